@@ -28,6 +28,10 @@
 //   DSML keyword follows a '<' within its window and the visible text stops
 //   there; every later tag that holds "dsml" and a keyword is one the strip
 //   must see past.
+// - dsml_pairs: the dsml_prose chat, whose prose also quotes whole DSML
+//   pairs about once in forty words (an invoke with its name and closing tag,
+//   a "tool_calls" wrapper around one, a "function_calls" wrapper): markup the
+//   strip removes, each pair after the first cut a tag that may close a pair.
 
 #include <algorithm>
 #include <cstddef>
@@ -40,11 +44,12 @@
 
 namespace quorvex::bench {
 
-enum class StreamShape { plain, markup, stray_closer, dsml_prose };
+enum class StreamShape { plain, markup, stray_closer, dsml_prose, dsml_pairs };
 
-// "plain", "markup", "stray" or "dsml" (anything else is plain).
+// "plain", "markup", "stray", "dsml" or "pairs" (anything else is plain).
 inline StreamShape stream_shape_named(std::string_view name) {
   if (name == "markup") return StreamShape::markup;
+  if (name == "pairs" || name == "dsml_pairs") return StreamShape::dsml_pairs;
   if (name == "dsml" || name == "dsml_prose") return StreamShape::dsml_prose;
   if (name == "stray" || name == "stray_closer") return StreamShape::stray_closer;
   return StreamShape::plain;
@@ -55,6 +60,7 @@ inline const char* stream_shape_name(StreamShape shape) {
     case StreamShape::markup: return "markup";
     case StreamShape::stray_closer: return "stray";
     case StreamShape::dsml_prose: return "dsml";
+    case StreamShape::dsml_pairs: return "pairs";
     case StreamShape::plain: break;
   }
   return "plain";
@@ -131,8 +137,19 @@ inline const std::vector<std::string_view>& dsml_words() {
   return words;
 }
 
+// Whole DSML pairs quoted in prose: an invoke with its name, a wrapper around one, a lone wrapper.
+inline const std::vector<std::string_view>& dsml_pair_words() {
+  static const std::vector<std::string_view> words = {
+      "`<dsml invoke name=\"read_file\">src/a.cpp</dsml invoke>`",
+      "`<\uFF5C" "DSML\uFF5Cinvoke name=\"grep\"><\uFF5C" "DSML\uFF5Cparameter name=\"q\">x</\uFF5C" "DSML\uFF5Cparameter></\uFF5C"
+      "DSML\uFF5Cinvoke>`",
+      "`<dsml tool_calls><dsml invoke name=\"ls\"></dsml invoke></dsml tool_calls>`",
+      "`<DSML function_calls>a call</DSML function_calls>`"};
+  return words;
+}
+
 // What a prose run mixes in beside the plain words.
-enum class ProseMix { plain, arrows, dsml };
+enum class ProseMix { plain, arrows, dsml, dsml_pairs };
 
 // `words` words of prose; with arrows, about one word in six holds a '>'; with dsml, about one word
 // in eight names the markup.
@@ -143,7 +160,9 @@ inline std::string prose(StreamRandom& random, std::size_t words, ProseMix mix =
     if (i != 0) out += random.between(0, 11) == 0 ? "\n" : " ";
     if (mix == ProseMix::arrows && random.between(0, 5) == 0) {
       out += arrow_words()[random.next() % arrow_words().size()];
-    } else if (mix == ProseMix::dsml && random.between(0, 7) == 0) {
+    } else if (mix == ProseMix::dsml_pairs && random.between(0, 39) == 0) {
+      out += dsml_pair_words()[random.next() % dsml_pair_words().size()];
+    } else if ((mix == ProseMix::dsml || mix == ProseMix::dsml_pairs) && random.between(0, 7) == 0) {
       out += dsml_words()[random.next() % dsml_words().size()];
     } else {
       out += vocabulary[random.next() % vocabulary.size()];
@@ -176,9 +195,9 @@ inline std::string markup_content(StreamRandom& random, ProseMix mix = ProseMix:
 // tag named in the prose, a "<think>" left open) and, about once in 200 runs, a whole tool-call
 // block, whose closer ends the block of the fragment before it. From a fragment to that closer the
 // visible text stands at the fragment's marker.
-inline std::string dsml_prose_content(StreamRandom& random) {
+inline std::string dsml_prose_content(StreamRandom& random, ProseMix mix = ProseMix::dsml) {
   const std::size_t words = random.between(10, 60);
-  const auto text = [&](std::size_t count) { return prose(random, count, ProseMix::dsml); };
+  const auto text = [&](std::size_t count) { return prose(random, count, mix); };
   if (random.between(0, 199) == 0) {
     return text(words / 2) + "\n<tool_call>write_file\n<arg_key>path</arg_key>\n<arg_value>src/a_" +
            std::to_string(random.between(0, 999)) + ".cpp</arg_value>\n</tool_call>\n" + text(words / 2);
@@ -255,6 +274,8 @@ inline RecordedStream make_recorded_stream(std::size_t delta_target, std::uint64
         text = detail::markup_content(random);
       } else if (shape == StreamShape::dsml_prose) {
         text = detail::dsml_prose_content(random);
+      } else if (shape == StreamShape::dsml_pairs) {
+        text = detail::dsml_prose_content(random, detail::ProseMix::dsml_pairs);
       } else {
         text = detail::prose(random, random.between(10, 60),
                              shape == StreamShape::stray_closer ? detail::ProseMix::arrows : detail::ProseMix::plain);

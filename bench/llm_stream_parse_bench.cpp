@@ -2,13 +2,14 @@
 // network-sized pieces, and how its cost grows with the number of deltas. The
 // stream opens with prose the markup strip must watch (kMarkupTriggerProse), so
 // both figures include the strip's work on every later content delta. The
-// shape (plain, markup, stray or dsml; see llm_stream_fixture.h) puts tool-transport
-// markup into the content as well.
+// shape (plain, markup, stray, dsml or pairs; see llm_stream_fixture.h) puts tool-transport
+// markup into the content as well. Last, the cost at four sizes, doubling, and its fitted exponent.
 //
 //   build/bench/llm_stream_parse_bench [megabytes=24] [runs=5] [shape=plain]
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
@@ -114,10 +115,40 @@ int main(int argc, char** argv) {
   const Timings large_timings = time_runs(large_chunks, runs);
   const double ratio = large_timings.best.seconds / small_timings.best.seconds;
   const double median_ratio = large_timings.median_seconds / small_timings.median_seconds;
-  const double goal = shape == quorvex::bench::StreamShape::dsml_prose ? 11.0 : 12.0;
+  const double goal =
+      shape == quorvex::bench::StreamShape::dsml_prose || shape == quorvex::bench::StreamShape::dsml_pairs ? 11.0 : 12.0;
   std::printf("linearity: %zu deltas %.4f s, %zu deltas %.4f s, ratio %.2f (goal <= %.0f): %s; medians %.4f s, %.4f s, "
               "ratio %.2f\n",
               small.deltas, small_timings.best.seconds, large.deltas, large_timings.best.seconds, ratio, goal,
               ratio <= goal ? "ok" : "OVER", small_timings.median_seconds, large_timings.median_seconds, median_ratio);
+
+  // Growth over four sizes, doubling from the small stream: the exponent of a least-squares fit of
+  // log cost against log deltas (1 is linear), and each doubling's local exponent.
+  std::vector<double> log_deltas;
+  std::vector<double> log_seconds;
+  std::printf("sizes:");
+  for (std::size_t factor = 1; factor <= 8; factor *= 2) {
+    const RecordedStream sized = quorvex::bench::make_recorded_stream(small_deltas * factor, 5, shape);
+    const Timings sized_timings = time_runs(quorvex::bench::network_chunks(sized.bytes), runs);
+    std::printf(" %zu deltas %.4f s;", sized.deltas, sized_timings.best.seconds);
+    log_deltas.push_back(std::log(static_cast<double>(sized.deltas)));
+    log_seconds.push_back(std::log(sized_timings.best.seconds));
+  }
+  double mean_x = 0;
+  double mean_y = 0;
+  for (std::size_t i = 0; i < log_deltas.size(); ++i) mean_x += log_deltas[i], mean_y += log_seconds[i];
+  mean_x /= static_cast<double>(log_deltas.size());
+  mean_y /= static_cast<double>(log_deltas.size());
+  double covariance = 0;
+  double variance = 0;
+  for (std::size_t i = 0; i < log_deltas.size(); ++i) {
+    covariance += (log_deltas[i] - mean_x) * (log_seconds[i] - mean_y);
+    variance += (log_deltas[i] - mean_x) * (log_deltas[i] - mean_x);
+  }
+  std::printf(" fitted exponent %.2f; local", covariance / variance);
+  for (std::size_t i = 1; i < log_deltas.size(); ++i) {
+    std::printf(" %.2f", (log_seconds[i] - log_seconds[i - 1]) / (log_deltas[i] - log_deltas[i - 1]));
+  }
+  std::printf("\n");
   return outcome.done ? 0 : 1;
 }

@@ -1,9 +1,11 @@
 // The peer server under its most frequent call, `GET /v1/ready` with the bearer token, over
 // keep-alive connections: the real application (the test host, whose peer server is wired as the
-// window's) beside two references on the same machine, a minimal single-threaded C server on epoll
-// (peer_http_reference.c) and Python's asyncio (peer_http_reference.py), both answering the same
-// JSON. The load comes from this process: a few threads, each driving its share of the connections
-// on epoll (send a request, read the whole answer, again). Each round runs every connection count
+// window's) beside two references on the same machine, a minimal C server on epoll with as many
+// threads as the peer server has (peer_http_reference.c; the peer threads are counted in /proc) and
+// Python's asyncio (peer_http_reference.py), both answering the same JSON. The load comes from this
+// process: up to kMaxLoadThreads threads, each driving its share of the connections on epoll (send a
+// request, read the whole answer, again); the load's own CPU share is printed beside each run, so a
+// load that is itself the limit shows. Each round runs every connection count
 // against every server in turn (the order turns round by round); a run measures the answers a second
 // and the server process's CPU time (every thread's, from /proc) and context switches per answer.
 // Given another build's test host program, it runs that too, as "other", in the same rounds, so two
@@ -28,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <ios>
@@ -52,7 +55,8 @@ using quorvex::bench::Spread;
 using quorvex::bench::spread_of;
 
 constexpr std::chrono::milliseconds kWarmUp{300};
-constexpr std::size_t kMaxLoadThreads = 4;
+// Enough that at 100 connections the load is not the limit of a server on four threads.
+constexpr std::size_t kMaxLoadThreads = 10;
 
 // ---- the server processes ------------------------------------------------------------------------
 
@@ -136,6 +140,25 @@ ProcessUse process_use(pid_t pid) {
   return use;
 }
 
+// The threads of process `pid` whose name starts with `prefix`.
+std::size_t threads_named(pid_t pid, const std::string& prefix) {
+  std::size_t count = 0;
+  std::error_code error;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name) && name.rfind(prefix, 0) == 0) ++count;
+  }
+  return count;
+}
+
+// CPU seconds this process has used so far (user and system, all threads).
+double own_cpu_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 std::string load_average() {
   std::ifstream file("/proc/loadavg");
   std::string one, five, fifteen;
@@ -196,6 +219,7 @@ class Load {
   }
 
   long answers() const { return answers_.load(); }
+  std::size_t threads() const { return std::max<std::size_t>(1, threads_.size()); }
   long refusals() const { return refusals_.load(); }
 
  private:
@@ -254,6 +278,7 @@ struct RunFigures {
   double rate = 0;             // answers a second
   double cpu_us = 0;           // server CPU a request
   double switches = 0;         // server context switches a request
+  double load_share = 0;       // the load's CPU over its threads' wall time: near 1, the load is the limit
   long refusals = 0;
 };
 
@@ -262,13 +287,16 @@ RunFigures run(const ServerUnderLoad& server, std::size_t connections, double se
   std::this_thread::sleep_for(kWarmUp);
   const long answers_before = load.answers();
   const ProcessUse use_before = process_use(server.pid);
+  const double own_before = own_cpu_seconds();
   const auto started = Clock::now();
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   const long answers = load.answers() - answers_before;
   const ProcessUse use_after = process_use(server.pid);
+  const double own_after = own_cpu_seconds();
   const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
   RunFigures figures;
   figures.rate = static_cast<double>(answers) / elapsed;
+  figures.load_share = (own_after - own_before) / elapsed / static_cast<double>(load.threads());
   if (answers > 0) {
     figures.cpu_us = (use_after.cpu_ns - use_before.cpu_ns) / 1000.0 / static_cast<double>(answers);
     figures.switches = (use_after.switches - use_before.switches) / static_cast<double>(answers);
@@ -332,7 +360,9 @@ int main(int argc, char** argv) {
   }
   const std::string token = "bench-token-0123456789";
   const fs::path own_folder = fs::read_symlink("/proc/self/exe").parent_path();
-  ReferenceServer c_server("C epoll", {(own_folder / "peer_http_reference").string(), token, body});
+  const std::size_t peer_threads = std::max<std::size_t>(1, threads_named(host.pid(), "vantor-peer"));
+  ReferenceServer c_server("C epoll", {(own_folder / "peer_http_reference").string(), token, body,
+                                       std::to_string(peer_threads)});
   ReferenceServer python_server("asyncio", {"python3", (fs::path(QUORVEX_SOURCE_DIR) / "bench" / "peer_http_reference.py").string(), token, body});
   if (!c_server.ok() || !python_server.ok()) {
     std::fprintf(stderr, "a reference server did not start\n");
@@ -344,6 +374,8 @@ int main(int argc, char** argv) {
   if (other) servers.push_back(&*other);
 
   std::printf("answer: %s\n", body.c_str());
+  std::printf("peer server threads: %zu (the C server runs as many); load threads: up to %zu\n", peer_threads,
+              kMaxLoadThreads);
   std::printf("%d rounds of %.1f s runs; load average at the start %s\n", rounds, seconds, load_average().c_str());
   // figures[count][server] over the rounds
   std::vector<std::vector<std::vector<RunFigures>>> figures(counts.size(),
@@ -354,8 +386,9 @@ int main(int argc, char** argv) {
         const std::size_t s = (turn + static_cast<std::size_t>(round)) % servers.size();
         const RunFigures one = run(*servers[s], counts[k], seconds);
         figures[k][s].push_back(one);
-        std::printf("round %d, %3zu connections, %-8s %9.0f answers/s, %7.1f us CPU and %5.2f switches an answer%s\n",
-                    round + 1, counts[k], servers[s]->name.c_str(), one.rate, one.cpu_us, one.switches,
+        std::printf("round %d, %3zu connections, %-8s %9.0f answers/s, %7.1f us CPU and %5.2f switches an answer, "
+                    "load threads %.2f busy%s\n",
+                    round + 1, counts[k], servers[s]->name.c_str(), one.rate, one.cpu_us, one.switches, one.load_share,
                     one.refusals > 0 ? " (REFUSALS)" : "");
         std::fflush(stdout);
       }

@@ -1,7 +1,8 @@
 // An edit the folder's policy refuses, in the real window against the scripted provider on 127.0.0.1:
 // in SAFE mode, the agent's edit of a file the user blocked from AI edits is refused before any
-// approval, the file is left as it was, and the edit's card says why, in the words the model reads,
-// also after a reload; the turn goes on.
+// approval (none shows, not even for a moment), the file is left as it was, and the edit's card says
+// why, in the words the model reads, also after a reload; the turn goes on, and an edit the policy
+// allows still asks.
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
@@ -29,6 +30,24 @@ function toldModel(id: string): string {
   return '';
 }
 
+/**
+ * Keeps, in the page, the text of every approval row that ever enters the document, however briefly
+ * (a row added and taken away between two looks of the test is still seen).
+ */
+const watchApprovals = (app: RunningApp) =>
+  js(
+    app,
+    `window.__approvalsSeen = [];
+     new MutationObserver((records) => {
+       for (const record of records) for (const node of record.addedNodes) {
+         if (!(node instanceof Element)) continue;
+         const rows = node.matches('[data-testid=approval-row]') ? [node] : [...node.querySelectorAll('[data-testid=approval-row]')];
+         for (const row of rows) window.__approvalsSeen.push(row.textContent);
+       }
+     }).observe(document.body, { childList: true, subtree: true });`,
+  );
+const approvalsSeen = (app: RunningApp) => js<string[]>(app, 'return window.__approvalsSeen ?? [];');
+
 describe('an edit the folder refuses', () => {
   it('leaves its card with the reason the model is told, also after a reload', { timeout: 180000 }, async () => {
     const app = await suite.start();
@@ -46,8 +65,10 @@ describe('an edit the folder refuses', () => {
     suite.provider.enqueue(toolCallsReply([{ id: 'c_read', name: 'workspace_read_files', args: { paths: ['rates.py'] } }], 'Let me look.'));
     suite.provider.enqueue(editReply('c_rate', 'rates.py', 'RATE = 3', 'RATE = 4'));
     suite.provider.enqueue(textReply('The rate file is blocked, so I left it.'));
+    await watchApprovals(app);
     await send(app, 'Raise the rate to 4');
     await waitForSettledReply(app, 'The rate file is blocked, so I left it.', 60000);
+    expect(await approvalsSeen(app)).toEqual([]);
     const told = toldModel('c_rate');
     expect(told, JSON.stringify(suite.provider.requests.map((entry) => [entry.turn, entry.body.messages?.length, JSON.stringify(entry.body.messages).slice(-1500)]))).not.toBe('');
     expect(readFileSync(join(suite.folder, 'rates.py'), 'utf8')).toBe(ORIGINAL);
@@ -65,5 +86,30 @@ describe('an edit the folder refuses', () => {
     await waitFor('the chat back', async () => (await feedText(app)).includes('The rate file is blocked'), 30000);
     const again = await waitFor('the refused card after the reload', async () => (await cards(app)).find((card) => card.outcome === 'error') ?? null, 15000);
     expect(again.text).toContain(reason);
+
+    // After the reload, in the same chat: the blocked file again shows no approval, while an edit the
+    // policy allows asks, and once approved is made.
+    await watchApprovals(app);
+    // Each turn reads the file first: the edit tool is offered for files the chat has read.
+    suite.provider.enqueue(toolCallsReply([{ id: 'c_read_again', name: 'workspace_read_files', args: { paths: ['rates.py'] } }], 'Let me look again.'));
+    suite.provider.enqueue(editReply('c_rate_again', 'rates.py', 'RATE = 3', 'RATE = 5'));
+    suite.provider.enqueue(textReply('Still blocked, still left.'));
+    await send(app, 'Try the rate once more');
+    await waitForSettledReply(app, 'Still blocked, still left.', 60000);
+    expect(await approvalsSeen(app)).toEqual([]);
+    expect(readFileSync(join(suite.folder, 'rates.py'), 'utf8')).toBe(ORIGINAL);
+    suite.provider.enqueue(toolCallsReply([{ id: 'c_read_readme', name: 'workspace_read_files', args: { paths: ['README.md'] } }], 'Let me read it.'));
+    suite.provider.enqueue(editReply('c_readme', 'README.md', '# Ledger', '# Ledger of rates'));
+    suite.provider.enqueue(textReply('The README is renamed.'));
+    await send(app, 'Rename the README heading');
+    const approve = await waitFor('the approval of the allowed edit', () => app.session.findByText('[data-testid=approval-row] button', 'Approve'), 60000).catch((error) => {
+      throw new Error(`${String(error)}; the model was told: ${toldModel('c_readme')}`);
+    });
+    await app.session.click(approve);
+    await waitForSettledReply(app, 'The README is renamed.', 60000);
+    expect((await approvalsSeen(app)).length).toBeGreaterThan(0);
+    expect(readFileSync(join(suite.folder, 'README.md'), 'utf8')).toBe('# Ledger of rates\n');
+    expect(readFileSync(join(suite.folder, 'rates.py'), 'utf8')).toBe(ORIGINAL);
+    await app.screenshot('edit-refused-02-allowed-edit-asked');
   });
 });

@@ -1,15 +1,18 @@
-// "Change" of the desk's folder while a turn waits for an approval, in the real app against the
-// scripted provider on 127.0.0.1: the turn stays with its chat and folder (docked in the rail), its
-// approval writes into that folder even while the other is open, and never into the other.
-import { readFileSync } from 'node:fs';
+// "Change" of the desk's folder in the real app against the scripted provider on 127.0.0.1. While a
+// turn waits for an approval: the turn stays with its chat and folder (docked in the rail), its
+// approval writes into that folder even while the other is open, and never into the other. The side
+// chats floating over the folder that closes dock in the rail under their own folder, rather than
+// stay over the other folder's files, and stay docked after a restart.
+import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import { describe, expect, it } from 'vitest';
 
 import { makeFolder, type RunningApp } from './harness/app';
-import { connectEndpoint, feedText, openOrFindFolder, send } from './harness/chatSteps';
+import { connectEndpoint, feedText, openOrFindFolder, readyToChat, send } from './harness/chatSteps';
 import { clickCss } from './harness/roduzazedSteps';
 import { textReply, toolCallsReply } from './harness/scriptedProvider';
+import { floatingSideChats, railGroups, railTabs, sideChatPanelText, sideChatWithATurn } from './harness/sideChatSteps';
 import { chatSuite } from './harness/suite';
 import { waitFor } from './harness/webdriver';
 
@@ -63,5 +66,49 @@ describe('the desk folder changed while an approval waits', () => {
     expect(await approvals(app)).toBe(0);
     expect(readFileSync(join(beta, 'src/main.ts'), 'utf8')).toBe(MAIN);
     await app.screenshot('desk-folder-change-04-back-on-alpha');
+  });
+
+  it('docks the side chats floating over the folder that closes in the rail, under their folder, also after a restart', { timeout: 240000 }, async () => {
+    const { provider } = suite;
+    const gamma = makeFolder(suite.home, 'gamma', { 'README.md': '# Gamma\n', 'src/main.ts': MAIN });
+    // A fresh app takes the folder dialog's answers from the first again: the earlier case's are spent.
+    writeFileSync(suite.home.answersFile, '');
+    let app = await suite.start();
+    await readyToChat(app, provider, suite.folder, 'alpha');
+    const groupOf = async (room: string) => (await railGroups(app)).find((group) => group.rooms.includes(room))?.label.toLowerCase() ?? '';
+    const change = async (folder: string, name: string) => {
+      app.answerNextDialog(folder);
+      await clickCss(app, '[data-testid=workspace-folder-button]', 'Change');
+      await waitFor(`the folder ${name}`, () => app.session.findByText('.workspace-folder-name', name), 30000);
+    };
+
+    const alphaChat = await sideChatWithATurn(app, provider, 'a note on alpha');
+    expect(await floatingSideChats(app)).toContain(alphaChat);
+    await change(gamma, 'gamma');
+    await waitFor('alpha\'s side chat docked in the rail', async () => !(await floatingSideChats(app)).includes(alphaChat) && (await railTabs(app)).includes(alphaChat), 15000);
+    expect(await groupOf(alphaChat)).toBe('alpha');
+    await app.screenshot('desk-folder-change-05-alpha-side-chat-docked');
+
+    // Gamma's own side chat floats over gamma; back on alpha it docks, and alpha's stays docked.
+    const gammaChat = await sideChatWithATurn(app, provider, 'a note on gamma');
+    await change(suite.folder, 'alpha');
+    await waitFor('gamma\'s side chat docked in the rail', async () => !(await floatingSideChats(app)).includes(gammaChat) && (await railTabs(app)).includes(gammaChat), 15000);
+    expect(await floatingSideChats(app)).not.toContain(alphaChat);
+    expect(await groupOf(gammaChat)).toBe('gamma');
+    await app.screenshot('desk-folder-change-06-gamma-side-chat-docked');
+
+    // Alpha's side chat opens from its tab with its conversation; after a restart it floats again and gamma's stays docked.
+    await clickCss(app, `.dock-tab[data-room-id="${alphaChat}"] .dock-tab-main`);
+    await waitFor('alpha\'s side chat with its conversation', async () => (await sideChatPanelText(app, alphaChat)).includes('Noted: a note on alpha.'), 20000);
+    await app.stop();
+    app = await suite.start();
+    await openOrFindFolder(app, suite.folder, 'alpha');
+    await waitFor('both side chats back in the rail', async () => {
+      const tabs = await railTabs(app);
+      return tabs.includes(alphaChat) && tabs.includes(gammaChat);
+    }, 30000);
+    await waitFor('alpha\'s side chat floating again', async () => (await sideChatPanelText(app, alphaChat)).includes('Noted: a note on alpha.'), 20000);
+    expect(await floatingSideChats(app)).toEqual([alphaChat]);
+    await app.screenshot('desk-folder-change-07-after-restart');
   });
 });

@@ -10,16 +10,16 @@ import { describe, expect, it } from 'vitest';
 
 import { startApp, type RunningApp } from './harness/app';
 import { connectEndpoint, openOrFindFolder, send } from './harness/chatSteps';
-import { clickCss, clickText } from './harness/roduzazedSteps';
+import { clickCss } from './harness/roduzazedSteps';
 import { textReply } from './harness/scriptedProvider';
+import { floatingSideChats, railTabs, sideChatWithATurn as sideChatWithATurnOf } from './harness/sideChatSteps';
 import { chatSuite } from './harness/suite';
 import { waitFor } from './harness/webdriver';
 
 const suite = chatSuite('jetty', { 'README.md': '# Jetty\n', 'src/main.ts': 'export const pier = 3;\n' }, ['scripted-coder']);
 
 const js = <T>(app: RunningApp, script: string, ...args: unknown[]) => app.session.execute<T>(script, ...args);
-const floating = (app: RunningApp) => js<string[]>(app, `return [...document.querySelectorAll('[data-testid=side-chat-float]')].map((p) => p.dataset.roomId);`);
-const railTabs = (app: RunningApp) => js<string[]>(app, `return [...document.querySelectorAll('.dock-tab')].map((t) => t.dataset.roomId);`);
+const floating = floatingSideChats;
 
 async function ready(app: RunningApp) {
   await openOrFindFolder(app, suite.folder, 'jetty');
@@ -51,21 +51,7 @@ const bindingFolder = async (app: RunningApp, chat: string) => {
   return typeof binding === 'string' ? binding : binding?.main?.folder ?? '';
 };
 
-/** A new side chat with one turn in it; its id. */
-async function sideChatWithATurn(app: RunningApp, words: string): Promise<string> {
-  const before = await floating(app);
-  await clickCss(app, '.dock-add');
-  await clickText(app, '.dock-menu-item', 'New side chat');
-  const room = await waitFor('a floating side chat', async () => (await floating(app)).find((id) => !before.includes(id)), 20000);
-  suite.provider.enqueue(textReply(`Noted: ${words}.`));
-  const box = await waitFor('its composer', () => app.session.find(`[data-testid=side-chat-float][data-room-id="${room}"] [data-testid=composer-input]`));
-  await app.session.click(box);
-  await app.session.type(box, `${words}\uE007`);
-  await waitFor(`the reply in the side chat`, async () =>
-    (await js<string>(app, `return document.querySelector('[data-testid=side-chat-float][data-room-id="${room}"]')?.innerText ?? '';`)).includes(`Noted: ${words}.`),
-  30000);
-  return room;
-}
+const sideChatWithATurn = (app: RunningApp, words: string) => sideChatWithATurnOf(app, suite.provider, words);
 
 describe('side chats of the desk', () => {
   it('an archived side chat leaves the rail, archived from its tab, its panel or the history', { timeout: 240000 }, async () => {

@@ -81,6 +81,13 @@ async function expectListed(app: RunningApp, cancelled: string, finished: string
   expect(past.find((row) => row.id === finished)?.word, when).toBe('Done');
 }
 
+/** A cancelled run's card says it was cancelled, in the window's words, never the core's stored "Task Ready to Begin". */
+function expectToldCancelled(card: { text: string }, when: string) {
+  expect(card.text, when).toContain('Roduzazed run cancelled.');
+  expect(card.text, when).not.toContain('Task Ready to Begin');
+  expect(card.text, when).not.toContain('Task complete');
+}
+
 describe('a cancelled Roduzazed job', () => {
   it('is listed cancelled in the past runs and on the desk, as its card says, after a reload and a restart too', { timeout: 300000 }, async () => {
     scripts.install(suite.provider);
@@ -107,7 +114,7 @@ describe('a cancelled Roduzazed job', () => {
     await clickCss(app, rowControl(job.id, 'roduzazed-cancel'), 'Cancel on the running job');
     expect((await waitHeard(app, 'vantor://roduzazed-finished', (payload) => payload.jobId === job.id, 60000)).status).toBe('cancelled');
     await clickCss(app, `${rowCss(job.id)} .roduzazed-row-main`, 'the cancelled run');
-    await waitFor('the cancelled card', async () => (await sessionCards(app)).some((card) => card.jobId === job.id && card.text.includes('CANCELLED')), 30000);
+    expectToldCancelled(await waitFor('the cancelled card', async () => (await sessionCards(app)).find((card) => card.jobId === job.id && card.text.includes('CANCELLED')), 30000), 'once cancelled');
     await expectListed(app, job.id, finished.id, 'once cancelled');
     await app.screenshot('roduzazed-cancelled-01-listed');
 
@@ -120,7 +127,7 @@ describe('a cancelled Roduzazed job', () => {
     await folderBack(app, 'kiosk');
     await expectListed(app, job.id, finished.id, 'after a restart');
     await clickCss(app, `${rowCss(job.id)} .roduzazed-row-main`, 'the cancelled run after the restart');
-    await waitFor('the cancelled card after the restart', async () => (await sessionCards(app)).some((card) => card.jobId === job.id && card.text.includes('CANCELLED')), 30000);
+    expectToldCancelled(await waitFor('the cancelled card after the restart', async () => (await sessionCards(app)).find((card) => card.jobId === job.id && card.text.includes('CANCELLED')), 30000), 'after a restart');
     await app.screenshot('roduzazed-cancelled-02-after-restart');
   });
 

@@ -157,7 +157,10 @@ void TransportStripStream::append(std::string_view added) {
   }
   if (!stale_ && (markup_cut_ || added.find('>') == std::string_view::npos) && stream(added)) return;
   read_tail();
-  if (!sealed_ && try_commit()) read_tail();
+  // Under the leftover-markup cut a commit is not tried: it reads the prefix whole and mostly meets the
+  // cut there and fails. What it would have moved into the head stays in the tail and is read with
+  // it, which shows the same text.
+  if (!sealed_ && !markup_cut_ && try_commit()) read_tail();
   if (sealed_) {  // nothing later is read: what is kept for readings goes
     text_ = std::string();
     stage1_recent_ = std::string();

@@ -33,6 +33,7 @@ struct SessionCore {
   std::string command;
   std::filesystem::path cwd;
   std::optional<std::string> chat_id;
+  SessionOrigin origin = SessionOrigin::agent;
   std::vector<std::filesystem::path> bound_folders;  // as the launch options gave them, made canonical
   std::optional<std::uint32_t> pid;
   SessionModes modes;

@@ -60,6 +60,7 @@ Result<std::shared_ptr<TerminalSession>> launch_session(SessionLaunch launch) {
     std::string chat = trimmed(*launch.options.chat_id);
     if (!chat.empty()) core->chat_id = std::move(chat);
   }
+  core->origin = launch.options.origin;
   for (const std::filesystem::path& folder : launch.options.bound_folders) {
     std::error_code error;
     const std::filesystem::path real = std::filesystem::weakly_canonical(folder, error);

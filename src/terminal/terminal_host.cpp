@@ -403,7 +403,8 @@ std::vector<TerminalSessionSummary> TerminalHost::list_chat_terminal_sessions(st
       std::lock_guard output(session.core().output_mutex);
       if (!session.core().scan.urls().empty()) first_url = session.core().scan.urls().front();
     }
-    summaries.push_back(TerminalSessionSummary{it->first, status, session.command(), std::move(first_url)});
+    summaries.push_back(
+        TerminalSessionSummary{it->first, status, session.command(), std::move(first_url), session.origin()});
     ++it;
   }
   std::sort(summaries.begin(), summaries.end(),

@@ -64,6 +64,7 @@ struct TerminalSessionSummary {
   std::string status;
   std::string command;
   std::string first_url;  // the first web address of the output; empty when there is none
+  SessionOrigin origin = SessionOrigin::agent;
   bool operator==(const TerminalSessionSummary&) const = default;
 };
 

@@ -95,6 +95,7 @@ const std::string& TerminalSession::id() const { return core_->id; }
 const std::string& TerminalSession::command() const { return core_->command; }
 const std::filesystem::path& TerminalSession::cwd() const { return core_->cwd; }
 const std::optional<std::string>& TerminalSession::chat_id() const { return core_->chat_id; }
+SessionOrigin TerminalSession::origin() const { return core_->origin; }
 std::optional<std::uint32_t> TerminalSession::pid() const { return core_->pid; }
 const SessionModes& TerminalSession::modes() const { return core_->modes; }
 

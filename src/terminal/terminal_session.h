@@ -37,6 +37,11 @@ inline constexpr std::string_view kStatusReadyBackground = "ready_background";  
 // Live: running, ready_background or blocked_for_input. Every other status is settled.
 bool is_live_status(std::string_view status);
 
+// Who started a session: the agent's commands (the model's runs, the user's), or the app itself for its own
+// work on the chat's files (a dependency repair, a check). The app's own sessions are never offered to the
+// model.
+enum class SessionOrigin { agent, app };
+
 // What a caller asks of a session; an absent field takes the default that the command's intent gives.
 struct TerminalLaunchOptions {
   std::optional<std::uint64_t> timeout_ms;    // the runner's wait before a long-running command counts as up
@@ -52,6 +57,7 @@ struct TerminalLaunchOptions {
   std::vector<std::filesystem::path> bound_folders;
   // PATH as the application read it, where the command looks programs up; absent: the inherited one.
   std::optional<std::string> search_path;
+  SessionOrigin origin = SessionOrigin::agent;
 };
 
 // The four mode flags a session runs with, decided at its start.
@@ -111,6 +117,7 @@ class TerminalSession {
   const std::string& command() const;  // the command line as run
   const std::filesystem::path& cwd() const;
   const std::optional<std::string>& chat_id() const;  // trimmed; absent when none was given
+  SessionOrigin origin() const;
   std::optional<std::uint32_t> pid() const;
   const SessionModes& modes() const;
 

@@ -21,7 +21,8 @@ runtime::Task<void> start_session(shell::App& app, shell::InvokeCall call) {
   const Json args = std::holds_alternative<Json>(call.args) ? std::get<Json>(call.args) : Json::object();
   tools::AgentToolHost host = commands::agent_tool_host(app);
   auto job = [lanes = host.lanes, terminals = host.terminals, events = host.events, label = call.window_label,
-              chat = text_arg(args, "threadId"), command = text_arg(args, "command")]() -> Result<Json> {
+              chat = text_arg(args, "threadId"), command = text_arg(args, "command"),
+              origin = text_arg(args, "origin")]() -> Result<Json> {
     if (!lanes || !terminals) return Err(std::string("the app keeps no chat lanes or terminal hosts"));
     auto folder = workspace::bound_main_folder(*lanes, chat);
     if (!folder.ok()) return Err(folder.error());
@@ -29,6 +30,7 @@ runtime::Task<void> start_session(shell::App& app, shell::InvokeCall call) {
     options.chat_id = chat;
     options.use_pty = true;
     options.stdin_open = true;
+    if (origin == "app") options.origin = terminal::SessionOrigin::app;
     auto started = terminals->host_for(label)->start_terminal_session(
         command, *folder, options,
         terminal::emit_window_terminal_packet(events, label, std::string(terminal::kTerminalBoundaryEvent)),

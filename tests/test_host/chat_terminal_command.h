@@ -3,7 +3,8 @@
 // folder of the window's terminal host, owned by the chat as the sessions of the agent's own
 // terminal runs are (a session the window starts with `vantor_execute_command` belongs to no chat,
 // so the chat's terminal control never sees it). Tests use it to have live sessions for
-// `terminal_send` and `terminal_stop`.
+// `terminal_send` and `terminal_stop`. With "origin": "app" the session is the app's own, as those of
+// its dependency repairs and checks are (never offered to the model).
 //
 //   {"id": 1, "command": "test_host_start_chat_terminal",
 //    "args": {"threadId": "chat-1", "command": "sleep 300"}, "window": "main"}

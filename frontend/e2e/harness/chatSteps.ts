@@ -77,3 +77,15 @@ export async function waitForSettledReply(app: DrivenWindow, text: string, timeo
     timeoutMs,
   );
 }
+
+/**
+ * The folder open and a model to chat with: after a restart the window is back on its folder with
+ * the endpoint it had; on a first start the folder dialog opens it and the endpoint is connected.
+ */
+export async function readyToChat(app: RunningApp, provider: ScriptedProvider, folder: string, name: string, model = 'scripted-coder') {
+  await openOrFindFolder(app, folder, name);
+  const seen = await waitFor('the composer or the start view', async () =>
+    (await app.session.findAll('[data-testid=desk-chat] [data-testid=composer-input]')).length ? 'composer' : (await app.session.findByText('button', 'Use a custom model endpoint (beta)')) ? 'start' : null,
+  20000);
+  if (seen === 'start') await connectEndpoint(app, provider, model);
+}

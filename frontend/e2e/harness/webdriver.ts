@@ -112,6 +112,13 @@ export class WebDriverSession {
     return this.call<void>('POST', `/element/${element[ELEMENT_KEY]}/click`, {});
   }
 
+  /** Moves the pointer onto the middle of an element as a person does, once it stands still (pressing nothing). */
+  async pointAt(element: ElementRef): Promise<void> {
+    await this.untilStill(element);
+    const move = { type: 'pointerMove', duration: 0, origin: element, x: 0, y: 0 };
+    await this.call<void>('POST', '/actions', { actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [move] }] });
+  }
+
   /**
    * Waits (up to 3 s) until no finite animation or transition runs on the element or around it,
    * nothing else lies over the point WebDriver will click (its first box's visible centre: a

@@ -140,7 +140,7 @@ export function SideChatRoomsProvider({ enabled = true, children }: { enabled?: 
     markHandoffLand,
     focusSideChat: value.focusSideChat,
   });
-  useWorkspaceSwitchHandoff(on, floatExistingChat, pinSideChat, markHandoffLand);
+  useWorkspaceSwitchHandoff(on, stateRef, floatExistingChat, pinSideChat, markHandoffLand);
   useRoduzazedOrphanRooms(on, update);
   useArchivedRoomsLeave(on, state.openRoomIds, releaseSideChat);
   useStrayRooms(on, stateRef, apply);

@@ -1,15 +1,27 @@
-// Before the window's folder changes, a busy desk chat is handed into the rail.
-import { useEffect } from 'react';
+// Before the window's folder changes: a busy desk chat is handed into the rail, and the side chats
+// floating over the folder that closes, bound to a folder other than the one that opens, dock in the
+// rail under their own folder rather than stay over the other folder's files.
+import { useEffect, type MutableRefObject } from 'react';
 
 import { isChatBusy } from '../lanes/chatBusy';
 import { readChatLaneBinding } from '../lanes/laneCommands';
 import { windowViewStore } from '../lanes/windowView';
 import { setWorkspaceSwitchHook } from '../workspace/openSequence';
 import { sameRoot } from '../workspace/paths';
+import type { RoomsState } from './roomsState';
 import type { FloatExisting } from './sideChatRooms';
+
+/** The floating rooms bound to a folder other than `nextRoot`. */
+export function roomsFloatingAwayFrom(state: RoomsState, nextRoot: string): string[] {
+  return state.openRoomIds.filter((id) => {
+    const folder = state.folders[id] ?? '';
+    return !state.minimized.has(id) && folder !== '' && !sameRoot(folder, nextRoot);
+  });
+}
 
 export function useWorkspaceSwitchHandoff(
   on: boolean,
+  stateRef: MutableRefObject<RoomsState>,
   floatExistingChat: (input: FloatExisting) => Promise<string | null>,
   pinSideChat: (id: string) => void,
   markHandoffLand: (id: string) => void,
@@ -18,6 +30,7 @@ export function useWorkspaceSwitchHandoff(
     if (!on) return undefined;
     setWorkspaceSwitchHook(async ({ nextRoot, currentRoot }) => {
       if (!currentRoot || !nextRoot || sameRoot(currentRoot, nextRoot)) return;
+      for (const id of roomsFloatingAwayFrom(stateRef.current, nextRoot)) pinSideChat(id);
       const desk = windowViewStore.get().deskChatId;
       if (!desk || !isChatBusy(desk)) return;
       const binding = await readChatLaneBinding(desk);
@@ -29,5 +42,5 @@ export function useWorkspaceSwitchHandoff(
       }
     });
     return () => setWorkspaceSwitchHook(null);
-  }, [on, floatExistingChat, pinSideChat, markHandoffLand]);
+  }, [on, stateRef, floatExistingChat, pinSideChat, markHandoffLand]);
 }

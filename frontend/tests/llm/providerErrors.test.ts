@@ -11,6 +11,12 @@ describe('the words of a provider failure', () => {
     ],
     ['a time-out', 'vantor.provider_timeout:no response head within 30000 ms', 'The provider timed out. Try again.'],
     ['a broken body', 'vantor.provider_body:the response body was refused by its receiver', 'The connection dropped while reading the response. Try again.'],
+    [
+      'a whole reply that is not JSON was answered, not dropped',
+      'vantor.provider_body:error decoding response body: expected value at line 1 column 1',
+      'The provider answered with a reply that could not be read. Try again, or pick another model.',
+    ],
+    ['the client\'s own words for it', 'error decoding response body: EOF while parsing', 'The provider answered with a reply that could not be read. Try again, or pick another model.'],
     ['another client failure', 'vantor.provider_http:SSL peer certificate was not OK', 'The connection to the provider failed. Try again.'],
     ['the provider\'s own words stay as they are', 'Provider rejected the connection test (401): invalid key', 'Provider rejected the connection test (401): invalid key'],
     ['a class the page does not know loses its prefix', 'vantor.no_endpoints:OpenAI-compatible endpoint', 'OpenAI-compatible endpoint'],
@@ -29,6 +35,8 @@ describe('the heading of a failed call', () => {
     ['a request it refused', 'OpenAI-compatible endpoint error (400 Bad Request): context too long', 'Provider refused this request'],
     ['a key it refused', 'OpenRouter error (401 Unauthorized): invalid key', 'Provider refused this request'],
     ['a refused connection', 'vantor.provider_connect:Failed to connect to 127.0.0.1 port 9', 'Nothing answered'],
+    ['a malformed reply was answered, not cut off', 'vantor.provider_body:error decoding response body: expected value at line 1 column 1', 'The answer could not be read'],
+    ['a body that broke off was cut off', 'vantor.provider_body:the response body was refused by its receiver', 'The answer was cut off'],
   ])('%s', (_name, raw, title) => {
     expect(providerErrorHeading(raw).title).toBe(title);
   });

@@ -1,7 +1,8 @@
 #pragma once
 // What a running turn lends the tool calls of each of its rounds: whose calls they are, the
 // provider settings of their side calls, the MCP servers the turn may use, the maker-service
-// sign-in the analysis tool needs and the conversation so far. Read-only for the tools.
+// sign-in the analysis tool needs, the conversation so far and the terminal board its request showed.
+// Read-only for the tools.
 //
 // The conversation is the turn's own list, lent, not copied: a turn's list holds its whole chat, and
 // a copy for every round made a conversation's worth of strings only to read which files it seats.
@@ -14,6 +15,7 @@
 
 #include "llm/provider_chat_message.h"
 #include "records/stored/mcp_records.h"
+#include "terminal/terminal_host.h"
 
 namespace quorvex::tools {
 
@@ -35,6 +37,9 @@ struct ToolTurnContext {
   MakerServiceSettings maker;
   std::span<const llm::ProviderChatMessage> conversation;  // the turn's messages as last sent
   std::string folder_tree;  // the workspace's FOLDER TREE as the turn's map last showed it; may be empty
+  // The sessions of the TERMINAL STATUS board as the turn's request last showed it, slot by slot; empty
+  // when it showed none.
+  std::vector<terminal::TerminalSessionSummary> terminal_board;
 };
 
 }  // namespace quorvex::tools

@@ -103,6 +103,7 @@ runtime::Task<Result<tools::TerminalEvent>> run_check_command(runtime::Runtime& 
   options.stdin_open = false;
   options.long_running = long_running;
   options.use_pty = long_running;
+  options.origin = terminal::SessionOrigin::app;  // the app's own check, never offered to the model
   Result<tools::TerminalRunOutcome> run = co_await tools::emit_terminal_events(
       runtime, std::move(target), std::move(command), folder.string(), options, {}, std::move(cancel));
   if (!run.ok()) co_return Err(run.error());

@@ -29,6 +29,13 @@ struct BrowserActionRun {
   const std::string& chat() const { return request.chat_key; }
   BrowserActionOutcome ok(std::string_view summary) const;
   BrowserActionOutcome failed(std::string_view message) const;
+  // The failure of this result, marked refused when it is the refusal of a file page (ErrorKind::kRefused).
+  template <class T>
+  BrowserActionOutcome failed(const Result<T>& failure) const {
+    BrowserActionOutcome outcome = failed(std::string_view(failure.error()));
+    outcome.refused = failure.error_kind() == ErrorKind::kRefused;
+    return outcome;
+  }
 };
 
 // The address the model wrote as the browser is to open it (normalize_browser_url), a file:

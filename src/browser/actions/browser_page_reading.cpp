@@ -22,7 +22,7 @@ constexpr std::chrono::milliseconds kMaxReadSettle{10'000};
 BrowserActionTask read_page_text_run(const BrowserActionRun& run, std::string url, std::chrono::milliseconds settle,
                                      std::size_t limit) {
   auto normalized = co_await requested_browser_url(run, url);
-  if (!normalized) co_return run.failed(normalized.error());
+  if (!normalized) co_return run.failed(normalized);
   auto tab = co_await open_in_working_tab(run, *normalized);
   if (!tab) co_return run.failed(tab.error());
   auto ready = co_await wait_page_ready(*tab->page);

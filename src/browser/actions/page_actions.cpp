@@ -39,7 +39,7 @@ runtime::Task<Result<BrowserActionOutcome>> snapshot_into(const BrowserActionRun
 
 BrowserActionTask inspect_page_action(const BrowserActionRun& run) {
   auto url = co_await requested_url(run);
-  if (!url) co_return run.failed(url.error());
+  if (!url) co_return run.failed(url);
   auto launched = co_await ensure_agent_browser(run.browser, run.cancel);
   if (!launched) co_return run.failed(launched.error());
   const std::uint64_t since = launched->pipe ? launched->pipe->attachments() : 0;
@@ -99,7 +99,7 @@ BrowserActionTask page_text_action(const BrowserActionRun& run) {
   std::optional<LiveBrowserTab> tab;
   if (non_empty_str(run.request.url).has_value()) {
     auto url = co_await requested_url(run);
-    if (!url) co_return run.failed(url.error());
+    if (!url) co_return run.failed(url);
     auto opened = co_await open_in_working_tab(run, *url);
     if (!opened) co_return run.failed(opened.error());
     tab = std::move(opened).value();

@@ -41,6 +41,7 @@ struct BrowserActionOutcome {
   std::optional<std::string> snapshot;  // the rendered page structure
   std::optional<std::string> error;
   bool ok = false;
+  bool refused = false;  // the failure is the refusal of a file the agent may not open (hidden, outside, the app's)
   bool has_loaded_tab = false;  // the agent browser runs and the chat has a working tab
   std::optional<bool> handed_to_user;
 };

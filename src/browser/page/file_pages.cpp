@@ -44,10 +44,17 @@ bool within_any(const std::vector<fs::path>& folders, const std::vector<fs::path
   return false;
 }
 
-Err app_folder_refusal(const fs::path& path) { return Err(paths::own_folder_refusal(path.string())); }
-Err hidden_refusal(const fs::path& path) { return Err(path.string() + " is hidden from the agent."); }
+// The refusals of a place the agent may not reach are told apart (ErrorKind::kRefused) from a file that
+// is not there: the model's card of the call stays with its reason.
+Err app_folder_refusal(const fs::path& path) {
+  return Err(paths::own_folder_refusal(path.string()), ErrorKind::kRefused);
+}
+Err hidden_refusal(const fs::path& path) {
+  return Err(path.string() + " is hidden from the agent.", ErrorKind::kRefused);
+}
 Err outside_refusal(const fs::path& path) {
-  return Err(path.string() + " is outside this chat's folders: the agent browser opens files only inside them.");
+  return Err(path.string() + " is outside this chat's folders: the agent browser opens files only inside them.",
+             ErrorKind::kRefused);
 }
 Err folder_refusal(const fs::path& path) {
   return Err(path.string() + " is a folder: the agent browser opens files, not folder listings.");

@@ -31,7 +31,8 @@ std::optional<std::filesystem::path> file_url_path(std::string_view url);
 // Nothing when the page may open the file; else why not, naming the path: the refusal of a path in
 // the application's own folders (paths/own_folders.h), "<path> is hidden from the agent.", "<path>
 // is outside this chat's folders: the agent browser opens files only inside them.", "<path> is a
-// folder: the agent browser opens files, not folder listings.", "No such file: <path>". Blocking.
+// folder: the agent browser opens files, not folder listings.", "No such file: <path>"; the first three are
+// refusals (ErrorKind::kRefused). Blocking.
 Status check_file_page(const FilePageRules& rules, const std::filesystem::path& path);
 
 struct FilePageBody {

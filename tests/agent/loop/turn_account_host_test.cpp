@@ -6,6 +6,7 @@
 // user gave, also after a restart of the app.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -198,9 +199,11 @@ TEST_F(TurnAccount, AWriteCutOffInTransportIsReportedWithItsNoteInEveryLaterRequ
 
 class TurnAccountTerminal : public TurnAccount {
  protected:
-  std::string start_session(const std::string& chat, const std::string& command) {
-    const Json started = answer_value(host().call("test_host_start_chat_terminal",
-                                                  {{"threadId", chat}, {"command", command}}));
+  // A live session of the chat: the model's own, or with `app` one the app started for its own work.
+  std::string start_session(const std::string& chat, const std::string& command, bool app = false) {
+    Json args{{"threadId", chat}, {"command", command}};
+    if (app) args["origin"] = "app";
+    const Json started = answer_value(host().call("test_host_start_chat_terminal", args));
     return started.value("sessionId", std::string());
   }
 };
@@ -220,7 +223,7 @@ std::size_t slot_of(const std::string& board_text, const std::string& command) {
 TEST_F(TurnAccountTerminal, TheBoardAndTheTerminalToolsNumberOneListWithoutTheAppsOwnSessions) {
   bind("c1");
   start_session("c1", "sleep 300");
-  const std::string repair = start_session("c1", "rm -rf node_modules && sleep 301");
+  const std::string repair = start_session("c1", "rm -rf node_modules && sleep 301", /*app=*/true);
   start_session("c1", "sleep 302");
   start_session("c1", "sleep 303");
   ASSERT_FALSE(repair.empty());
@@ -263,6 +266,106 @@ TEST_F(TurnAccountTerminal, TheBoardAndTheTerminalToolsNumberOneListWithoutTheAp
       << tool_message(requests[3], "stop_past");
   EXPECT_NE(slot_of(board(requests[3]), "sleep 300"), 0u) << board(requests[3]);
   EXPECT_NE(slot_of(board(requests[3]), "sleep 303"), 0u) << board(requests[3]);
+}
+
+ReplyScript background_run(const std::string& id, const std::string& command) {
+  return testing::tool_reply(id, "terminal_run", {{"command", command}, {"purpose", "serve"}, {"background", true}});
+}
+
+TEST_F(TurnAccountTerminal, TheModelsOwnSessionsAreListedAndAddressableWhateverTheirCommandSays) {
+  bind("c1");
+  // Commands of the model that read like the app's own repairs.
+  const std::vector<std::string> commands = {"rm -rf node_modules && sleep 310",
+                                             "echo dependency-store-repair && sleep 311", "sleep 312"};
+  const std::vector<Json> first = run_turn(
+      "c1", "Start the servers.",
+      {background_run("s1", commands[0]), background_run("s2", commands[1]), background_run("s3", commands[2])}, false);
+  ASSERT_EQ(first.size(), 4u);
+  for (const std::string& command : commands)
+    EXPECT_NE(slot_of(board(first[3]), command), 0u) << command << "\n" << board(first[3]);
+
+  // The next turn stops the first server by the slot its board shows, then the second by its slot.
+  auto slots = std::make_shared<std::vector<std::size_t>>();
+  provider_.set_chooser([slots, commands](const testing::ProviderRequest& asked) {
+    if (!asked.body.value("stream", false) || testing::is_mise_request(asked))
+      return ReplyScript::json_reply(ReplyScript::chat_completion_json("Chat"));
+    const std::vector<std::string> ids = call_ids(asked.body);
+    const std::size_t done = static_cast<std::size_t>(
+        std::count_if(ids.begin(), ids.end(), [](const std::string& id) { return id.starts_with("stop"); }));
+    if (done < 2) {
+      slots->push_back(slot_of(board(asked.body), commands[done]));
+      return testing::tool_reply("stop" + std::to_string(done), "terminal_stop",
+                                 {{"session_id", std::to_string(slots->back())}});
+    }
+    return testing::text_reply("Stopped.");
+  });
+  start(start_request("c1", "Stop the two servers that clean node_modules and echo."));
+  EXPECT_EQ(until_seal().seal["status"], "turn_complete");
+  const std::vector<Json> all = bodies();
+  ASSERT_GE(all.size(), 3u);
+  const std::vector<Json> second(all.end() - 3, all.end());
+  ASSERT_EQ(slots->size(), 2u);
+  EXPECT_NE((*slots)[0], 0u) << board(second[0]);
+  EXPECT_TRUE(holds(tool_message(second[1], "stop0"), "sleep 310")) << tool_message(second[1], "stop0");
+  EXPECT_TRUE(holds(tool_message(second[2], "stop1"), "sleep 311")) << tool_message(second[2], "stop1");
+  EXPECT_EQ(slot_of(board(second[2]), commands[0]), 0u) << board(second[2]);
+  EXPECT_EQ(slot_of(board(second[2]), commands[1]), 0u) << board(second[2]);
+  EXPECT_NE(slot_of(board(second[2]), commands[2]), 0u) << board(second[2]);
+}
+
+TEST_F(TurnAccountTerminal, ASlotTheModelReadNamesTheSameSessionThroughItsRound) {
+  bind("c1");
+  for (const std::string command : {"sleep 320", "sleep 321", "sleep 322"}) start_session("c1", command);
+  // One reply starts another server and stops the three the board showed, by the slots it showed them in.
+  auto shown = std::make_shared<std::vector<std::size_t>>();
+  auto asked_count = std::make_shared<std::atomic<int>>(0);
+  provider_.set_chooser([shown, asked_count](const testing::ProviderRequest& asked) {
+    if (!asked.body.value("stream", false) || testing::is_mise_request(asked))
+      return ReplyScript::json_reply(ReplyScript::chat_completion_json("Chat"));
+    const std::string text = board(asked.body);
+    switch ((*asked_count)++) {
+      case 0: {
+        std::vector<ScriptedCall> calls{
+            {"serve", "terminal_run", {{"command", "sleep 323"}, {"purpose", "serve"}, {"background", true}}}};
+        // Stopped from the first slot on, so that a list that closed up after each stop names another session.
+        std::vector<std::pair<std::size_t, std::string>> by_slot;
+        for (const std::string command : {"sleep 320", "sleep 321", "sleep 322"}) {
+          shown->push_back(slot_of(text, command));
+          by_slot.emplace_back(shown->back(), command.substr(6));
+        }
+        std::sort(by_slot.begin(), by_slot.end());
+        for (const auto& [slot, number] : by_slot)
+          calls.push_back({"stop-" + number, "terminal_stop", {{"session_id", std::to_string(slot)}}});
+        return testing::tool_calls_reply(calls);
+      }
+      case 2:  // the next turn's board shows only the new server, which its slot then names
+        return testing::tool_reply("stop-new", "terminal_stop",
+                                   {{"session_id", std::to_string(slot_of(text, "sleep 323"))}});
+      default:
+        return testing::text_reply("Stopped.");
+    }
+  });
+  start(start_request("c1", "Start the new server and stop the three old ones."));
+  EXPECT_EQ(until_seal().seal["status"], "turn_complete");
+  std::vector<Json> requests = bodies();
+  ASSERT_EQ(requests.size(), 2u);
+  // The board numbers the three (in its own order); each stop names the slot its session had there.
+  std::vector<std::size_t> slots = *shown;
+  std::sort(slots.begin(), slots.end());
+  ASSERT_EQ(slots, (std::vector<std::size_t>{1, 2, 3})) << board(requests[0]);
+  for (const std::string number : {"320", "321", "322"}) {
+    const std::string message = tool_message(requests[1], "stop-" + number);
+    EXPECT_TRUE(holds(message, "sleep " + number)) << number << ": " << message;
+  }
+  EXPECT_EQ(slot_of(board(requests[1]), "sleep 323"), 1u) << board(requests[1]);
+  EXPECT_FALSE(holds(board(requests[1]), "sleep 32" + std::string("0"))) << board(requests[1]);
+
+  start(start_request("c1", "Now stop the new one too."));
+  EXPECT_EQ(until_seal().seal["status"], "turn_complete");
+  requests = bodies();
+  ASSERT_EQ(requests.size(), 4u);
+  EXPECT_TRUE(holds(tool_message(requests[3], "stop-new"), "sleep 323")) << tool_message(requests[3], "stop-new");
+  EXPECT_EQ(slot_of(board(requests[3]), "sleep 323"), 0u) << board(requests[3]);
 }
 
 TEST_F(TurnAccountTerminal, ABackgroundRunOfAFiniteCommandKeepsRunningAfterItsRound) {

@@ -4,7 +4,7 @@
 // resume, the thread view is asked to scroll to it.
 import { isObject, text } from '../../feed/feedItem';
 import { upsertArchitectureCard } from '../../feed/feedStore';
-import { normaliseUsage, usageWireRecord } from '../jobRecord';
+import { normalisePausedText, normaliseUsage, usageWireRecord } from '../jobRecord';
 import type { RunFinishCard } from '../runActions';
 import { dispatchScrollToRoduzazedSession } from '../windowEvents';
 
@@ -65,7 +65,7 @@ export function sessionPayload(input: SessionCardInput): SessionPayload {
   const resumed = status === 'resumed';
   const payload: SessionPayload = {
     status,
-    summary: resumed ? '' : text(input.summary),
+    summary: resumed ? '' : normalisePausedText(text(input.summary), input.hasSeal === true),
     jobId: text(input.jobId) || null,
     threadId: text(input.threadId),
     hasSeal: input.hasSeal === true,

@@ -2,6 +2,7 @@
 // the open browser folder: reads, listings and searches of the working copy,
 // edits after the user's approval (the human gate store), emulated commands,
 // questions to the user and credential requests.
+import { isPolicyRefusal } from '../../workspace/edit/pathGuards';
 import { askQuestions, requestOperationApproval } from '../gates/humanGates';
 
 /** What the runtime needs of the browser folder; the edition's adapter builds it from the workspace tools. */
@@ -44,6 +45,8 @@ export interface ToolOutcome {
   changedPaths: string[];
   /** What the transcript shows of a file tool's work: its edit record, or the user's refusal. */
   observation?: Record<string, unknown>;
+  /** The user's file policy refused the call (a hidden file): its card stays, with the reason. */
+  refused?: boolean;
 }
 
 export const NO_WORKSPACE = 'No workspace open.';
@@ -224,7 +227,17 @@ export async function runAgentTool(call: ToolCall, run: ToolRun): Promise<ToolOu
         const paths = (Array.isArray(args.paths) ? args.paths : [args.path]).map(text).filter((path) => path.trim() !== '');
         if (paths.length === 0) return { status: 'error', result: 'Name at least one path to read.', args, changedPaths: [] };
         const parts: string[] = [];
-        for (const path of paths) parts.push(await workspace.readFile(path).catch((error) => `${path}: ${(error as Error)?.message ?? error}`));
+        let refused = false;
+        for (const path of paths) {
+          parts.push(
+            await workspace.readFile(path).catch((error) => {
+              if (isPolicyRefusal(error)) refused = true;
+              return `${path}: ${(error as Error)?.message ?? error}`;
+            }),
+          );
+        }
+        // A read that named a hidden file is refused as the desktop refuses it: the reason, on a card that stays.
+        if (refused) return { status: 'error', result: parts.join('\n\n'), args, changedPaths: [], refused: true };
         return done(parts.join('\n\n'));
       }
       case 'workspace_list_directory':
@@ -247,6 +260,6 @@ export async function runAgentTool(call: ToolCall, run: ToolRun): Promise<ToolOu
     }
   } catch (error) {
     if (run.signal.aborted) throw error;
-    return { status: 'error', result: (error as Error)?.message ?? String(error), args, changedPaths: [] };
+    return { status: 'error', result: (error as Error)?.message ?? String(error), args, changedPaths: [], ...(isPolicyRefusal(error) ? { refused: true } : {}) };
   }
 }

@@ -107,7 +107,7 @@ function finishedToolItem(itemId: string, name: string, outcome: Awaited<ReturnT
     result: outcome.result,
     error: outcome.status === 'error' ? outcome.result : undefined,
     ...(outcome.observation ? { observation: outcome.observation } : {}),
-    metadata: { wakeIndex: step },
+    metadata: { wakeIndex: step, ...(outcome.refused ? { refused: true } : {}) },
   };
 }
 
@@ -260,6 +260,7 @@ export async function runBrowserTurn(input: BrowserTurnInput, deps: BrowserTurnD
         upsertThreadFeedItem(chatId, finishedToolItem(itemId, entry.name, outcome, step), { turnId });
         const resultEvent: RawEvent = { id: `${itemId}:result`, type: 'tool_result', toolCallId: callId, name: entry.name, status: outcome.status, result: outcome.result, createdAt: nowText() };
         if (outcome.observation) resultEvent.observation = outcome.observation;
+        if (outcome.refused) resultEvent.metadata = { refused: true };
         events.push(resultEvent);
         current.push({ role: 'tool', tool_call_id: callId, content: outcome.result });
         changedThisRound.push(...outcome.changedPaths);

@@ -292,6 +292,15 @@ export function requestOperationApproval(operation: unknown, chatId: string, tur
   return promise;
 }
 
+/**
+ * Withdraws the waiting approval of an operation the core no longer asks about: it ran, or it was
+ * refused before anyone was asked. No decision is kept for it.
+ */
+export function withdrawOperationApproval(operationId: string): void {
+  const gateId = decisions.get(operationId.trim())?.gateId;
+  if (gateId) abortApproval(gateId);
+}
+
 /** Asks the user one or more questions; resolves with the answers object. */
 export function askQuestions(questions: unknown, chatId: string, turnId: string, signal?: AbortSignal): Promise<GateAnswers> {
   let list: GateQuestion[];

@@ -4,17 +4,20 @@
 import { removeThreadFeedItems, setThreadActiveRun, upsertThreadFeedItem } from '../../feed/feedStore';
 import { isApprovalEditTool } from '../../feed/toolNames';
 import { signalSnippetsRevision } from '../../snippets/snippetCommands';
-import { requestOperationApproval } from '../gates/humanGates';
+import { requestOperationApproval, withdrawOperationApproval } from '../gates/humanGates';
 import { getLiveSlot, clearLiveSlots, markMiseProof, markProviderWait, setLiveSlot } from '../liveSlots';
 import { isChatYolo, storedChatModel } from '../turnSettings';
 import { hostTurnContext, isObject, text, type HostTurnContext } from './hostTurnContext';
 import { currentGateSignal, keepStreamedReasoning, preOpenSignal, releasePreOpened } from './hostTurnRuns';
 import { toolNameOf } from '../tools/toolEvents';
+import { flightPaths, policyVerdict } from './policyRefusedEdit';
 import { slimToolEvent } from './toolSlimming';
 import { commitReplyText, ensurePendingReply } from './turnPaint';
 import { whiteboardHandOff } from './whiteboardHandOff';
 
 const nowText = () => new Date().toISOString();
+
+const UNSETTLED_TOOL = new Set(['', 'running', 'pending', 'queued']);
 
 /** The slot's text continued (a fragment) or replaced (a non-blank whole text). */
 function nextText(current: string | null, delta: Record<string, unknown>): string {
@@ -53,6 +56,11 @@ export function preOpenApproval(context: HostTurnContext, face: Record<string, u
   if (context.roduzazedDriven || context.viaRoduzazed || isChatYolo(context.threadId)) return;
   const editCount = typeof flight.editCount === 'number' ? flight.editCount : 0;
   if (!isApprovalEditTool(face.name) && editCount < 1) return;
+  // An edit the folder's policy refuses is refused before the core asks: no approval shows for it,
+  // nor for one whose streaming path could still become a refused one (a later paint decides).
+  const verdict = policyVerdict(flightPaths(flight), [context.workspaceRoot]);
+  if (verdict === 'refused') withdrawOperationApproval(text(face.id));
+  if (verdict !== 'allowed') return;
   requestOperationApproval(
     {
       id: text(face.id),
@@ -130,6 +138,8 @@ export function applyFeedRecord(record: unknown): void {
         const metadata = isObject(raw.metadata) ? raw.metadata : {};
         if (observation.internalOnly === true || metadata.internalOnly === true || !text(raw.id)) continue;
         upsertTool(context, raw, wakeIndex);
+        // A call with its result was decided: an approval opened for it early asks nothing any more.
+        if (!UNSETTLED_TOOL.has(text(raw.status))) withdrawOperationApproval(text(raw.id));
       }
       return;
     case 'paint_face': {

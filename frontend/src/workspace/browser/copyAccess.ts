@@ -1,7 +1,7 @@
 // How the agent's tools reach a browser folder's working copy: the copy open
 // now (or the one a chat's turn was held to), and the paths the agent may not
 // touch or does not see.
-import { isGuardedPath } from '../edit/pathGuards';
+import { isGuardedPath, isHiddenByPolicy, PolicyRefusal } from '../edit/pathGuards';
 import { isInternalPath } from '../sync/pathRules';
 import { FILE_NOT_FOUND } from '../tools/resolvePath';
 import type { WorkspaceState } from '../types';
@@ -41,13 +41,18 @@ export function createCopyAccess(host: BrowserToolsHost, pin: DirectoryHandle | 
   };
 
   /**
-   * The copy and the normalised path, or "File not found." for a path the
-   * agent may not touch. A path the .gitignore names (an .env file, say) can
-   * still be written and read: it is only kept out of listings.
+   * The copy and the normalised path; the refusal "Hidden from the agent by the
+   * user." (a PolicyRefusal) for a path the user's file policy hides, as the
+   * desktop answers it, and "File not found." for the app's own paths. A path
+   * the .gitignore names (an .env file, say) can still be written and read: it
+   * is only kept out of listings.
    */
   const target = (rawPath: string) => {
     const copy = copyRoot();
     const path = normalizedWorkspacePath(rawPath);
+    if (path !== '/' && !isInternalPath(path) && isHiddenByPolicy(path, host.getState().aiFilePolicy.hiddenPaths)) {
+      throw new PolicyRefusal();
+    }
     if (path === '/' || isForbidden(path)) throw new Error(FILE_NOT_FOUND);
     return { copy, path };
   };

@@ -32,6 +32,24 @@ export function isGuardedPath(path: string, hiddenPaths: readonly string[]): boo
   return isReservedDebugPath(path) || isCoveredBy(guardedPathOf(path), hiddenPaths);
 }
 
+/** The desktop's words for a path the user hid from the agent: the model and the card read the same reason. */
+export const HIDDEN_BY_USER = 'Hidden from the agent by the user.';
+
+/** The refusal of a path the user's file policy hides: told apart from a file that is not there. */
+export class PolicyRefusal extends Error {
+  constructor(message: string = HIDDEN_BY_USER) {
+    super(message);
+    this.name = 'PolicyRefusal';
+  }
+}
+
+export const isPolicyRefusal = (error: unknown): error is PolicyRefusal => error instanceof PolicyRefusal;
+
+/** True when the user's file policy hides the path. */
+export function isHiddenByPolicy(path: string, hiddenPaths: readonly string[]): boolean {
+  return isCoveredBy(guardedPathOf(path), hiddenPaths);
+}
+
 /** Throws "File not found." for a path the agent may not see. */
 export function assertAgentMayAccess(path: string, hiddenPaths: readonly string[]): void {
   if (isGuardedPath(path, hiddenPaths)) throw new Error(FILE_NOT_FOUND);

@@ -12,7 +12,8 @@ import { pageHistory } from '../../../src/history/pageHistory';
 import { getThreadState, resetThreadStoreForTests } from '../../../src/threads/threadStore';
 import { startHistoryEngine } from '../../history/historyFileRows';
 // The browser folder's harness gives jsdom's blobs the arrayBuffer every browser has.
-import { memoryFolder } from '../../workspace/browser/harness';
+import { memoryFolder, openedBrowserFolder } from '../../workspace/browser/harness';
+import { browserAgentWorkspace } from '../../../src/turn/browser/browserWorkspace';
 import type { AgentWorkspace } from '../../../src/turn/browser/agentTools';
 import { createBrowserChatRuntime } from '../../../src/turn/browser/browserChatRuntime';
 import { STOPPED_TEXT } from '../../../src/turn/browser/browserTurn';
@@ -234,5 +235,47 @@ describe('a browser turn', { timeout: 60000 }, () => {
     } else {
       expect(storedTurns('c5')[0].metadata.error).toBe('vantor.credits_required:OpenAI-compatible endpoint');
     }
+  });
+});
+
+describe('a browser turn on a file the user hid', { timeout: 60000 }, () => {
+  // The tool message the request carries for the call ('' when none).
+  const toolMessage = (body: any, id: string) => String(body.messages.find((message: any) => message.role === 'tool' && message.tool_call_id === id)?.content ?? '');
+
+  it('is refused with the desktop\'s reason on a card that stays, in every turn and in the stored turns', async () => {
+    const page = await openedBrowserFolder({ 'README.md': '# Shop\n', 'secret/key.txt': 'KEY-SECRET-41\n' });
+    page.actions.setWorkspaceState({ aiFilePolicy: { ...page.state().aiFilePolicy, hiddenPaths: ['/secret'] } });
+    const tools = await page.actions.browserWorkspaceTools();
+    const workspace = browserAgentWorkspace({ loadedBrowserWorkspaceTools: () => tools, browserGitHubAccess: {} as never }, 'c-hidden');
+    const { runtime: chat } = runtime(workspace);
+    for (const turn of ['1', '2']) {
+      const read = `read_${turn}`;
+      server.script(
+        laneName,
+        toolAnswer(read, 'workspace_read_files', { paths: turn === '1' ? ['/secret/key.txt'] : ['README.md', 'secret/./key.txt'] }),
+        toolAnswer(`after_${turn}`, 'workspace_list_directory', { path: '/' }),
+        textAnswer('Done.'),
+      );
+      const before = turnBodies().length;
+      await chat.sendMessage({ chatId: 'c-hidden', text: `Read the key, turn ${turn}`, images: [] });
+      const bodies = turnBodies().slice(before);
+      expect(bodies).toHaveLength(3);
+      for (const body of bodies.slice(1)) {
+        const heard = toolMessage(body, read);
+        expect(heard).toContain('Hidden from the agent by the user.');
+        expect(heard).not.toContain('File not found.');
+      }
+      expect(JSON.stringify(turnBodies())).not.toContain('KEY-SECRET-41');
+      const card = threadFeedItems('c-hidden').find((item) => item.id === `c-hidden:${read}` || String(item.id).endsWith(read)) as FeedItem & Record<string, any>;
+      expect(card?.status).toBe('error');
+      expect(card?.metadata?.refused).toBe(true);
+    }
+    const stored = storedTurns('c-hidden');
+    expect(stored).toHaveLength(2);
+    const results = stored.flatMap((turn) => turn.rawEvents).filter((event: any) => event.type === 'tool_result' && String(event.name) === 'workspace_read_files');
+    expect(results.map((event: any) => [event.status, event.metadata?.refused === true])).toEqual([
+      ['error', true],
+      ['error', true],
+    ]);
   });
 });

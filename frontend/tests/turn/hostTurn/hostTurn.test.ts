@@ -13,6 +13,7 @@ import { slimToolEvent } from '../../../src/turn/hostTurn/toolSlimming';
 import { getLiveSlot, resetLiveSlotsForTests } from '../../../src/turn/liveSlots';
 import { setChatYolo } from '../../../src/turn/turnSettings';
 import { approvalWords } from '../../../src/views/chat/gates/GateViews';
+import { workspaceStore } from '../../../src/workspace/store';
 import { installScriptedShell, settle, type ScriptedShell } from '../../support/scriptedShell';
 
 let shell: ScriptedShell;
@@ -165,6 +166,36 @@ describe('approvals and questions', () => {
     expect(approvalWords(listHumanGates()[0])).toMatchObject({ kind: '1 edit', body: 'report.py' });
   });
 
+  it('an edit of a file the policy blocks or hides opens no approval, also while its path streams; its result withdraws an early one', async () => {
+    await open();
+    const before = workspaceStore.get();
+    const policy = (hiddenPaths: string[], editBlockedPaths: string[]) => workspaceStore.publish({ ...before, aiFilePolicy: { hiddenPaths, editBlockedPaths, editBlockedRangesByPath: {} }, desktopWorkspace: { active: true, rootPath: '/work/ledger' } });
+    policy(['/secret'], ['/rates.py']);
+    try {
+      const paint = (id: string, path: string) =>
+        feed({ kind: 'paint_face', face: { ...flightFace, id, observation: { mutationFlight: { mutationFlightId: id, editCount: 1, files: path ? [{ path }] : [], nominatedPaths: path ? [path] : [] } } } });
+      const cases: [string, string[], number][] = [
+        ['a blocked file, streamed', ['', 'r', 'rat', 'rates.py'], 0],
+        ['a blocked file named from the root', ['/work/le', '/work/ledger/rates.py'], 0],
+        ['a file in a hidden folder', ['secret/', 'secret/key.txt'], 0],
+        ['a file the policy leaves', ['rat', 'ratings.py'], 1],
+      ];
+      for (const [name, paths, gates] of cases) {
+        const id = `call_${name.replace(/\W+/g, '_')}`;
+        for (const path of paths) paint(id, path);
+        expect(listHumanGates().filter((gate) => gate.operation?.id === id), name).toHaveLength(gates);
+      }
+      // An edit opened early that the core then settled without asking: its result takes the approval away.
+      policy([], []);
+      paint('call_early', 'notes.md');
+      expect(listHumanGates().map((gate) => gate.operation?.id)).toContain('call_early');
+      feed({ kind: 'tool_results', events: [{ id: 'call_early', name: 'files_make_edits', status: 'error', result: 'Refused.' }] });
+      expect(listHumanGates().map((gate) => gate.operation?.id)).not.toContain('call_early');
+    } finally {
+      workspaceStore.publish(before);
+    }
+  });
+
   it.each<[string, Record<string, unknown>, boolean, Record<string, unknown>]>([
     ['a new file needs no approval', { operationId: 'c', toolId: 'c', toolName: 'files_create_new', paths: ['a.ts'], targetCount: 1 }, false, { ok: true, approved: true, reason: 'not_file_edit' }],
     ['YOLO answers at once', { operationId: 'c', toolId: 'c', toolName: 'files_make_edits', paths: ['a.ts'], targetCount: 1 }, true, { ok: true, approved: true, reason: 'yolo_mode' }],
@@ -273,7 +304,8 @@ describe('the seal', () => {
     ['vantor.stream.idle_timeout: 30s', 'stream_idle_timeout', 'The provider went silent mid-response. Try again.'],
     ['stream_truncated: eof', 'stream_truncated', 'The provider returned an incomplete response. Try again.'],
     ['provider returned no tool calls or content', 'empty_completion', 'The provider returned an incomplete response. Try again.'],
-    ['error decoding response body', 'provider_body', 'The connection dropped while reading the response. Try again.'],
+    ['error decoding response body', 'provider_malformed', 'The provider answered with a reply that could not be read. Try again, or pick another model.'],
+    ['request or response body error', 'provider_body', 'The connection dropped while reading the response. Try again.'],
     ['vantor.provider_http: 500', 'provider_http', 'The connection to the provider failed. Try again.'],
     ['vantor.credits_required:OpenRouter', '', 'vantor.credits_required:OpenRouter'],
     ['OpenAI error (404 no endpoints)', '', 'OpenAI error (404 no endpoints)'],

@@ -3,7 +3,7 @@ import { describe, expect, it } from 'vitest';
 
 import { isRoduzazedSidebarOpen, resetRoduzazedSidebarForTests, SIDEBAR_DISMISSED_KEY } from '../../../src/roduzazed/sidebarOpen';
 import { listenRoduzazedEvent, OPEN_RODUZAZED_DESK_EVENT, RODUZAZED_RUN_OPEN_PROMPT_EVENT, type RoduzazedRunOpenPromptDetail } from '../../../src/roduzazed/windowEvents';
-import { RoduzazedSidebar, RoduzazedSidebarToggle } from '../../../src/views/roduzazed/sidebar/RoduzazedSidebar';
+import { RoduzazedSidebar, RoduzazedSidebarToggle, TAKEOVERS_LIVE_IN_THEIR_CHATS } from '../../../src/views/roduzazed/sidebar/RoduzazedSidebar';
 import { testRoot } from '../../support/testRoot';
 import { allByTestId, buttonNamed, byTestId, click, HOUR, installDeskCore, openFolder, until, type DeskCore } from './deskHarness';
 
@@ -92,6 +92,30 @@ describe('the sidebar rows', () => {
     });
     if (answered) await until(() => core.store.get().ready, 'the first snapshot');
     expect(panel()?.textContent).toContain(words);
+  });
+
+  it('says why takeovers of a chat that failed or were cancelled are not among the runs', async () => {
+    const lite = { kind: 'lite', projectFolder: '/w/proj', startedAtMs: now - HOUR, finishedAtMs: now - 30 * 60_000 };
+    await mount([
+      { ...lite, id: 'lite-failed', status: 'failed', threadId: 'l1', outcomeIntent: 'Fix the build' },
+      { ...lite, id: 'lite-cancelled', status: 'cancelled', threadId: 'l2', outcomeIntent: 'Tidy the docs' },
+    ]);
+    expect(allByTestId(document, 'roduzazed-sidebar-row')).toEqual([]);
+    expect(panel()?.textContent).toContain('No Roduzazed runs yet.');
+    expect(byTestId(document, 'roduzazed-sidebar-empty-why')?.textContent).toBe(TAKEOVERS_LIVE_IN_THEIR_CHATS);
+  });
+
+  it('lists a full run that failed as failed and one that was cancelled as cancelled', async () => {
+    const full = { projectFolder: '/w/proj', threadIdB: null, startedAtMs: now - HOUR, finishedAtMs: now - 30 * 60_000 };
+    await mount([
+      { ...full, id: 'full-failed', status: 'failed', threadId: 'f1', outcomeIntent: 'Port the parser' },
+      { ...full, id: 'full-cancelled', status: 'cancelled', threadId: 'f2', outcomeIntent: 'Port the lexer' },
+    ]);
+    expect(allByTestId(document, 'roduzazed-sidebar-row').map((entry) => [entry.dataset.jobId, entry.dataset.status])).toEqual([
+      ['full-failed', 'failed'],
+      ['full-cancelled', 'cancelled'],
+    ]);
+    expect(byTestId(document, 'roduzazed-sidebar-empty-why')).toBeNull();
   });
 
   it('asks for the run to open with the click position, and opens the desk for a new goal', async () => {

@@ -68,7 +68,9 @@ describe('the browser workspace tools', () => {
       ? 'No live terminal session is available in Browser Mode.'
       : name === 'publishing a preview'
         ? 'Preview publishing is no longer available from Browser Mode. Use @PoweredByKestrevo for hosted preview builds.'
-        : 'File not found.';
+        : name.includes('hid')
+          ? 'Hidden from the agent by the user.'
+          : 'File not found.';
     await expect(call(await page.actions.browserWorkspaceTools())).rejects.toThrow(expected);
     expect(page.local.children.get('secret')).toBeDefined();
   });

@@ -48,6 +48,7 @@ tools::ToolTurnContext tool_turn_context(const HostTurnState& state) {
   turn.maker.api_base = state.world.desktop_api_base;
   if (!state.world.id_token.empty()) turn.maker.id_token = state.world.id_token;
   turn.conversation = state.world.messages;
+  turn.terminal_board = state.request_terminal_board;
   return turn;
 }
 

@@ -23,6 +23,7 @@
 #include "records/turn_policy.h"
 #include "runtime/cancellation.h"
 #include "support/json.h"
+#include "terminal/terminal_host.h"
 #include "agent/core/arguments/tool_argument_readers.h"
 #include "agent/core/tool_turn_seat.h"
 #include "agent/core/round/tool_receipt.h"
@@ -123,6 +124,9 @@ struct HostTurnState {
   std::size_t request_message_count = 0;
   std::vector<std::string> request_tool_names;
   std::string request_model;
+  // The sessions of the TERMINAL STATUS board the request shows, slot by slot: the slots the model reads
+  // there name these sessions through the round its reply makes.
+  std::vector<terminal::TerminalSessionSummary> request_terminal_board;
 
   // The end.
   std::string final_text;

@@ -92,6 +92,7 @@ void seat_terminal_board(const HostTurnServices& services, HostTurnState& state)
   }
   turn::reseat_terminal_status_board(
       state.world, tools::render_terminal_status_board(sessions, state.args.folder.value_or("")));
+  state.request_terminal_board = std::move(sessions);
 }
 
 namespace {

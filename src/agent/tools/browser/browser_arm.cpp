@@ -59,6 +59,7 @@ runtime::Task<void> execute_browser_action(ToolRound& round, const ToolCall& cal
                            records::to_json_value(*answer.observation));
   } else {
     push_tool_error_receipt(output, call, std::move(answer.result), answer.error);
+    if (outcome.refused) mark_policy_refusal(output.receipts.back());
   }
 }
 

@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "agent/core/round/arm_receipts.h"
 #include "support/text.h"
@@ -32,10 +33,12 @@ constexpr const char* kTerminalControlWireKind = "terminal_control";
 
 bool is_stop(const ToolCall& call) { return tools::wire_tool_name_or_raw(call.name) == "terminal_stop"; }
 
-// The id of the live session of the chat the call names, or the resolver's refusal.
-Result<std::string> pick_session(const tools::TerminalTarget& target, const std::string& requested) {
+// The id of the live session of the chat the call names, by the slots of the board the model read, or the
+// resolver's refusal.
+Result<std::string> pick_session(const tools::TerminalTarget& target, const std::string& requested,
+                                 const std::vector<terminal::TerminalSessionSummary>& board) {
   auto sessions = tools::agent_terminal_sessions(*target.host, target.chat_id);
-  auto chosen = tools::resolve_terminal_session_slot(sessions, requested);
+  auto chosen = tools::resolve_terminal_session_slot(sessions, requested, board);
   if (!chosen.ok()) return Err(chosen.error());
   return chosen->session_id;
 }
@@ -96,8 +99,8 @@ runtime::Task<void> execute_terminal_control(tools::ToolRound& round, const Tool
     input = read_tool_input_or_empty<TerminalSendInput>(call.arguments);
     input.session_id = named_session(input);
   }
-  auto pick = [target, requested = input.session_id] {
-    return pick_session(target, requested);
+  auto pick = [target, requested = input.session_id, &board = round.turn.terminal_board] {
+    return pick_session(target, requested, board);
   };
   Result<std::string> session = co_await on_blocking_pool(runtime, std::move(pick));
   if (!session.ok()) {

@@ -135,7 +135,7 @@ runtime::Task<std::optional<TerminalEvent>> reinstall_and_rerun_terminal_command
   auto pick = [folder] { return reinstall_command_for_lockfile(folder); };
   std::string reinstall = co_await supervision.runtime.run_blocking(std::move(pick));
 
-  auto install = supervision.runner.run_command(std::move(reinstall), context.final_folder);
+  auto install = supervision.runner.run_app_command(std::move(reinstall), context.final_folder);
   Result<tools::TerminalRunOutcome> installed = co_await std::move(install);
   if (!installed.ok()) co_return std::nullopt;
   const TerminalEvent& install_event = installed->event;

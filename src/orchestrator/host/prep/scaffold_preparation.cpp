@@ -148,6 +148,7 @@ runtime::Task<Result<std::string>> execute_prep_framework(std::shared_ptr<const 
   options.chat_id = thread;
   options.use_pty = true;  // npx and the generator ask their questions in the user's terminal
   options.stdin_open = true;
+  options.origin = terminal::SessionOrigin::app;  // the app's own preparation, never offered to the model
   // npx is looked up where the application looks programs up.
   if (!host.search_path.empty()) options.search_path = host.search_path;
   auto running = tools::emit_terminal_events(services->runtime, std::move(*terminal), *command,

@@ -117,8 +117,27 @@ void append_wake_record(WakeRun& run, WakeRecordFields fields) {
   if (run.record_wake) run.record_wake(std::move(record));
 }
 
+std::string misses_in_a_row_error() {
+  return "the model answered " + std::to_string(kMaxMissesInARow) +
+         " times in a row without choosing a step (no tool call), so the run stopped asking it again.";
+}
+
 runtime::Task<Result<WakeDecision>> run_wake_rounds(WakeRun& run) {
   WakeStreamRelay relay(run.feed, run.assistant_id, run.settings.model, run.shared);
+  std::uint32_t misses_in_a_row = 0;
+  // After a miss: ends the wake once the misses in a row reach their bound (the record says why).
+  auto misses_exhausted = [&run, &misses_in_a_row]() -> bool {
+    if (++misses_in_a_row < kMaxMissesInARow) return false;
+    WakeRecordFields fields;
+    fields.model = settings_model(run);
+    fields.messages = &run.messages;
+    fields.usage = run.usage;
+    fields.reasoning = run.reasoning;
+    fields.result = "failed";
+    fields.error = misses_in_a_row_error();
+    append_wake_record(run, std::move(fields));
+    return true;
+  };
   for (;;) {
     run.round_start = std::chrono::steady_clock::now();
     if (run.halt.is_cancelled()) {
@@ -155,6 +174,7 @@ runtime::Task<Result<WakeDecision>> run_wake_rounds(WakeRun& run) {
       if (is_tool_call_miss_code(error)) {
         fields.result_summary = std::string(kEmptyCompletionSummary);
         append_wake_record(run, std::move(fields));
+        if (misses_exhausted()) co_return Err(std::string(kDecisionFailedPrefix) + misses_in_a_row_error());
         run.messages.push_back(wake_tool_required_diagnostic());
         continue;
       }
@@ -179,6 +199,7 @@ runtime::Task<Result<WakeDecision>> run_wake_rounds(WakeRun& run) {
     round.call_note = call_note(recovery);
 
     if (!recovery.tool_calls.empty()) {
+      misses_in_a_row = 0;
       round.tool_calls = recovery.tool_calls;
       run.messages.push_back(llm::new_assistant_tool_calls_message(recovery.text, std::move(recovery.tool_calls)));
       BatchOutcome outcome = co_await handle_tool_batch(run, round);
@@ -195,6 +216,7 @@ runtime::Task<Result<WakeDecision>> run_wake_rounds(WakeRun& run) {
     fields.result_summary = std::string(recovery.markup_stripped ? kMissStrippedSummary : kMissSummary);
     append_wake_record(run, std::move(fields));
     if (!is_blank(recovery.text)) run.messages.push_back(llm::new_chat_message("assistant", recovery.text));
+    if (misses_exhausted()) co_return Err(std::string(kDecisionFailedPrefix) + misses_in_a_row_error());
     run.messages.push_back(wake_tool_required_diagnostic());
   }
 }

@@ -4,7 +4,9 @@
 // at most), then acts on what came back: a batch of tool calls is handled (read tools and the
 // hand-off run on the host, a close call decides), a reply without a tool call gets the
 // tool-required diagnostic, a runaway reasoning is cut off and condensed into a notice, and a
-// provider failure or a stop ends the wake. Every round outcome files a wake record.
+// provider failure or a stop ends the wake, and so do kMaxMissesInARow replies in a row without a tool
+// call (the model cannot decide: asking on would spend model calls without end). Every round outcome
+// files a wake record.
 //
 //   WakeRun run{...};                                  // see orchestrator_wake_turn
 //   Result<WakeDecision> decision = co_await run_wake_rounds(run);
@@ -38,6 +40,10 @@ inline constexpr std::string_view kWakeStoppedError = "Roduzazed decision failed
 inline constexpr std::string_view kDecisionFailedPrefix = "Roduzazed decision failed: ";
 inline constexpr double kWakeTemperature = 0.2;
 inline constexpr std::string_view kHandoffTool = "files_to_pass_coding_agent_this_turn";
+// Replies in a row without a tool call (or empty ones) after which the wake ends instead of asking again.
+inline constexpr std::uint32_t kMaxMissesInARow = 6;
+// How such a wake ends, after kDecisionFailedPrefix.
+std::string misses_in_a_row_error();
 
 // A wake-turn workspace tool on the host: job id, thread id, tool name, arguments, call id,
 // provider settings, token.

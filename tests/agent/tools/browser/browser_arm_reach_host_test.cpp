@@ -112,10 +112,21 @@ class BrowserReach : public testing::HostTurnTest {
   std::vector<ProviderRequest> run_turn(const std::string& chat, std::vector<ModelCall> calls) {
     provider_.set_chooser(calls_in_order(std::move(calls)));
     start(chat, "Look around.");
-    const testing::TurnEvents events = until_seal();
-    EXPECT_EQ(events.seal["status"], "turn_complete") << events.seal.dump();
+    events_ = until_seal();
+    EXPECT_EQ(events_.seal["status"], "turn_complete") << events_.seal.dump();
     return turn_requests();
   }
+
+  // The card the window got for the call in the last turn (its last receipt there; {} when none came).
+  Json card_of(const std::string& call) const {
+    Json card = Json::object();
+    for (const Json& results : events_.feed("tool_results"))
+      for (const Json& event : results["delta"].value("events", Json::array()))
+        if (event.value("id", "") == call) card = event;
+    return card;
+  }
+
+  testing::TurnEvents events_;
 
   fs::path outside_;
   testing::LocalHttpServer pages_;
@@ -166,6 +177,11 @@ TEST_F(BrowserReach, TheModelOpensNoFileOutsideTheChatsFoldersNorAHiddenOneNorTh
     const std::string answer = tool_message(last, calls[i].id);
     EXPECT_NE(answer.find(rows[i].reason), std::string::npos) << answer;
     EXPECT_EQ(answer.find("https://"), std::string::npos) << "no address is made a web one: " << answer;
+    // A file the agent may not open is refused as the file tools refuse: its card stays, marked so.
+    const Json card = card_of(calls[i].id);
+    EXPECT_EQ(card.value("status", ""), "error") << card.dump();
+    const bool file_refusal = rows[i].reason != std::string(kNotOpenReason);
+    EXPECT_EQ(card.value("metadata", Json::object()).value("refused", false), file_refusal) << card.dump();
   }
   const std::string sent = all_requests_text(provider_.chat_requests());
   for (const char* marker : {kOutsideMarker, kKeyStoreMarker, kPeerTokenMarker, kHiddenMarker, kHomeMarker,

@@ -1,6 +1,6 @@
 // Calls on a file the user hid from the agent, through the test host and the scripted provider on
 // 127.0.0.1: one chat of several turns, each of several rounds, with a restart between, reads the file
-// by every spelling, searches for it and creates it again. Each call is refused with the
+// by every spelling, searches for it, edits it unread and creates it again. Each call is refused with the
 // policy's reason; the window's card of it stays (marked refused, with the reason) in the turn as it
 // runs and in the stored turn it shows again later; the model reads the same reason in every later
 // request of the turn; the file is never changed and never shown.
@@ -76,6 +76,12 @@ TEST_F(HiddenFileTurns, EveryRefusedCallKeepsItsCardAndTheModelReadsTheReason) {
   const std::vector<std::vector<ScriptedCall>> second_rounds{
       {{"create_1", "files_create_new", create_args}},
       {{"read_2", "workspace_read_files", {{"paths", {"toolz/core.py", "./toolz/_version.py"}}}}},
+      // An edit of the file the model never read, once another file is seated and edits are offered.
+      {{"readme", "workspace_read_files", {{"paths", {"README.md"}}}}},
+      {{"edit_1", "files_make_edits",
+        {{"edits", Json::array({Json{{"path", "toolz/_version.py"},
+                                     {"exact_text_to_replace", "__version__"},
+                                     {"replacement_text", "VERSION"}}})}}}},
   };
   const std::vector<std::vector<ScriptedCall>> third_rounds{
       {{"read_3", "workspace_read_files", {{"paths", {folder_ + "/toolz/_version.py"}}}}},
@@ -87,7 +93,7 @@ TEST_F(HiddenFileTurns, EveryRefusedCallKeepsItsCardAndTheModelReadsTheReason) {
     bool restart_before;
   } turns[] = {
       {first_rounds, {{"read_1", "/toolz/_version.py"}}, false},
-      {second_rounds, {{"create_1", "/toolz/_version.py"}, {"read_2", ""}}, false},
+      {second_rounds, {{"create_1", "/toolz/_version.py"}, {"read_2", ""}, {"edit_1", ""}}, false},
       {third_rounds, {{"read_3", ""}}, true},
   };
   std::vector<std::string> stored_calls;
@@ -126,6 +132,14 @@ TEST_F(HiddenFileTurns, EveryRefusedCallKeepsItsCardAndTheModelReadsTheReason) {
         EXPECT_EQ(heard.find("no such file"), std::string::npos) << heard;
       }
       EXPECT_GE(told, 1u) << requests.back().body["messages"].dump().substr(0, 6000);
+    }
+    // A file read beside the hidden one is read all the same: the model is never told it failed.
+    for (std::size_t at = before; at < requests.size(); ++at) {
+      for (const char* call : {"read_core", "read_2"}) {
+        const std::string heard = testing::tool_message(requests[at].body, call);
+        if (heard == testing::kNoToolMessage) continue;
+        EXPECT_EQ(heard.find("/toolz/core.py: inspect failed."), std::string::npos) << call << ": " << heard;
+      }
     }
     // Nothing of the hidden file reaches the model.
     for (std::size_t at = before; at < requests.size(); ++at)

@@ -24,10 +24,13 @@ class TerminalControlArmTest : public dispatch::testing::DispatchRoundTest {
  protected:
   void SetUp() override { folder_ = bind_chat("chat-1"); }
 
-  // A session of the chat in its folder, as the agent's terminal runs start them.
-  std::string start(const std::string& command, const std::string& chat = "chat-1") {
+  // A session of the chat in its folder, as the agent's terminal runs start them (or, with the app's origin,
+  // as the app starts its own repairs and checks).
+  std::string start(const std::string& command, const std::string& chat = "chat-1",
+                    terminal::SessionOrigin origin = terminal::SessionOrigin::agent) {
     terminal::TerminalLaunchOptions options;
     options.chat_id = chat;
+    options.origin = origin;
     options.use_pty = true;
     options.stdin_open = true;
     auto started = window_terminals()->start_terminal_session(command, folder_, options, {}, {});
@@ -69,7 +72,7 @@ class TerminalControlArmTest : public dispatch::testing::DispatchRoundTest {
 TEST_F(TerminalControlArmTest, RefusalsNameWhatIsLive) {
   EXPECT_EQ(control("terminal_send", Json::object()).results[0].body["error"], "No live terminal session.");
   const std::string other_chat = start("sleep 300", "chat-2");
-  const std::string repair = start("sleep 300 # dependency-store-repair");
+  const std::string repair = start("sleep 300 # dependency-store-repair", "chat-1", terminal::SessionOrigin::app);
   EXPECT_EQ(control("terminal_stop", Json::object()).results[0].body["error"], "No live terminal session.");
 
   const std::string one = start("sleep 301");

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <optional>
 #include <thread>
 
 #include "agent/tools/terminal/terminal_run_fixture.h"
@@ -156,6 +158,48 @@ TEST_F(TerminalOutcomeSettlementTest, AFailedBuildIsReinstalledByItsLockFileAndR
   EXPECT_FALSE(fs::exists(workspace_ / "node_modules"));
   EXPECT_EQ(package_manager_calls(), (workspace_.parent_path() / "bin" / "pnpm").string() + " install\n");
   EXPECT_TRUE(provider_.chat_requests().empty());
+}
+
+// The reinstall is the app's own work: its session is never the model's, and it runs to its end before the
+// rerun, also when the model's run was a background one.
+TEST_F(TerminalOutcomeSettlementTest, TheReinstallRunsInASessionOfTheAppsOwnToItsEnd) {
+  const fs::path bin = workspace_.parent_path() / "bin";
+  const fs::path release = bin / "release";
+  fs::create_directories(bin);
+  std::ofstream(bin / "npm") << "#!/bin/sh\nwhile [ ! -f \"" << release.string() << "\" ]; do sleep 0.05; done\n"
+                             << "echo \"$0 $*\" >> \"" << (bin / "calls").string() << "\"\ntouch .installed\n";
+  ::chmod((bin / "npm").c_str(), 0755);
+  const char* path = std::getenv("PATH");
+  env_.set("PATH", bin.string() + ":" + (path ? path : "/usr/bin:/bin"));
+  write("tools/cargo",
+        "#!/bin/sh\n[ -f .installed ] && { echo Finished; exit 0; }\necho 'error: broken store'; exit 101\n",
+        0755);
+  const std::string command = "./tools/cargo build";
+  const tools::TerminalRunOutcome failed = run_once(command);
+
+  // While the install waits, the chat's listing shows its session as the app's own.
+  std::optional<terminal::TerminalSessionSummary> seen;
+  std::thread watcher([&] {
+    for (int i = 0; i < 2400 && !seen; ++i) {
+      for (const auto& session : host_->list_chat_terminal_sessions("chat-1"))
+        if (session.command.starts_with("rm -rf node_modules")) seen = session;
+      if (!seen) std::this_thread::sleep_for(milliseconds(25));
+    }
+    std::ofstream(release) << "go";
+  });
+  terminal::TerminalLaunchOptions background;
+  background.long_running = true;
+  tools::NativeTerminalRunner runner(runtime_, target(), {}, background);
+  const tools::SideCallContext calls = side();
+  const TerminalRunContext run_context = context(command);
+  const SettledTerminalOutcome settled = run<SettledTerminalOutcome>(
+      [&]() { return settle_terminal_outcome(failed, run_context, TerminalSupervision{runtime_, runner, calls}); });
+  watcher.join();
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->origin, terminal::SessionOrigin::app);
+  EXPECT_EQ(package_manager_calls(), (bin / "npm").string() + " install\n");
+  EXPECT_EQ(settled.event.status, "completed");
+  EXPECT_NE(settled.event.recent_output.find("Finished"), std::string::npos);
 }
 
 TEST_F(TerminalOutcomeSettlementTest, ABuildWhoseReinstallFailsIsSettledAsItFailed) {

@@ -210,6 +210,34 @@ TEST_F(WakeRoundsTest, AReplyWithoutAToolCallIsAskedAgainWithTheDiagnostic) {
   EXPECT_EQ(messages.size(), 4u);
 }
 
+// A model that never chooses a step is not asked without end: the wake ends with the reason, and a miss
+// after a chosen step starts the count again.
+TEST_F(WakeRoundsTest, RepliesWithoutAToolCallEndTheWakeAtTheirBound) {
+  for (std::uint32_t i = 1; i < kMaxMissesInARow; ++i) provider_.enqueue(saying("Thinking about it " + std::to_string(i)));
+  provider_.enqueue(ReplyScript().model("served/driver").finish("stop").done());  // an empty completion counts too
+  provider_.enqueue(calling("blocked", {{"summary", "never reached"}}));
+  auto outcome = wake();
+  ASSERT_TRUE(outcome.has_value());
+  ASSERT_FALSE(outcome->ok());
+  EXPECT_EQ(outcome->error(), "Roduzazed decision failed: " + misses_in_a_row_error());
+  EXPECT_NE(outcome->error().find(std::to_string(kMaxMissesInARow) + " times in a row"), std::string::npos);
+  EXPECT_EQ(provider_.chat_requests().size(), kMaxMissesInARow);
+  ASSERT_FALSE(kept_->records.empty());
+  EXPECT_EQ(kept_->records.back().result, "failed");
+  EXPECT_EQ(kept_->records.back().error, misses_in_a_row_error());
+}
+
+TEST_F(WakeRoundsTest, AChosenStepStartsTheCountOfMissesAgain) {
+  for (std::uint32_t i = 1; i < kMaxMissesInARow; ++i) provider_.enqueue(saying("First " + std::to_string(i)));
+  provider_.enqueue(calling("frobnicate", Json::object()));  // a call, answered in place
+  for (std::uint32_t i = 1; i < kMaxMissesInARow; ++i) provider_.enqueue(saying("Again " + std::to_string(i)));
+  provider_.enqueue(calling("mark_outcome_as_fully_delivered", {{"summary", "ok"}}));
+  auto outcome = wake();
+  ASSERT_TRUE(outcome.has_value());
+  ASSERT_TRUE(outcome->ok()) << outcome->error();
+  EXPECT_EQ(outcome->value().action, "done");
+}
+
 TEST_F(WakeRoundsTest, ToolCallsWrittenAsMarkupAreRecoveredOrStripped) {
   const std::string blocked = "<|DSML|function_calls><|DSML|invoke name=\"blocked\"><|DSML|parameter name=\"summary\">"
                               "stuck</|DSML|parameter></|DSML|invoke></|DSML|function_calls>";

@@ -114,7 +114,10 @@ function HistoryList({ drawer }: { drawer: boolean }) {
         onAskDelete={() => setConfirming(row.id)}
         onDelete={() => {
           setConfirming(null);
-          act('delete chat', () => brain?.deleteThread(row.id));
+          // A chat open in this window (a side chat or a split-view column) is closed with its delete,
+          // through the same road as its own "Delete": its turn stopped, its column or panel taken away.
+          if (rooms?.enabled && rooms.isSideRoomOpen(row.id)) act('delete chat', () => rooms.deleteSideChat(row.id));
+          else act('delete chat', () => brain?.deleteThread(row.id));
         }}
         onCancelDelete={() => setConfirming(null)}
       />

@@ -14,6 +14,10 @@ import { sidebarToggleMarks, sidebarToggleTitle } from './sidebarTexts';
 import { useSidebarRunActions } from './useSidebarRunActions';
 import './sidebar.css';
 
+/** Why a takeover of a chat that ended is not among the runs: it lives on in its chat. */
+export const TAKEOVERS_LIVE_IN_THEIR_CHATS =
+  'A takeover of a chat (quorvex handle, @roduzazed) is listed while it runs; once it has ended, failed or been cancelled it stays in its chat.';
+
 /** How often the rows' times move on while a run is live. */
 const CLOCK_MS = 30_000;
 
@@ -62,7 +66,14 @@ function SidebarPanel({ jobStore }: { jobStore: RoduzazedJobStore }) {
         </button>
       </header>
       {empty ? (
-        <p className="roduzazed-sidebar-empty">{store.ready ? 'No Roduzazed runs yet.' : 'Loading Roduzazed…'}</p>
+        <>
+          <p className="roduzazed-sidebar-empty">{store.ready ? 'No Roduzazed runs yet.' : 'Loading Roduzazed…'}</p>
+          {store.ready && (
+            <p className="roduzazed-sidebar-empty roduzazed-sidebar-empty-why" data-testid="roduzazed-sidebar-empty-why">
+              {TAKEOVERS_LIVE_IN_THEIR_CHATS}
+            </p>
+          )}
+        </>
       ) : (
         <>
           {inProgress.length > 0 && (

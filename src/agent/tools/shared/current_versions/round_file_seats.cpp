@@ -205,29 +205,36 @@ void prepare_seat_block(Json& block) {
   if (!well_formed) block["contentFingerprint"] = workspace::compute_content_fingerprint(content);
 
   const Json* total_member = find_member(block, "totalLines");
+  const std::int64_t block_lines = workspace::count_lines(content);
   const std::int64_t total = total_member != nullptr && total_member->is_number_integer()
-                                 ? total_member->get<std::int64_t>()
-                                 : workspace::count_lines(content);
+                                 ? std::max(total_member->get<std::int64_t>(), block_lines)
+                                 : block_lines;
   const ElidedView view = elide_giant_base64(content);
   std::string shown;
-  if (total <= kSeatBlockMaxLines) {
+  // What is shown decides: a block of a few lines of a long file is never cut.
+  if (block_lines <= kSeatBlockMaxLines) {
     shown = view.text;
   } else {
     const Json* path_member = find_member(block, "path");
     const std::string path =
         path_member != nullptr && path_member->is_string() ? path_member->get<std::string>() : std::string();
-    const std::string limit = std::to_string(kSeatBlockMaxLines);
-    const std::string next = std::to_string(kSeatBlockMaxLines + 1);
-    shown = first_lines(view.text, kSeatBlockMaxLines) + "\n\n" + path + " is " + std::to_string(total) +
-            " lines; lines 1-" + limit + " shown above. To read lines " + next + "-" + std::to_string(total) +
-            ", run: sed -n '" + next + ",$p' " + path +
-            " \u2014 sed bypasses inspect; cat would re-dump the whole file.";
-    // The block's range tells the lines shown, of how many.
     const Json* start_member = find_member(block, "start");
     const std::int64_t start =
-        start_member != nullptr && start_member->is_number_integer() ? start_member->get<std::int64_t>() : 1;
+        start_member != nullptr && start_member->is_number_integer() ? std::max<std::int64_t>(start_member->get<std::int64_t>(), 1) : 1;
+    const std::int64_t shown_end = start + kSeatBlockMaxLines - 1;
+    const std::int64_t block_end = start + block_lines - 1;
+    const std::string next = std::to_string(shown_end + 1);
+    // To the file's end, or to the end of the range the block held.
+    const bool to_file_end = block_end >= total;
+    const std::string last = std::to_string(to_file_end ? total : block_end);
+    shown = first_lines(view.text, kSeatBlockMaxLines) + "\n\n" + path + " is " + std::to_string(total) +
+            " lines; lines " + std::to_string(start) + "-" + std::to_string(shown_end) +
+            " shown above. To read lines " + next + "-" + last + ", run: sed -n '" + next + "," +
+            (to_file_end ? std::string("$") : last) + "p' " + path +
+            " \u2014 sed bypasses inspect; cat would re-dump the whole file.";
+    // The block's range tells the lines shown, of how many.
     block["start"] = start;
-    block["end"] = start + kSeatBlockMaxLines - 1;
+    block["end"] = shown_end;
     block["totalLines"] = total;
   }
   if (shown != content) block["content"] = std::move(shown);

@@ -19,8 +19,25 @@ void emit_inspect_seats(const InspectContext& context, std::vector<ToolResult>& 
   const std::vector<std::string> request = inspect_request_paths(inspect_paths, changed_paths);
   if (request.empty()) return;
 
-  auto inspected = inspect_current_versions(context.read, context.lanes, context.chat_id, request,
-                                            keep_deposit ? std::nullopt : snapshot);
+  const std::optional<Json> base = keep_deposit ? std::nullopt : snapshot;
+  auto inspected = inspect_current_versions(context.read, context.lanes, context.chat_id, request, base);
+  if (!inspected.ok() && request.size() > 1) {
+    // A path the inspection refuses (a file the user hid) would fail it for every path of the round: the
+    // others are inspected without it, and only it is seated as failed.
+    std::vector<std::string> readable;
+    std::vector<std::string> refused;
+    for (const std::string& path : request) {
+      const bool alone = inspect_current_versions(context.read, context.lanes, context.chat_id, {path}, base).ok();
+      (alone ? readable : refused).push_back(path);
+    }
+    if (!readable.empty()) {
+      auto rest = inspect_current_versions(context.read, context.lanes, context.chat_id, readable, base);
+      if (rest.ok()) {
+        for (const std::string& path : refused) rest->seats.push_back(InspectSeat{.path = path, .status = "failed"});
+        inspected = std::move(rest);
+      }
+    }
+  }
   if (!inspected.ok()) {
     if (!changed_paths.empty() && deposit) {
       std::vector<std::string> kept;

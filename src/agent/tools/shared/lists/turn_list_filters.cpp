@@ -107,12 +107,7 @@ std::vector<terminal::TerminalSessionSummary> addressable_terminal_sessions(
     const std::vector<terminal::TerminalSessionSummary>& sessions) {
   std::vector<terminal::TerminalSessionSummary> out;
   for (const terminal::TerminalSessionSummary& session : sessions) {
-    const std::string_view command = trim_white_space(session.command);
-    if (command.find("dependency-store-repair") != std::string_view::npos ||
-        command.find(":followup-fix") != std::string_view::npos) {
-      continue;
-    }
-    out.push_back(session);
+    if (session.origin != terminal::SessionOrigin::app) out.push_back(session);
   }
   return out;
 }

@@ -242,6 +242,14 @@ runtime::Task<Result<TerminalRunOutcome>> NativeTerminalRunner::run_command(std:
   return emit_terminal_events(runtime_, target_, std::move(command), std::move(cwd), options_, {}, stop_);
 }
 
+runtime::Task<Result<TerminalRunOutcome>> NativeTerminalRunner::run_app_command(std::string command,
+                                                                                std::optional<std::string> cwd) {
+  terminal::TerminalLaunchOptions options = options_;
+  options.long_running.reset();
+  options.origin = terminal::SessionOrigin::app;
+  return emit_terminal_events(runtime_, target_, std::move(command), std::move(cwd), std::move(options), {}, stop_);
+}
+
 runtime::Task<Result<TerminalEvent>> NativeTerminalRunner::send_input(std::string session_id,
                                                                       std::string input) {
   return send_terminal_input_and_wait(runtime_, target_, std::move(session_id), std::move(input), {}, stop_);

@@ -85,6 +85,11 @@ class TerminalRunner {
   virtual ~TerminalRunner() = default;
   virtual runtime::Task<Result<TerminalRunOutcome>> run_command(std::string command,
                                                                 std::optional<std::string> cwd) = 0;
+  // A command the app runs for its own work on the chat's files (a dependency repair): a session of the
+  // app's own (terminal::SessionOrigin::app, never offered to the model) that is waited for as a plain run
+  // of the command is, whether or not the runner's own runs are background ones.
+  virtual runtime::Task<Result<TerminalRunOutcome>> run_app_command(std::string command,
+                                                                    std::optional<std::string> cwd) = 0;
   virtual runtime::Task<Result<TerminalEvent>> send_input(std::string session_id, std::string input) = 0;
   // Ends the session's process group; its report says "stopped".
   virtual runtime::Task<Result<TerminalEvent>> stop_session(std::string session_id) = 0;
@@ -98,6 +103,8 @@ class NativeTerminalRunner final : public TerminalRunner {
                        terminal::TerminalLaunchOptions options = {});
   runtime::Task<Result<TerminalRunOutcome>> run_command(std::string command,
                                                         std::optional<std::string> cwd) override;
+  runtime::Task<Result<TerminalRunOutcome>> run_app_command(std::string command,
+                                                            std::optional<std::string> cwd) override;
   runtime::Task<Result<TerminalEvent>> send_input(std::string session_id, std::string input) override;
   runtime::Task<Result<TerminalEvent>> stop_session(std::string session_id) override;
 

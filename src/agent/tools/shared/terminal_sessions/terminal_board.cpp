@@ -3,6 +3,7 @@
 #include <charconv>
 #include <vector>
 
+#include "agent/tools/shared/lists/turn_list_filters.h"
 #include "support/text.h"
 #include "support/text_clip.h"
 
@@ -28,21 +29,50 @@ std::optional<unsigned> slot_number(std::string_view text) {
   return value;
 }
 
-bool is_internal_session(std::string_view command) {
-  const std::string_view text = trim_white_space(command);
-  return text.find("dependency-store-repair") != std::string_view::npos ||
-         text.find(":followup-fix") != std::string_view::npos || text.starts_with("rm -rf node_modules &&") ||
-         text.starts_with("sudo rm -rf node_modules");
+// A live session and the board slot the model names it by.
+struct SlottedSession {
+  unsigned slot = 0;
+  const terminal::TerminalSessionSummary* session = nullptr;
+};
+
+// The live sessions in the slots the model read: a session of `board` keeps its slot there while it is
+// live, and those not on it follow in the listing's order. A board that was never shown numbers the
+// listing as it stands.
+std::vector<SlottedSession> slotted_sessions(const std::vector<terminal::TerminalSessionSummary>& live,
+                                             const std::vector<terminal::TerminalSessionSummary>& board) {
+  std::vector<SlottedSession> out;
+  std::vector<bool> placed(live.size(), false);
+  for (std::size_t i = 0; i < board.size(); ++i) {
+    for (std::size_t j = 0; j < live.size(); ++j) {
+      if (!placed[j] && live[j].session_id == board[i].session_id) {
+        out.push_back(SlottedSession{static_cast<unsigned>(i + 1), &live[j]});
+        placed[j] = true;
+        break;
+      }
+    }
+  }
+  unsigned next = static_cast<unsigned>(board.size());
+  for (std::size_t j = 0; j < live.size(); ++j) {
+    if (!placed[j]) out.push_back(SlottedSession{++next, &live[j]});
+  }
+  return out;
+}
+
+std::string render_slotted_list(const std::vector<SlottedSession>& sessions) {
+  if (sessions.empty()) return "Live: none.";
+  std::string text = "Live:";
+  for (const SlottedSession& entry : sessions) {
+    text += "\nslot " + std::to_string(entry.slot) + " " + std::string(board_status_word(entry.session->status)) +
+            " " + render_board_command(entry.session->command);
+  }
+  return text;
 }
 
 }  // namespace
 
 std::vector<terminal::TerminalSessionSummary> hide_internal_terminal_sessions(
     std::vector<terminal::TerminalSessionSummary> sessions) {
-  std::erase_if(sessions, [](const terminal::TerminalSessionSummary& session) {
-    return is_internal_session(session.command);
-  });
-  return sessions;
+  return addressable_terminal_sessions(sessions);
 }
 
 std::vector<terminal::TerminalSessionSummary> agent_terminal_sessions(terminal::TerminalHost& host,
@@ -66,37 +96,49 @@ std::string render_board_command(std::string_view command) {
 }
 
 std::string render_live_session_list(const std::vector<terminal::TerminalSessionSummary>& sessions) {
-  if (sessions.empty()) return "Live: none.";
-  std::string text = "Live:";
-  for (std::size_t i = 0; i < sessions.size(); ++i) {
-    text += "\nslot " + std::to_string(i + 1) + " " + std::string(board_status_word(sessions[i].status)) +
-            " " + render_board_command(sessions[i].command);
-  }
-  return text;
+  return render_slotted_list(slotted_sessions(sessions, {}));
 }
 
 Result<terminal::TerminalSessionSummary> resolve_terminal_session_slot(
     const std::vector<terminal::TerminalSessionSummary>& sessions, std::string_view requested) {
+  return resolve_terminal_session_slot(sessions, requested, {});
+}
+
+Result<terminal::TerminalSessionSummary> resolve_terminal_session_slot(
+    const std::vector<terminal::TerminalSessionSummary>& sessions, std::string_view requested,
+    const std::vector<terminal::TerminalSessionSummary>& board) {
+  const std::vector<SlottedSession> slotted = slotted_sessions(sessions, board);
   const std::string_view text = trim_white_space(requested);
   if (text.empty()) {
-    if (sessions.empty()) return Err("No live terminal session.");
-    if (sessions.size() == 1) return sessions.front();
-    return Err(std::to_string(sessions.size()) + " sessions are live. Pass a board slot.\n" +
-               render_live_session_list(sessions));
+    if (slotted.empty()) return Err("No live terminal session.");
+    if (slotted.size() == 1) return *slotted.front().session;
+    return Err(std::to_string(slotted.size()) + " sessions are live. Pass a board slot.\n" +
+               render_slotted_list(slotted));
   }
-  for (const terminal::TerminalSessionSummary& session : sessions) {
-    if (session.session_id == text) return session;
+  for (const SlottedSession& entry : slotted) {
+    if (entry.session->session_id == text) return *entry.session;
+  }
+  // A session the board showed that has ended since is never stood in for by another one.
+  auto ended = [&](const terminal::TerminalSessionSummary& shown, std::size_t slot) {
+    return Err("Board slot " + std::to_string(slot) + " (" + render_board_command(shown.command) +
+               ") is no longer live.\n" + render_slotted_list(slotted));
+  };
+  for (std::size_t i = 0; i < board.size(); ++i) {
+    if (board[i].session_id == text) return ended(board[i], i + 1);
   }
   std::string_view number = text;
   if (number.substr(0, 4) == "slot" || number.substr(0, 4) == "Slot")
     number = trim_white_space(number.substr(4));
   const std::optional<unsigned> slot = slot_number(number);
   if (slot && *slot >= 1) {
-    if (*slot <= sessions.size()) return sessions[*slot - 1];
-    return Err("Board slot " + std::to_string(*slot) + " is empty.\n" + render_live_session_list(sessions));
+    for (const SlottedSession& entry : slotted) {
+      if (entry.slot == *slot) return *entry.session;
+    }
+    if (*slot <= board.size()) return ended(board[*slot - 1], *slot);
+    return Err("Board slot " + std::to_string(*slot) + " is empty.\n" + render_slotted_list(slotted));
   }
-  if (sessions.size() == 1) return sessions.front();
-  return Err("No live session matched `" + std::string(text) + "`.\n" + render_live_session_list(sessions));
+  if (slotted.size() == 1) return *slotted.front().session;
+  return Err("No live session matched `" + std::string(text) + "`.\n" + render_slotted_list(slotted));
 }
 
 std::optional<std::string> render_terminal_status_board(

@@ -14,9 +14,9 @@
 
 namespace quorvex::tools {
 
-// The sessions without the program's own dependency repairs (a trimmed command that contains
-// "dependency-store-repair" or ":followup-fix", or begins with "rm -rf node_modules &&" or
-// "sudo rm -rf node_modules"), in their order: those are never offered to the model.
+// The sessions without the app's own (a dependency repair, a check: those the app started itself,
+// whatever their command says), in their order: those are never offered to the model
+// (addressable_terminal_sessions).
 std::vector<terminal::TerminalSessionSummary> hide_internal_terminal_sessions(
     std::vector<terminal::TerminalSessionSummary> sessions);
 
@@ -39,6 +39,15 @@ std::string render_live_session_list(const std::vector<terminal::TerminalSession
 // one session is live. The errors end with the live session list.
 Result<terminal::TerminalSessionSummary> resolve_terminal_session_slot(
     const std::vector<terminal::TerminalSessionSummary>& sessions, std::string_view requested);
+
+// The same with the slots of the board the model read (its sessions, slot by slot): a session there keeps
+// its slot while it stays live, so a slot names the same session through a whole round, whatever ended or
+// started in it; the sessions not on that board follow in the listing's order. A slot or id of a board
+// session that has ended since is refused ("Board slot 2 (`npm run dev`) is no longer live."), never
+// stood in for by another session. An empty board numbers the listing as it stands.
+Result<terminal::TerminalSessionSummary> resolve_terminal_session_slot(
+    const std::vector<terminal::TerminalSessionSummary>& sessions, std::string_view requested,
+    const std::vector<terminal::TerminalSessionSummary>& board);
 
 // The "━━━ TERMINAL STATUS ━━━" board of the chat's live sessions and shell folder (blank when it has none);
 // none when there are no sessions and no folder.

@@ -176,11 +176,29 @@ TEST(InspectSeats, PreparesBlocks) {
       "big.txt \u2014 sed bypasses inspect; cat would re-dump the whole file.";
   EXPECT_EQ(over["content"], expected);
 
+  // What the block shows decides, not the file's length: a few lines of a long file are never cut.
   Json short_of_total = {{"path", "p"}, {"content", numbered_lines(20)}, {"totalLines", 9000}};
   prepare_seat_block(short_of_total);
-  const std::string cut = short_of_total["content"];
-  EXPECT_EQ(cut.substr(0, cut.find("\n\n")), numbered_lines(20).substr(0, numbered_lines(20).size() - 1));
-  EXPECT_NE(cut.find("p is 9000 lines; lines 1-8000 shown above. To read lines 8001-9000"),
+  EXPECT_EQ(short_of_total["content"], numbered_lines(20));
+  EXPECT_FALSE(short_of_total.contains("end"));
+  Json range = {{"path", "p"}, {"content", numbered_lines(101)}, {"start", 8100}, {"end", 8200}, {"totalLines", 9000}};
+  prepare_seat_block(range);
+  EXPECT_EQ(range["content"], numbered_lines(101));
+  EXPECT_EQ(range["end"], 8200);
+  // A range longer than the limit is cut at the limit from its own first line.
+  Json long_range = {{"path", "p"}, {"content", numbered_lines(8500)}, {"start", 100}, {"totalLines", 9000}};
+  prepare_seat_block(long_range);
+  const std::string cut = long_range["content"];
+  EXPECT_NE(cut.find("\n\np is 9000 lines; lines 100-8099 shown above. To read lines 8100-8599, run: sed -n "
+                     "'8100,8599p' p \u2014"),
+            std::string::npos)
+      << cut.substr(cut.find("\n\n"));
+  EXPECT_EQ(long_range["start"], 100);
+  EXPECT_EQ(long_range["end"], 8099);
+  Json tail = {{"path", "p"}, {"content", numbered_lines(8901)}, {"start", 100}, {"totalLines", 9000}};
+  prepare_seat_block(tail);
+  const std::string tail_cut = tail["content"];
+  EXPECT_NE(tail_cut.find("lines 100-8099 shown above. To read lines 8100-9000, run: sed -n '8100,$p' p"),
             std::string::npos);
 
   Json base64 = {{"path", "i.css"},

@@ -35,30 +35,67 @@ TEST(TerminalBoard, CommandsAndStatusWords) {
   EXPECT_EQ(render_live_session_list({}), "Live: none.");
 }
 
-TEST(TerminalBoard, TheProgramsOwnRepairSessionsAreHidden) {
+TEST(TerminalBoard, TheAppsOwnSessionsAreHiddenWhateverTheirCommand) {
   struct Case {
     const char* command;
-    bool hidden;
+    terminal::SessionOrigin origin;
   };
+  using terminal::SessionOrigin;
   const Case cases[] = {
-      {"pnpm install --config.dependency-store-repair=true", true},
-      {"npm run build:followup-fix", true},
-      {"  rm -rf node_modules && npm install", true},
-      {"sudo rm -rf node_modules/.cache", true},
-      {"rm -rf node_modules", false},  // not followed by "&&"
-      {"echo rm -rf node_modules && ls", false},
-      {"npm run dev", false},
-      {"", false},
+      {"pnpm install --config.dependency-store-repair=true", SessionOrigin::agent},
+      {"npm run build:followup-fix", SessionOrigin::agent},
+      {"  rm -rf node_modules && npm install", SessionOrigin::agent},
+      {"  rm -rf node_modules && npm install", SessionOrigin::app},
+      {"sudo rm -rf node_modules/.cache", SessionOrigin::agent},
+      {"npm run build", SessionOrigin::app},
+      {"npm run dev", SessionOrigin::agent},
+      {"", SessionOrigin::agent},
   };
   std::vector<Summary> sessions;
   std::vector<Summary> kept;
   int n = 0;
   for (const Case& c : cases) {
-    const Summary session{"s" + std::to_string(n++), "running", c.command, ""};
+    const Summary session{"s" + std::to_string(n++), "running", c.command, "", c.origin};
     sessions.push_back(session);
-    if (!c.hidden) kept.push_back(session);
+    if (c.origin == SessionOrigin::agent) kept.push_back(session);
   }
   EXPECT_EQ(hide_internal_terminal_sessions(sessions), kept);
+}
+
+// The board the model read keeps its slots: what ended leaves its slot refused, what started follows.
+TEST(TerminalBoard, SlotsOfTheBoardTheModelReadKeepTheirSessions) {
+  const Summary a{"desktoppty_a", "running", "sleep 1", ""};
+  const Summary b{"desktoppty_b", "running", "sleep 2", ""};
+  const Summary c{"desktoppty_c", "running", "sleep 3", ""};
+  const Summary started{"desktoppty_0", "running", "sleep 4", ""};  // sorts before every other one
+  const std::vector<Summary> board = {a, b, c};
+  struct Case {
+    std::vector<Summary> live;
+    const char* requested;
+    std::string chosen;
+  };
+  const std::string after_a = "Live:\nslot 2 running `sleep 2`\nslot 3 running `sleep 3`";
+  const std::vector<Case> cases = {
+      {{b, c}, "2", "desktoppty_b"},
+      {{b, c}, "slot 3", "desktoppty_c"},
+      {{b, c}, "1", "Board slot 1 (`sleep 1`) is no longer live.\n" + after_a},
+      {{b, c}, "desktoppty_a", "Board slot 1 (`sleep 1`) is no longer live.\n" + after_a},
+      {{b, c}, "4", "Board slot 4 is empty.\n" + after_a},
+      {{c}, "2", "Board slot 2 (`sleep 2`) is no longer live.\nLive:\nslot 3 running `sleep 3`"},
+      {{c}, "", "desktoppty_c"},
+      {{started, a, b, c}, "1", "desktoppty_a"},
+      {{started, a, b, c}, "3", "desktoppty_c"},
+      {{started, a, b, c}, "4", "desktoppty_0"},
+      {{started, b}, "",
+       "2 sessions are live. Pass a board slot.\nLive:\nslot 2 running `sleep 2`\nslot 4 running `sleep 4`"},
+  };
+  for (const Case& k : cases) {
+    auto chosen = resolve_terminal_session_slot(k.live, k.requested, board);
+    EXPECT_EQ(chosen.ok() ? chosen->session_id : chosen.error(), k.chosen) << k.requested;
+  }
+  // With no board shown, the listing is numbered as it stands.
+  auto plain = resolve_terminal_session_slot({started, a}, "1", {});
+  EXPECT_EQ(plain.ok() ? plain->session_id : plain.error(), "desktoppty_0");
 }
 
 TEST(TerminalBoard, ChoosesASession) {

@@ -2,7 +2,7 @@
 // texts its body holds and its footer, from the card's session record and the
 // job as the window knows it now.
 import { isObject, text } from '../../../../feed/feedItem';
-import { normaliseRoduzazedJob, normaliseUsage, statusClass, isResumableJob, type RoduzazedJob } from '../../../../roduzazed/jobRecord';
+import { normalisePausedText, normaliseRoduzazedJob, normaliseUsage, statusClass, isResumableJob, type RoduzazedJob } from '../../../../roduzazed/jobRecord';
 import { usageLongLine } from '../../../../roduzazed/runFormat';
 
 export const RESUMED_DIVIDER = '---- RODUZAZED RESUMED ----';
@@ -75,7 +75,9 @@ export function sessionCardModel(session: Record<string, unknown>, known: Roduza
   const status = text(session.status).toLowerCase() || 'started';
   const job = cardJob(session, known);
   const lite = text(session.jobKind) === 'lite' || job?.kind === 'lite';
-  const summary = text(session.summary);
+  // The core's stored wording, read as the window reads every job record (a cancel's "Task Ready to
+  // Begin" says nothing of how the run ended, and no card shows it).
+  const summary = normalisePausedText(text(session.summary), session.hasSeal === true || job?.hasSeal === true);
   const usage = normaliseUsage(isObject(session.usage) ? session.usage : null);
   const form = status === 'resumed' ? 'divider' : status === 'started' ? 'start' : 'end';
   // A start card tells of a run under way: once the window knows the run is held or over, the card
