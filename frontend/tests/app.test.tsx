@@ -95,10 +95,31 @@ describe('App', () => {
   });
 
   it('restores the folder the core holds for the window', async () => {
-    shell = installScriptedShell({ ...desktopCore(), vantor_get_workspace_state: () => ({ active: true, root_path: '/opt/site/' }) });
+    shell = installScriptedShell({ ...desktopCore(), vantor_get_workspace_state: () => ({ active: true, rootPath: '/opt/site/' }) });
     await render();
     await act(() => settle());
     expect(page.container.querySelector('[data-testid=workspace-folder-button]')?.textContent).toBe('siteChange');
+  });
+
+  // The core writes `rootPath` alone (the window's state answer and the open-workspace event alike): the folder
+  // opens from that key, never from another spelling of it.
+  it.each([
+    ['the state answer in the core\u2019s key', { active: true, rootPath: '/opt/site/' }, null, true],
+    ['the open-workspace event in the core\u2019s key', null, { active: true, rootPath: '/opt/site/', windowLabel: 'main' }, true],
+    ['the state answer in a key the core does not write', { active: true, root_path: '/opt/site/' }, null, false],
+    ['the open-workspace event in a key the core does not write', null, { active: true, root_path: '/opt/site/', windowLabel: 'main' }, false],
+  ])('%s', async (_name, state, event, opens) => {
+    shell = installScriptedShell({ ...desktopCore(), vantor_get_workspace_state: () => state ?? { active: false, rootPath: '' } });
+    await render();
+    await act(() => settle());
+    if (event) {
+      await act(async () => {
+        shell!.emit('vantor://open-workspace', event, 'main');
+        await settle();
+      });
+    }
+    const opened = shell.calls.filter((c) => c.cmd === 'vantor_desk_open_folder').map((c) => (c.args.request as { folder: string }).folder);
+    expect(opened).toEqual(opens ? ['/opt/site/'] : []);
   });
 
   it('the help docs menu event opens the help docs; Escape closes them', async () => {

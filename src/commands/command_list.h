@@ -15,6 +15,7 @@
 #include "commands/requests/file_requests.h"
 #include "commands/requests/snippet_requests.h"
 #include "commands/requests/system_requests.h"
+#include "desk/desk_chats.h"
 #include "records/chat_lane_records.h"
 #include "records/command_request_records.h"
 #include "records/host_turn_records.h"
@@ -23,6 +24,7 @@
 #include "records/stored/mcp_records.h"
 #include "records/stored/roduzazed_requests.h"
 #include "records/stored/workspace_requests.h"
+#include "records/workspace_state.h"
 
 #include "commands/brain/brain_thread_commands.h"
 #include "commands/brain/workspace_mutation_commands.h"
@@ -77,12 +79,15 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_chat_lane_set_desk", sync_command<Arg<"request", SetDeskRequest>, &chat_lane_set_desk>),
     command("vantor_chat_lane_generating", sync_command<NoArgs, &chat_lane_generating>),
     command("vantor_chat_lane_is_generating", sync_command<Arg<"lane", LaneId>, &chat_lane_is_generating>),
-    command("vantor_chat_lane_detach", sync_command<Arg<"request", DetachFolderRequest>, &chat_lane_detach>),
-    command("vantor_chat_lane_attach", sync_command<Arg<"request", AttachFolderRequest>, &chat_lane_attach>),
+    command("vantor_chat_lane_detach", sync_command<Arg<"request", DetachFolderRequest>, &chat_lane_detach>,
+            answers<ChatBinding>),
+    command("vantor_chat_lane_attach", sync_command<Arg<"request", AttachFolderRequest>, &chat_lane_attach>,
+            answers<ChatBinding>),
     command("vantor_chat_lane_binding", sync_command<Arg<"request", ChatLaneBindingRequest>, &chat_lane_binding>),
     command("vantor_chat_lane_adopt_folder",
             sync_command<Arg<"request", AdoptFolderRequest>, &chat_lane_adopt_folder>),
-    command("vantor_chat_lane_bind", sync_command<Arg<"request", BindChatRequest>, &chat_lane_bind>),
+    command("vantor_chat_lane_bind", sync_command<Arg<"request", BindChatRequest>, &chat_lane_bind>,
+            answers<ChatBinding>),
     // Host turns and Roduzazed
     command("vantor_host_chat_turn_stop", sync_command<Arg<"request", HostChatTurnStopRequest>, &host_chat_turn_stop>),
     command("vantor_house_tool_seating_set", sync_command<Arg<"request", HouseToolSeatingSetRequest>, &house_tool_seating_set>),
@@ -146,7 +151,8 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_open_folder", task_command<NoArgs, &open_folder, kWindow>),
     command("vantor_reveal_desk_folder", sync_command<NoArgs, &reveal_desk_folder, kWindow>),
     command("vantor_reveal_chat_folder", sync_command<Arg<"chatId", OptionalText>, &reveal_chat_folder, kWindowFirst>),
-    command("vantor_get_workspace_state", task_command<NoArgs, &get_workspace_state, kWindow>),
+    command("vantor_get_workspace_state", task_command<NoArgs, &get_workspace_state, kWindow>,
+            answers<records::WorkspaceState>),
     command("vantor_pick_workspace_folder", task_command<NoArgs, &pick_workspace_folder, kWindow>),
     command("vantor_pick_folder_path", task_command<NoArgs, &pick_folder_path, kWindow>),
     // Handled by the invoke handler itself
@@ -247,8 +253,10 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_mcp_setup_clear_secrets", task_command<Arg<"serverId", Text>, &mcp_setup_clear_secrets>),
     command("vantor_mcp_setup_has_secret", task_command<SecretKeyArgs, &mcp_setup_has_secret>),
     command("vantor_desk_open_folder",
-            task_command<Arg<"request", DeskOpenFolderRequest>, &desk_open_folder, kWindow>),
-    command("vantor_create_workspace", task_command<Arg<"name", Text>, &create_workspace, kWindow>),
+            task_command<Arg<"request", DeskOpenFolderRequest>, &desk_open_folder, kWindow>,
+            answers<desk::DeskFolderBinding>),
+    command("vantor_create_workspace", task_command<Arg<"name", Text>, &create_workspace, kWindow>,
+            answers<records::WorkspaceState>),
     command("vantor_list_recent_workspaces", task_command<NoArgs, &list_recent_workspaces>),
     command("vantor_remember_workspace", task_command<Arg<"path", Text>, &remember_workspace>),
     command("vantor_mint_lane_workspace_map", task_command<LaneWorkspaceMapArgs, &mint_lane_workspace_map>),

@@ -125,6 +125,15 @@ void emit_thread_created(ports::EventSink& events, const Json& thread, const std
   (void)events.emit(kBrainNotifyEvent, Json{{"action", "thread_created"}, {"thread", thread}, {"folder", folder}});
 }
 
+const records::RecordDescription<DeskFolderBinding>& describe(records::Tag<DeskFolderBinding>) {
+  using R = DeskFolderBinding;
+  static const auto description = records::RecordDescription<R>("DeskFolderBinding")
+                                      .required("deskChatId", &R::desk_chat_id)
+                                      .required("folder", &R::folder)
+                                      .required("binding", &R::binding);
+  return description;
+}
+
 OrderedJson to_json(const DeskFolderBinding& result) {
   OrderedJson json = OrderedJson::object();
   json["deskChatId"] = result.desk_chat_id;

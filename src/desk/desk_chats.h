@@ -12,6 +12,7 @@
 #include "brain/brain_notify_event.h"
 #include "desk/desk_context.h"
 #include "lanes/chat_binding.h"
+#include "records/description.h"
 #include "runtime/runtime.h"
 #include "support/json.h"
 #include "support/result.h"
@@ -33,6 +34,8 @@ struct DeskFolderBinding {
   lanes::ChatBinding binding;
 };
 OrderedJson to_json(const DeskFolderBinding& result);  // {"deskChatId","folder","binding"}
+// The keys to_json writes, described for the page's generated types (the two are held equal by a test).
+const records::RecordDescription<DeskFolderBinding>& describe(records::Tag<DeskFolderBinding>);
 
 struct DeskOpenResult {
   bool cancelled = false;

@@ -79,6 +79,7 @@ std::string typescript_type_of(const Json& schema) {
   const std::string& name = type->get_ref<const std::string&>();
   if (name == "string") return "string";
   if (name == "boolean") return "boolean";
+  if (name == "null") return "null";
   if (name == "integer" || name == "number") return "number";
   if (name == "array") {
     const auto items = schema.find("items");
@@ -116,6 +117,33 @@ void PageTypeScript::add_record(std::string_view name, std::string_view what, co
   text_ += "export const " + type + "Schema = " + schema.dump(-1, ' ', true) + " as const;\n\n";
   text_ += "export const read" + type + " = (value: unknown): " + type + " | null =>\n";
   text_ += "  readRecord<" + type + ">(value, " + type + "Schema);\n";
+}
+
+void PageTypeScript::add_commands(const std::vector<PageCommand>& commands) {
+  text_ += "\n/** What each command reads: its arguments, as the core reads them. */\n";
+  text_ += "export interface PageCommandArgs {\n";
+  for (const PageCommand& command : commands) {
+    if (command.args.empty()) {
+      text_ += "  readonly " + property_name(command.name) + ": Readonly<Record<string, never>>;\n";
+      continue;
+    }
+    text_ += "  readonly " + property_name(command.name) + ": {\n";
+    for (const PageField& arg : command.args) {
+      text_ += "    " + member_line(arg.key, typescript_type_of(arg.schema), arg.presence) + "\n";
+    }
+    text_ += "  };\n";
+  }
+  text_ += "}\n";
+  text_ += "\n/** What each command answers, as the core writes it; unknown where its answer is not described. */\n";
+  text_ += "export interface PageCommandAnswers {\n";
+  for (const PageCommand& command : commands) {
+    std::string type = command.answer ? typescript_type_of(*command.answer) : "unknown";
+    if (command.answer && command.answer_or_null) type = grouped(type) + " | null";
+    text_ += "  readonly " + property_name(command.name) + ": " + type + ";\n";
+  }
+  text_ += "}\n";
+  text_ += "\n/** The name of a command the core answers. */\n";
+  text_ += "export type PageCommand = keyof PageCommandArgs;\n";
 }
 
 }  // namespace quorvex::records

@@ -10,7 +10,9 @@
 //
 // A field is `readonly key: T` when it is required, `readonly key?: T | null` when it is optional (absent or
 // null is none) and `readonly key?: T` when it is defaulted; a record inside another is written out in place.
+// A command's arguments are an object type of its argument keys, an optional argument `key?: T | null`.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +34,15 @@ struct PageField {
   Presence presence = Presence::kRequired;
 };
 
+// One command the page calls: its name, the arguments it reads (in reading order) and, where it is described,
+// the schema of what it answers.
+struct PageCommand {
+  std::string name;
+  std::vector<PageField> args;
+  std::optional<Json> answer;
+  bool answer_or_null = false;
+};
+
 class PageTypeScript {
  public:
   // The module's head: what generated it, and the import of the reader.
@@ -50,6 +61,10 @@ class PageTypeScript {
 
   void add_record(std::string_view name, std::string_view what, const Json& schema,
                   const std::vector<PageField>& fields);
+
+  // The commands' arguments and answers as two interfaces keyed by command name (PageCommandArgs,
+  // PageCommandAnswers; an answer not described is unknown) and PageCommand, the union of the names.
+  void add_commands(const std::vector<PageCommand>& commands);
 
   std::string text() const { return text_; }
 

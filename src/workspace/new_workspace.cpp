@@ -46,11 +46,6 @@ Result<std::string> create_workspace_folder(const fs::path& parent, const std::s
   return to_valid_utf8(root->string());
 }
 
-OrderedJson new_workspace_json(const std::string& root_path) {
-  OrderedJson answer = OrderedJson::object();
-  answer["active"] = false;
-  answer["rootPath"] = root_path;
-  return answer;
-}
+records::WorkspaceState new_workspace_state(const std::string& root_path) { return {false, root_path}; }
 
 }  // namespace quorvex::workspace

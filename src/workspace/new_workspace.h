@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "records/workspace_state.h"
 #include "support/json.h"
 #include "support/result.h"
 
@@ -27,6 +28,6 @@ std::string workspace_readme_text(const std::filesystem::path& target);
 Result<std::string> create_workspace_folder(const std::filesystem::path& parent, const std::string& name);
 
 // {"active": false, "rootPath": <root>}: a new workspace is not open in any window yet.
-OrderedJson new_workspace_json(const std::string& root_path);
+records::WorkspaceState new_workspace_state(const std::string& root_path);
 
 }  // namespace quorvex::workspace

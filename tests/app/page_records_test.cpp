@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/page_records.h"
+#include "commands/command_table.h"
 #include "records/page_typescript.h"
 #include "testing/child_process.h"
 #include "testing/file_text.h"
@@ -62,6 +63,46 @@ TEST(PageRecords, NameTheKeysTheCoreWrites) {
   }
 }
 
+// Every command of the list is a key of both interfaces, once and in the list's order, and its arguments are
+// the keys it reads with the presence it reads them with.
+TEST(PageRecords, NameEveryListedCommandWithWhatItReads) {
+  const std::string module = page_records_typescript();
+  for (const char* head : {"export interface PageCommandArgs {\n", "export interface PageCommandAnswers {\n"}) {
+    const std::size_t start = module.find(head);
+    ASSERT_NE(start, std::string::npos) << head;
+    const std::string body = module.substr(start, module.find("\n}\n", start) - start);
+    std::size_t at = 0;
+    for (const commands::CommandDefinition& command : commands::listed_commands()) {
+      const std::string key = "\n  readonly " + std::string(command.name) + ": ";
+      const std::size_t found = body.find(key);
+      ASSERT_NE(found, std::string::npos) << command.name << " in " << head;
+      EXPECT_GT(found, at) << command.name << " out of the list's order in " << head;
+      EXPECT_EQ(body.find(key, found + 1), std::string::npos) << command.name << " twice in " << head;
+      at = found;
+    }
+  }
+  for (const char* line : {
+           "  readonly vantor_host_chat_turn_stop: {\n"
+           "    readonly request: { readonly threadId: string; readonly turnId?: string | null; };\n"
+           "  };\n",
+           "  readonly vantor_open_external_url: {\n"
+           "    readonly url: string;\n"
+           "  };\n",
+           "  readonly vantor_desktop_platform: Readonly<Record<string, never>>;\n",
+           "  readonly vantor_get_workspace_state: { readonly active: boolean; readonly rootPath: string; };\n",
+           "  readonly vantor_create_workspace: { readonly active: boolean; readonly rootPath: string; };\n",
+           "  readonly vantor_desk_open_folder: { readonly binding: { readonly attached: readonly { readonly folder: "
+           "string; readonly isWritable: boolean; }[]; readonly chatId: string; readonly main: { readonly folder: "
+           "string; readonly isWritable: boolean; }; }; readonly deskChatId: string; readonly folder: string; };\n",
+           "  readonly vantor_chat_lane_bind: { readonly attached: readonly { readonly folder: string; readonly isWritable: "
+           "boolean; }[]; readonly chatId: string; readonly main: { readonly folder: string; readonly isWritable: "
+           "boolean; }; };\n",
+           "export type PageCommand = keyof PageCommandArgs;\n",
+       }) {
+    EXPECT_NE(module.find(line), std::string::npos) << line;
+  }
+}
+
 // The schema's types as TypeScript: a table of schemas and the type each is written as.
 TEST(PageRecords, TypesOfTheSchemas) {
   const struct {
@@ -70,6 +111,7 @@ TEST(PageRecords, TypesOfTheSchemas) {
   } cases[] = {
       {R"({"type": "string"})", "string"},
       {R"({"type": "boolean"})", "boolean"},
+      {R"({"type": "null"})", "null"},
       {R"({"type": "integer"})", "number"},
       {R"({"type": "number"})", "number"},
       {R"({})", "unknown"},

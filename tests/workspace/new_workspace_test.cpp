@@ -116,7 +116,7 @@ TEST_F(NewWorkspace, AMissingGitGivesTheSystemsText) {
 TEST(NewWorkspaceText, ReadmeAndAnswer) {
   EXPECT_EQ(workspace_readme_text("/a/My-App"), "# My-App\n");
   EXPECT_EQ(workspace_readme_text("/"), "# Quorvex Workspace\n");
-  EXPECT_EQ(new_workspace_json("/a/b").dump(), R"({"active":false,"rootPath":"/a/b"})");
+  EXPECT_EQ(records::write_workspace_state(new_workspace_state("/a/b")).value(), R"({"active":false,"rootPath":"/a/b"})");
 }
 
 }  // namespace

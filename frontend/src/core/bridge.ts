@@ -2,6 +2,8 @@
 // subscriptions through the shell's scripting object (window.__QUORVEX__).
 // Nothing else in the front end talks to the shell's command channel.
 
+import type { PageCommand, PageCommandAnswers, PageCommandArgs } from './pageRecords.generated';
+
 export type EventScope = 'window' | 'global';
 
 /** One event as the shell delivers it to a handler. */
@@ -67,16 +69,38 @@ export function failureText(reason: unknown, fallback = 'Something went wrong.')
   return String(reason);
 }
 
+/** A command of the shell itself ("plugin:window|is_fullscreen"), outside the core's command list. */
+export type ShellCommand = `plugin:${string}`;
+
+export type { PageCommand };
+
+/** The arguments command K reads, as the core reads them. */
+export type CommandArgs<K extends PageCommand> = PageCommandArgs[K];
+
+/** What command K answers, as the core writes it (unknown where its answer is not described). */
+export type CommandAnswer<K extends PageCommand> = PageCommandAnswers[K];
+
+/** A command's arguments as a parameter: left out when the command reads none it requires. */
+export type CommandArgsParameter<K extends PageCommand> = {} extends PageCommandArgs[K]
+  ? [args?: PageCommandArgs[K]]
+  : [args: PageCommandArgs[K]];
+
+/** A record being built key by key: the generated record with its keys writable. */
+export type Writable<T> = { -readonly [P in keyof T]: T[P] };
+
 /**
- * Calls a core command with one JSON argument object. Resolves with the
- * command's value; rejects with the core's message string, unchanged. No
- * time-out and no retry.
+ * Calls a core command with one JSON argument object, typed as the core reads
+ * it (pageRecords.generated.ts). Resolves with the command's value, typed as
+ * the core writes it where its answer is described; rejects with the core's
+ * message string, unchanged. No time-out and no retry.
  */
-export function invokeCore<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+export function invokeCore<K extends PageCommand>(cmd: K, ...args: CommandArgsParameter<K>): Promise<PageCommandAnswers[K]>;
+export function invokeCore(cmd: ShellCommand, args?: Record<string, unknown>): Promise<unknown>;
+export function invokeCore(cmd: string, args: object = {}): Promise<unknown> {
   const invoke = invokeFunction(shellObject());
   if (!invoke) return Promise.reject(new Error(NATIVE_BRIDGE_MISSING));
   try {
-    return invoke(cmd, args) as Promise<T>;
+    return invoke(cmd, args as Record<string, unknown>);
   } catch (reason) {
     return Promise.reject(reason);
   }
@@ -145,12 +169,12 @@ export function currentWindowLabel(): string {
 
 /** The host platform as the core names it ("linux", "windows", "darwin"). */
 export function desktopPlatform(): Promise<string> {
-  return invokeCore<string>('vantor_desktop_platform');
+  return (invokeCore('vantor_desktop_platform') as Promise<string>);
 }
 
 /** This computer's host name as the system names it ("" when it has none). */
 export function desktopHostName(): Promise<string> {
-  return invokeCore<string>('vantor_desktop_host_name');
+  return (invokeCore('vantor_desktop_host_name') as Promise<string>);
 }
 
 /** The running application version; null outside the desktop or on any failure. */

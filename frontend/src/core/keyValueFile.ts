@@ -21,7 +21,7 @@ export function keyValueFile(path: string): KeyValueFile {
   };
   return {
     async read(key) {
-      const answer = await invokeCore<[unknown, boolean]>('plugin:store|get', { rid: await rid(), key });
+      const answer = await (invokeCore('plugin:store|get', { rid: await rid(), key }) as Promise<[unknown, boolean]>);
       return Array.isArray(answer) && answer[1] ? answer[0] : undefined;
     },
     async write(key, value) {

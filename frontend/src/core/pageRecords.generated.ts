@@ -36,3 +36,631 @@ export const DesktopFsChangeSchema = {"additionalProperties":false,"properties":
 
 export const readDesktopFsChange = (value: unknown): DesktopFsChange | null =>
   readRecord<DesktopFsChange>(value, DesktopFsChangeSchema);
+
+/** What each command reads: its arguments, as the core reads them. */
+export interface PageCommandArgs {
+  readonly vantor_chat_lane_unseat_side: {
+    readonly request: { readonly chatId: string; };
+  };
+  readonly vantor_chat_lane_seat_side: {
+    readonly request: { readonly chatId: string; };
+  };
+  readonly vantor_chat_lane_snapshot: Readonly<Record<string, never>>;
+  readonly vantor_chat_lane_promote: {
+    readonly request: { readonly chatId: string; };
+  };
+  readonly vantor_chat_lane_set_desk: {
+    readonly request: { readonly chatId?: string | null; };
+  };
+  readonly vantor_chat_lane_generating: Readonly<Record<string, never>>;
+  readonly vantor_chat_lane_is_generating: {
+    readonly lane: unknown;
+  };
+  readonly vantor_chat_lane_detach: {
+    readonly request: { readonly chatId: string; readonly folder: string; };
+  };
+  readonly vantor_chat_lane_attach: {
+    readonly request: { readonly chatId: string; readonly folder: string; readonly isWritable: boolean; };
+  };
+  readonly vantor_chat_lane_binding: {
+    readonly request: { readonly chatId: string; };
+  };
+  readonly vantor_chat_lane_adopt_folder: {
+    readonly request: { readonly chatId: string; readonly folder?: string | null; };
+  };
+  readonly vantor_chat_lane_bind: {
+    readonly request: { readonly chatId: string; readonly folder: string; };
+  };
+  readonly vantor_host_chat_turn_stop: {
+    readonly request: { readonly threadId: string; readonly turnId?: string | null; };
+  };
+  readonly vantor_house_tool_seating_set: {
+    readonly request: { readonly browser?: boolean | null; readonly snippets?: boolean | null; readonly whiteboard?: boolean | null; };
+  };
+  readonly vantor_host_provider_set: {
+    readonly llm?: { readonly apiKey?: string | null; readonly byokKey?: string | null; readonly endpoint?: string | null; readonly model?: string | null; readonly openRouterProvider?: unknown | null; readonly provider?: string | null; } | null;
+  };
+  readonly vantor_host_turn_reply: {
+    readonly request: { readonly payload: unknown; readonly requestId: string; };
+  };
+  readonly vantor_host_turn_ready: {
+    readonly request: { readonly ready: boolean; readonly workspaceRoot: string; };
+  };
+  readonly vantor_roduzazed_coding_reply: {
+    readonly request: { readonly payload: unknown; readonly requestId: string; };
+  };
+  readonly vantor_roduzazed_coding_ready: {
+    readonly request: { readonly ready: boolean; readonly workspaceRoot: string; };
+  };
+  readonly vantor_roduzazed_job_wakes: {
+    readonly request: { readonly jobId: string; };
+  };
+  readonly vantor_roduzazed_snapshot: Readonly<Record<string, never>>;
+  readonly vantor_roduzazed_seal_exists: {
+    readonly request: { readonly jobId: string; readonly projectFolder: string; };
+  };
+  readonly vantor_roduzazed_lite_set_briefing: {
+    readonly request: { readonly briefing: string; readonly jobId: string; };
+  };
+  readonly vantor_desktop_platform: Readonly<Record<string, never>>;
+  readonly vantor_desktop_host_name: Readonly<Record<string, never>>;
+  readonly vantor_desktop_web_service: Readonly<Record<string, never>>;
+  readonly vantor_open_external_url: {
+    readonly url: string;
+  };
+  readonly vantor_reveal_in_file_manager: {
+    readonly path: string;
+  };
+  readonly vantor_set_window_background: {
+    readonly hex: string;
+  };
+  readonly vantor_set_window_title: {
+    readonly title: string;
+  };
+  readonly vantor_window_layout_set: {
+    readonly request: { readonly layout: string; };
+  };
+  readonly vantor_column_add: Readonly<Record<string, never>>;
+  readonly vantor_split_new_chat: Readonly<Record<string, never>>;
+  readonly vantor_column_focus: {
+    readonly request: { readonly chatId: string; };
+  };
+  readonly vantor_column_rotate: {
+    readonly request: { readonly chatId: string; };
+  };
+  readonly vantor_column_unseat: {
+    readonly request: { readonly chatId: string; };
+  };
+  readonly vantor_peer_publish_event: {
+    readonly event: unknown;
+  };
+  readonly gateway_list_projects: Readonly<Record<string, never>>;
+  readonly gateway_get_session_credentials: {
+    readonly windowLabel?: string | null;
+  };
+  readonly gateway_set_session_credentials: {
+    readonly credentials?: unknown | null;
+    readonly windowLabel?: string | null;
+  };
+  readonly gateway_send_presence: {
+    readonly payload: unknown;
+  };
+  readonly gateway_set_enabled: {
+    readonly enabled: boolean;
+    readonly config?: { readonly brokerSecret?: string | null; readonly brokerUrl: string; readonly deviceName: string; readonly deviceSecret: string; readonly platform: string; readonly tunnelId: string; } | null;
+  };
+  readonly gateway_get_state: Readonly<Record<string, never>>;
+  readonly vantor_set_ai_file_policy: {
+    readonly workspaceRootPath: string;
+    readonly policy: { readonly editBlockedPaths?: readonly string[] | null; readonly hiddenPaths?: readonly string[] | null; };
+  };
+  readonly vantor_desktop_install_id: Readonly<Record<string, never>>;
+  readonly vantor_stash_snippet: {
+    readonly input: { readonly agentVisible?: boolean | null; readonly content: string; readonly conversationId?: string | null; readonly messageId?: string | null; readonly note?: string | null; readonly sourceRole?: string | null; };
+    readonly creator?: string | null;
+  };
+  readonly vantor_search_snippets: {
+    readonly query: string;
+    readonly limit?: number | null;
+    readonly forAgent?: boolean | null;
+  };
+  readonly vantor_read_snippet: {
+    readonly id: string;
+    readonly forAgent?: boolean | null;
+  };
+  readonly vantor_set_snippet_archived: {
+    readonly id: string;
+    readonly archived: boolean;
+  };
+  readonly vantor_update_snippet_text: {
+    readonly id: string;
+    readonly content: string;
+    readonly note: string;
+  };
+  readonly vantor_set_snippet_agent_visible: {
+    readonly id: string;
+    readonly agentVisible: boolean;
+  };
+  readonly vantor_open_path_in_terminal: {
+    readonly path: string;
+    readonly command?: string | null;
+  };
+  readonly vantor_open_path_with_system: {
+    readonly path: string;
+  };
+  readonly vantor_clipboard_fs_paths: Readonly<Record<string, never>>;
+  readonly vantor_detect_preferred_editor: Readonly<Record<string, never>>;
+  readonly vantor_open_path_in_editor: {
+    readonly path: string;
+    readonly editorId?: string | null;
+  };
+  readonly vantor_open_microphone_settings: Readonly<Record<string, never>>;
+  readonly vantor_native_audio_start_recording: {
+    readonly apiKey: string;
+    readonly model: string;
+    readonly endpoint?: string | null;
+  };
+  readonly vantor_native_audio_claim_chunk: {
+    readonly sessionId: string;
+    readonly sequence: number;
+  };
+  readonly vantor_native_audio_abort_recording: {
+    readonly sessionId: string;
+  };
+  readonly vantor_desk_new_chat: Readonly<Record<string, never>>;
+  readonly vantor_side_chat_open: Readonly<Record<string, never>>;
+  readonly vantor_open_folder: Readonly<Record<string, never>>;
+  readonly vantor_reveal_desk_folder: Readonly<Record<string, never>>;
+  readonly vantor_reveal_chat_folder: {
+    readonly chatId?: string | null;
+  };
+  readonly vantor_get_workspace_state: Readonly<Record<string, never>>;
+  readonly vantor_pick_workspace_folder: Readonly<Record<string, never>>;
+  readonly vantor_pick_folder_path: Readonly<Record<string, never>>;
+  readonly vantor_host_chat_turn_cancel_tool: {
+    readonly request: { readonly callId: string; readonly threadId: string; };
+  };
+  readonly vantor_lane_file_tree: {
+    readonly threadId?: string | null;
+  };
+  readonly vantor_largest_code_files: {
+    readonly limit?: number | null;
+  };
+  readonly vantor_likely_relevant_files: {
+    readonly query: string;
+    readonly limit?: number | null;
+  };
+  readonly vantor_ranked_files: {
+    readonly query: string;
+    readonly limit?: number | null;
+  };
+  readonly vantor_find_in_files: {
+    readonly query: string;
+    readonly maxResults?: number | null;
+  };
+  readonly vantor_workspace_tree_generation: Readonly<Record<string, never>>;
+  readonly vantor_read_file: {
+    readonly path: string;
+    readonly threadId?: string | null;
+    readonly workspaceRootPath?: string | null;
+  };
+  readonly vantor_read_files: {
+    readonly paths: readonly string[];
+    readonly threadId?: string | null;
+    readonly workspaceRootPath?: string | null;
+  };
+  readonly vantor_write_file: {
+    readonly path: string;
+    readonly content: string;
+    readonly source?: string | null;
+    readonly threadId?: string | null;
+    readonly workspaceRootPath?: string | null;
+  };
+  readonly vantor_create_folder: {
+    readonly path: string;
+    readonly threadId?: string | null;
+    readonly workspaceRootPath?: string | null;
+  };
+  readonly vantor_delete_file: {
+    readonly path: string;
+    readonly threadId?: string | null;
+    readonly workspaceRootPath?: string | null;
+  };
+  readonly vantor_remove_empty_folder: {
+    readonly path: string;
+    readonly threadId?: string | null;
+    readonly workspaceRootPath?: string | null;
+  };
+  readonly vantor_move_path: {
+    readonly fromPath: string;
+    readonly toPath: string;
+    readonly threadId?: string | null;
+    readonly workspaceRootPath?: string | null;
+  };
+  readonly vantor_list_dir: {
+    readonly path: string;
+    readonly threadId?: string | null;
+    readonly workspaceRootPath?: string | null;
+  };
+  readonly vantor_execute_command: {
+    readonly command: string;
+    readonly options?: { readonly autoConfirmOnBlock?: boolean | null; readonly longRunning?: boolean | null; readonly spawnModality?: string | null; readonly stdinPolicy?: string | null; readonly timeoutMs?: number | null; } | null;
+    readonly threadId?: string | null;
+    readonly workspaceRootPath?: string | null;
+  };
+  readonly vantor_shell_jail_verdict: {
+    readonly command: string;
+    readonly threadId?: string | null;
+    readonly workspaceRootPath?: string | null;
+  };
+  readonly vantor_await_terminal_boundary: {
+    readonly sessionId: string;
+  };
+  readonly vantor_await_terminal_completion: {
+    readonly sessionId: string;
+  };
+  readonly vantor_send_terminal_input: {
+    readonly sessionId: string;
+    readonly input: string;
+  };
+  readonly vantor_list_terminal_sessions: Readonly<Record<string, never>>;
+  readonly vantor_stop_terminal_session: {
+    readonly sessionId: string;
+  };
+  readonly vantor_read_terminal_session: {
+    readonly sessionId: string;
+  };
+  readonly vantor_start_cli_wrapper: {
+    readonly command: string;
+    readonly cwd?: string | null;
+  };
+  readonly vantor_pump_cli_wrapper: {
+    readonly sessionId: string;
+  };
+  readonly vantor_send_cli_wrapper_input: {
+    readonly sessionId: string;
+    readonly input: string;
+  };
+  readonly vantor_stop_cli_wrapper: {
+    readonly sessionId: string;
+  };
+  readonly vantor_read_cli_wrapper: {
+    readonly sessionId: string;
+  };
+  readonly vantor_command_exists: {
+    readonly cmd: string;
+  };
+  readonly vantor_review_workspace_diffs: {
+    readonly args?: unknown | null;
+  };
+  readonly vantor_run_tool: {
+    readonly name: string;
+    readonly args: unknown;
+    readonly run: { readonly attachedPaths?: readonly string[] | null; readonly itemId?: unknown | null; readonly runId?: string | null; readonly threadId?: string | null; readonly turnId?: string | null; readonly workspaceRoot?: string | null; readonly workspaceRootPath?: string | null; };
+  };
+  readonly vantor_build_file_tree: {
+    readonly folder?: string | null;
+  };
+  readonly vantor_openai_compatible_models: {
+    readonly endpoint?: string | null;
+    readonly apiKey?: string | null;
+    readonly modelsEndpoint?: string | null;
+  };
+  readonly vantor_llm_side_call: {
+    readonly request: { readonly llm: { readonly apiKey?: string | null; readonly byokKey?: string | null; readonly endpoint?: string | null; readonly model?: string | null; readonly openRouterProvider?: unknown | null; readonly provider?: string | null; }; readonly maxTokens?: number | null; readonly messages: readonly { readonly content: string; readonly role: string; }[]; readonly responseFormat?: unknown | null; };
+  };
+  readonly vantor_provider_keys_read: Readonly<Record<string, never>>;
+  readonly vantor_provider_key_store: {
+    readonly name: string;
+    readonly value: string;
+  };
+  readonly vantor_openrouter_key_check: {
+    readonly key: string;
+  };
+  readonly vantor_host_chat_turn_start: {
+    readonly request: { readonly assistantLiveId?: string | null; readonly attachedPaths?: readonly string[] | null; readonly images?: unknown | null; readonly interrupt?: boolean | null; readonly jobId?: string | null; readonly llm?: { readonly apiKey?: string | null; readonly byokKey?: string | null; readonly endpoint?: string | null; readonly model?: string | null; readonly openRouterProvider?: unknown | null; readonly provider?: string | null; } | null; readonly mode?: string | null; readonly modelContent?: string | null; readonly text?: string | null; readonly threadId: string; readonly turnId?: string | null; readonly wakeToolPrefs?: unknown | null; readonly workspaceRoot?: string | null; };
+  };
+  readonly vantor_roduzazed_start: {
+    readonly request: { readonly apiKey: string; readonly attached?: readonly { readonly folder: string; readonly isWritable?: boolean | null; }[] | null; readonly byokKey?: string | null; readonly endpoint?: string | null; readonly files?: readonly string[] | null; readonly model: string; readonly notesForCodingAgentSupervisor?: string | null; readonly openRouterApiKey?: string | null; readonly outcomeIntent: string; readonly projectFolder: string; readonly provider?: string | null; readonly skills?: readonly string[] | null; readonly system?: string | null; };
+  };
+  readonly vantor_roduzazed_resume_job: {
+    readonly request: { readonly apiKey: string; readonly byokKey?: string | null; readonly endpoint?: string | null; readonly jobId: string; readonly model: string; readonly projectFolder: string; readonly provider?: string | null; readonly threadId?: string | null; };
+  };
+  readonly vantor_roduzazed_pause_job: {
+    readonly request: { readonly jobId: string; };
+  };
+  readonly vantor_roduzazed_cancel_job: {
+    readonly request: { readonly jobId: string; };
+  };
+  readonly vantor_roduzazed_cancel: Readonly<Record<string, never>>;
+  readonly vantor_roduzazed_lite_start: {
+    readonly request: { readonly apiKey?: string | null; readonly byokKey?: string | null; readonly endpoint?: string | null; readonly model?: string | null; readonly provider?: string | null; readonly threadId: string; readonly triggerQuery?: string | null; readonly wakeToolPrefs?: unknown | null; readonly workspaceRoot?: string | null; };
+  };
+  readonly vantor_roduzazed_lite_interject: {
+    readonly request: { readonly apiKey?: string | null; readonly byokKey?: string | null; readonly endpoint?: string | null; readonly jobId: string; readonly model?: string | null; readonly now?: boolean | null; readonly provider?: string | null; readonly text: string; };
+  };
+  readonly vantor_native_audio_stop_recording: {
+    readonly sessionId: string;
+  };
+  readonly vantor_desktop_brain_load_index: Readonly<Record<string, never>>;
+  readonly vantor_desktop_brain_load_thread: {
+    readonly threadId: string;
+  };
+  readonly vantor_desktop_brain_load_feed: {
+    readonly threadId: string;
+  };
+  readonly vantor_desktop_brain_update_thread_meta: {
+    readonly args: { readonly thread: unknown; };
+  };
+  readonly vantor_desktop_brain_tombstone_whiteboard: {
+    readonly args: { readonly threadId: string; readonly toolCallId: string; readonly turnId: string; };
+  };
+  readonly vantor_desktop_brain_create_thread: {
+    readonly args: { readonly folder: string; readonly forkFromThreadId?: string | null; readonly title?: string | null; };
+  };
+  readonly vantor_desktop_brain_save_thread_map: {
+    readonly tabThreadMap: unknown;
+  };
+  readonly vantor_desktop_brain_save_workspace_meta: {
+    readonly project: unknown;
+  };
+  readonly vantor_desktop_brain_delete_threads: {
+    readonly args: { readonly roduzazedJobId?: string | null; readonly tabThreadMap?: unknown | null; readonly threadIdB?: string | null; readonly threadIds: readonly string[]; };
+  };
+  readonly vantor_desktop_brain_truncate_thread: {
+    readonly args: { readonly threadId: string; readonly turns: readonly unknown[]; };
+  };
+  readonly vantor_desktop_brain_truncate_after: {
+    readonly args: { readonly messageId: string; readonly mode: string; readonly threadId: string; };
+  };
+  readonly vantor_desktop_brain_archive_thread: {
+    readonly threadId: string;
+    readonly updatedAt: string;
+    readonly roduzazedJobId?: string | null;
+    readonly threadIdB?: string | null;
+  };
+  readonly vantor_desktop_brain_unarchive_thread: {
+    readonly threadId: string;
+    readonly updatedAt: string;
+    readonly roduzazedJobId?: string | null;
+    readonly threadIdB?: string | null;
+  };
+  readonly vantor_desktop_brain_archive_roduzazed_units: {
+    readonly args: { readonly units: readonly { readonly jobId: string; readonly threadId: string; readonly threadIdB?: string | null; }[]; readonly updatedAt: string; };
+  };
+  readonly vantor_record_workspace_mutation: {
+    readonly folder: string;
+    readonly args: { readonly mutation: unknown; };
+  };
+  readonly vantor_get_latest_workspace_mutation: {
+    readonly folder: string;
+    readonly path?: string | null;
+  };
+  readonly vantor_list_workspace_mutations: {
+    readonly folder: string;
+    readonly since?: string | null;
+    readonly limit?: number | null;
+  };
+  readonly vantor_mark_workspace_mutation_rolled_back: {
+    readonly folder: string;
+    readonly args: { readonly mutationId: string; readonly rollbackMutationId?: string | null; readonly rolledBackAt?: string | null; };
+  };
+  readonly vantor_mcp_server_tools: {
+    readonly server: unknown;
+  };
+  readonly vantor_mcp_disconnect: {
+    readonly serverId: string;
+  };
+  readonly vantor_mcp_setup_run: {
+    readonly input: { readonly apiReference?: string | null; readonly description?: string | null; readonly docsUrl?: string | null; readonly id?: string | null; readonly llmApiKey?: string | null; readonly llmBaseUrl?: string | null; readonly llmModel?: string | null; readonly name?: string | null; readonly notes?: string | null; readonly openapiUrl?: string | null; };
+  };
+  readonly vantor_mcp_setup_start: {
+    readonly input: { readonly apiReference?: string | null; readonly description?: string | null; readonly docsUrl?: string | null; readonly id?: string | null; readonly llmApiKey?: string | null; readonly llmBaseUrl?: string | null; readonly llmModel?: string | null; readonly name?: string | null; readonly notes?: string | null; readonly openapiUrl?: string | null; };
+  };
+  readonly vantor_mcp_setup_job_snapshot: {
+    readonly jobDir: string;
+  };
+  readonly vantor_mcp_setup_store_secret: {
+    readonly serverId: string;
+    readonly envKey: string;
+    readonly value: string;
+  };
+  readonly vantor_mcp_setup_clear_secrets: {
+    readonly serverId: string;
+  };
+  readonly vantor_mcp_setup_has_secret: {
+    readonly serverId: string;
+    readonly envKey: string;
+  };
+  readonly vantor_desk_open_folder: {
+    readonly request: { readonly deskChatId?: string | null; readonly folder: string; };
+  };
+  readonly vantor_create_workspace: {
+    readonly name: string;
+  };
+  readonly vantor_list_recent_workspaces: Readonly<Record<string, never>>;
+  readonly vantor_remember_workspace: {
+    readonly path: string;
+  };
+  readonly vantor_mint_lane_workspace_map: {
+    readonly threadId: string;
+    readonly salienceQuery?: string | null;
+  };
+  readonly vantor_workspace_brain_sqlite_exists: Readonly<Record<string, never>>;
+  readonly vantor_reset_workspace_brain_cache: Readonly<Record<string, never>>;
+  readonly vantor_workspace_blocks_sqlite_exists: Readonly<Record<string, never>>;
+  readonly vantor_index_workspace_blocks: Readonly<Record<string, never>>;
+  readonly vantor_load_workspace_file_mise: {
+    readonly path: string;
+  };
+  readonly vantor_fetch_workspace_blocks_by_ids: {
+    readonly ids: readonly string[];
+  };
+  readonly vantor_fetch_workspace_blocks_by_paths: {
+    readonly paths: readonly string[];
+  };
+  readonly vantor_write_workspace_brain_debug_file: {
+    readonly path: string;
+    readonly content: string;
+  };
+}
+
+/** What each command answers, as the core writes it; unknown where its answer is not described. */
+export interface PageCommandAnswers {
+  readonly vantor_chat_lane_unseat_side: unknown;
+  readonly vantor_chat_lane_seat_side: unknown;
+  readonly vantor_chat_lane_snapshot: unknown;
+  readonly vantor_chat_lane_promote: unknown;
+  readonly vantor_chat_lane_set_desk: unknown;
+  readonly vantor_chat_lane_generating: unknown;
+  readonly vantor_chat_lane_is_generating: unknown;
+  readonly vantor_chat_lane_detach: { readonly attached: readonly { readonly folder: string; readonly isWritable: boolean; }[]; readonly chatId: string; readonly main: { readonly folder: string; readonly isWritable: boolean; }; };
+  readonly vantor_chat_lane_attach: { readonly attached: readonly { readonly folder: string; readonly isWritable: boolean; }[]; readonly chatId: string; readonly main: { readonly folder: string; readonly isWritable: boolean; }; };
+  readonly vantor_chat_lane_binding: unknown;
+  readonly vantor_chat_lane_adopt_folder: unknown;
+  readonly vantor_chat_lane_bind: { readonly attached: readonly { readonly folder: string; readonly isWritable: boolean; }[]; readonly chatId: string; readonly main: { readonly folder: string; readonly isWritable: boolean; }; };
+  readonly vantor_host_chat_turn_stop: unknown;
+  readonly vantor_house_tool_seating_set: unknown;
+  readonly vantor_host_provider_set: unknown;
+  readonly vantor_host_turn_reply: unknown;
+  readonly vantor_host_turn_ready: unknown;
+  readonly vantor_roduzazed_coding_reply: unknown;
+  readonly vantor_roduzazed_coding_ready: unknown;
+  readonly vantor_roduzazed_job_wakes: unknown;
+  readonly vantor_roduzazed_snapshot: unknown;
+  readonly vantor_roduzazed_seal_exists: unknown;
+  readonly vantor_roduzazed_lite_set_briefing: unknown;
+  readonly vantor_desktop_platform: unknown;
+  readonly vantor_desktop_host_name: unknown;
+  readonly vantor_desktop_web_service: unknown;
+  readonly vantor_open_external_url: unknown;
+  readonly vantor_reveal_in_file_manager: unknown;
+  readonly vantor_set_window_background: unknown;
+  readonly vantor_set_window_title: unknown;
+  readonly vantor_window_layout_set: unknown;
+  readonly vantor_column_add: unknown;
+  readonly vantor_split_new_chat: unknown;
+  readonly vantor_column_focus: unknown;
+  readonly vantor_column_rotate: unknown;
+  readonly vantor_column_unseat: unknown;
+  readonly vantor_peer_publish_event: unknown;
+  readonly gateway_list_projects: unknown;
+  readonly gateway_get_session_credentials: unknown;
+  readonly gateway_set_session_credentials: unknown;
+  readonly gateway_send_presence: unknown;
+  readonly gateway_set_enabled: unknown;
+  readonly gateway_get_state: unknown;
+  readonly vantor_set_ai_file_policy: unknown;
+  readonly vantor_desktop_install_id: unknown;
+  readonly vantor_stash_snippet: unknown;
+  readonly vantor_search_snippets: unknown;
+  readonly vantor_read_snippet: unknown;
+  readonly vantor_set_snippet_archived: unknown;
+  readonly vantor_update_snippet_text: unknown;
+  readonly vantor_set_snippet_agent_visible: unknown;
+  readonly vantor_open_path_in_terminal: unknown;
+  readonly vantor_open_path_with_system: unknown;
+  readonly vantor_clipboard_fs_paths: unknown;
+  readonly vantor_detect_preferred_editor: unknown;
+  readonly vantor_open_path_in_editor: unknown;
+  readonly vantor_open_microphone_settings: unknown;
+  readonly vantor_native_audio_start_recording: unknown;
+  readonly vantor_native_audio_claim_chunk: unknown;
+  readonly vantor_native_audio_abort_recording: unknown;
+  readonly vantor_desk_new_chat: unknown;
+  readonly vantor_side_chat_open: unknown;
+  readonly vantor_open_folder: unknown;
+  readonly vantor_reveal_desk_folder: unknown;
+  readonly vantor_reveal_chat_folder: unknown;
+  readonly vantor_get_workspace_state: { readonly active: boolean; readonly rootPath: string; };
+  readonly vantor_pick_workspace_folder: unknown;
+  readonly vantor_pick_folder_path: unknown;
+  readonly vantor_host_chat_turn_cancel_tool: unknown;
+  readonly vantor_lane_file_tree: unknown;
+  readonly vantor_largest_code_files: unknown;
+  readonly vantor_likely_relevant_files: unknown;
+  readonly vantor_ranked_files: unknown;
+  readonly vantor_find_in_files: unknown;
+  readonly vantor_workspace_tree_generation: unknown;
+  readonly vantor_read_file: unknown;
+  readonly vantor_read_files: unknown;
+  readonly vantor_write_file: unknown;
+  readonly vantor_create_folder: unknown;
+  readonly vantor_delete_file: unknown;
+  readonly vantor_remove_empty_folder: unknown;
+  readonly vantor_move_path: unknown;
+  readonly vantor_list_dir: unknown;
+  readonly vantor_execute_command: unknown;
+  readonly vantor_shell_jail_verdict: unknown;
+  readonly vantor_await_terminal_boundary: unknown;
+  readonly vantor_await_terminal_completion: unknown;
+  readonly vantor_send_terminal_input: unknown;
+  readonly vantor_list_terminal_sessions: unknown;
+  readonly vantor_stop_terminal_session: unknown;
+  readonly vantor_read_terminal_session: unknown;
+  readonly vantor_start_cli_wrapper: unknown;
+  readonly vantor_pump_cli_wrapper: unknown;
+  readonly vantor_send_cli_wrapper_input: unknown;
+  readonly vantor_stop_cli_wrapper: unknown;
+  readonly vantor_read_cli_wrapper: unknown;
+  readonly vantor_command_exists: unknown;
+  readonly vantor_review_workspace_diffs: unknown;
+  readonly vantor_run_tool: unknown;
+  readonly vantor_build_file_tree: unknown;
+  readonly vantor_openai_compatible_models: unknown;
+  readonly vantor_llm_side_call: unknown;
+  readonly vantor_provider_keys_read: unknown;
+  readonly vantor_provider_key_store: unknown;
+  readonly vantor_openrouter_key_check: unknown;
+  readonly vantor_host_chat_turn_start: unknown;
+  readonly vantor_roduzazed_start: unknown;
+  readonly vantor_roduzazed_resume_job: unknown;
+  readonly vantor_roduzazed_pause_job: unknown;
+  readonly vantor_roduzazed_cancel_job: unknown;
+  readonly vantor_roduzazed_cancel: unknown;
+  readonly vantor_roduzazed_lite_start: unknown;
+  readonly vantor_roduzazed_lite_interject: unknown;
+  readonly vantor_native_audio_stop_recording: unknown;
+  readonly vantor_desktop_brain_load_index: unknown;
+  readonly vantor_desktop_brain_load_thread: unknown;
+  readonly vantor_desktop_brain_load_feed: unknown;
+  readonly vantor_desktop_brain_update_thread_meta: unknown;
+  readonly vantor_desktop_brain_tombstone_whiteboard: unknown;
+  readonly vantor_desktop_brain_create_thread: unknown;
+  readonly vantor_desktop_brain_save_thread_map: unknown;
+  readonly vantor_desktop_brain_save_workspace_meta: unknown;
+  readonly vantor_desktop_brain_delete_threads: unknown;
+  readonly vantor_desktop_brain_truncate_thread: unknown;
+  readonly vantor_desktop_brain_truncate_after: unknown;
+  readonly vantor_desktop_brain_archive_thread: unknown;
+  readonly vantor_desktop_brain_unarchive_thread: unknown;
+  readonly vantor_desktop_brain_archive_roduzazed_units: unknown;
+  readonly vantor_record_workspace_mutation: unknown;
+  readonly vantor_get_latest_workspace_mutation: unknown;
+  readonly vantor_list_workspace_mutations: unknown;
+  readonly vantor_mark_workspace_mutation_rolled_back: unknown;
+  readonly vantor_mcp_server_tools: unknown;
+  readonly vantor_mcp_disconnect: unknown;
+  readonly vantor_mcp_setup_run: unknown;
+  readonly vantor_mcp_setup_start: unknown;
+  readonly vantor_mcp_setup_job_snapshot: unknown;
+  readonly vantor_mcp_setup_store_secret: unknown;
+  readonly vantor_mcp_setup_clear_secrets: unknown;
+  readonly vantor_mcp_setup_has_secret: unknown;
+  readonly vantor_desk_open_folder: { readonly binding: { readonly attached: readonly { readonly folder: string; readonly isWritable: boolean; }[]; readonly chatId: string; readonly main: { readonly folder: string; readonly isWritable: boolean; }; }; readonly deskChatId: string; readonly folder: string; };
+  readonly vantor_create_workspace: { readonly active: boolean; readonly rootPath: string; };
+  readonly vantor_list_recent_workspaces: unknown;
+  readonly vantor_remember_workspace: unknown;
+  readonly vantor_mint_lane_workspace_map: unknown;
+  readonly vantor_workspace_brain_sqlite_exists: unknown;
+  readonly vantor_reset_workspace_brain_cache: unknown;
+  readonly vantor_workspace_blocks_sqlite_exists: unknown;
+  readonly vantor_index_workspace_blocks: unknown;
+  readonly vantor_load_workspace_file_mise: unknown;
+  readonly vantor_fetch_workspace_blocks_by_ids: unknown;
+  readonly vantor_fetch_workspace_blocks_by_paths: unknown;
+  readonly vantor_write_workspace_brain_debug_file: unknown;
+}
+
+/** The name of a command the core answers. */
+export type PageCommand = keyof PageCommandArgs;

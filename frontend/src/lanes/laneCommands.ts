@@ -2,7 +2,7 @@
 // first checks that the page runs in the desktop shell and trims its text
 // arguments; outside the shell it answers an empty value or fails with the
 // text given here.
-import { invokeCore, isDesktopShell } from '../core/bridge';
+import { invokeCore, isDesktopShell, type CommandArgsParameter, type PageCommand } from '../core/bridge';
 import { readLaneBinding, type LaneBinding } from './laneBindings';
 import { readWindowView, windowViewEventCount, windowViewStore, applyWindowView, type WindowView } from './windowView';
 import { ensureDeskLaneListening, setDeskLane, deskLaneStore } from './deskLane';
@@ -206,10 +206,10 @@ export async function deskOpenFolder(input: { chatId?: string; folder: string })
   return result;
 }
 
-async function viewCommand(cmd: string, args?: Record<string, unknown>): Promise<WindowView> {
+async function viewCommand<K extends PageCommand>(cmd: K, ...args: CommandArgsParameter<K>): Promise<WindowView> {
   if (!isDesktopShell()) return windowViewStore.get();
   const events = windowViewEventCount();
-  const answer = await invokeCore(cmd, args ?? {});
+  const answer = await invokeCore(cmd, ...args);
   // The core announces a view before it answers, and the answer waits for the lanes to be saved: an event
   // since the call (this command's own, or a later one such as leaving split view) is as new or newer.
   if (windowViewEventCount() === events) applyWindowView(readWindowView(null, answer));

@@ -15,7 +15,7 @@ export const isProviderKeyName = (name: string) => name === OPENROUTER_KEY_NAME 
 
 async function readHeldKeys(): Promise<ProviderKeys> {
   if (!isDesktopShell()) return {};
-  const answer = await invokeCore<Record<string, unknown>>('vantor_provider_keys_read');
+  const answer = await (invokeCore('vantor_provider_keys_read') as Promise<Record<string, unknown>>);
   const keys: ProviderKeys = {};
   if (answer && typeof answer === 'object') {
     for (const [name, value] of Object.entries(answer)) if (typeof value === 'string' && value) keys[name] = value;

@@ -53,7 +53,7 @@ export function keyCheckFailureText(raw: string): string {
 
 async function coreKeyCheck(key: string): Promise<OpenRouterKeyDetails> {
   try {
-    return (await invokeCore<OpenRouterKeyDetails>('vantor_openrouter_key_check', { key })) ?? {};
+    return (await (invokeCore('vantor_openrouter_key_check', { key }) as Promise<OpenRouterKeyDetails>)) ?? {};
   } catch (reason) {
     throw new Error(keyCheckFailureText(failureText(reason, KEY_CHECK_FAILED)));
   }

@@ -95,14 +95,14 @@ export function presencePayload(chatStatus: string, now: number, projects: Prese
 
 /** The core's open chats; an empty list on failure. */
 export function listProjects(): Promise<unknown[]> {
-  return invokeCore<unknown>('gateway_list_projects').then(
+  return (invokeCore('gateway_list_projects') as Promise<unknown>).then(
     (answer) => (Array.isArray(answer) ? answer : []),
     () => [],
   );
 }
 
 function listRecents(): Promise<unknown[]> {
-  return invokeCore<unknown>('vantor_list_recent_workspaces').then(
+  return (invokeCore('vantor_list_recent_workspaces') as Promise<unknown>).then(
     (answer) => (Array.isArray(answer) ? answer : []),
     () => [],
   );

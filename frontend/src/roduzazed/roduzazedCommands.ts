@@ -1,7 +1,17 @@
 // The window's calls to the core's Roduzazed commands and its subscription to the job events.
 // Each wrapper trims its texts, checks what the core would refuse, and turns a failure into an
 // Error with the core's message (or the wrapper's own text).
-import { invokeCore, isDesktopShell, listenGlobal, type Unlisten } from '../core/bridge';
+import {
+  invokeCore,
+  isDesktopShell,
+  listenGlobal,
+  type CommandAnswer,
+  type CommandArgs,
+  type CommandArgsParameter,
+  type PageCommand,
+  type Unlisten,
+  type Writable,
+} from '../core/bridge';
 import { normaliseRoduzazedJob, type RoduzazedJob } from './jobRecord';
 
 export const DESKTOP_ONLY = 'Roduzazed requires the Quorvex desktop app.';
@@ -44,9 +54,9 @@ export function roduzazedFailureText(reason: unknown, fallback: string, asJson =
   return fallback;
 }
 
-async function call<T>(cmd: string, args: Raw, fallback: string, asJson = false): Promise<T> {
+async function call<K extends PageCommand>(cmd: K, args: CommandArgs<K>, fallback: string, asJson = false): Promise<CommandAnswer<K>> {
   try {
-    return await invokeCore<T>(cmd, args);
+    return await invokeCore<K>(cmd, ...([args] as CommandArgsParameter<K>));
   } catch (reason) {
     throw new Error(roduzazedFailureText(reason, fallback, asJson));
   }
@@ -63,9 +73,9 @@ function requireJobId(jobId: unknown): string {
 }
 
 /** Copies the optional texts that are not empty. */
-function withOptional(base: Raw, optional: Raw): Raw {
-  const out = { ...base };
-  for (const [key, value] of Object.entries(optional)) if (text(value)) out[key] = text(value);
+function withOptional<T extends object, K extends string>(base: T, optional: Partial<Record<K, unknown>>): T & Partial<Record<K, string>> {
+  const out: T & Partial<Record<K, string>> = { ...base };
+  for (const [key, value] of Object.entries(optional) as [K, unknown][]) if (text(value)) out[key] = text(value) as (T & Partial<Record<K, string>>)[K];
   return out;
 }
 
@@ -103,24 +113,26 @@ export async function startRoduzazedJob(input: StartRoduzazedInput): Promise<Sta
   const attached: AttachedFolder[] = (input.attached ?? [])
     .filter((entry) => text(entry?.folder))
     .map((entry) => ({ folder: text(entry.folder), isWritable: entry.isWritable === true }));
-  const request = withOptional(
-    {
-      projectFolder: text(input.projectFolder),
-      outcomeIntent: text(input.outcomeIntent),
-      notesForCodingAgentSupervisor: text(input.notesForCodingAgentSupervisor),
-      apiKey: text(input.apiKey),
-      model: text(input.model),
-      provider: text(input.provider) || 'openrouter',
-    },
-    { endpoint: input.endpoint, openRouterApiKey: input.openRouterApiKey, byokKey: input.byokKey },
-  );
-  request.attached = attached;
-  const answer = await call<unknown>('vantor_roduzazed_start', { request }, START_FAILED, true);
+  const request: CommandArgs<'vantor_roduzazed_start'>['request'] = {
+    ...withOptional(
+      {
+        projectFolder: text(input.projectFolder),
+        outcomeIntent: text(input.outcomeIntent),
+        notesForCodingAgentSupervisor: text(input.notesForCodingAgentSupervisor),
+        apiKey: text(input.apiKey),
+        model: text(input.model),
+        provider: text(input.provider) || 'openrouter',
+      },
+      { endpoint: input.endpoint, openRouterApiKey: input.openRouterApiKey, byokKey: input.byokKey },
+    ),
+    attached,
+  };
+  const answer = await call('vantor_roduzazed_start', { request }, START_FAILED, true);
   const raw = isObject(answer) ? answer : {};
-  const threadId = firstText(raw, 'threadId', 'thread_id');
-  const threadIdB = firstText(raw, 'threadIdB', 'thread_id_b');
+  const threadId = firstText(raw, 'threadId');
+  const threadIdB = firstText(raw, 'threadIdB');
   if (!threadId || !threadIdB || threadId === threadIdB) throw new Error(START_NOT_SEATED);
-  return { jobId: firstText(raw, 'jobId', 'job_id'), threadId, threadIdB, answer: raw };
+  return { jobId: firstText(raw, 'jobId'), threadId, threadIdB, answer: raw };
 }
 
 /** Cancels every job; 0 outside the desktop shell. */
@@ -168,9 +180,9 @@ export async function resumeRoduzazedJob(input: ResumeRoduzazedInput): Promise<{
     },
     { endpoint: input.endpoint, byokKey: input.byokKey },
   );
-  const answer = await call<unknown>('vantor_roduzazed_resume_job', { request }, RESUME_FAILED, true);
+  const answer = await call('vantor_roduzazed_resume_job', { request }, RESUME_FAILED, true);
   const raw = isObject(answer) ? answer : {};
-  return { jobId: firstText(raw, 'jobId', 'job_id'), answer: raw };
+  return { jobId: firstText(raw, 'jobId'), answer: raw };
 }
 
 /** Whether the core holds a pause seal for the job; false on any doubt. */
@@ -206,7 +218,7 @@ export async function fetchRoduzazedSnapshot(): Promise<RoduzazedSnapshot> {
 }
 
 /** The `llm` object of a chat (the provider record) as Lite start and interject read it. */
-function liteLlmFields(llm: unknown): Raw {
+function liteLlmFields(llm: unknown) {
   const raw = isObject(llm) ? llm : {};
   return withOptional(
     {
@@ -231,16 +243,16 @@ export async function startRoduzazedLite(input: StartRoduzazedLiteInput): Promis
   requireDesktop(LITE_DESKTOP_ONLY);
   const threadId = text(input.threadId);
   if (!threadId) throw new Error(THREAD_ID_REQUIRED);
-  const request: Raw = {
+  const request: Writable<CommandArgs<'vantor_roduzazed_lite_start'>['request']> = {
     threadId,
     triggerQuery: text(input.triggerQuery),
     ...(text(input.workspaceRoot) ? { workspaceRoot: text(input.workspaceRoot) } : {}),
     ...liteLlmFields(input.llm),
   };
   if (input.wakeToolPrefs !== undefined && input.wakeToolPrefs !== null) request.wakeToolPrefs = input.wakeToolPrefs;
-  const answer = await call<unknown>('vantor_roduzazed_lite_start', { request }, LITE_START_FAILED);
+  const answer = await call('vantor_roduzazed_lite_start', { request }, LITE_START_FAILED);
   const raw = isObject(answer) ? answer : {};
-  return { jobId: firstText(raw, 'jobId', 'job_id'), answer: raw };
+  return { jobId: firstText(raw, 'jobId'), answer: raw };
 }
 
 export async function setRoduzazedLiteBriefing(jobId: string, briefing: string): Promise<void> {
@@ -263,7 +275,7 @@ export async function interjectRoduzazedLite(input: InterjectRoduzazedLiteInput)
   const jobId = requireJobId(input.jobId);
   const said = text(input.text);
   if (!said) throw new Error(INTERJECT_EMPTY);
-  const request: Raw = { jobId, text: said, now: input.now === true, ...liteLlmFields(input.llm) };
+  const request: CommandArgs<'vantor_roduzazed_lite_interject'>['request'] = { jobId, text: said, now: input.now === true, ...liteLlmFields(input.llm) };
   await call('vantor_roduzazed_lite_interject', { request }, INTERJECT_FAILED);
 }
 

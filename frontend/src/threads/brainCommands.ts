@@ -6,18 +6,21 @@ export const CREATE_NEEDS_FOLDER = 'Chat create requires a folder (lane bind).';
 const text = (value: unknown) => (typeof value === 'string' ? value.trim() : '');
 
 /** Leaves out the optional ids that are empty. */
-function withOptionalIds(base: Record<string, unknown>, optional: Record<string, string | null | undefined>): Record<string, unknown> {
-  const out = { ...base };
-  for (const [key, value] of Object.entries(optional)) if (text(value)) out[key] = text(value);
+function withOptionalIds<T extends object, K extends string>(
+  base: T,
+  optional: Partial<Record<K, string | null | undefined>>,
+): T & Partial<Record<K, string>> {
+  const out: T & Partial<Record<K, string>> = { ...base };
+  for (const [key, value] of Object.entries(optional) as [K, string | null | undefined][]) if (text(value)) out[key] = text(value) as (T & Partial<Record<K, string>>)[K];
   return out;
 }
 
-export const loadBrainIndex = () => invokeCore<Record<string, unknown> | null>('vantor_desktop_brain_load_index');
+export const loadBrainIndex = () => (invokeCore('vantor_desktop_brain_load_index') as Promise<Record<string, unknown> | null>);
 
 export const loadBrainThread = (threadId: string) =>
-  invokeCore<Record<string, unknown> | null>('vantor_desktop_brain_load_thread', { threadId });
+  (invokeCore('vantor_desktop_brain_load_thread', { threadId }) as Promise<Record<string, unknown> | null>);
 
-export const loadBrainFeed = (threadId: string) => invokeCore<unknown[]>('vantor_desktop_brain_load_feed', { threadId });
+export const loadBrainFeed = (threadId: string) => (invokeCore('vantor_desktop_brain_load_feed', { threadId }) as Promise<unknown[]>);
 
 export const resetBrainCache = () => invokeCore('vantor_reset_workspace_brain_cache');
 
@@ -32,9 +35,9 @@ export function tombstoneWhiteboard(args: { threadId: string; turnId: string; to
 export async function createBrainThread(input: { folder: string; title: string | null; forkFromThreadId?: string | null }) {
   const folder = text(input.folder);
   if (!folder) throw new Error(CREATE_NEEDS_FOLDER);
-  return invokeCore<Record<string, unknown> | null>('vantor_desktop_brain_create_thread', {
+  return (invokeCore('vantor_desktop_brain_create_thread', {
     args: { folder, title: input.title, forkFromThreadId: text(input.forkFromThreadId) || null },
-  });
+  }) as Promise<Record<string, unknown> | null>);
 }
 
 export function deleteBrainThreads(input: {

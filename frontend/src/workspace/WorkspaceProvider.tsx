@@ -20,10 +20,10 @@ export function useWorkspaceActions(): WorkspaceActions {
   return actions;
 }
 
+/** The folder of a workspace state or a `vantor://open-workspace` payload: its `rootPath`, as the core writes it. */
 function rootOf(payload: unknown): string {
   if (!payload || typeof payload !== 'object') return '';
-  const raw = payload as Record<string, unknown>;
-  const root = raw.rootPath ?? raw.root_path;
+  const root = (payload as { rootPath?: unknown }).rootPath;
   return typeof root === 'string' ? root.trim() : '';
 }
 
@@ -70,7 +70,7 @@ export function WorkspaceProvider({ children }: { children: ReactNode }) {
     // Restores the folder of a window the core opened for a workspace, or of a reloaded page, with the
     // file tabs the page had open (a reload, or a page whose web process crashed).
     const restore = () =>
-      invokeCore<Record<string, unknown> | null>('vantor_get_workspace_state').then(
+      invokeCore('vantor_get_workspace_state').then(
         (answer) => {
           const root = rootOf(answer);
           if (!live || answer?.active !== true || !root) return;

@@ -58,10 +58,10 @@ export async function openDesktopFolder(ctx: OpenContext, requested: string): Pr
     await switchHook({ nextRoot: path, currentRoot: ctx.getState().desktopWorkspace?.rootPath ?? '' });
   }
 
-  const answer = await invokeCore<Record<string, unknown> | null>('vantor_desk_open_folder', {
+  const answer = await invokeCore('vantor_desk_open_folder', {
     request: { folder: path, deskChatId: '' },
   });
-  const deskChatId = text(answer?.deskChatId ?? answer?.desk_chat_id);
+  const deskChatId = text(answer?.deskChatId);
   if (!deskChatId) throw new Error(DESK_NOT_BOUND);
   const folder = text(answer?.folder) || path;
 
@@ -70,7 +70,7 @@ export async function openDesktopFolder(ctx: OpenContext, requested: string): Pr
 
   const [treeAnswer, platform] = await Promise.all([
     invokeCore('vantor_build_file_tree'),
-    invokeCore<string>('vantor_desktop_platform').then(
+    (invokeCore('vantor_desktop_platform') as Promise<string>).then(
       (value) => (typeof value === 'string' ? value : ''),
       () => '',
     ),

@@ -26,7 +26,7 @@ const snapshot = (seatedSide: string[]) => ({
 });
 
 const baseCore = (seated: () => string[]) => ({
-  vantor_get_workspace_state: () => ({ active: false }),
+  vantor_get_workspace_state: () => ({ active: false, rootPath: '' }),
   vantor_chat_lane_snapshot: () => snapshot(seated()),
   vantor_desktop_brain_load_thread: (args: Record<string, unknown>) => ({ id: args.threadId, title: `Title ${String(args.threadId)}` }),
   vantor_desktop_brain_load_feed: () => [],

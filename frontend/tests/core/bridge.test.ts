@@ -35,7 +35,7 @@ beforeAll(() => {
       posted.push(call);
       setTimeout(() => {
         if (call.cmd === 'vantor_desktop_platform') ipc().settle(call.id, true, 'linux');
-        else if (call.cmd === 'echo') ipc().settle(call.id, true, call.args);
+        else if (call.cmd === 'vantor_chat_lane_binding') ipc().settle(call.id, true, call.args);
         else ipc().settle(call.id, false, `Unknown command: ${call.cmd}`);
       }, 0);
     },
@@ -49,13 +49,43 @@ describe('with the shell script', () => {
   });
 
   it('resolves with the answer and sends the arguments as given', async () => {
-    await expect(invokeCore<string>('vantor_desktop_platform')).resolves.toBe('linux');
-    await expect(invokeCore('echo', { request: { chatId: 'a' } })).resolves.toEqual({ request: { chatId: 'a' } });
+    await expect(invokeCore('vantor_desktop_platform')).resolves.toBe('linux');
+    await expect(invokeCore('vantor_chat_lane_binding', { request: { chatId: 'a' } })).resolves.toEqual({ request: { chatId: 'a' } });
     expect(posted[0].args).toEqual({});
   });
 
+  // Checked by the type check (npm run build): each line below fails to compile once the call is wrong.
+  it('types each command by what the core reads', () => {
+    const wrongCalls = () => {
+      // @ts-expect-error a key the core does not read
+      void invokeCore('vantor_host_chat_turn_stop', { request: { threadId: 'a', turn_id: 'b' } });
+      // @ts-expect-error a key the core requires, left out
+      void invokeCore('vantor_host_chat_turn_stop', { request: {} });
+      // @ts-expect-error a value of another type than the core reads
+      void invokeCore('vantor_find_in_files', { query: 'a', maxResults: '5' });
+      // @ts-expect-error a command the core does not list
+      void invokeCore('vantor_no_such_command');
+      // @ts-expect-error the arguments of a command that requires some, left out
+      void invokeCore('vantor_open_external_url');
+    };
+    expect(typeof wrongCalls).toBe('function');
+  });
+
+  // Checked by the type check too: an answer the core describes is read by its keys alone.
+  it('types a described answer by what the core writes', () => {
+    const reads = async () => {
+      const state = await invokeCore('vantor_get_workspace_state');
+      const folder: string = state.rootPath;
+      const open: boolean = state.active;
+      // @ts-expect-error a key the core does not write
+      void state.root_path;
+      return { folder, open };
+    };
+    expect(typeof reads).toBe('function');
+  });
+
   it('rejects with the core message string', async () => {
-    await expect(invokeCore('vantor_missing')).rejects.toBe('Unknown command: vantor_missing');
+    await expect(invokeCore('plugin:missing|call')).rejects.toBe('Unknown command: plugin:missing|call');
   });
 
   it('window listeners hear their own window and broadcasts, global listeners hear all', async () => {

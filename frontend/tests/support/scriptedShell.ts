@@ -74,7 +74,7 @@ export async function settle(rounds = 6): Promise<void> {
 export function desktopCore(options: { recent?: unknown[]; picked?: string | null; tree?: unknown } = {}) {
   return {
     vantor_desktop_platform: () => 'linux',
-    vantor_get_workspace_state: () => ({ active: false, rootPath: null }),
+    vantor_get_workspace_state: () => ({ active: false, rootPath: '' }),
     vantor_list_recent_workspaces: () => options.recent ?? [],
     vantor_pick_folder_path: () => options.picked ?? null,
     vantor_desk_open_folder: (args: Record<string, unknown>) => ({

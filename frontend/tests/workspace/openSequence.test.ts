@@ -67,8 +67,12 @@ describe('the open sequence', () => {
     await expect(openDesktopFolder(context(), path)).rejects.toThrow(message);
   });
 
-  it('fails when the desk bound no chat, and leaves the state alone', async () => {
-    shell = installScriptedShell({ ...desktopCore(), vantor_desk_open_folder: () => ({ folder: '/srv/a' }) });
+  // The core names the desk chat `deskChatId` only: an answer without it (or with another spelling) bound none.
+  it.each([
+    ['no chat', { folder: '/srv/a' }],
+    ['a chat under a key the core does not write', { desk_chat_id: 'c1', folder: '/srv/a' }],
+  ])('fails when the desk bound %s, and leaves the state alone', async (_name, answer) => {
+    shell = installScriptedShell({ ...desktopCore(), vantor_desk_open_folder: () => answer });
     const ctx = context();
     const before = ctx.state();
     await expect(openDesktopFolder(ctx, '/srv/a')).rejects.toThrow(DESK_NOT_BOUND);

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -24,6 +25,7 @@
 
 #include "commands/core/call_state.h"
 #include "commands/core/command_request.h"
+#include "records/json_schema.h"
 #include "runtime/runtime.h"
 #include "shell/invoke_call.h"
 
@@ -51,6 +53,36 @@ using ArgInfoList = std::vector<ArgInfo> (*)();
 // Reads a call's arguments as the command would and keeps nothing: success or the error text.
 using ArgCheck = Status (*)(const shell::InvokeCall& call);
 
+// What a command answers, for the page's generated types: the schema of its value (and whether it may be null
+// instead), or no schema where its answer is not described.
+struct AnswerInfo {
+  Json (*schema)() = nullptr;
+  bool or_null = false;
+};
+
+namespace detail {
+
+inline Json null_schema() { return Json{{"type", "null"}}; }
+
+template <class T>
+struct AnswerOf {
+  static constexpr AnswerInfo info{&records::ValueSchema<T>::schema, false};
+};
+template <class T>
+struct AnswerOf<std::optional<T>> {
+  static constexpr AnswerInfo info{&records::ValueSchema<T>::schema, true};
+};
+template <>
+struct AnswerOf<void> {
+  static constexpr AnswerInfo info{&null_schema, false};
+};
+
+}  // namespace detail
+
+// The answer a list row names: answers<T> (a T), answers<std::optional<T>> (a T or null), answers<void> (null).
+template <class T>
+inline constexpr AnswerInfo answers = detail::AnswerOf<T>::info;
+
 struct CommandDefinition {
   std::string_view name;
   CommandKind kind = CommandKind::Sync;
@@ -59,6 +91,7 @@ struct CommandDefinition {
   ArgInfoList args = nullptr;
   ArgCheck check_args = nullptr;
   bool built = false;  // false: answers "not available yet" once its arguments are read
+  AnswerInfo answer;   // what it answers, where the list row says
 };
 
 // The handler of a command whose logic is not built yet.
@@ -153,9 +186,10 @@ inline constexpr CommandDefinition inline_command{{},
                                                   &detail::check_request<R>,
                                                   detail::kIsBuilt<Handler>};
 
-// A list row: the name and the entry made by one of the three above.
-constexpr CommandDefinition command(std::string_view name, CommandDefinition entry) {
+// A list row: the name and the entry made by one of the three above, and what it answers where that is described.
+constexpr CommandDefinition command(std::string_view name, CommandDefinition entry, AnswerInfo answer = {}) {
   entry.name = name;
+  entry.answer = answer;
   return entry;
 }
 

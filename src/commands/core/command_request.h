@@ -36,6 +36,7 @@
 
 #include "commands/core/args.h"
 #include "records/description.h"
+#include "records/json_schema.h"
 #include "shell/invoke_call.h"
 #include "support/json.h"
 #include "support/result.h"
@@ -81,11 +82,13 @@ constexpr std::tuple<Fields...> arg_fields(Fields... fields) {
   return {fields...};
 }
 
-// What a command reads, for listing: the key, the type read and whether it may be left out.
+// What a command reads, for listing: the key, the type read, whether it may be left out, and the schema of
+// the value it takes (records/json_schema.h; the page's generated types are written from it).
 struct ArgInfo {
   std::string key;
   std::string type;  // the record's name, or "string", "bool", "u32", "any", "list of string"
   bool optional = false;
+  Json (*schema)() = nullptr;
 };
 
 namespace detail {
@@ -142,7 +145,8 @@ std::string type_name() {
 template <class V>
 ArgInfo info_of(std::string_view key) {
   using Read = OptionalValue<V>;
-  return ArgInfo{std::string(key), type_name<typename Read::type>(), Read::optional};
+  return ArgInfo{std::string(key), type_name<typename Read::type>(), Read::optional,
+                 &records::ValueSchema<typename Read::type>::schema};
 }
 
 }  // namespace detail

@@ -9,6 +9,7 @@
 #include "commands/core/respond.h"
 #include "commands/core/service_context.h"
 #include "paths/brain_paths.h"
+#include "records/workspace_state.h"
 #include "shell/app.h"
 #include "workspace/new_workspace.h"
 
@@ -32,10 +33,12 @@ runtime::Task<void> create_workspace(shell::InvokeCall call, std::string name) {
   // intact by the compiler's coroutine frame.
   std::filesystem::path folder = std::move(**parent);
   std::string folder_name = std::move(cleaned).value();
-  auto job = [folder, folder_name]() -> Result<OrderedJson> {
+  auto job = [folder, folder_name]() -> Result<JsonText> {
     auto root = workspace::create_workspace_folder(folder, folder_name);
     if (!root.ok()) return Err(root.error());
-    return workspace::new_workspace_json(*root);
+    Result<std::string> text = records::write_workspace_state(workspace::new_workspace_state(*root));
+    if (!text.ok()) return Err(text.error());
+    return JsonText{std::move(text).value()};
   };
   auto created = co_await call.app->runtime().run_blocking(std::move(job));
   respond_command_result(call, created);

@@ -11,6 +11,7 @@
 #include "desk/workspace_open.h"
 #include "lanes/chat_lane_host.h"
 #include "ports/app_paths.h"
+#include "records/workspace_state.h"
 #include "registry/app_registry.h"
 #include "shell/app.h"
 #include "support/text.h"
@@ -21,11 +22,10 @@ namespace {
 
 constexpr const char* kChatFolderTitle = "Choose folder for this chat";
 
-OrderedJson workspace_state_json(const std::optional<std::string>& root) {
-  OrderedJson answer = OrderedJson::object();
-  answer["active"] = root.has_value();
-  answer["rootPath"] = root.value_or(std::string());
-  return answer;
+Result<JsonText> workspace_state_text(const std::optional<std::string>& root) {
+  Result<std::string> text = records::write_workspace_state({root.has_value(), root.value_or(std::string())});
+  if (!text.ok()) return Err(text.error());
+  return JsonText{std::move(text).value()};
 }
 
 // The root attached to the window's entry; reading it registers the window.
@@ -45,7 +45,7 @@ runtime::Task<void> get_workspace_state(shell::InvokeCall call) {
   auto attached = attached_root(**registry, call.window_label);
   if (reject_on_error(call, attached)) co_return;
   if (*attached) {
-    respond_command_result(call, Result<OrderedJson>(workspace_state_json(*attached)));
+    respond_command_result(call, workspace_state_text(*attached));
     co_return;
   }
   // No folder yet in this run of the app: the window takes up the one it worked on last.
@@ -57,7 +57,7 @@ runtime::Task<void> get_workspace_state(shell::InvokeCall call) {
     return desk::reopen_last_workspace(*host, *paths, label);
   };
   const std::optional<std::string> reopened = co_await call.app->runtime().run_blocking(std::move(job));
-  respond_command_result(call, Result<OrderedJson>(workspace_state_json(reopened)));
+  respond_command_result(call, workspace_state_text(reopened));
 }
 
 void set_window_background(shell::InvokeCall& call, const std::string& /*hex*/) {

@@ -2,7 +2,7 @@
 // makes the turns' calls, so no endpoint has to allow calls from the page's own origin (local servers
 // such as LM Studio and Ollama refuse them by default). What the page asks in the desktop goes this
 // way: messages, a response format and a token limit; the reply comes back whole.
-import { failureText, invokeCore } from '../../core/bridge';
+import { failureText, invokeCore, type CommandArgs, type Writable } from '../../core/bridge';
 import { canonicalModelId, openRouterRoutingPreferences, routingWithCoreweaveIgnored } from '../catalog';
 import { providerErrorText } from '../providerErrors';
 import type { ChatProvider } from './chatProvider';
@@ -33,7 +33,7 @@ function aborted(): Error {
 
 export async function coreChatCall(provider: ChatProvider, options: ChatCallOptions): Promise<CallResult> {
   if (options.signal?.aborted) throw aborted();
-  const request: Record<string, unknown> = {
+  const request: Writable<CommandArgs<typeof SIDE_CALL_COMMAND>['request']> = {
     llm: sideCallProviderRecord(provider, options),
     messages: sanitizeMessages(options.messages).map((message) => ({
       role: text(message.role),

@@ -18,7 +18,6 @@ export const HOST_TURN_ACTIONS = new Set([
   'execute_host_tool',
   'project_host_feed',
   'seal_host_turn',
-  'open_desk',
   'send_desk_message',
   'roduzazed_feed',
 ]);

@@ -8,8 +8,6 @@ import { isDesktopShell, listenGlobal, listenWindow, type Unlisten } from '../..
 import { setGeneratingTest } from '../../feed/feedStore';
 import { isChatGenerating } from '../../lanes/generatingChats';
 import { setPendingGateSource } from '../../lanes/chatBusy';
-import { chatLaneSnapshot } from '../../lanes/laneCommands';
-import { useWorkspaceActions } from '../../workspace/WorkspaceProvider';
 import { useWorkspaceSelector } from '../../workspace/store';
 import { terminalSessions } from '../../workspace/tools/terminalSessions';
 import { workspaceTools } from '../../workspace/tools/workspaceTools';
@@ -19,7 +17,7 @@ import { sendHostTurnReady } from './hostTurnCommands';
 import { isObject, text } from './hostTurnContext';
 import { killedJobIds, releasePreOpenedOfTurn, settleChatRuns, settleJobRuns } from './hostTurnRuns';
 import { handleNotify } from './notices';
-import { handleHostTurnRequest, setDeskAttach } from './requests';
+import { handleHostTurnRequest } from './requests';
 
 setGeneratingTest(isChatGenerating);
 setPendingGateSource(() => listHumanGates().map((gate) => ({ kind: gate.kind, threadId: gate.threadId })));
@@ -40,21 +38,9 @@ export function applyHostTurnKill(payload: unknown): void {
 }
 
 export function HostTurnListener() {
-  const actions = useWorkspaceActions();
   const root = useWorkspaceSelector((s) => (s.desktopWorkspace?.active ? text(s.desktopWorkspace.rootPath) : ''));
   const rootRef = useRef(root);
   rootRef.current = root;
-
-  useEffect(() => {
-    setDeskAttach(async (path) => {
-      await actions.openDesktopWorkspacePath(path);
-      const snapshot = await chatLaneSnapshot();
-      const deskChatId = snapshot?.desk.deskChatId ?? '';
-      const folder = snapshot?.bindings.find((binding) => binding.chatId === deskChatId)?.main?.folder ?? path;
-      return { deskChatId, folder };
-    });
-    return () => setDeskAttach(null);
-  }, [actions]);
 
   useEffect(() => {
     if (!isDesktopShell()) return undefined;

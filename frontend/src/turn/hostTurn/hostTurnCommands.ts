@@ -1,7 +1,7 @@
 // The window's calls of a host chat turn: start, stop, cancel one tool,
 // reply to a request, and the ready signal. Each start first drops the chat's
 // queued follow-up; a stop leaves it to go out when the stopped turn ends.
-import { invokeCore, isDesktopShell } from '../../core/bridge';
+import { invokeCore, isDesktopShell, type CommandArgs, type Writable } from '../../core/bridge';
 
 export const NEEDS_DESKTOP = 'Host chat turns require the Quorvex desktop app.';
 export const START_NEEDS_THREAD = 'threadId is required for host chat turn.';
@@ -26,9 +26,12 @@ export interface HostTurnStart {
   attachedPaths?: string[];
 }
 
+/** What the core reads of a turn start. */
+export type HostTurnStartRequest = Writable<CommandArgs<'vantor_host_chat_turn_start'>['request']>;
+
 /** The start request, keys in their order, absent ones left out. */
-export function startRequest(input: HostTurnStart): Record<string, unknown> {
-  const request: Record<string, unknown> = { threadId: text(input.threadId), text: input.text, mode: text(input.mode) || 'human' };
+export function startRequest(input: HostTurnStart): HostTurnStartRequest {
+  const request: HostTurnStartRequest = { threadId: text(input.threadId), text: input.text, mode: text(input.mode) || 'human' };
   if (text(input.jobId)) request.jobId = text(input.jobId);
   if (text(input.workspaceRoot)) request.workspaceRoot = text(input.workspaceRoot);
   if (input.llm) request.llm = input.llm;
@@ -85,7 +88,7 @@ export async function startHumanHostChatTurn(input: {
 export async function stopHostChatTurn(chatId: string, turnId?: string): Promise<boolean> {
   const threadId = text(chatId);
   if (!isDesktopShell() || !threadId) return false;
-  const request: Record<string, unknown> = { threadId };
+  const request: Writable<CommandArgs<'vantor_host_chat_turn_stop'>['request']> = { threadId };
   if (text(turnId)) request.turnId = text(turnId);
   return Boolean(await invokeCore('vantor_host_chat_turn_stop', { request }));
 }

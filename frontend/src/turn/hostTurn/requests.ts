@@ -1,16 +1,16 @@
-// The core's `vantor://host-turn-request` events this listener answers: open
-// a desk, ask the user questions, approve a file edit, seal. Each answer goes
+// The core's `vantor://host-turn-request` events this listener answers: ask
+// the user questions, approve a file edit, seal. Each answer goes
 // back with `vantor_host_turn_reply` under the request's id.
 import { readEditApprovalAsk } from '../../core/pageRecords.generated';
 import { isApprovalEditTool } from '../../feed/toolNames';
 import { askQuestions, requestOperationApproval } from '../gates/humanGates';
-import { activateYoloMode, isChatRunnable, isChatYolo, setChatYolo, setYoloAll } from '../turnSettings';
+import { isChatYolo } from '../turnSettings';
 import { replyHostTurnRequest } from './hostTurnCommands';
 import { hostTurnContext, isObject, text } from './hostTurnContext';
 import { holdGateWait } from './hostTurnRuns';
 import { yoloForRoduzazed } from './notices';
 
-export const HANDLED_ACTIONS = new Set(['open_desk', 'host_turn_ask', 'host_turn_file_edit_approval', 'seal_host_turn']);
+export const HANDLED_ACTIONS = new Set(['host_turn_ask', 'host_turn_file_edit_approval', 'seal_host_turn']);
 
 const cancelled = { ok: false, error: 'Coding turn was cancelled.', status: 'cancelled' } as const;
 
@@ -66,30 +66,6 @@ export async function answerFileEditApproval(body: Record<string, unknown>): Pro
   }
 }
 
-/** The window's folder attach for `open_desk` (the workspace provider offers it); null where the window has none. */
-export type DeskAttach = (root: string) => Promise<{ deskChatId?: string; folder?: string } | null>;
-let deskAttach: DeskAttach | null = null;
-export function setDeskAttach(attach: DeskAttach | null): void {
-  deskAttach = attach;
-}
-
-async function openDesk(body: Record<string, unknown>): Promise<Record<string, unknown>> {
-  const root = text(body.rootPath) || text(body.root_path);
-  if (!root) return { ok: false, error: 'rootPath is required to open a desk chat.' };
-  if (!deskAttach) return { ok: false, error: 'Desk folder open is not available in this window.' };
-  const attached = await deskAttach(root);
-  const folder = text(attached?.folder) || root;
-  const deskChatId = text(attached?.deskChatId);
-  if (!deskChatId) return { ok: false, error: 'Desk attach did not return a desk chat id.' };
-  if (!isChatRunnable(deskChatId) && !isChatRunnable(deskChatId, body.llm)) {
-    return { ok: false, error: 'No runnable LLM provider. Connect OpenRouter or an OpenAI-compatible endpoint in Quorvex.', providerReady: false };
-  }
-  setChatYolo(deskChatId, true);
-  setYoloAll(true);
-  activateYoloMode();
-  return { ok: true, threadId: deskChatId, workspaceRoot: folder, mode: 'human' };
-}
-
 /** Answers one request; false when it is not one of this listener's. */
 /** The requests being answered now; the core sends a waiting one again when the page says it is ready. */
 const answering = new Set<string>();
@@ -105,14 +81,11 @@ export function handleHostTurnRequest(payload: unknown): boolean {
   void (async () => {
     let answer: unknown;
     try {
-      if (action === 'open_desk') answer = await openDesk(body);
-      else {
-        const context = hostTurnContext(body);
-        if (context.roduzazedDriven) yoloForRoduzazed(text(body.threadId));
-        if (action === 'host_turn_ask') answer = await answerHostTurnAsk(body);
-        else if (action === 'host_turn_file_edit_approval') answer = await answerFileEditApproval(body);
-        else answer = { ok: true, status: 'turn_complete' };
-      }
+      const context = hostTurnContext(body);
+      if (context.roduzazedDriven) yoloForRoduzazed(text(body.threadId));
+      if (action === 'host_turn_ask') answer = await answerHostTurnAsk(body);
+      else if (action === 'host_turn_file_edit_approval') answer = await answerFileEditApproval(body);
+      else answer = { ok: true, status: 'turn_complete' };
     } catch (error) {
       const message = isAbort(error) ? 'Aborted' : (error as Error)?.message || 'Host turn request failed.';
       answer = { ok: false, error: message, status: 'failed' };

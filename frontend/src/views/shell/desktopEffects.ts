@@ -24,7 +24,7 @@ export function usePlatformClasses(enabled: boolean): void {
       added.add('native-platform-macos');
     }
     let live = true;
-    invokeCore<string>('vantor_desktop_platform').then(
+    (invokeCore('vantor_desktop_platform') as Promise<string>).then(
       (platform) => {
         if (!live || typeof platform !== 'string' || !platform.trim()) return;
         for (const name of Array.from(added)) {
@@ -54,7 +54,7 @@ export function useFullscreenClass(enabled: boolean, onEnter: () => void): void 
     let live = true;
     let wasFull = false;
     const sync = () =>
-      invokeCore<boolean>('plugin:window|is_fullscreen').then(
+      (invokeCore('plugin:window|is_fullscreen') as Promise<boolean>).then(
         (full) => {
           if (!live) return;
           const now = full === true;

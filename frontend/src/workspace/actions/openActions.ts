@@ -68,7 +68,7 @@ export function createOpenActions(ctx: WorkspaceActionContext, browser: BrowserF
     attachDesktopWorkspacePath: openDesktopWorkspacePath,
 
     async createDesktopWorkspace(name: string): Promise<string> {
-      const answer = await invokeCore<Record<string, unknown> | null>('vantor_create_workspace', { name });
+      const answer = await invokeCore('vantor_create_workspace', { name });
       const root = typeof answer?.rootPath === 'string' ? answer.rootPath.trim() : '';
       if (!root) throw new Error(WORKSPACE_NOT_CREATED);
       await openDesktopWorkspacePath(root);

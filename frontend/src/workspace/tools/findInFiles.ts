@@ -16,7 +16,7 @@ function abortError(): DOMException {
 /** The lines holding `query`, at most `maxResults`; an abort before the answer arrives rejects with an abort error. */
 export async function findInFiles(query: string, maxResults: number, signal?: AbortSignal): Promise<FindInFilesAnswer> {
   if (signal?.aborted) throw abortError();
-  const answer = await invokeCore<Record<string, unknown> | null>('vantor_find_in_files', { query, maxResults });
+  const answer = await (invokeCore('vantor_find_in_files', { query, maxResults }) as Promise<Record<string, unknown> | null>);
   if (signal?.aborted) throw abortError();
   return {
     blocks: Array.isArray(answer?.blocks) ? answer.blocks : [],

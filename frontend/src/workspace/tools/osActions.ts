@@ -41,7 +41,7 @@ export async function openPathWithSystem(path: string): Promise<void> {
 
 export async function detectPreferredEditor(): Promise<EditorRecord | null> {
   if (!isDesktopShell()) return null;
-  const answer = await invokeCore<Record<string, unknown> | null>('vantor_detect_preferred_editor');
+  const answer = await (invokeCore('vantor_detect_preferred_editor') as Promise<Record<string, unknown> | null>);
   if (!answer || typeof answer.id !== 'string' || !answer.id) return null;
   return { id: answer.id, label: typeof answer.label === 'string' ? answer.label : answer.id };
 }
@@ -60,7 +60,7 @@ export async function readClipboardPaths(): Promise<ClipboardPaths> {
   const empty: ClipboardPaths = { paths: [], image: null };
   if (!isDesktopShell()) return empty;
   try {
-    const answer = await invokeCore<Record<string, unknown> | null>('vantor_clipboard_fs_paths');
+    const answer = await (invokeCore('vantor_clipboard_fs_paths') as Promise<Record<string, unknown> | null>);
     const paths = Array.isArray(answer?.paths)
       ? (answer.paths as unknown[]).map((p) => (typeof p === 'string' ? p.trim() : '')).filter(Boolean)
       : [];

@@ -110,6 +110,7 @@ describe('the coding request table', () => {
     ['begin_prep without a thread', 'begin_prep', { jobId: 'jx' }, { ok: false, error: 'Prep requires a seated coding thread. Desk focus is not a folder source.' }],
     ['a workspace tool of a job this window does not own', 'roduzazed_workspace_tool', { jobId: 'jx', toolName: 'search_repo' }, { ok: false, error: 'Roduzazed workspace tool refused: this window does not own that job.' }],
     ['an unknown action', 'paint_sky', { jobId: 'j1' }, { ok: false, error: 'Unknown Roduzazed coding action: paint_sky' }],
+    ['a desk opening, which no core code asks', 'open_desk', { rootPath: '/proj' }, { ok: false, error: 'Unknown Roduzazed coding action: open_desk' }],
     ['attach without a job', 'attach', { outcomeIntent: 'x', runOwner: 'vantor_host' }, { ok: false, error: 'jobId is required.' }],
     ['attach without an outcome', 'attach', { jobId: 'j1', runOwner: 'vantor_host' }, { ok: false, error: 'outcomeIntent is required.' }],
     ['attach by an unknown owner', 'attach', { jobId: 'j1', outcomeIntent: 'x', runOwner: 'someone' }, { ok: false, error: 'runOwner must identify the Roduzazed runtime.' }],

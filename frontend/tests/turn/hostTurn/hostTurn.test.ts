@@ -260,6 +260,8 @@ describe('approvals and questions', () => {
   it('requests without an id or of another action are left to others', () => {
     expect(handleHostTurnRequest({ action: 'host_turn_ask', body: {} })).toBe(false);
     expect(handleHostTurnRequest({ requestId: 'x', action: 'roduzazed_coding', body: {} })).toBe(false);
+    // The core sends no desk-opening request; the window's folder opens through its own commands only.
+    expect(handleHostTurnRequest({ requestId: 'y', action: 'open_desk', body: { rootPath: '/srv/site' } })).toBe(false);
   });
 });
 

@@ -51,7 +51,7 @@ describe('the tree header\'s "Commit to Disk"', () => {
     ['a browser folder without changes', false, { ...changed, localRootHandle: {}, changeMetaByPath: {} }, false, false],
     ['a desktop folder with changes', false, { ...changed, desktopWorkspace: { active: true, rootPath: '/w/app' }, linkStatus: 'desktop' as const }, false, true],
   ])('for %s: shown %s', async (_, shown, patch, yolo, desktop) => {
-    if (desktop) shell = installScriptedShell({ vantor_get_preferred_editor: () => null, vantor_get_workspace_state: () => null });
+    if (desktop) shell = installScriptedShell({ vantor_get_preferred_editor: () => null, vantor_get_workspace_state: () => ({ active: false, rootPath: '' }) });
     await mountTree(patch, yolo);
     expect(commitButton() !== null).toBe(shown);
     if (shown) expect(commitButton()!.disabled).toBe(patch.syncStatus === 'committing');

@@ -59,7 +59,7 @@ describe('the workspace picker outside the desktop', () => {
 
 describe('the workspace picker in the desktop', () => {
   it('stays the get-started stage', async () => {
-    shell = installScriptedShell({ vantor_list_recent_workspaces: () => [], vantor_get_workspace_state: () => null });
+    shell = installScriptedShell({ vantor_list_recent_workspaces: () => [], vantor_get_workspace_state: () => ({ active: false, rootPath: '' }) });
     await mountStage();
     await act(() => settle());
     expect(heading()).toBe('Get started');

@@ -51,7 +51,7 @@ export function nativeCredentials(settings: LlmSettings, house: HouseCredentials
 
 /** Starts a recording in the core; resolves with its session id. */
 export async function startNativeRecording(credentials: NativeCredentials): Promise<string> {
-  const answer = await invokeCore<{ sessionId?: unknown } | null>('vantor_native_audio_start_recording', { ...credentials });
+  const answer = await (invokeCore('vantor_native_audio_start_recording', { ...credentials }) as Promise<{ sessionId?: unknown } | null>);
   const sessionId = trimmed(answer?.sessionId);
   if (!sessionId) throw new Error(NATIVE_START_FAILED);
   return sessionId;
@@ -68,7 +68,7 @@ function failedChunksOf(value: unknown): FailedChunk[] {
 
 /** Stops a recording; resolves once every chunk was transcribed, with the joined text and the chunks that failed. */
 export async function stopNativeRecording(sessionId: string): Promise<NativeStopAnswer> {
-  const answer = await invokeCore<{ text?: unknown; failedChunks?: unknown } | null>('vantor_native_audio_stop_recording', { sessionId });
+  const answer = await (invokeCore('vantor_native_audio_stop_recording', { sessionId }) as Promise<{ text?: unknown; failedChunks?: unknown } | null>);
   return { text: trimmed(answer?.text), failedChunks: failedChunksOf(answer?.failedChunks) };
 }
 
