@@ -6,40 +6,30 @@
 // tree and their drawer leaves the composer in reach, and the agent's
 // commands run in the page as a shell runs them.
 import { connect, createServer, type Socket } from 'node:net';
-import { join, resolve } from 'node:path';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 
 import { connectEndpoint, send, typeInto, waitForSettledReply } from './harness/chatSteps';
 import { startChromium, type Chromium } from './harness/chromium';
 import { startScriptedProvider, textReply, toolCallsReply, type ScriptedProvider, type Step } from './harness/scriptedProvider';
 import { waitFor } from './harness/webdriver';
-import { grantedFolders, startPageServer, type PageServer } from './browser_edition_steps';
-
-const frontendDir = resolve(new URL('.', import.meta.url).pathname, '..');
-const distDir = join(frontendDir, 'dist');
+import { grantedFolders, keepBrowserEditionSuite, type PageServer } from './browser_edition_steps';
 
 let provider: ScriptedProvider | null = null;
 let server: PageServer | null = null;
 let browser: Chromium | null = null;
 
-beforeAll(async () => {
-  provider = await startScriptedProvider(['scripted-coder']);
-  server = await startPageServer(distDir);
-});
-
-afterEach(async (context) => {
-  if (context.task.result?.state === 'fail') {
-    await browser?.screenshot(`browser-edition-chat-failure-${context.task.name.replace(/\W+/g, '-')}`).catch(() => '');
-    console.log('page server log:', server?.log().slice(-3000));
-  }
-  provider?.setCors(true);
-  await browser?.stop();
-  browser = null;
-});
-
-afterAll(async () => {
-  await server?.stop();
-  await provider?.close();
+keepBrowserEditionSuite('chat', {
+  started: (started, served) => {
+    provider = started;
+    server = served;
+  },
+  browser: () => browser,
+  stopped: () => {
+    browser = null;
+  },
+  reset: () => {
+    provider?.setCors(true);
+  },
 });
 
 async function startPage(): Promise<ReturnType<typeof grantedFolders>> {

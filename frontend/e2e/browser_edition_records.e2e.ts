@@ -3,39 +3,27 @@
 // in the working copy removes the folders the agent's change made, once
 // nothing is left in them, also after a reload, and never a folder the user
 // had before.
-import { join, resolve } from 'node:path';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 
 import { connectEndpoint, lastAssistantText, send, waitForSettledReply } from './harness/chatSteps';
 import { startChromium, type Chromium } from './harness/chromium';
-import { startScriptedProvider, textReply, toolCallsReply, type ScriptedProvider } from './harness/scriptedProvider';
+import { textReply, toolCallsReply, type ScriptedProvider } from './harness/scriptedProvider';
 import { waitFor } from './harness/webdriver';
-import { grantedFolders, startPageServer, type PageServer } from './browser_edition_steps';
-
-const frontendDir = resolve(new URL('.', import.meta.url).pathname, '..');
-const distDir = join(frontendDir, 'dist');
+import { grantedFolders, keepBrowserEditionSuite, type PageServer } from './browser_edition_steps';
 
 let provider: ScriptedProvider | null = null;
 let server: PageServer | null = null;
 let browser: Chromium | null = null;
 
-beforeAll(async () => {
-  provider = await startScriptedProvider(['scripted-coder']);
-  server = await startPageServer(distDir);
-});
-
-afterEach(async (context) => {
-  if (context.task.result?.state === 'fail') {
-    await browser?.screenshot(`browser-edition-records-failure-${context.task.name.replace(/\W+/g, '-')}`).catch(() => '');
-    console.log('page server log:', server?.log().slice(-3000));
-  }
-  await browser?.stop();
-  browser = null;
-});
-
-afterAll(async () => {
-  await server?.stop();
-  await provider?.close();
+keepBrowserEditionSuite('records', {
+  started: (started, served) => {
+    provider = started;
+    server = served;
+  },
+  browser: () => browser,
+  stopped: () => {
+    browser = null;
+  },
 });
 
 /** The kind of the entry at `path` in the working copy of the folder `name`: "file", "directory" or "" when there is none. */

@@ -6,39 +6,27 @@
 // moved by the agent's commands keeps every byte through a reload and
 // "Commit to Disk", and an approved edit keeps a file's line endings and
 // byte order mark or, for a file that is no UTF-8 text, is refused.
-import { join, resolve } from 'node:path';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 
 import { connectEndpoint, send, waitForSettledReply } from './harness/chatSteps';
 import { startChromium, type Chromium } from './harness/chromium';
-import { startScriptedProvider, textReply, toolCallsReply, type ScriptedProvider } from './harness/scriptedProvider';
+import { textReply, toolCallsReply, type ScriptedProvider } from './harness/scriptedProvider';
 import { waitFor } from './harness/webdriver';
-import { grantedFolders, startPageServer, type PageServer } from './browser_edition_steps';
-
-const frontendDir = resolve(new URL('.', import.meta.url).pathname, '..');
-const distDir = join(frontendDir, 'dist');
+import { grantedFolders, keepBrowserEditionSuite, type PageServer } from './browser_edition_steps';
 
 let provider: ScriptedProvider | null = null;
 let server: PageServer | null = null;
 let browser: Chromium | null = null;
 
-beforeAll(async () => {
-  provider = await startScriptedProvider(['scripted-coder']);
-  server = await startPageServer(distDir);
-});
-
-afterEach(async (context) => {
-  if (context.task.result?.state === 'fail') {
-    await browser?.screenshot(`browser-edition-shell-failure-${context.task.name.replace(/\W+/g, '-')}`).catch(() => '');
-    console.log('page server log:', server?.log().slice(-3000));
-  }
-  await browser?.stop();
-  browser = null;
-});
-
-afterAll(async () => {
-  await server?.stop();
-  await provider?.close();
+keepBrowserEditionSuite('shell', {
+  started: (started, served) => {
+    provider = started;
+    server = served;
+  },
+  browser: () => browser,
+  stopped: () => {
+    browser = null;
+  },
 });
 
 /** An image's bytes as a PNG starts, then 40,000 bytes of every value (NULs and bytes no UTF-8 has among them). */

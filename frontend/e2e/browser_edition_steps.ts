@@ -7,7 +7,10 @@ import { spawn } from 'node:child_process';
 import { createServer, type IncomingMessage, type Server } from 'node:http';
 import { join, resolve } from 'node:path';
 
+import { afterAll, afterEach, beforeAll } from 'vitest';
+
 import { stopChild, type Chromium } from './harness/chromium';
+import { startScriptedProvider, type ScriptedProvider } from './harness/scriptedProvider';
 import { waitFor } from './harness/webdriver';
 
 const here = new URL('.', import.meta.url).pathname;
@@ -233,4 +236,45 @@ export function grantedFolders(browser: Chromium) {
     treePaths: () => session.execute<string[]>('return Array.from(document.querySelectorAll("[role=treeitem]")).map((row) => row.dataset.path);'),
   };
   return steps;
+}
+
+/** What a browser-edition test file shares: the scripted model, the page server, and its tab once started. */
+export interface BrowserEditionSuiteHooks {
+  /** Called once both are up, before the first test. */
+  started(provider: ScriptedProvider, server: PageServer): void;
+  /** The test's browser, stopped after each test (a failed test's screenshot and server log first). */
+  browser(): Chromium | null;
+  /** Called once the browser is stopped. */
+  stopped(): void;
+  /** Put back after each test what a test may have changed (before the browser stops). */
+  reset?(): void;
+}
+
+/**
+ * Starts a scripted model and the page server over the built front end for a test file, stops the
+ * browser after each test (a failed one's screenshot, named for the file, and the server's log
+ * first), and the two after the last test.
+ */
+export function keepBrowserEditionSuite(name: string, hooks: BrowserEditionSuiteHooks): void {
+  let provider: ScriptedProvider | null = null;
+  let server: PageServer | null = null;
+  beforeAll(async () => {
+    provider = await startScriptedProvider(['scripted-coder']);
+    server = await startPageServer(join(repoRoot, 'frontend', 'dist'));
+    hooks.started(provider, server);
+  });
+  afterEach(async (context) => {
+    const browser = hooks.browser();
+    if (context.task.result?.state === 'fail') {
+      await browser?.screenshot(`browser-edition-${name}-failure-${context.task.name.replace(/\W+/g, '-')}`).catch(() => '');
+      console.log('page server log:', server?.log().slice(-3000));
+    }
+    hooks.reset?.();
+    await browser?.stop();
+    hooks.stopped();
+  });
+  afterAll(async () => {
+    await server?.stop();
+    await provider?.close();
+  });
 }

@@ -8,39 +8,27 @@
 // the folder change as its stop; a chat deleted in one tab leaves the other
 // tab's list and never comes back; a reply shown done is kept whole by a
 // reload at that moment.
-import { join, resolve } from 'node:path';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 
 import { connectEndpoint, send, waitForSettledReply } from './harness/chatSteps';
 import { startChromium, type Chromium } from './harness/chromium';
-import { startScriptedProvider, textReply, toolCallsReply, type ScriptedProvider } from './harness/scriptedProvider';
+import { textReply, toolCallsReply, type ScriptedProvider } from './harness/scriptedProvider';
 import { waitFor } from './harness/webdriver';
-import { grantedFolders, startPageServer, type PageServer } from './browser_edition_steps';
-
-const frontendDir = resolve(new URL('.', import.meta.url).pathname, '..');
-const distDir = join(frontendDir, 'dist');
+import { grantedFolders, keepBrowserEditionSuite, type PageServer } from './browser_edition_steps';
 
 let provider: ScriptedProvider | null = null;
 let server: PageServer | null = null;
 let browser: Chromium | null = null;
 
-beforeAll(async () => {
-  provider = await startScriptedProvider(['scripted-coder']);
-  server = await startPageServer(distDir);
-});
-
-afterEach(async (context) => {
-  if (context.task.result?.state === 'fail') {
-    await browser?.screenshot(`browser-edition-turns-failure-${context.task.name.replace(/\W+/g, '-')}`).catch(() => '');
-    console.log('page server log:', server?.log().slice(-3000));
-  }
-  await browser?.stop();
-  browser = null;
-});
-
-afterAll(async () => {
-  await server?.stop();
-  await provider?.close();
+keepBrowserEditionSuite('turns', {
+  started: (started, served) => {
+    provider = started;
+    server = served;
+  },
+  browser: () => browser,
+  stopped: () => {
+    browser = null;
+  },
 });
 
 const feedText = () => browser!.session.execute<string>('return document.querySelector("[data-testid=thread-feed]")?.innerText ?? "";');
