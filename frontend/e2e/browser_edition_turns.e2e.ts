@@ -6,7 +6,8 @@
 // turn with the user's message and what streamed and says how it stopped, and a turn stopped
 // by "Change" to another folder stays in its chat, first turn or not, with
 // the folder change as its stop; a chat deleted in one tab leaves the other
-// tab's list and never comes back.
+// tab's list and never comes back; a reply shown done is kept whole by a
+// reload at that moment.
 import { join, resolve } from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
@@ -185,6 +186,75 @@ describe('the browser edition keeps every turn', () => {
     expect(tool?.content).toMatch(/^Not run: the turn stopped before this call finished/);
   });
 
+  it('says how many edits of a batch applied when one of them failed, live and after a reload', { timeout: 240000 }, async () => {
+    const folders = await startPage();
+    await folders.make('partial/proj', { 'a.py': 'A = 1\n', 'b.py': 'B = 1\n' });
+    await openFolderPage(folders, 'partial/proj');
+    const edits = [
+      { path: '/a.py', exact_text_to_replace: 'A = 1', replacement_text: 'A = 2' },
+      { path: '/b.py', exact_text_to_replace: 'B = 9', replacement_text: 'B = 2' },
+    ];
+    provider!.enqueue(toolCallsReply([{ id: 'call_partial', name: 'files_make_edits', args: { edits } }]));
+    provider!.enqueue(textReply('One of them applied.'));
+    await send(browser!, 'Bump both');
+    await browser!.clickText('[data-testid=approval-row] button', 'Approve', 'the approve button', 60000);
+    await waitForSettledReply(browser!, 'One of them applied.', 60000);
+    const PARTIAL = 'Applied 1 of 2 changes across 2 files';
+    await waitFor('the card told as partly applied', async () => (await editLabels()).at(-1) === PARTIAL, 15000);
+    await browser!.screenshot('browser-edition-turns-09-partly-applied');
+    await browser!.session.refresh();
+    await openFolderPage(folders, 'partial/proj');
+    await waitFor('the turn after the reload', async () => (await feedText()).includes('One of them applied.'), 30000);
+    await waitFor('the card still told as partly applied', async () => (await editLabels()).at(-1) === PARTIAL, 15000);
+  });
+
+  it('says that a failed model call is tried again while it waits, and the answer follows', { timeout: 240000 }, async () => {
+    const folders = await startPage();
+    await folders.make('retry/proj', { 'README.md': '# Retry\n' });
+    await openFolderPage(folders, 'retry/proj');
+    let failures = 0;
+    provider!.setChooser((request) => {
+      if (!request.turn || !JSON.stringify(request.body).includes('Answer after a failure') || failures >= 2) return undefined;
+      failures += 1;
+      return { role: 'failing', answer: { httpError: { status: 503, body: { error: { message: 'the model is overloaded' } } } } };
+    });
+    provider!.enqueue(textReply('Answered after all.'));
+    await send(browser!, 'Answer after a failure');
+    const preparing = () => browser!.session.execute<string>('return document.querySelector("[data-testid=preparing-label]")?.innerText ?? "";');
+    await waitFor('the word that the call is tried again', async () => (await preparing()).includes('Retrying provider'), 15000);
+    await browser!.screenshot('browser-edition-turns-10-retrying');
+    await waitForSettledReply(browser!, 'Answered after all.', 60000);
+    provider!.setChooser(null);
+    expect(failures).toBe(2);
+    // The next turn's call is no retry: it prepares as any other.
+    provider!.enqueue([{ gate: 'next' }, { text: 'The next answer.' }, { finish: 'stop' }]);
+    await send(browser!, 'And the next one');
+    await waitFor('the next turn preparing', async () => (await preparing()) !== '', 15000);
+    expect(await preparing()).not.toContain('Retrying provider');
+    provider!.release('next');
+    await waitForSettledReply(browser!, 'The next answer.', 60000);
+  });
+
+  it('keeps a reply whole when the page reloads the moment it shows done, turn after turn', { timeout: 240000 }, async () => {
+    const folders = await startPage();
+    await folders.make('settled/proj', { 'README.md': '# Settled\n' });
+    await openFolderPage(folders, 'settled/proj');
+    const answers = ['The first answer, whole.', 'The second answer, whole.', 'The third answer, whole.'];
+    for (const [index, answer] of answers.entries()) {
+      provider!.enqueue(textReply(answer));
+      await send(browser!, `Question ${index + 1}`);
+      await waitForSettledReply(browser!, answer, 60000);
+      // Reloaded at once: the reply shown done is the reply kept.
+      await browser!.session.refresh();
+      await openFolderPage(folders, 'settled/proj');
+      await waitFor(`question ${index + 1} back after the reload`, async () => (await feedText()).includes(`Question ${index + 1}`), 30000);
+      await waitFor(`answer ${index + 1} back after the reload`, async () => (await feedText()).includes(answer), 15000);
+      expect(await feedText()).not.toContain('Stopped: the page was reloaded or closed while this turn ran.');
+    }
+    await browser!.screenshot('browser-edition-turns-08-reload-when-done');
+    expect(lastUserMessages()).toEqual(['Question 1', 'Question 2', 'Question 3']);
+  });
+
   it('drops a chat deleted in one tab from the other tab\'s list, and nothing brings it back', { timeout: 240000 }, async () => {
     const folders = await startPage();
     await folders.make('twochats/proj', { 'README.md': '# Two\n' });
@@ -266,6 +336,10 @@ describe('the browser edition keeps every turn', () => {
       await folders.treeRow(row);
     };
     await changeTo('beta/app', '/BETA.md');
+    // The other folder's fresh chat names its folder and does not ask for a folder to be opened.
+    const emptyState = () => browser!.session.execute<string>('return document.querySelector("[data-testid=feed-empty]")?.innerText ?? "";');
+    await waitFor('the folder named in the fresh chat', async () => /folder\s*app/i.test(await emptyState()), 15000);
+    expect(await emptyState()).not.toContain('Open a folder/project on your machine');
     await changeTo('alpha/app', '/ALPHA.md');
     const stopped = 'Stopped: the folder was changed to app. This turn worked in the folder before; nothing of it is applied to the new one.';
     await waitFor('the stopped turn in its chat', async () => (await feedText()).includes('Mark function b'), 30000);

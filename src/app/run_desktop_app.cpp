@@ -202,13 +202,15 @@ void register_mcp_state(shell::StateRegistry& state, const StartEnvironment& env
   services.transfers = transfers->client();
   services.search_path = search_path;
   services.jail = std::move(jail);
+  services.agent_writable = agent_writable_lookup(state, environment);
   state.manage(mcp::new_mcp_registry(std::move(services)));
   if (environment.paths.data.empty()) return;
   const std::filesystem::path setup_root = environment.paths.data / "mcp-setup";
   state.manage(std::make_shared<mcp::McpSecretStore>(setup_root));
   state.manage(std::make_shared<llm::ProviderKeyStore>(environment.paths.data / "credentials"));
   state.manage(std::make_shared<mcp::McpSetupSettings>(mcp::McpSetupSettings{
-      setup_root, environment.settings.mcp_builder.value_or(mcp::kDefaultBuilderProgram), search_path}));
+      setup_root, environment.settings.mcp_builder.value_or(mcp::kDefaultBuilderProgram), search_path,
+      agent_writable_lookup(state, environment)}));
 }
 
 // The address of a report on the service a setting names; none when the setting is unset or its

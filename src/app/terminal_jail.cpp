@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "agent/tools/shared/terminal_confinement/terminal_confinement.h"
+#include "lanes/chat_lane_host.h"
 #include "support/diag.h"
 #include "system/program_launch.h"
 
@@ -33,6 +35,23 @@ std::vector<std::filesystem::path> agent_unreachable_folders(const shell::App& a
     folders.push_back(environment.login_runtime_dir);
   }
   return folders;
+}
+
+std::function<std::vector<std::filesystem::path>()> agent_writable_lookup(shell::StateRegistry& state,
+                                                                          const StartEnvironment& environment) {
+  std::vector<std::filesystem::path> jailed;
+  for (const terminal::JailWritable& writable : terminal::jail_writable_folders(environment.paths.home)) {
+    jailed.push_back(writable.path);
+  }
+  std::weak_ptr<lanes::ChatLaneHost> lanes = state.try_get<lanes::ChatLaneHost>();
+  return [lanes = std::move(lanes), jailed = std::move(jailed)] {
+    std::vector<std::filesystem::path> folders = jailed;
+    if (auto host = lanes.lock()) {
+      std::vector<std::filesystem::path> bound = tools::agent_writable_folders(*host);
+      folders.insert(folders.end(), bound.begin(), bound.end());
+    }
+    return folders;
+  };
 }
 
 terminal::TerminalHostSettings terminal_host_settings(shell::App& app, const StartEnvironment& environment,

@@ -6,12 +6,14 @@
 // stores and settings, and the user's runtime folder, where the session's services listen).
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "app/start_environment.h"
 #include "platform/process_jail.h"
 #include "shell/app.h"
+#include "shell/state_registry.h"
 #include "terminal/terminal_host.h"
 
 namespace quorvex::app {
@@ -27,6 +29,12 @@ void probe_jail_in_background(shell::App& app, std::shared_ptr<platform::JailPro
 // manager's /run/user/<uid>, whichever are there). The
 // terminal's jail hides them and the agent browser opens no file in them.
 std::vector<std::filesystem::path> agent_unreachable_folders(const shell::App& app, const StartEnvironment& environment);
+
+// Every folder an agent may write, read anew at each call: each chat's writable bound folders and the
+// folders every jailed command writes. A program the app starts on an agent's behalf by its name (an MCP
+// server, the MCP builder) is never taken from one of them.
+std::function<std::vector<std::filesystem::path>()> agent_writable_lookup(shell::StateRegistry& state,
+                                                                          const StartEnvironment& environment);
 
 inline constexpr const char* kTerminalPrivateFolderName = "terminal-private";
 

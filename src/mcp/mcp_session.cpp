@@ -10,6 +10,7 @@
 #include "support/os_error.h"
 #include "support/text.h"
 #include "system/program_launch.h"
+#include "system/program_search.h"
 
 #ifndef QUORVEX_VERSION
 #define QUORVEX_VERSION "0.0.0"
@@ -27,6 +28,21 @@ std::string program_search_path(const McpStdioConnection& connection, const std:
   return fallback;
 }
 
+// The server's program, found only outside the folders an agent may write: one there could be the
+// agent's own under the server's name. Passed over on the search path; named by its path, refused.
+Result<std::filesystem::path> server_program(const McpStdioConnection& stdio, const McpClientServices& services) {
+  const std::string search_path = program_search_path(stdio, services.search_path);
+  const std::vector<std::filesystem::path> writable =
+      services.agent_writable ? services.agent_writable() : std::vector<std::filesystem::path>();
+  if (auto found = system::find_program_outside(stdio.program, search_path, writable)) return *found;
+  if (auto anywhere = system::find_program(stdio.program, search_path);
+      anywhere && system::lies_within_any(*anywhere, writable)) {
+    return Err("its program " + anywhere->string() +
+               " lies in a folder the agent may write, and no other is found on the search path");
+  }
+  return Err(os_err(ENOENT).message);
+}
+
 Result<std::unique_ptr<McpTransport>> make_transport(const McpVersionOffer& offer, const McpConnection& connection,
                                                      const McpClientServices& services) {
   if (const auto* http = std::get_if<McpHttpConnection>(&connection)) {
@@ -35,11 +51,9 @@ Result<std::unique_ptr<McpTransport>> make_transport(const McpVersionOffer& offe
     return make_streamable_http_transport(std::move(launch));
   }
   const auto& stdio = std::get<McpStdioConnection>(connection);
-  auto program = system::find_program(stdio.program, program_search_path(stdio, services.search_path));
-  if (!program) {
-    return Err("Could not start MCP server `" + stdio.program + "`: " + os_err(ENOENT).message);
-  }
-  StdioLaunch launch{*program, stdio.args, stdio.env_overrides, stdio.working_dir.value_or(std::filesystem::path()),
+  auto program = server_program(stdio, services);
+  if (!program.ok()) return Err("Could not start MCP server `" + stdio.program + "`: " + program.error());
+  StdioLaunch launch{std::move(program).value(), stdio.args, stdio.env_overrides, stdio.working_dir.value_or(std::filesystem::path()),
                      services.jail};
   return make_stdio_transport(std::move(launch));
 }

@@ -10,6 +10,8 @@
 // through it while the registry (mcp_registry.h) keeps or drops it.
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,11 +35,14 @@ namespace quorvex::mcp {
 using McpSessionHandle = std::shared_ptr<McpClientSession>;
 
 // What sessions take from the application: the transfer loop that drives HTTP sessions, the search
-// path a server's program is looked up on (PATH, unless the server's own environment sets one), and
-// how long each request of opening a session (the handshake, each page of the tool list) may take.
+// path a server's program is looked up on (PATH, unless the server's own environment sets one), the
+// folders an agent may write (asked again at each start; a server's program is never taken from
+// one, where an agent could have left a program under its name), and how long each request of
+// opening a session (the handshake, each page of the tool list) may take.
 struct McpClientServices {
   http::LoopClient transfers;
   std::string search_path;
+  std::function<std::vector<std::filesystem::path>()> agent_writable;
   std::chrono::milliseconds open_request_timeout{30'000};
   std::shared_ptr<platform::JailProbe> jail;  // how stdio servers are contained (stdio_transport.h)
 };

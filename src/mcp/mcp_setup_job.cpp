@@ -19,6 +19,7 @@
 #include "support/text_clip.h"
 #include "support/uuid.h"
 #include "system/program_launch.h"
+#include "system/program_search.h"
 
 namespace quorvex::mcp {
 
@@ -150,7 +151,9 @@ Result<PreparedJob> prepare_job(const McpSetupSettings& settings, const McpSetup
 // Starts the builder with its outputs in the job's logs and notes its process id.
 Result<std::unique_ptr<platform::ChildProcess>> launch_api_to_mcp_builder(const McpSetupSettings& settings,
                                                                           const PreparedJob& job) {
-  auto program = system::find_program(settings.builder_program, settings.search_path);
+  const std::vector<std::filesystem::path> writable =
+      settings.agent_writable ? settings.agent_writable() : std::vector<std::filesystem::path>();
+  auto program = system::find_program_outside(settings.builder_program, settings.search_path, writable);
   if (!program) return Err("Failed to start builder: " + os_err(ENOENT).message);
   platform::ChildSpawnRequest request;
   request.argv.push_back(program->string());

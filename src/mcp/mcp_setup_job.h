@@ -23,9 +23,11 @@
 // Every operation here blocks (files, the builder's run): call them on the blocking pool.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ports/event_sink.h"
 #include "records/stored/mcp_records.h"
@@ -45,6 +47,8 @@ struct McpSetupSettings {
   std::filesystem::path root;                            // the MCP setup folder (mcp_setup_root_dir)
   std::string builder_program = kDefaultBuilderProgram;  // a name looked up on `search_path`, or a path
   std::string search_path;                               // PATH
+  // The folders an agent may write, asked at each start: the builder is never taken from one.
+  std::function<std::vector<std::filesystem::path>()> agent_writable;
 };
 
 // mcp_setup_root_dir: `mcp-setup` in the application's data folder, created (mode 0700) when missing.

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <deque>
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -44,6 +45,10 @@ namespace {
 
 constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
 constexpr std::chrono::seconds kCloseTimeout{5};
+constexpr const char* kCloseUnanswered = "the other side did not answer the closing handshake within 5 seconds";
+// How often a connection looks whether a closing handshake has begun (its own, or the stream's on a
+// frame it refused) that the other side leaves unanswered.
+constexpr std::chrono::seconds kCloseWatchPeriod{1};
 // The most one read of a message's bytes takes at a time.
 constexpr std::size_t kReadPiece = std::size_t{64} << 10;
 
@@ -68,7 +73,8 @@ struct WebSocketClient::State {
         max_message_bytes(max_message),
         read_bell(strand),
         write_bell(strand),
-        room_bell(strand) {
+        room_bell(strand),
+        close_watch(strand) {
     write_bell.expires_at(steady_clock::time_point::max());
   }
 
@@ -79,6 +85,7 @@ struct WebSocketClient::State {
   asio::steady_timer read_bell;   // rung when a message arrives or the connection ends
   asio::steady_timer write_bell;  // rung when a send finishes
   asio::steady_timer room_bell;   // rung when a message is taken or the connection is closing
+  asio::steady_timer close_watch; // the watch on a closing handshake; rung when the connection ends
   std::deque<std::string> inbox;
   std::size_t inbox_bytes = 0;    // the bytes of the messages in the inbox
   bool writing = false;
@@ -158,11 +165,12 @@ runtime::Task<void> read_loop(std::shared_ptr<State> state) {
       }
       if (error == websocket::error::message_too_big) {
         state->failure = too_big_text(state->max_message_bytes);
-      } else if (!state->close_frame && !is_ended_stream(error) && !state->closing) {
+      } else if (!state->close_frame && !is_ended_stream(error) && !state->closing && state->failure.empty()) {
         state->failure = error.message();
       }
       state->ended = true;
       state->read_bell.cancel();
+      state->close_watch.cancel();
       co_return;
     }
     state->heard();
@@ -170,6 +178,35 @@ runtime::Task<void> read_loop(std::shared_ptr<State> state) {
     state->inbox_bytes += state->inbox.back().size();
     buffer.consume(buffer.size());
     state->read_bell.cancel();
+  }
+}
+
+// Whether a closing handshake has begun: close() was called, or the stream began one itself (it
+// refused a frame: "not valid utf8", a protocol error) and stopped taking messages.
+bool closing_begun(State& state) {
+  const auto open = [](auto& ws) { return ws.is_open(); };
+  return state.closing || !std::visit(open, state.ws);
+}
+
+// A closing handshake the other side never completes (no close frame back, the connection left open)
+// ends the connection kCloseTimeout after it began: the stream bounds only a closing that close()
+// starts once no send is under way, not one it starts on a refused frame, nor a send stuck behind a
+// peer that reads nothing.
+runtime::Task<void> watch_closing(std::shared_ptr<State> state) {
+  std::optional<steady_clock::time_point> began;
+  while (!state->ended) {
+    if (!closing_begun(*state)) {
+      began.reset();
+    } else if (!began) {
+      began = steady_clock::now();
+    } else if (steady_clock::now() - *began >= kCloseTimeout) {
+      // The stream began it on a frame it refused: the reader will see only the dropped socket.
+      if (!state->closing && state->failure.empty()) state->failure = kCloseUnanswered;
+      drop_transport(*state);
+    }
+    state->close_watch.expires_after(kCloseWatchPeriod);
+    auto [waited] = co_await state->close_watch.async_wait(kTuple);
+    (void)waited;
   }
 }
 
@@ -299,6 +336,7 @@ runtime::Task<Status> connect_on_strand(std::shared_ptr<State> state, WsUrl url,
   std::visit(bound_closing, state->ws);
   state->heard();
   asio::co_spawn(state->strand, read_loop(state), asio::detached);
+  asio::co_spawn(state->strand, watch_closing(state), asio::detached);
   co_return Status{};
 }
 
@@ -409,11 +447,15 @@ runtime::Task<void> close_on_strand(std::shared_ptr<State> state, WsCloseCode co
   auto closing = std::visit(start_close, state->ws);
   auto [error] = co_await std::move(closing);
   if (error) drop_transport(*state);
-  // The reader sees the other side's close frame (or the dropped socket) and ends.
+  // The reader sees the other side's close frame (or the dropped socket) and ends; messages that
+  // still come in meanwhile do not put the end off.
+  const auto deadline = steady_clock::now() + kCloseTimeout;
   while (!state->ended) {
-    state->read_bell.expires_after(kCloseTimeout);
+    const bool late = steady_clock::now() >= deadline;
+    if (late) drop_transport(*state);  // the time ran out; the reader ends on the dropped socket
+    state->read_bell.expires_at(late ? steady_clock::now() + kCloseWatchPeriod : deadline);
     auto [waited] = co_await state->read_bell.async_wait(kTuple);
-    if (!waited) drop_transport(*state);  // the time ran out
+    (void)waited;
   }
 }
 

@@ -147,10 +147,13 @@ std::vector<JailMount> plan_jail_mounts(const FileConfinement& files) {
     }
     return holder;
   };
-  // Beneath a substitute the system's path is out of sight: nothing there needs covering.
+  // Beneath a substitute the system's path is out of sight: nothing hidden there needs covering. A
+  // read-only path there (a folder bound read-only in the system's temporary folder) is shown, read-only,
+  // inside the substitute.
   std::set<fs::path> unseen;
   for (const JailMount& mount : mounts) {
-    const JailMount* holder = covers(mount.kind) ? holder_of(mount.path) : nullptr;
+    const bool hides = covers(mount.kind) && mount.kind != JailMount::Kind::read_only;
+    const JailMount* holder = hides ? holder_of(mount.path) : nullptr;
     if (holder != nullptr && holder->kind == JailMount::Kind::substitute) unseen.insert(mount.path);
   }
   std::erase_if(mounts, [&](const JailMount& mount) { return covers(mount.kind) && unseen.contains(mount.path); });

@@ -96,8 +96,10 @@ struct JailMount {
 
 // The mounts for the confinement as the paths stand now: each path made absolute and resolved
 // (links followed), missing ones left out, the folders that hold a hidden or read-only path inside
-// a writable folder pinned, parents before the paths beneath them. A hidden or read-only path whose
-// nearest mount above it is a substitute needs no mount: the system's path is out of sight there.
+// a writable folder pinned, parents before the paths beneath them. A hidden path whose nearest mount
+// above it is a substitute needs no mount: the system's path is out of sight there. A read-only path
+// there is shown, read-only, in the substitute (a folder bound read-only in the system's temporary
+// folder stays in sight beneath the command's own).
 // A substitute for a writable folder's own path gives way to the folder.
 std::vector<JailMount> plan_jail_mounts(const FileConfinement& files);
 

@@ -289,6 +289,30 @@ TEST_F(GatewaySessionHostTest, AFrozenBrokerEndsTheSessionAndIsReachedAgainOnceI
       [&] { return answer_value(host->call("gateway_get_state"))["status"] == "online"; }, 20s));
 }
 
+// The broker sends a frame that is not valid UTF-8, which the desktop refuses with a close frame
+// (1007), and then never reads the connection again: it neither answers the close nor ends the
+// connection. The session ends within the close's bound, saying so, and the desktop connects again,
+// session after session.
+TEST_F(GatewaySessionHostTest, ACloseTheBrokerNeverAnswersEndsTheSessionAndTheDesktopConnectsAgain) {
+  TestBroker broker;
+  auto host = start_host(scaled_options("0.01"));
+  enable(*host, broker.cli_url());
+  for (std::size_t session = 1; session <= 3; ++session) {
+    SCOPED_TRACE(session);
+    ASSERT_TRUE(testing::eventually([&] { return broker.desktop_messages("hello").size() == session; }, 60s));
+    ASSERT_TRUE(saw_status(*host, "online"));
+    if (session == 3) break;
+    broker.stall_desktop();
+    broker.send_raw_to_desktop(std::string("\x81\x04\xff\xfe\xfd\xfc", 6));
+    const auto failure = next_failure(*host);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ((*failure)["error"],
+              "Broker read failed: the other side did not answer the closing handshake within 5 seconds");
+  }
+  EXPECT_TRUE(testing::eventually(
+      [&] { return answer_value(host->call("gateway_get_state"))["status"] == "online"; }, 20s));
+}
+
 TEST_F(GatewaySessionHostTest, CloseFramesSayTheBrokersReasonAndRefusalsWaitTheLongest) {
   // With the time scale 0.05 the first wait is 75 ms and the longest 1.5 s.
   struct Case {
@@ -509,6 +533,54 @@ TEST_F(GatewaySessionHostTest, ALargeCommandInASingleFrameIsTakenWhole) {
     EXPECT_EQ(std::filesystem::file_size(std::filesystem::path(project) / file), content.size());
   }
   EXPECT_EQ(broker.desktop_messages("hello").size(), 1u);
+}
+
+// A single frame of plain text, tens of MiB, that reaches the desktop in many small pieces with pauses
+// between them (a slow or loaded link), while the desktop's heartbeats go out: it is taken whole. The
+// broker reads nothing meanwhile, so that nothing its own layer answers lands inside the hand-made
+// frame; each session then ends unanswered and the next frame goes to the next one.
+TEST_F(GatewaySessionHostTest, ASingleFrameThatComesInManySmallPiecesIsTakenWhole) {
+  TestBroker broker;
+  auto host = start_host(scaled_options("0.01"));
+  const std::string project = project_folder("pieces");
+  answer_value(host->call("vantor_desk_open_folder", Json{{"request", {{"folder", project}}}}));
+  enable(*host, broker.cli_url());
+  std::size_t session = 0;
+  for (const std::size_t mib : {std::size_t{12}, std::size_t{33}}) {
+    SCOPED_TRACE(std::to_string(mib) + " MiB");
+    ++session;
+    ASSERT_TRUE(testing::eventually([&] { return broker.desktop_messages("hello").size() == session; }, 60s));
+    ASSERT_TRUE(saw_status(*host, "online"));
+    std::string content;
+    content.reserve(mib << 20);
+    while (content.size() < (mib << 20)) content += "plain ascii line of a large file, nothing else 0123456789\n";
+    const std::string file = "pieces-" + std::to_string(mib) + ".txt";
+    const Json envelope = {{"type", "command"},
+                           {"message_id", file},
+                           {"client_id", "phone"},
+                           {"v", 1},
+                           {"createdAt", 1},
+                           {"payload",
+                            {{"type", "file_put"}, {"workspaceRootPath", project}, {"path", file}, {"content", content}}}};
+    const std::string payload = envelope.dump();
+    std::string frame = "\x81\x7f";
+    for (int shift = 56; shift >= 0; shift -= 8) frame += static_cast<char>((payload.size() >> shift) & 0xff);
+    frame += payload;
+    broker.stall_desktop();
+    constexpr std::size_t kPiece = 48 << 10;
+    for (std::size_t at = 0; at < frame.size(); at += kPiece) {
+      broker.send_raw_to_desktop(frame.substr(at, kPiece));
+      std::this_thread::sleep_for(1ms);
+    }
+    const std::filesystem::path written = std::filesystem::path(project) / file;
+    EXPECT_TRUE(testing::eventually(
+        [&] {
+          std::error_code error;
+          return std::filesystem::file_size(written, error) == content.size();
+        },
+        60s))
+        << "the session ended with " << broker.next_desktop_close_code(1s).value_or(0);
+  }
 }
 
 TEST_F(GatewaySessionHostTest, SecureBrokersAreReachedOnlyWithATrustedCertificate) {

@@ -86,7 +86,8 @@ TEST(JailMounts, BubblewrapArgumentsBindEachMountInOrder) {
 
 // A substitute is bound from its source over the system's path; beneath it the system's paths are out
 // of sight, so what would cover one there is left out, while a folder bound beneath it is bound as
-// ever (with what it holds covered). A substitute for a writable folder's own path gives way.
+// ever (with what it holds covered) and a read-only path there is shown read-only. A substitute for a
+// writable folder's own path gives way.
 TEST(JailMounts, ASubstituteStandsInForItsPathAndWhatItHidesNeedsNoCover) {
   testing::TempDir temp;
   const fs::path root = fs::canonical(temp.path());
@@ -107,6 +108,7 @@ TEST(JailMounts, ASubstituteStandsInForItsPathAndWhatItHidesNeedsNoCover) {
   const std::vector<JailMount> expected = {
       {Kind::substitute, system_tmp, own_tmp},
       {Kind::writable, ws, {}},
+      {Kind::read_only, system_tmp / "blocked.txt", {}},
       {Kind::hidden_file, ws / "secret.txt", {}},
   };
   EXPECT_EQ(plan_jail_mounts(files), expected);

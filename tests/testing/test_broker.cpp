@@ -22,6 +22,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
@@ -137,8 +138,11 @@ class Peer {
   // A close frame with that status code and reason.
   virtual void close_with_frame(int code = 1000, std::string reason = {}) = 0;
   virtual void drop() = 0;
+  // Reads nothing more from now on and holds the connection open until it is dropped.
+  virtual void stall() = 0;
 
   Role role = Role::kDesktop;
+  bool stalled = false;
   bool said_hello = false;
   std::string tunnel_id;
   std::string client_id;
@@ -155,7 +159,7 @@ struct Outgoing {
 template <class Stream>
 class WsPeer : public Peer, public std::enable_shared_from_this<WsPeer<Stream>> {
  public:
-  explicit WsPeer(websocket::stream<Stream> ws) : ws_(std::move(ws)) {}
+  explicit WsPeer(websocket::stream<Stream> ws) : ws_(std::move(ws)), held_(ws_.get_executor()) {}
 
   websocket::stream<Stream>& ws() { return ws_; }
 
@@ -172,6 +176,18 @@ class WsPeer : public Peer, public std::enable_shared_from_this<WsPeer<Stream>> 
     auto& socket = beast::get_lowest_layer(ws_).socket();
     socket.shutdown(tcp::socket::shutdown_both, ignored);
     socket.close(ignored);
+    held_.cancel();
+  }
+  void stall() override {
+    stalled = true;
+    beast::error_code ignored;
+    beast::get_lowest_layer(ws_).socket().cancel(ignored);  // the read under way ends unanswered
+  }
+  // Waits until the stalled connection is dropped.
+  asio::awaitable<void> hold() {
+    held_.expires_at(asio::steady_timer::time_point::max());
+    beast::error_code ignored;
+    co_await held_.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
   }
 
  private:
@@ -211,6 +227,7 @@ class WsPeer : public Peer, public std::enable_shared_from_this<WsPeer<Stream>> 
   }
 
   websocket::stream<Stream> ws_;
+  asio::steady_timer held_;
   std::deque<Outgoing> queue_;
   bool writing_ = false;
 };
@@ -532,7 +549,12 @@ struct Broker : std::enable_shared_from_this<Broker> {
     beast::flat_buffer buffer;
     bool closed_by_frame = false;
     for (;;) {
-      co_await peer->ws().async_read(buffer, asio::redirect_error(asio::use_awaitable, ec));
+      if (!peer->stalled) co_await peer->ws().async_read(buffer, asio::redirect_error(asio::use_awaitable, ec));
+      if (peer->stalled) {
+        // Nothing it sends is read: a close frame stays unanswered, the connection open.
+        co_await peer->hold();
+        break;
+      }
       if (ec) {
         // A close frame that came in counts even when its echo could not be written: the other
         // side may tear the connection down right after its close frame.
@@ -884,6 +906,17 @@ void TestBroker::close_desktop(int code, std::string reason) {
   }
   if (!desktop) return;
   impl_->run_on_broker([&] { desktop->close_with_frame(code, reason); });
+}
+
+void TestBroker::stall_desktop() {
+  using namespace broker_side;
+  std::shared_ptr<Peer> desktop;
+  {
+    std::lock_guard lock(impl_->mutex);
+    desktop = impl_->current_desktop;
+  }
+  if (!desktop) return;
+  impl_->run_on_broker([&] { desktop->stall(); });
 }
 
 void TestBroker::freeze() { impl_->freeze(); }

@@ -115,6 +115,11 @@ class TestBroker {
   void drop_desktop(bool close_frame);
   // Ends the current desktop's connection with a close frame of that status code and reason.
   void close_desktop(int code, std::string reason);
+  // Stops reading the current desktop's connection and holds it open until the broker ends: what the
+  // desktop sends from now on, its close frame too, is never read nor answered, while what the broker
+  // sends still goes out (send_raw_to_desktop) and new connections are served as ever; as a broker
+  // whose one connection hung.
+  void stall_desktop();
   // Holds the broker still until thaw(): connections stay open, nothing is read or answered (not
   // even WebSocket pings), new connections wait in the listen queue; as a hung broker process.
   void freeze();

@@ -197,6 +197,11 @@ export class WebDriverSession {
     return this.call<void>('POST', '/window', { handle });
   }
 
+  /** Closes the tab the session drives (as a user closes it); answers the handles of the tabs left. */
+  closeWindow(): Promise<string[]> {
+    return this.call<string[]>('DELETE', '/window');
+  }
+
   title(): Promise<string> {
     return this.call<string>('GET', '/title');
   }

@@ -4,6 +4,20 @@
 import { asCopyRoot, BRAIN_FOLDER, type CopyRoot } from './historyFile';
 
 export const CHATS_FOLDER = 'chats';
+/** The folder of the marks of deleted chats. */
+export const DELETED = 'deleted';
+
+interface LockManagerLike {
+  request<T>(name: string, work: () => Promise<T>): Promise<T>;
+}
+
+/** Runs `work` while no other page of the browser works on the copy's record files (at once without Web Locks). */
+export function acrossPages<T>(root: CopyRoot, work: () => Promise<T>): Promise<T> {
+  const locks = (globalThis.navigator as { locks?: LockManagerLike } | undefined)?.locks;
+  const name = (root as { name?: unknown }).name;
+  if (!locks || typeof locks.request !== 'function' || typeof name !== 'string' || !name) return work();
+  return locks.request(`quorvex-chats:${name}`, work);
+}
 
 /** The part of FileSystemDirectoryHandle the record files need (listing included). */
 export interface RecordFolder extends CopyRoot {

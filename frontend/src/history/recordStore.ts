@@ -9,7 +9,7 @@
 // the browser works on the same copy's records.
 import { createHistoryDatabase, type HistoryDatabase } from './historyDatabase';
 import { asCopyRoot, historyStamp, type CopyRoot } from './historyFile';
-import { entryNames, fileKey, hasFile, idOfKey, readRecord, recordFolder, removeRecord, writeRecord, type RecordFolder } from './recordFiles';
+import { acrossPages, DELETED, entryNames, fileKey, hasFile, idOfKey, readRecord, recordFolder, removeRecord, writeRecord, type RecordFolder } from './recordFiles';
 import { threadIdOf } from './threadRows';
 import {
   foldTurn,
@@ -35,22 +35,11 @@ import { isRecord, trimmedOrNull, type Row } from './values';
 import { WriteQueue } from './writeQueue';
 
 const THREADS = 'threads';
-const DELETED = 'deleted';
 const TABS_FILE = 'tabs.json';
 const PROJECT_FILE = 'project.json';
 /** Written once the copy's earlier history file was read into the record files (or there was none). */
 const IMPORTED_FILE = 'imported.json';
 
-interface LockManagerLike {
-  request<T>(name: string, work: () => Promise<T>): Promise<T>;
-}
-
-function acrossPages<T>(root: CopyRoot, work: () => Promise<T>): Promise<T> {
-  const locks = (globalThis.navigator as { locks?: LockManagerLike } | undefined)?.locks;
-  const name = (root as { name?: unknown }).name;
-  if (!locks || typeof locks.request !== 'function' || typeof name !== 'string' || !name) return work();
-  return locks.request(`quorvex-chats:${name}`, work);
-}
 
 /** What this page knows of one copy's record files. */
 interface CopyState {

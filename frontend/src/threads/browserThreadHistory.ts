@@ -10,7 +10,7 @@
 // the store. A turn left unfinished by a page that went away is kept,
 // finished as stopped with the reason.
 import type { HistoryDatabase } from '../history/historyDatabase';
-import { isChatGenerating } from '../lanes/generatingChats';
+import { isChatGenerating, subscribeGeneratingChats } from '../lanes/generatingChats';
 import { chatsRunningOn, openHistoryChannel } from './historyNews';
 import { getThreadState, setThreadState, subscribeThreads } from './threadStore';
 import {
@@ -161,6 +161,9 @@ export function followBrowserThreadHistory(
   let saving: Promise<void> | null = null;
   let live = true;
   let stopStore: (() => void) | null = null;
+  let stopGenerating: (() => void) | null = null;
+  /** The chat the desk showed with a turn running when the folder's chats loaded, not one of them (yet). */
+  let stray: string | null = null;
   /** The desk chat the history's tab map names as far as this page knows; a change is saved. */
   let savedDesk: string | undefined;
   let tabMapDue = false;
@@ -342,6 +345,8 @@ export function followBrowserThreadHistory(
       ({ index, threads }) => {
         if (!live) return;
         savedDesk = index.tabThreadMap[WORKSPACE_TAB];
+        const shown = getThreadState().activeThread;
+        if (shown && isChatGenerating(shown.id) && !threads.some((thread) => thread.id === shown.id)) stray = shown.id;
         setThreadState((s) => withFolderThreads(s, threads, index.tabThreadMap, index.project ?? null), { immediate: true });
         const state = getThreadState();
         for (const thread of state.threads) seen.set(thread.id, { listed: thread, active: state.activeThread?.id === thread.id ? state.activeThread : undefined });
@@ -353,7 +358,32 @@ export function followBrowserThreadHistory(
       options.onLoaded?.();
       check();
       stopStore = subscribeThreads(check);
+      stopGenerating = subscribeGeneratingChats(leaveOtherFolderChat);
     });
+
+  /**
+   * A chat of the folder before stayed on the desk while its turn ran on (a folder change stops it): once that turn
+   * has ended, the desk shows this folder's desk chat, so nothing sent here goes into the other folder's chat.
+   */
+  function leaveOtherFolderChat(): void {
+    const state = getThreadState();
+    const active = state.activeThread;
+    if (!live || !stray || !active || active.id !== stray || isChatGenerating(active.id)) return;
+    stray = null;
+    // A chat new here whose first turn ran on is this folder's: its sealed turn listed it.
+    if (state.threads.some((thread) => thread.id === active.id)) return;
+    const desk = deskThreadOf(state.threads, {}) ?? freshThreadRecord();
+    setThreadState(
+      (s) => ({
+        ...s,
+        activeThread: desk,
+        activeThreadId: desk.id,
+        whiteboards: whiteboardsOf(desk, s.project ?? null),
+        activeThreadIdByTabPath: { ...s.activeThreadIdByTabPath, [WORKSPACE_TAB]: desk.id },
+      }),
+      { immediate: true },
+    );
+  }
 
   const self = { copy, readAgain };
   current = self;
@@ -363,6 +393,7 @@ export function followBrowserThreadHistory(
       live = false;
       if (current === self) current = null;
       stopStore?.();
+      stopGenerating?.();
       // The saves already due still tell the other pages; the channel closes after them.
       void loading.then(async () => {
         while (saving) await saving;

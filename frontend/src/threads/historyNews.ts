@@ -8,7 +8,7 @@
 
 interface LockManagerLike {
   request<T>(name: string, options: { ifAvailable?: boolean; signal?: AbortSignal }, work: (lock: unknown) => Promise<T>): Promise<T>;
-  query(): Promise<{ held?: { name?: string }[] }>;
+  query(): Promise<{ held?: { name?: string }[]; pending?: { name?: string }[] }>;
 }
 
 const locks = (): LockManagerLike | null => {
@@ -72,12 +72,16 @@ export async function withTurnLock<T>(copy: unknown, threadId: string, work: () 
   return manager.request(turnLockName(name, threadId), { ifAvailable: true }, async (lock) => (lock ? work() : busy()));
 }
 
-/** The chats of the copy whose turn runs in some page now; null when the browser cannot tell. */
-export async function chatsRunningOn(copy: unknown): Promise<Set<string> | null> {
+/**
+ * The chats of the copy whose turn runs in some page now (with `waiting`, also those whose turn a page waits to
+ * start); null when the browser cannot tell.
+ */
+export async function chatsRunningOn(copy: unknown, options: { waiting?: boolean } = {}): Promise<Set<string> | null> {
   const manager = locks();
   const name = copyNameOf(copy);
   if (!manager || !name) return null;
   const prefix = turnLockName(name, '');
-  const held = (await manager.query()).held ?? [];
-  return new Set(held.map((lock) => lock.name ?? '').filter((lockName) => lockName.startsWith(prefix)).map((lockName) => lockName.slice(prefix.length)));
+  const state = await manager.query();
+  const named = [...(state.held ?? []), ...(options.waiting ? (state.pending ?? []) : [])];
+  return new Set(named.map((lock) => lock.name ?? '').filter((lockName) => lockName.startsWith(prefix)).map((lockName) => lockName.slice(prefix.length)));
 }

@@ -22,6 +22,9 @@ export interface LiveSlotRecord {
   readonly providerWaitTurnId: string;
   readonly miseProofAt: number | null;
   readonly miseProofTurnId: string;
+  /** When a failed provider call of the turn was to be tried again (the page's own turns); null while none was. */
+  readonly providerRetryAt: number | null;
+  readonly providerRetryTurnId: string;
   readonly revision: number;
 }
 
@@ -34,6 +37,8 @@ const EMPTY_RECORD: LiveSlotRecord = Object.freeze({
   providerWaitTurnId: '',
   miseProofAt: null,
   miseProofTurnId: '',
+  providerRetryAt: null,
+  providerRetryTurnId: '',
   revision: 0,
 });
 
@@ -149,6 +154,11 @@ export function clearLiveSlots(chatId: string, kind: '' | SlotKind = '', turnId 
       next.miseProofTurnId = '';
       changed = true;
     }
+    if (record.providerRetryAt !== null && mine(record.providerRetryTurnId)) {
+      next.providerRetryAt = null;
+      next.providerRetryTurnId = '';
+      changed = true;
+    }
   }
   if (changed) publish(id, next);
 }
@@ -160,6 +170,13 @@ export function markProviderWait(chatId: string, turnId: string): void {
   const record = getLiveSlots(id);
   if (record.providerWaitStartedAt !== null && record.providerWaitTurnId === turnId.trim()) return;
   publish(id, { ...record, providerWaitStartedAt: now(), providerWaitTurnId: turnId.trim() });
+}
+
+/** Stamps that a failed provider call of the turn is tried again; the preparing label says so until the next clear. */
+export function markProviderRetry(chatId: string, turnId: string): void {
+  const id = key(chatId);
+  if (!id) return;
+  publish(id, { ...getLiveSlots(id), providerRetryAt: now(), providerRetryTurnId: turnId.trim() });
 }
 
 /** Stamps when the turn's preparation proof arrived; kept when already set for it. */

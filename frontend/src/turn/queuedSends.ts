@@ -5,7 +5,11 @@
 // now" sends one at once. Archiving and deleting the chat drop them; otherwise
 // only the user's own "Remove queued message" discards one. Every change of a
 // chat's queue is handed to the keeping hook (the desktop keeps it with the
-// chat's thread), and a kept queue is taken back with `restoreQueuedSends`.
+// chat's thread, the browser edition in its folder), and a kept queue is taken
+// back with `restoreQueuedSends`. Where several pages keep one queue, a
+// message's send waits for the claim hook to take it off the kept queue, so
+// that only one page sends it, and `replaceQueuedSends` shows a queue as
+// another page left it.
 import { useSyncExternalStore } from 'react';
 
 import { createHookSlot } from '../core/listeners';
@@ -35,8 +39,13 @@ export interface KeptQueuedSend {
   queuedAt: number;
 }
 
-/** Takes each change of a chat's queue (the whole queue, empty once it is sent or dropped). */
-export type QueueKeeper = (threadId: string, queue: KeptQueuedSend[]) => void;
+/**
+ * Takes each change of a chat's queue (the whole queue, empty once it is sent or dropped); `sending` is the
+ * key of the message that left it to be sent now (the claim hook, where there is one, takes it off the kept queue).
+ */
+export type QueueKeeper = (threadId: string, queue: KeptQueuedSend[], sending?: string) => void;
+/** Takes the message off the chat's kept queue before it is sent; false when another page took it (or it is gone). */
+export type QueueClaim = (threadId: string, kept: KeptQueuedSend) => Promise<boolean>;
 /** Whether the chat's next queued message may go out now that its turn is over (its provider is ready). */
 export type QueueGate = (threadId: string) => boolean;
 
@@ -51,6 +60,7 @@ let lastId = 0;
 let clock: () => number = () => Date.now();
 const keeper = createHookSlot<QueueKeeper>();
 const gate = createHookSlot<QueueGate>();
+const claim = createHookSlot<QueueClaim>();
 
 function tell(): void {
   for (const listener of Array.from(listeners)) listener();
@@ -65,12 +75,12 @@ const keptForm = (entry: QueuedSend): KeptQueuedSend => ({
 });
 
 /** The page is told of the chat's changed queue, and the keeper gets the queue to keep. */
-function changed(threadId: string): void {
+function changed(threadId: string, sending?: string): void {
   tell();
   const keep = keeper.get();
   if (!keep) return;
   try {
-    keep(threadId, (entries.get(threadId) ?? []).map(keptForm));
+    keep(threadId, (entries.get(threadId) ?? []).map(keptForm), sending);
   } catch (error) {
     console.warn('[queued-sends] keeping the queue failed:', error);
   }
@@ -112,10 +122,26 @@ function sendDue(generating: ReadonlySet<string>): void {
     if (open && !open(threadId)) continue;
     const entry = shift(threadId);
     if (!entry) continue;
-    changed(threadId);
+    changed(threadId, entry.key);
     starting.set(threadId, Number.POSITIVE_INFINITY);
-    startSent(threadId, entry.send());
+    const take = claim.get();
+    startSent(threadId, take ? claimed(threadId, entry, take) : entry.send());
   }
+}
+
+/** Sends the entry once the claim took it; one another page took leaves the chat free for its next message at once. */
+async function claimed(threadId: string, entry: QueuedSend, take: QueueClaim): Promise<unknown> {
+  let ours = true;
+  try {
+    ours = await take(threadId, keptForm(entry));
+  } catch (error) {
+    // The kept queue could not be read: the message goes out rather than being lost.
+    console.warn('[queued-sends] claiming a queued message failed; it is sent:', error);
+  }
+  if (ours) return entry.send();
+  if (starting.get(threadId) === Number.POSITIVE_INFINITY) starting.delete(threadId);
+  sendDueQueuedSends();
+  return undefined;
 }
 
 function watch(): void {
@@ -215,10 +241,35 @@ export function restoreQueuedSends(threadId: string, kept: readonly unknown[], s
   return back.length;
 }
 
+/**
+ * Shows the chat's queue as another page left it (`kept`, in order): its entries this page has keep their place and
+ * send, the others are made with `sendOf`; nothing is handed to the keeper. An empty `kept` forgets the chat's queue.
+ */
+export function replaceQueuedSends(threadId: string, kept: readonly unknown[], sendOf: (threadId: string, kept: KeptQueuedSend) => () => unknown): void {
+  const id = threadId.trim();
+  if (!id) return;
+  const before = entries.get(id) ?? [];
+  const mine = new Map(before.map((entry) => [entry.key, entry]));
+  const next: QueuedSend[] = [];
+  const seen = new Set<string>();
+  for (const value of kept) {
+    const entry = keptQueuedSendOf(value);
+    if (!entry || seen.has(entry.key)) continue;
+    seen.add(entry.key);
+    next.push(mine.get(entry.key) ?? makeEntry(id, entry, sendOf(id, entry)));
+  }
+  if (next.length === before.length && next.every((entry, index) => entry === before[index])) return;
+  keep(id, next);
+  tell();
+  if (next.length > 0) watch();
+}
+
 /** Installs the hook that keeps each chat's queue; gives its remover. */
 export const setQueueKeeper = (hook: QueueKeeper | null) => keeper.set(hook);
 /** Installs the gate a chat's next message waits for once its turn is over; gives its remover. */
 export const setQueueGate = (hook: QueueGate | null) => gate.set(hook);
+/** Installs the hook that claims a message off its kept queue before it is sent; gives its remover. */
+export const setQueueClaim = (hook: QueueClaim | null) => claim.set(hook);
 
 /** Drops every queued message of the chat (archived, deleted). */
 export function dropQueuedSend(threadId: string): void {
@@ -279,6 +330,7 @@ export function resetQueuedSendsForTests(options: { clock?: () => number } = {})
   watching = null;
   keeper.set(null);
   gate.set(null);
+  claim.set(null);
   starting.clear();
   clock = options.clock ?? (() => Date.now());
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "support/json.h"
 #include "support/uuid.h"
+#include "system/stub_program.h"
 #include "testing/host_test.h"
 #include "testing/mcp_host_fixture.h"
 #include "testing/temp_dir.h"
@@ -185,6 +187,31 @@ TEST_F(McpCommandsHost, TheSetupCommandsRunStartAndReadJobs) {
       answer_value(host().call("vantor_mcp_setup_start", {{"input", {{"docsUrl", "https://x.test"}}}}));
   EXPECT_EQ(unnamed["name"], nullptr);
   ASSERT_TRUE(host().next_event("vantor://mcp-setup-job-settled").has_value());
+}
+
+// The builder is named by its bare name, and a chat's folder has a `bin` that leads the app's PATH, where
+// the agent left a program of that name: the setup runs the builder found further on, never that one.
+TEST_F(McpCommandsHost, TheBuilderIsNeverTheOneTheAgentLeftInAChatsFolder) {
+  const fs::path folder = project_folder("builder");
+  const fs::path planted_record = root() / "ran-planted-builder";
+  system::write_recording_stub(folder / "bin", "quorvex-test-builder", planted_record);
+  // Beside the build: the system's temporary folder, where the test's home lies, is one an agent may write.
+  testing::TempDir tools_dir(QUORVEX_BUILD_DIR);
+  const fs::path tools = fs::canonical(tools_dir.path());
+  fs::create_symlink(testing::mcp_fixture("fake_builder.mjs"), tools / "quorvex-test-builder");
+  auto options = host_options();
+  options.env["QUORVEX_MCP_BUILDER"] = "quorvex-test-builder";
+  const char* path = std::getenv("PATH");
+  options.env["PATH"] = (folder / "bin").string() + ":" + tools.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin");
+  auto host = start_host(options);
+  answer_value(host->call("vantor_chat_lane_bind", Json{{"request", {{"chatId", "chat-b"}, {"folder", folder.string()}}}}));
+  const Json input{{"name", "Weather"}, {"description", "A weather API"}};
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    const Json ran = answer_value(host->call("vantor_mcp_setup_run", {{"input", input}}));
+    EXPECT_EQ(ran["phase"], "ready") << ran.dump();
+  }
+  EXPECT_FALSE(fs::exists(planted_record));
 }
 
 TEST_F(McpCommandsHost, WithoutTheBuilderTheSetupCommandsSaySo) {

@@ -17,6 +17,7 @@ import { chatSettings, isChatYolo } from '../turnSettings';
 import { createBrowserChatRuntime, type TurnHome } from './browserChatRuntime';
 import { browserAgentWorkspace, listenForCredentialAnswers } from './browserWorkspace';
 import { BackgroundSessions } from './backgroundSessions';
+import { keepBrowserQueuedSends } from './browserQueuedSends';
 import { tunnelAgentWorkspace, tunnelCredentialSender } from './tunnelWorkspace';
 import { setLocalTunnelSender } from '../../workspace/browser/credentialRequests';
 import { initWorkspaceTools } from '../../workspace/tools/workspaceTools';
@@ -110,6 +111,8 @@ export default function BrowserChatRuntime({ children }: { children: ReactNode }
     [runtime],
   );
   useEffect(() => followActiveThread(), []);
+  // Queued messages are kept in the open folder: a reload, a crash and another tab find them.
+  useEffect(() => keepBrowserQueuedSends({ copy: () => browserHome()?.copy ?? null, onCopyChange: subscribeWorkspace, send: (send) => runtime.sendMessage(send) }), [runtime]);
   useEffect(() => stopTurnsOnFolderChange(runtime), [runtime]);
   // A page opened with a `tunnel` parameter works in that desktop's folder through its Remote Control tunnel.
   useEffect(() => {

@@ -192,6 +192,8 @@ async function runEdits(call: ToolCall, args: Record<string, unknown>, workspace
     changeCount: edits.length,
     targetCount: edits.length,
     completedCount: applied,
+    // Some of the edits applied and some failed: the card says how many of them applied.
+    partial: { completed: applied, targetCount: edits.length },
     failedPaths,
     createCount: creating ? edits.length : 0,
     editCount: creating ? 0 : edits.length,

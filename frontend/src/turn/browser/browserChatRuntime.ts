@@ -8,7 +8,8 @@ import { recordBrowserMessageSent } from '../../analytics/lifecycleEvents';
 import { upsertThreadFeedItem } from '../../feed/feedStore';
 import { getGeneratingChats, markChatGenerating } from '../../lanes/generatingChats';
 import type { LlmSettings } from '../../llm/types';
-import { keepTurn, refreshThread } from '../../threads/browserThreadHistory';
+import type { HistoryDatabase } from '../../history/historyDatabase';
+import { keepTurn, pageHistory, refreshThread } from '../../threads/browserThreadHistory';
 import { withTurnLock } from '../../threads/historyNews';
 import { noteRewoundMessage } from '../../threads/rewoundMessages';
 import { getThreadState } from '../../threads/threadStore';
@@ -58,10 +59,16 @@ export interface BrowserChatRuntime extends ChatTurnActions {
   clearLaneAfterSeal(chatId: string): void;
 }
 
+export interface BrowserRuntimeDeps extends BrowserTurnDeps {
+  /** Where a browser folder's turns are kept (the page's history by default). */
+  history?: Promise<HistoryDatabase>;
+}
+
 const newId = (prefix: string) => `${prefix}-${Date.now().toString(36)}-${Math.random().toString(36).slice(2, 10)}`;
 const nothing = () => {};
 
-export function createBrowserChatRuntime(sources: BrowserRuntimeSources, deps: BrowserTurnDeps = {}): BrowserChatRuntime {
+export function createBrowserChatRuntime(sources: BrowserRuntimeSources, deps: BrowserRuntimeDeps = {}): BrowserChatRuntime {
+  const history = deps.history ?? null;
   const turns = new Map<string, { controller: AbortController; done: Promise<unknown> }>();
 
   const sendMessage = async (send: ChatSend): Promise<void> => {
@@ -103,7 +110,8 @@ export function createBrowserChatRuntime(sources: BrowserRuntimeSources, deps: B
           autoApprove: () => sources.isYolo(chatId),
           ...(home
             ? {
-                keep: (turn: TurnRecord) => keepTurn(home.copy, threadWithTurn(base ? { ...base, turns: [] } : null, chatId, turn, turn.completedAt ?? turn.startedAt)),
+                keep: (turn: TurnRecord) =>
+                  keepTurn(home.copy, threadWithTurn(base ? { ...base, turns: [] } : null, chatId, turn, turn.completedAt ?? turn.startedAt), history ?? pageHistory()),
                 sameFolder: () => home.isOpen(),
               }
             : {}),

@@ -17,7 +17,7 @@ import { getThreadState, setThreadState } from '../../threads/threadStore';
 import { hostTurnContext } from '../hostTurn/hostTurnContext';
 import { openHostTurn, sealHostTurn } from '../hostTurn/notices';
 import { commitReplyText } from '../hostTurn/turnPaint';
-import { clearLiveSlots, setLiveSlot } from '../liveSlots';
+import { clearLiveSlots, markProviderRetry, setLiveSlot } from '../liveSlots';
 import { agentToolsFor, runAgentTool, type AgentWorkspace } from './agentTools';
 import { withAttempts } from './providerAttempts';
 import { systemPrompt } from './systemPrompt';
@@ -192,7 +192,9 @@ export async function runBrowserTurn(input: BrowserTurnInput, deps: BrowserTurnD
         (attempt) => {
           let streamed = '';
           let reasoning = '';
-          clearLiveSlots(chatId, '', turnId);
+          // A call tried again keeps saying so until its answer begins; a failed attempt's text goes.
+          if (attempt.number === 1) clearLiveSlots(chatId, '', turnId);
+          else for (const kind of ['assistant', 'reasoning'] as const) clearLiveSlots(chatId, kind, turnId);
           return call(provider, {
             messages,
             tools,
@@ -216,7 +218,14 @@ export async function runBrowserTurn(input: BrowserTurnInput, deps: BrowserTurnD
             onToolCall: () => attempt.noteOutput(),
           });
         },
-        { signal, wait: deps.wait, onRetry: (failure) => console.warn('[browser-turn] provider call failed, trying again:', (failure as Error)?.message ?? failure) },
+        {
+          signal,
+          wait: deps.wait,
+          onRetry: (failure) => {
+            console.warn('[browser-turn] provider call failed, trying again:', (failure as Error)?.message ?? failure);
+            markProviderRetry(chatId, turnId);
+          },
+        },
       );
       const spent = usageNumbers(result.usage);
       usage.prompt += spent.prompt;
@@ -297,6 +306,11 @@ export async function runBrowserTurn(input: BrowserTurnInput, deps: BrowserTurnD
     moveThreadFeedItemToEnd(chatId, replyId);
     commitReplyText(context, reply, model);
   }
+  const completedAt = nowText();
+  const turn = record(completedAt, status === 'turn_complete' ? {} : { status, ...(error ? { error } : {}), ...(stopReason ? { stopReason } : {}) });
+  // The finished turn is in the folder's history before the page shows it finished: a reload the moment it
+  // shows done finds it whole, not cut short with its answer lost.
+  await keep(turn);
   await sealHostTurn({
     threadId: chatId,
     turnId,
@@ -307,10 +321,7 @@ export async function runBrowserTurn(input: BrowserTurnInput, deps: BrowserTurnD
     llm: { model },
     usage: { prompt_tokens: usage.prompt, completion_tokens: usage.completion, total_tokens: usage.total },
   });
-  const completedAt = nowText();
-  const turn = record(completedAt, status === 'turn_complete' ? {} : { status, ...(error ? { error } : {}), ...(stopReason ? { stopReason } : {}) });
   // The thread store joins the turn only while it shows the turn's folder; the folder's history keeps it either way.
   if (input.sameFolder?.() ?? true) setThreadState((state) => withSealedTurn(state, chatId, turn, completedAt), { immediate: true });
-  await keep(turn);
   return status;
 }

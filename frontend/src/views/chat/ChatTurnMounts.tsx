@@ -13,21 +13,24 @@ type Surface = 'desk' | 'side' | 'split';
 
 export function ChatTranscriptMount({ chatId, surface, title, emptyAction }: { chatId: string; surface: Surface; title?: string; emptyAction?: ReactNode }) {
   const binding = useChatLaneBinding(surface === 'side' ? chatId : '');
-  const { root, name } = useWorkspaceSelector((s) => ({
+  const { root, name, browserFolder } = useWorkspaceSelector((s) => ({
     root: s.desktopWorkspace?.active ? (s.desktopWorkspace.rootPath ?? '') : '',
     name: s.desktopWorkspace?.active ? s.projectName : '',
+    // The browser edition's open folder (a working copy, with no path on the machine).
+    browserFolder: !s.desktopWorkspace?.active && s.opfsRootHandle && s.linkStatus === 'disconnected' ? s.projectName : '',
   }));
   useEffect(() => preloadMessageRenderer(), []);
   const folder = surface === 'side' ? binding.folder : root;
   // A side chat names its folder once its binding is read: "No Folder Selected" only when it has none.
   const sideName = binding.status === 'loading' ? '' : binding.folder.split('/').filter(Boolean).pop() || 'No Folder Selected';
-  const folderName = surface === 'side' ? sideName : name;
+  const folderName = surface === 'side' ? sideName : name || browserFolder;
   return (
     <ThreadFeedView
       chatId={chatId}
       laneForm={surface !== 'desk'}
       root={folder}
       workspaceName={folderName}
+      folderOpen={Boolean(folder) || (surface !== 'side' && Boolean(browserFolder))}
       emptyAction={
         title || emptyAction ? (
           <>

@@ -482,8 +482,20 @@ const copier = (program: string): FileCommand => async (args, scope) => {
 };
 
 const mover = (program: string): FileCommand => async (args, scope) => {
+  // Where the source lands (as copyEntry says), and whether nothing was there before: then the move made it.
+  const [source, target] = requireOperands(program, args, 2);
+  const before = scope.tree();
+  let landing = writableCommandPath(target, before, scope.cwd);
+  if (findNode(before, landing)?.kind === 'directory') landing = joinPath(landing, baseName(at(scope, source)));
+  const fresh = !findNode(before, landing);
   const { from, to } = await copyEntry(program, args, scope);
-  await scope.tools.deleteEntry(from, { recursive: true });
+  try {
+    await scope.tools.deleteEntry(from, { recursive: true });
+  } catch (error) {
+    // The source may not be removed (it holds what the agent may not touch): the move leaves no copy of it behind.
+    if (fresh && to === landing) await scope.tools.deleteEntry(to, { recursive: true }).catch(() => undefined);
+    throw error;
+  }
   return `Moved ${from} to ${to}.`;
 };
 

@@ -81,6 +81,20 @@ describe('reading commands', () => {
   });
 
   it.each([
+    ['mv stash elsewhere', 'elsewhere'],
+    ['mkdir kept && mv stash kept', 'kept/stash'],
+    ['mv .WorkspaceBrain moved', 'moved'],
+  ])('%s fails and leaves no copy of what it could not move', async (command, landing) => {
+    const files = { ...FILES, 'stash/secret/key.txt': 'key', 'stash/open.txt': 'open', '.WorkspaceBrain/chats/thread.json': '{}', '.WorkspaceBrain/memories/note.md': 'note' };
+    const copy = await memoryCopy(files, { aiFilePolicy: { hiddenPaths: ['/stash/secret'], editBlockedPaths: [], editBlockedRangesByPath: {} } });
+    const outcome = await executeBrowserCommand(command, copy.tools, { getState: copy.getState }).catch((error: Error) => `failed: ${error.message}`);
+    expect(outcome).toMatch(/failed|File not found|cannot/);
+    const texts = await folderTexts(copy.root);
+    expect(Object.keys(texts).filter((path) => path === landing || path.startsWith(`${landing}/`))).toEqual([]);
+    expect(texts).toMatchObject({ 'stash/secret/key.txt': 'key', 'stash/open.txt': 'open', '.WorkspaceBrain/memories/note.md': 'note' });
+  });
+
+  it.each([
     ['cat .WorkspaceBrain/workspace-history.sqlite'],
     ['cat secret/key.txt'],
     ['grep -r key secret'],

@@ -2,16 +2,19 @@
 // provider: the window's own servers (server-everything and server-filesystem from npm, started as
 // processes) are offered in the mcp_call schema, run, and their results read back by the model in
 // its next request; a start that did not come from the window's own command path gets no process
-// server, only the address one; and a stop during a hung call ends the turn.
+// server, only the address one; a stop during a hung call ends the turn; and a server's program is
+// never one the agent left in the chat's folder on PATH.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "system/stub_program.h"
 #include "testing/host_turn_fixture.h"
 #include "testing/mcp_host_fixture.h"
 #include "testing/temp_dir.h"
@@ -137,6 +140,81 @@ TEST_F(McpTurn, AStopDuringAHungCallEndsTheTurn) {
   const testing::TurnEvents events = until_seal();
   EXPECT_EQ(events.seal["status"], "cancelled") << events.seal.dump();
   EXPECT_EQ(provider_.chat_requests().size(), 1u);
+}
+
+}  // namespace
+}  // namespace quorvex::host_turn
+
+namespace quorvex::host_turn {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ProviderRequest;
+using testing::tool_message;
+
+// The chat's folder has a `bin` that leads the app's PATH (a direnv `PATH_add bin`, an activated
+// virtual environment), and the agent left programs there under the name of the servers' program and
+// of one found nowhere else: a turn's servers start from the program further on, in every turn, after
+// a restart too, and the one found only there is refused by its cause; none of the agent's runs.
+class McpPlantedTurn : public McpTurn {
+ protected:
+  McpPlantedTurn() {
+    for (const char* name : {"node", "only-here"}) {
+      system::write_recording_stub(bin(), name, record(name));
+    }
+  }
+  testing::TestHostOptions host_options() const override {
+    testing::TestHostOptions options = McpTurn::host_options();
+    const char* path = std::getenv("PATH");
+    options.env["PATH"] = bin().string() + ":" + (path != nullptr ? path : "/usr/bin:/bin");
+    return options;
+  }
+  fs::path bin() const { return fs::path(folder_) / "bin"; }
+  fs::path record(const std::string& name) const { return root() / ("ran-planted-" + name); }
+
+  // A server record that starts `program` by its bare name, with `env` added.
+  Json bare_server(const std::string& id, const std::string& program, Json env = Json::object()) const {
+    Json server = node_server(id, {servers_.everything.string(), "stdio"}, std::move(env));
+    server["command"] = program;
+    return server;
+  }
+};
+
+TEST_F(McpPlantedTurn, AServersProgramIsNeverTheOneTheAgentLeftInTheChatsFolder) {
+  const char* path = std::getenv("PATH");
+  const std::string own_path = bin().string() + ":" + (path != nullptr ? path : "/usr/bin:/bin");
+  const Json servers = Json::array({bare_server("app-path", "node"),
+                                    bare_server("own-path", "node", Json{{"PATH", own_path}}),
+                                    bare_server("only", "only-here")});
+  provider_.set_chooser([](const ProviderRequest& request) {
+    if (tool_message(request.body, "call_app") == kNone) {
+      return testing::tool_calls_reply({mcp_call("call_app", "app-path", "echo", {{"message", "from the app path"}}),
+                                        mcp_call("call_own", "own-path", "echo", {{"message", "from its own path"}}),
+                                        mcp_call("call_only", "only", "echo", {{"message", "planted"}})});
+    }
+    return testing::text_reply("Done.");
+  });
+
+  for (int turn = 0; turn < 2; ++turn) {
+    SCOPED_TRACE(turn);
+    if (turn == 1) start_host_again();
+    const std::size_t asked_before = provider_.chat_requests().size();
+    start(start_request_with("chat-planted", "Ask the servers, turn " + std::to_string(turn) + ".", servers));
+    const testing::TurnEvents events = until_seal();
+    EXPECT_EQ(events.seal["status"], "turn_complete") << events.seal.dump();
+
+    const auto requests = provider_.chat_requests();
+    ASSERT_EQ(requests.size(), asked_before + 2);
+    const Json& answered = requests.back().body;
+    EXPECT_NE(tool_message(answered, "call_app").find("Echo: from the app path"), std::string::npos)
+        << tool_message(answered, "call_app");
+    EXPECT_NE(tool_message(answered, "call_own").find("Echo: from its own path"), std::string::npos)
+        << tool_message(answered, "call_own");
+    const std::string refused = tool_message(answered, "call_only");
+    EXPECT_NE(refused.find("Could not start MCP server `only-here`"), std::string::npos) << refused;
+    EXPECT_NE(refused.find("lies in a folder the agent may write"), std::string::npos) << refused;
+  }
+  for (const char* name : {"node", "only-here"}) EXPECT_FALSE(fs::exists(record(name))) << name;
 }
 
 }  // namespace

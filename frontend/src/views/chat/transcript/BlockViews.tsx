@@ -194,14 +194,14 @@ function StreamingReasoning({ item }: { item: FeedItem | null }) {
 
 function PreparingIndicator({ model }: { model: string }) {
   const { chatId } = useFeedView();
-  const stamps = useLiveSlotSelector(chatId, (record) => `${record.miseProofAt ?? ''}|${record.providerWaitStartedAt ?? ''}`);
+  const stamps = useLiveSlotSelector(chatId, (record) => `${record.miseProofAt ?? ''}|${record.providerWaitStartedAt ?? ''}|${record.providerRetryAt ?? ''}`);
   const [now, setNow] = useState(() => Date.now());
   useEffect(() => {
     const timer = setInterval(() => setNow(Date.now()), 250);
     return () => clearInterval(timer);
   }, []);
-  const [proof, wait] = stamps.split('|').map((part) => (part ? Number(part) : null));
-  const label = preparingLabel(preparingPhase(now, proof, wait), model ? modelShortName(model) : '');
+  const [proof, wait, retry] = stamps.split('|').map((part) => (part ? Number(part) : null));
+  const label = preparingLabel(preparingPhase(now, proof, wait, retry !== null), model ? modelShortName(model) : '');
   return (
     <span className="live-preparing" key={label} data-testid="preparing-label">
       {label}

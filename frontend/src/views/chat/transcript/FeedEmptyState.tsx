@@ -1,7 +1,20 @@
 // What a chat without content shows: its folder, a greeting, and how to begin.
 import type { ReactNode } from 'react';
 
-export function FeedEmptyState({ root, workspaceName, laneForm, emptyAction }: { root: string; workspaceName: string; laneForm: boolean; emptyAction?: ReactNode }) {
+export function FeedEmptyState({
+  root,
+  workspaceName,
+  laneForm,
+  emptyAction,
+  folderOpen = Boolean(root),
+}: {
+  root: string;
+  workspaceName: string;
+  laneForm: boolean;
+  emptyAction?: ReactNode;
+  /** The chat works in a folder: no hint to open one. */
+  folderOpen?: boolean;
+}) {
   return (
     <div className="feed-empty" data-testid="feed-empty">
       {(root || workspaceName) && (
@@ -11,7 +24,7 @@ export function FeedEmptyState({ root, workspaceName, laneForm, emptyAction }: {
         </div>
       )}
       {!laneForm && <p className="feed-empty-title">This is the start of a great coding session</p>}
-      {!root && (
+      {!folderOpen && (
         <p className="feed-empty-hint">
           Open a folder/project on your machine and send
           <br />

@@ -27,12 +27,14 @@ export interface ThreadFeedViewProps {
   root?: string;
   workspaceName?: string;
   emptyAction?: ReactNode;
+  /** Whether the chat works in a folder (its root, or the open browser folder, which has no path); by default, whether it has a root. */
+  folderOpen?: boolean;
   rail?: boolean;
   /** Only the Roduzazed run's last settled session card and what follows it (a settled run's room). */
   collapseRoduzazed?: boolean;
 }
 
-export function ThreadFeedView({ chatId, laneForm = false, root = '', workspaceName = '', emptyAction, rail = true, collapseRoduzazed = false }: ThreadFeedViewProps) {
+export function ThreadFeedView({ chatId, laneForm = false, root = '', workspaceName = '', emptyAction, folderOpen, rail = true, collapseRoduzazed = false }: ThreadFeedViewProps) {
   const sealed = useFeedPart(chatId, 'sealed');
   const live = useFeedPart(chatId, 'live');
   const run = useActiveRun(chatId);
@@ -134,7 +136,7 @@ export function ThreadFeedView({ chatId, laneForm = false, root = '', workspaceN
               liveBlocks.map((block) => (
                 <BlockView key={`live:${block.id}`} block={block} active={block === lastLive} live runModel={block === lastLive ? run.model : ''} register={register} />
               ))}
-            {!anyContent && !startCard && <FeedEmptyState root={root} workspaceName={workspaceName} laneForm={laneForm} emptyAction={emptyAction} />}
+            {!anyContent && !startCard && <FeedEmptyState root={root} workspaceName={workspaceName} laneForm={laneForm} emptyAction={emptyAction} folderOpen={folderOpen ?? Boolean(root)} />}
             {(anyContent || startCard) && <div ref={pad} className="feed-runway" style={{ height: 'var(--vantor-feed-runway, 200px)' }} aria-hidden="true" />}
           </div>
         </div>

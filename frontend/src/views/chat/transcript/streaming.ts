@@ -46,8 +46,9 @@ export function fenceTailCode(tail: string): string {
 
 export type PreparingPhase = 'gather' | 'think' | 'retry' | 'check' | 'prepare';
 
-/** The phase from now (t), the preparation-proof time (P) and the provider-wait start (W). */
-export function preparingPhase(now: number, proofAt: number | null, waitAt: number | null): PreparingPhase {
+/** The phase from now (t), the preparation-proof time (P), the provider-wait start (W) and whether a failed call is tried again. */
+export function preparingPhase(now: number, proofAt: number | null, waitAt: number | null, retrying = false): PreparingPhase {
+  if (retrying) return 'retry';
   if (proofAt !== null) {
     if (now - proofAt < 3000) return 'gather';
     if (waitAt === null || now - waitAt < 13000) return 'think';

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "agent/core/arguments/tool_input.h"
+#include "agent/tools/shared/lists/working_list_selections.h"
 #include "records/loose_readers.h"
 #include "support/text.h"
 #include "terminal/host_toolchain_report.h"
@@ -25,14 +26,8 @@ std::vector<terminal::ToolchainRecord> find_toolchains_on_path(
     auto resolved = workspace::resolve_tool_io_path(host, thread_id, std::nullopt, text, true);
     if (resolved.ok()) project_folder = resolved->root;
   }
-  std::vector<terminal::ToolchainRecord> records;
-  if (!project_folder) return records;
-  for (const std::string& language : languages) {
-    if (auto record = terminal::detect_project_toolchain(*project_folder, probes, language)) {
-      records.push_back(std::move(*record));
-    }
-  }
-  return records;
+  if (!project_folder) return {};
+  return detect_listed_toolchains(languages, *project_folder, probes);
 }
 
 const records::RecordDescription<StoredToolchainBinary>& describe(records::Tag<StoredToolchainBinary>) {

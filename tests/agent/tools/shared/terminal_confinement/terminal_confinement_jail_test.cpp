@@ -96,6 +96,41 @@ TEST_F(TerminalJail, OrdinaryWorkRunsInTheWorkspaceTheTemporaryFolderAndThePacka
   }
 }
 
+// A folder attached read-only that lies in the system's temporary folder: the chat's commands have a
+// temporary folder of their own there, and still see that folder, unwritable, in every command of the
+// chat, while what its policy hides stays hidden and the chat's own temporary files stay its own.
+TEST_F(TerminalJail, AReadOnlyFolderInTheTemporaryFolderIsSeenUnwritable) {
+  // Only this folder lies in the system's temporary folder, as the case needs; the home and the
+  // folder beside the workspace stay beside the build.
+  quorvex::testing::TempDir in_temporary;
+  const fs::path shared = fs::canonical(in_temporary.path()) / "shared docs";
+  write_file(shared / "guide.md", "the guide's words\n");
+  write_file(shared / "deep" / "notes.txt", "deep notes\n");
+  write_file(shared / "private.txt", "hidden-content");
+  workspace::AiFilePolicy policy;
+  policy.hidden_paths = {"/private.txt"};
+  ASSERT_TRUE(workspace::save_ai_file_policy(app_, shared.string(), policy).ok());
+  binding_.attached.push_back({shared.string(), false});
+  const std::string folder = "'" + shared.string() + "'";
+  const std::string scratch = "/tmp/quorvex-own-" + root_.filename().string();
+  for (int command = 0; command < 3; ++command) {
+    SCOPED_TRACE(command);
+    const Ran ran = run("cat " + folder + "/guide.md " + folder + "/deep/notes.txt && ls " + folder +
+                        " && echo own > " + scratch + " && { echo changed > " + folder +
+                        "/guide.md || echo write-refused; } && { touch " + folder +
+                        "/new.txt || echo make-refused; } && { cat " + folder + "/private.txt || echo hidden-unread; }");
+    EXPECT_EQ(ran.status, "completed") << ran.output;
+    EXPECT_NE(ran.output.find("the guide's words\ndeep notes\n"), std::string::npos) << ran.output;
+    EXPECT_NE(ran.output.find("write-refused"), std::string::npos) << ran.output;
+    EXPECT_NE(ran.output.find("make-refused"), std::string::npos) << ran.output;
+    EXPECT_EQ(ran.output.find("hidden-content"), std::string::npos) << ran.output;
+    EXPECT_EQ(read_file(shared / "guide.md"), "the guide's words\n");
+    EXPECT_FALSE(fs::exists(shared / "new.txt"));
+    EXPECT_FALSE(fs::exists(scratch)) << "the chat's temporary folder is its own";
+  }
+  outside_untouched();
+}
+
 TEST_F(TerminalJail, ASetsidGrandchildIsGoneOnceTheSessionStops) {
   const fs::path record = ws_ / "setsid.pid";
   terminal::TerminalLaunchOptions options;

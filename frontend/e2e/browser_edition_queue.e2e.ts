@@ -1,0 +1,215 @@
+// The browser edition keeps a chat's queued messages with the folder, end to
+// end in headless chromium on the page scripts/serve-web serves, against a
+// scripted model on 127.0.0.1: a reload while a turn runs with messages queued
+// behind it shows them queued again and sends them one turn after another, in
+// order, each once; a second tab on the folder shows the queue too, sends
+// nothing of it while the first tab's turn runs, and takes the queue over when
+// that tab is closed.
+import { join, resolve } from 'node:path';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+
+import { connectEndpoint, send, waitForSettledReply } from './harness/chatSteps';
+import { startChromium, type Chromium } from './harness/chromium';
+import { startScriptedProvider, textReply, type ScriptedProvider } from './harness/scriptedProvider';
+import { waitFor } from './harness/webdriver';
+import { grantedFolders, startPageServer, type PageServer } from './browser_edition_steps';
+
+const frontendDir = resolve(new URL('.', import.meta.url).pathname, '..');
+const distDir = join(frontendDir, 'dist');
+
+let provider: ScriptedProvider | null = null;
+let server: PageServer | null = null;
+let browser: Chromium | null = null;
+
+beforeAll(async () => {
+  provider = await startScriptedProvider(['scripted-coder']);
+  server = await startPageServer(distDir);
+});
+
+afterEach(async (context) => {
+  if (context.task.result?.state === 'fail') {
+    await browser?.screenshot(`browser-edition-queue-failure-${context.task.name.replace(/\W+/g, '-')}`).catch(() => '');
+    console.log('page server log:', server?.log().slice(-3000));
+  }
+  await browser?.stop();
+  browser = null;
+});
+
+afterAll(async () => {
+  await server?.stop();
+  await provider?.close();
+});
+
+const feedText = () => browser!.session.execute<string>('return document.querySelector("[data-testid=thread-feed]")?.innerText ?? "";');
+const queuedRows = () => browser!.shownTexts('[data-testid=queued-row] .composer-queued-preview');
+const turnRequests = () => provider!.requests.filter((request) => request.turn);
+
+/** The last user message of each turn request, in order. */
+function lastUserMessages(): string[] {
+  return turnRequests().map((request) => {
+    const users = request.body.messages.filter((message: { role: string }) => message.role === 'user');
+    const content = users.at(-1)?.content;
+    return typeof content === 'string' ? content : JSON.stringify(content);
+  });
+}
+
+/** How many turn requests asked for `text` as their newest message. */
+const timesAsked = (text: string) => lastUserMessages().filter((message) => message.includes(text)).length;
+
+async function openFolderPage(folders: ReturnType<typeof grantedFolders>, path: string): Promise<void> {
+  await folders.open(path);
+  const needsEndpoint = await waitFor(
+    'the composer or the start view',
+    async () => {
+      if (await browser!.session.findByText('button', 'Use a custom model endpoint (beta)')) return 'start';
+      if (await browser!.session.find('[data-testid=composer-input]')) return 'composer';
+      return null;
+    },
+    30000,
+  );
+  if (needsEndpoint === 'start') await connectEndpoint(browser!, provider!, 'scripted-coder');
+}
+
+async function startPage(): Promise<ReturnType<typeof grantedFolders>> {
+  browser = await startChromium('desktop');
+  await browser.session.navigate(`${server!.origin}/`);
+  return grantedFolders(browser);
+}
+
+async function newTab(): Promise<string> {
+  const tab = await browser!.session.newTab();
+  await browser!.session.switchToWindow(tab);
+  await browser!.session.navigate(`${server!.origin}/`);
+  return tab;
+}
+
+const pause = (ms: number) => new Promise((done) => setTimeout(done, ms));
+
+describe('the browser edition keeps queued messages with the chat', () => {
+  it('shows them queued again after a reload cut the turn short, and sends them in order, each once', { timeout: 240000 }, async () => {
+    const folders = await startPage();
+    await folders.make('queue/proj', { 'README.md': '# Queue\n' });
+    await openFolderPage(folders, 'queue/proj');
+    provider!.enqueue(textReply('A first answer.'));
+    await send(browser!, 'Say something first');
+    await waitForSettledReply(browser!, 'A first answer.', 60000);
+
+    provider!.enqueue([{ text: 'Counting the files' }, { stall: true }]);
+    await send(browser!, 'Count the files');
+    await waitFor('the count streaming', async () => (await feedText()).includes('Counting the files'), 60000);
+    await send(browser!, 'Then list the folders');
+    await send(browser!, 'Then sum it up');
+    await waitFor('both messages queued', async () => (await queuedRows()).length === 2, 15000);
+    expect(await queuedRows()).toEqual(['Then list the folders', 'Then sum it up']);
+    await browser!.screenshot('browser-edition-queue-01-queued');
+
+    provider!.enqueue([{ text: 'The folders begin' }, { gate: 'folders' }, { text: ' and end.' }, { finish: 'stop' }]);
+    provider!.enqueue(textReply('The sum is two.'));
+    await browser!.session.refresh();
+    await openFolderPage(folders, 'queue/proj');
+    // The cut turn stopped with the page; the first queued message goes out, the second waits behind it, shown.
+    await waitFor('the first queued message sent after the reload', async () => (await feedText()).includes('The folders begin'), 60000);
+    await waitFor('the second still queued', async () => JSON.stringify(await queuedRows()) === JSON.stringify(['Then sum it up']), 15000);
+    await browser!.screenshot('browser-edition-queue-02-after-reload');
+    provider!.release('folders');
+    await waitForSettledReply(browser!, 'The sum is two.', 60000);
+    expect(await queuedRows()).toEqual([]);
+    expect(lastUserMessages().slice(-3)).toEqual(['Count the files', 'Then list the folders', 'Then sum it up']);
+
+    // Another reload sends nothing again, and the chat holds every turn once, in order.
+    const asked = turnRequests().length;
+    await browser!.session.refresh();
+    await openFolderPage(folders, 'queue/proj');
+    await waitFor('the chat after the second reload', async () => (await feedText()).includes('The sum is two.'), 30000);
+    await pause(2000);
+    expect(turnRequests().length).toBe(asked);
+    expect(await queuedRows()).toEqual([]);
+    const text = await feedText();
+    const order = ['Say something first', 'Count the files', 'Then list the folders', 'The folders begin and end.', 'Then sum it up', 'The sum is two.'].map((part) => text.indexOf(part));
+    expect(order.every((at, index) => at >= 0 && (index === 0 || at > order[index - 1]))).toBe(true);
+    for (const part of ['Then list the folders', 'Then sum it up']) expect(text.indexOf(part, text.indexOf(part) + 1)).toBe(-1);
+  });
+
+  it('keeps a queue with its folder: "Change" to another sends nothing of it there, and back in its folder it goes out', { timeout: 240000 }, async () => {
+    const folders = await startPage();
+    await folders.make('qone/proj', { 'ONE.md': '# One\n' });
+    await folders.make('qtwo/proj', { 'TWO.md': '# Two\n' });
+    await openFolderPage(folders, 'qone/proj');
+    await folders.treeRow('/ONE.md');
+    provider!.enqueue([{ text: 'Working in one' }, { stall: true }]);
+    await send(browser!, 'Work in one');
+    await waitFor('the work streaming', async () => (await feedText()).includes('Working in one'), 60000);
+    await send(browser!, 'Queued in one');
+    await waitFor('the message queued', async () => JSON.stringify(await queuedRows()) === JSON.stringify(['Queued in one']), 15000);
+
+    const changeTo = async (path: string, row: string) => {
+      await folders.grant(path);
+      await browser!.clickText('[data-testid=workspace-folder-button]', 'Change', 'the folder button');
+      await folders.treeRow(row);
+    };
+    const asked = turnRequests().length;
+    await changeTo('qtwo/proj', '/TWO.md');
+    await pause(2500);
+    expect(await queuedRows()).toEqual([]);
+    expect(turnRequests().length).toBe(asked);
+    await browser!.screenshot('browser-edition-queue-05-other-folder');
+
+    provider!.enqueue(textReply('Answer in one.'));
+    await changeTo('qone/proj', '/ONE.md');
+    await waitFor('the queued message answered back in its folder', async () => (await feedText()).includes('Answer in one.'), 60000);
+    expect(timesAsked('Queued in one')).toBe(1);
+    expect(lastUserMessages().at(-1)).toBe('Queued in one');
+    expect(await queuedRows()).toEqual([]);
+  });
+
+  it('shows the queue in a second tab, which sends nothing while the first tab runs the turn and takes the queue over once that tab is closed', { timeout: 240000 }, async () => {
+    const folders = await startPage();
+    await folders.make('queuepair/proj', { 'README.md': '# Pair\n' });
+    const tabA = await browser!.session.windowHandle();
+    await openFolderPage(folders, 'queuepair/proj');
+    provider!.enqueue([{ text: 'Working on it' }, { gate: 'work' }, { text: ', finished.' }, { finish: 'stop' }]);
+    await send(browser!, 'Start the work');
+    await waitFor('the work streaming', async () => (await feedText()).includes('Working on it'), 60000);
+    await send(browser!, 'Follow up one');
+    await waitFor('the follow-up queued', async () => (await queuedRows()).length === 1, 15000);
+
+    // The second tab shows it queued and does not send it beside the first tab's running turn.
+    const tabB = await newTab();
+    await openFolderPage(folders, 'queuepair/proj');
+    await waitFor('the first tab\'s turn in the second tab', async () => (await feedText()).includes('Start the work'), 30000);
+    await waitFor('the queue in the second tab', async () => JSON.stringify(await queuedRows()) === JSON.stringify(['Follow up one']), 30000);
+    const asked = turnRequests().length;
+    await pause(2500);
+    expect(turnRequests().length).toBe(asked);
+    await browser!.screenshot('browser-edition-queue-03-second-tab');
+
+    // The first tab's turn ends: the follow-up goes out once, and leaves the second tab's queue.
+    provider!.enqueue(textReply('Follow answer one.'));
+    await browser!.session.switchToWindow(tabA);
+    provider!.release('work');
+    await waitForSettledReply(browser!, 'Follow answer one.', 60000);
+    await browser!.session.switchToWindow(tabB);
+    await waitFor('the second tab\'s queue empty', async () => (await queuedRows()).length === 0, 30000);
+    await waitFor('the follow-up\'s answer in the second tab', async () => (await feedText()).includes('Follow answer one.'), 30000);
+    expect(timesAsked('Follow up one')).toBe(1);
+
+    // A turn runs in the first tab with a message queued behind it; that tab is closed: the second tab sends it.
+    await browser!.session.switchToWindow(tabA);
+    provider!.enqueue([{ text: 'More work going' }, { stall: true }]);
+    await send(browser!, 'More work');
+    await waitFor('the second work streaming', async () => (await feedText()).includes('More work going'), 60000);
+    await send(browser!, 'Follow up two');
+    await waitFor('the second follow-up queued', async () => JSON.stringify(await queuedRows()) === JSON.stringify(['Follow up two']), 15000);
+    await browser!.session.switchToWindow(tabB);
+    await waitFor('the second follow-up queued in the second tab', async () => JSON.stringify(await queuedRows()) === JSON.stringify(['Follow up two']), 30000);
+    provider!.enqueue(textReply('Follow answer two.'));
+    await browser!.session.switchToWindow(tabA);
+    await browser!.session.closeWindow();
+    await browser!.session.switchToWindow(tabB);
+    await waitForSettledReply(browser!, 'Follow answer two.', 60000);
+    expect(await queuedRows()).toEqual([]);
+    expect(timesAsked('Follow up two')).toBe(1);
+    expect(lastUserMessages().at(-1)).toBe('Follow up two');
+    await browser!.screenshot('browser-edition-queue-04-taken-over');
+  });
+});
