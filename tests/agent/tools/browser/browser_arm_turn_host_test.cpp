@@ -13,6 +13,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/base64.h"
@@ -537,6 +538,75 @@ TEST_F(BrowserFrames, ATabThePageClosedIsToldAsClosedAndTheNextPageOpensInAFresh
   const Json& last = requests.back().body;
   EXPECT_TRUE(has(tool_message(last, "plain"), "Clicked ")) << tool_message(last, "plain");
   EXPECT_TRUE(has(live_browser_section(last), "PLAIN-PAGE")) << live_browser_section(last);
+}
+
+// The chat's working tab closed from outside the chat (here another tab of the browser makes it
+// close, as the user closing it in the browser's window would) between two turns: the next action
+// on one of its refs says the tab is no longer open, not that the ref is unknown, and the next page
+// opens in a fresh tab.
+TEST_F(BrowserFrames, AWorkingTabClosedFromOutsideBetweenTurnsIsToldAsClosed) {
+  pages_.route("GET", "/opens-listening", [](const RecordedRequest&, HttpResponseWriter& out) {
+    out.respond(200,
+                "<!doctype html><html><head><title>Opens</title></head><body>"
+                "<button onclick=\"window.open('/listening')\">Open the listening page</button></body></html>",
+                "text/html; charset=utf-8");
+  });
+  pages_.route("GET", "/listening", [](const RecordedRequest&, HttpResponseWriter& out) {
+    out.respond(200,
+                "<!doctype html><html><head><title>Listening</title></head><body><p>LISTENING-PAGE</p>"
+                "<button>Listening button</button><script>new BroadcastChannel('quit').onmessage = () => "
+                "{ navigator.sendBeacon('/gone'); window.close(); };</script></body></html>",
+                "text/html; charset=utf-8");
+  });
+  pages_.route("POST", "/gone", [](const RecordedRequest&, HttpResponseWriter& out) { out.respond(204, "", "text/plain"); });
+  pages_.route("GET", "/closer", [](const RecordedRequest&, HttpResponseWriter& out) {
+    out.respond(200,
+                "<title>Closer</title><p>CLOSER-PAGE</p><script>new BroadcastChannel('quit').postMessage('quit');</script>",
+                "text/html; charset=utf-8");
+  });
+  pages_.route("GET", "/plain", [](const RecordedRequest&, HttpResponseWriter& out) {
+    out.respond(200, "<title>Plain</title><p>PLAIN-PAGE</p><button>Plain button</button>", "text/html; charset=utf-8");
+  });
+  std::vector<ProviderRequest> requests = run_turn(
+      "chat-outside", {open("open", pages_.url("/opens-listening")), click_on("popup", "Open the listening page")});
+  ASSERT_EQ(requests.size(), 3u);
+  const std::string listening = live_browser_section(requests[2].body);
+  ASSERT_TRUE(has(listening, "LISTENING-PAGE")) << listening;
+  const std::string button = ref_on_line_with(listening, "Listening button");
+  ASSERT_FALSE(button.empty()) << listening;
+
+  // Another chat's page makes the working tab close; the chat is not told.
+  requests = run_turn("chat-closer", {open("closer", pages_.url("/closer"))});
+  ASSERT_TRUE(has(live_browser_section(requests.back().body), "CLOSER-PAGE")) << live_browser_section(requests.back().body);
+  // A bound on the wait for the listening page to hear it, not an expectation.
+  for (int wait = 0; wait < 1200 && pages_.request_count("/gone") == 0; ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  ASSERT_EQ(pages_.request_count("/gone"), 1u);
+
+  requests = run_turn("chat-outside", {click_target("again", button), open("fresh", pages_.url("/plain"))});
+  // The first request that answers the call, and the action's answer there.
+  auto answered = [&](const std::string& id) -> const ProviderRequest* {
+    for (const ProviderRequest& request : requests)
+      if (tool_message(request.body, id) != kNone) return &request;
+    return nullptr;
+  };
+  const ProviderRequest* after_again = answered("again");
+  ASSERT_NE(after_again, nullptr);
+  const std::string again = tool_message(after_again->body, "again");
+  EXPECT_TRUE(has(again, "This chat's browser tab is no longer open.")) << again;
+  EXPECT_FALSE(has(again, "Unknown reference")) << again;
+  EXPECT_FALSE(has(live_browser_section(after_again->body), "LISTENING-PAGE")) << live_browser_section(after_again->body);
+  const ProviderRequest* after_fresh = answered("fresh");
+  ASSERT_NE(after_fresh, nullptr);
+  EXPECT_TRUE(has(live_browser_section(after_fresh->body), "PLAIN-PAGE")) << live_browser_section(after_fresh->body);
+  EXPECT_TRUE(has(tool_message(after_fresh->body, "fresh"), "Inspected ")) << tool_message(after_fresh->body, "fresh");
+
+  // The next turn works in the fresh tab.
+  requests = run_turn("chat-outside", {click_on("plain", "Plain button")});
+  const ProviderRequest* after_plain = answered("plain");
+  ASSERT_NE(after_plain, nullptr);
+  EXPECT_TRUE(has(tool_message(after_plain->body, "plain"), "Clicked ")) << tool_message(after_plain->body, "plain");
+  EXPECT_TRUE(has(live_browser_section(after_plain->body), "PLAIN-PAGE")) << live_browser_section(after_plain->body);
 }
 
 // A popup the page opens by itself while it loads is told as the popup a click opens: it becomes the
