@@ -22,9 +22,8 @@ inline constexpr char kTcacheCountTunable[] = "glibc.malloc.tcache_count=";
 // kept, and so does a person's own setting of the largest size.
 inline constexpr char kTcacheMaxTunable[] = "glibc.malloc.tcache_max=";
 inline constexpr char kPersonsCountTunables[] = "glibc.malloc.tcache_max=128";
-// The app's own executable, in the launcher's folder.
+// The app's own executable, in the launcher's folder: the launcher is named without its "-app"
+// (app/cli_shim.h, program_to_start).
 inline constexpr char kAppExecutableName[] = "quorvex-app";
-// The launcher: the program every start of the app names (app/cli_shim.h, program_to_start).
-inline constexpr char kLauncherExecutableName[] = "quorvex";
 
 }  // namespace quorvex::app
