@@ -15,13 +15,13 @@
 #include <string_view>
 #include <vector>
 
-#include "agent/tools/edit/exact_text_edit.h"
-#include "agent/tools/shared/tool_file_io/file_write.h"
-#include "agent/tools/shared/write_checks/file_checks.h"
-#include "terminal/toolchain_detection.h"
 #include "agent/core/round/tool_receipt.h"
 #include "agent/core/tool_call.h"
 #include "agent/core/tool_result.h"
+#include "agent/file_writes/file_write.h"
+#include "agent/tools/edit/exact_text_edit.h"
+#include "agent/tools/shared/write_checks/file_checks.h"
+#include "terminal/toolchain_detection.h"
 
 namespace quorvex::tools::edit {
 
