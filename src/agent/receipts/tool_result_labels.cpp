@@ -1,11 +1,11 @@
 #include "agent/receipts/tool_result_labels.h"
 
-#include "support/text.h"
-#include "support/text_clip.h"
 #include "agent/core/arguments/tool_argument_readers.h"
 #include "agent/core/arguments/tool_input.h"
-#include "agent/tools/shared/file_changes/file_edit_record.h"
+#include "agent/file_edits/changes/file_edit_record.h"
 #include "records/loose_readers.h"
+#include "support/text.h"
+#include "support/text_clip.h"
 
 namespace quorvex::tools::wire {
 namespace {

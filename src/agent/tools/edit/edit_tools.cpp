@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "agent/core/agent_tool_registry.h"
-#include "agent/file_writes/tool_file_io.h"
+#include "agent/file_edits/writes/tool_file_io.h"
 #include "agent/tools/edit/edit_input.h"
 #include "agent/tools/edit/file_edits.h"
 #include "paths/jailed_folder.h"

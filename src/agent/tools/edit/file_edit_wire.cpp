@@ -9,7 +9,7 @@
 #include "agent/core/tool_wire_text.h"
 #include "agent/current_versions/current_versions_entry.h"
 #include "agent/current_versions/deposit_block.h"
-#include "agent/tools/shared/file_changes/file_edit_record.h"
+#include "agent/file_edits/changes/file_edit_record.h"
 #include "agent/tools/shared/result_texts/tool_result_texts.h"
 #include "paths/path_forms.h"
 #include "records/loose_readers.h"

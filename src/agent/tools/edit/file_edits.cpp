@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "agent/core/tool_wire_text.h"
-#include "agent/file_writes/tool_file_io.h"
+#include "agent/file_edits/writes/tool_file_io.h"
 #include "agent/tools/edit/edit_input.h"
 #include "paths/path_forms.h"
 #include "support/line_endings.h"

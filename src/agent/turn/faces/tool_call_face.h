@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "agent/file_edits/flight/edit_flight_face.h"
 #include "records/description.h"
 #include "support/json.h"
-#include "agent/tools/shared/edit_flight/edit_flight_face.h"
 
 namespace quorvex::turn {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "agent/file_edits/changes/file_edit_record.h"
+#include "agent/turn/prompt/stored_turn_readers.h"
 #include "brain/prompt_budget.h"
 #include "support/text.h"
-#include "agent/tools/shared/file_changes/file_edit_record.h"
-#include "agent/turn/prompt/stored_turn_readers.h"
 
 namespace quorvex::tools {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "agent/file_edits/changes/file_edit_record.h"
 #include "records/turn_policy.h"
-#include "agent/tools/shared/file_changes/file_edit_record.h"
 
 namespace quorvex::turn {
 

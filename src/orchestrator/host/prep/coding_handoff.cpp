@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "agent/current_versions/current_versions_reading.h"
-#include "agent/file_writes/tool_file_io.h"
+#include "agent/file_edits/writes/tool_file_io.h"
 #include "agent/tools/desktop_tool_executor.h"
 #include "orchestrator/host/host_reach.h"
 #include "records/json_text_lists.h"

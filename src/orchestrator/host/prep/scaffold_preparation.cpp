@@ -7,7 +7,7 @@
 
 #include "agent/chat_terminal/runs/terminal_runner.h"
 #include "agent/dispatch/execute_agent_tool.h"
-#include "agent/file_writes/tool_file_io.h"
+#include "agent/file_edits/writes/tool_file_io.h"
 #include "agent/side_calls/verification_output.h"
 #include "orchestrator/host/host_reach.h"
 #include "orchestrator/host/prep/scaffold_templates.h"

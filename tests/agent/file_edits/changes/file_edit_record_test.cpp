@@ -1,6 +1,6 @@
 // Change entries read into file-edit records, and the single-hunk diffs of edits.
 
-#include "agent/tools/shared/file_changes/file_edit_record.h"
+#include "agent/file_edits/changes/file_edit_record.h"
 
 #include <gtest/gtest.h>
 

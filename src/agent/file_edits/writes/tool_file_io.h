@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "agent/file_writes/file_write.h"
+#include "agent/file_edits/writes/file_write.h"
 #include "lanes/chat_lane_host.h"
 #include "ports/event_sink.h"
 #include "support/result.h"

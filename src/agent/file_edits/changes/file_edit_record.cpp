@@ -1,4 +1,4 @@
-#include "agent/tools/shared/file_changes/file_edit_record.h"
+#include "agent/file_edits/changes/file_edit_record.h"
 
 #include <algorithm>
 #include <limits>

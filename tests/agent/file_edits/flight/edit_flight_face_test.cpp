@@ -1,4 +1,4 @@
-#include "agent/tools/shared/edit_flight/edit_flight_face.h"
+#include "agent/file_edits/flight/edit_flight_face.h"
 
 #include <gtest/gtest.h>
 

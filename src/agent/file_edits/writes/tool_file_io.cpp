@@ -1,4 +1,4 @@
-#include "agent/file_writes/tool_file_io.h"
+#include "agent/file_edits/writes/tool_file_io.h"
 
 #include <sys/stat.h>
 
