@@ -6,6 +6,7 @@
 // configured or not. And `scripts/run --web` as a newcomer starts it: it
 // builds the page and says where it is and what to do, and nothing more.
 import { spawn } from 'node:child_process';
+import { readdirSync, rmSync, statSync } from 'node:fs';
 import { createServer, request as httpRequest, type IncomingHttpHeaders, type Server } from 'node:http';
 import { join, resolve } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -16,6 +17,19 @@ import { startPageServer, type PageServer } from './browser_edition_steps';
 const frontendDir = resolve(new URL('.', import.meta.url).pathname, '..');
 const repoRoot = resolve(frontendDir, '..');
 const distDir = join(frontendDir, 'dist');
+
+/** The built page's files, by path below dist, with their sizes. */
+function builtFiles(): string[] {
+  const out: string[] = [];
+  const walk = (dir: string, prefix: string) => {
+    for (const entry of readdirSync(dir, { withFileTypes: true })) {
+      if (entry.isDirectory()) walk(join(dir, entry.name), `${prefix}${entry.name}/`);
+      else out.push(`${prefix}${entry.name} ${statSync(join(dir, entry.name)).size}`);
+    }
+  };
+  walk(distDir, '');
+  return out.sort();
+}
 
 interface Seen {
   url: string;
@@ -123,7 +137,14 @@ describe('the page server in front of the web service', () => {
   });
 
   it('is started by scripts/run --web, which builds the page and prints where it is and what to do', { timeout: 240000 }, async () => {
-    const child = spawn('bash', [join(repoRoot, 'scripts', 'run'), '--web', '--port', '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
+    // The page is built again (its sources' stamp is gone), from a shell whose NODE_ENV is a test
+    // runner's: it is the production page the front end's build made, file for file, all the same.
+    const before = builtFiles();
+    rmSync(join(frontendDir, 'node_modules', '.quorvex-page-stamp'), { force: true });
+    const child = spawn('bash', [join(repoRoot, 'scripts', 'run'), '--web', '--port', '0'], {
+      stdio: ['ignore', 'pipe', 'pipe'],
+      env: { ...process.env, NODE_ENV: 'test' },
+    });
     let output = '';
     child.stdout.on('data', (chunk) => (output += chunk));
     child.stderr.on('data', (chunk) => (output += chunk));
@@ -146,7 +167,13 @@ describe('the page server in front of the web service', () => {
       ]);
       const page = await fetch(`${origin}/`);
       expect(page.status).toBe(200);
-      expect(await page.text()).toContain('<div id="root">');
+      const html = await page.text();
+      expect(html).toContain('<div id="root">');
+      const entry = /<script type="module"[^>]* src="\.?\/?([^"]+)"/.exec(html)?.[1];
+      expect(entry, html).toBeTruthy();
+      const script = await (await fetch(`${origin}/${entry}`)).text();
+      expect(script).not.toContain('jsxDEV');
+      expect(builtFiles()).toEqual(before);
     } finally {
       await stopChild(child);
     }

@@ -64,7 +64,9 @@ install_frontend_packages() {
 build_frontend() {
   [ -f "$ROOT/frontend/package.json" ] || return 0
   install_frontend_packages
-  (cd "$ROOT/frontend" && npm run --silent build)
+  # The page is the production page whatever the caller's environment says: a NODE_ENV of "test" or
+  # "development" (a test runner's, a shell's) would build React's development page instead.
+  (cd "$ROOT/frontend" && NODE_ENV=production npm run --silent build)
   page_sources_stamp >"$PAGE_STAMP"
 }
 
@@ -78,14 +80,22 @@ page_sources_stamp() {
 }
 
 # The page alone, as the browser edition serves it: built without the type checks (the tests' job),
-# printing only what went wrong; a page already built from the same sources is kept as it is.
+# printing only what went wrong; a page already built from the same sources is kept as it is. It is
+# the production page whatever NODE_ENV the caller has, and it is built beside the old one and put in
+# its place at the end, so that a page server (or a window) reading the old one meanwhile never finds
+# it half gone.
 build_page() {
   install_frontend_packages
   local stamp; stamp="$(page_sources_stamp)"
   if [ -f "$ROOT/frontend/dist/index.html" ] && [ -f "$PAGE_STAMP" ] && [ "$(cat "$PAGE_STAMP")" = "$stamp" ]; then
     return 0
   fi
-  (cd "$ROOT/frontend" && npx --no-install vite build --logLevel error)
+  local next="$ROOT/frontend/dist.next" old="$ROOT/frontend/dist.old"
+  rm -rf "$next" "$old"
+  (cd "$ROOT/frontend" && NODE_ENV=production npx --no-install vite build --logLevel error --outDir "$next" --emptyOutDir)
+  if [ -d "$ROOT/frontend/dist" ]; then mv "$ROOT/frontend/dist" "$old"; fi
+  mv "$next" "$ROOT/frontend/dist"
+  rm -rf "$old"
   echo "$stamp" >"$PAGE_STAMP"
 }
 
