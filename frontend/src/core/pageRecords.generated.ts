@@ -18,6 +18,131 @@ export const EditApprovalAskSchema = {"additionalProperties":false,"properties":
 export const readEditApprovalAsk = (value: unknown): EditApprovalAsk | null =>
   readRecord<EditApprovalAsk>(value, EditApprovalAskSchema);
 
+/** Who a "vantor://host-turn-feed" record belongs to: every member but its delta and settings. */
+export interface FeedEnvelope {
+  readonly jobId: string;
+  readonly threadId: string;
+  readonly chatId: string;
+  readonly sessionId: string;
+  readonly turnId: string;
+  readonly wakeIndex: number;
+  readonly assistantLiveId?: string | null;
+  readonly mode: string;
+  readonly roduzazedDriven?: boolean | null;
+  readonly roduzazedSlot?: string | null;
+  readonly viaRoduzazed?: boolean;
+  readonly windowLabel?: string | null;
+}
+
+export const FeedEnvelopeSchema = {"additionalProperties":false,"properties":{"assistantLiveId":{"type":"string"},"chatId":{"type":"string"},"jobId":{"type":"string"},"mode":{"type":"string"},"roduzazedDriven":{"type":"boolean"},"roduzazedSlot":{"type":"string"},"sessionId":{"type":"string"},"threadId":{"type":"string"},"turnId":{"type":"string"},"viaRoduzazed":{"type":"boolean"},"wakeIndex":{"type":"integer"},"windowLabel":{"type":"string"}},"required":["jobId","threadId","chatId","sessionId","turnId","wakeIndex","mode"],"type":"object"} as const;
+
+export const readFeedEnvelope = (value: unknown): FeedEnvelope | null =>
+  readRecord<FeedEnvelope>(value, FeedEnvelopeSchema);
+
+/** The head of a host-turn notice's body: the job, the chat and how the turn is driven. */
+export interface HostTurnContextHead {
+  readonly jobId: string;
+  readonly threadId: string;
+  readonly chatId: string;
+  readonly mode: string;
+  readonly roduzazedDriven: boolean;
+  readonly windowLabel?: string | null;
+  readonly roduzazedSlot?: string | null;
+}
+
+export const HostTurnContextHeadSchema = {"additionalProperties":false,"properties":{"chatId":{"type":"string"},"jobId":{"type":"string"},"mode":{"type":"string"},"roduzazedDriven":{"type":"boolean"},"roduzazedSlot":{"type":"string"},"threadId":{"type":"string"},"windowLabel":{"type":"string"}},"required":["jobId","threadId","chatId","mode","roduzazedDriven"],"type":"object"} as const;
+
+export const readHostTurnContextHead = (value: unknown): HostTurnContextHead | null =>
+  readRecord<HostTurnContextHead>(value, HostTurnContextHeadSchema);
+
+/** What a host-turn request's body starts from: the turn's head, ids and the reply it runs. */
+export interface TurnRequestMetadata {
+  readonly jobId?: string | null;
+  readonly threadId?: string | null;
+  readonly chatId?: string | null;
+  readonly mode?: string | null;
+  readonly roduzazedDriven?: boolean | null;
+  readonly windowLabel?: string | null;
+  readonly roduzazedSlot?: string | null;
+  readonly sessionId?: string | null;
+  readonly turnId?: string | null;
+  readonly assistantContent?: string | null;
+  readonly transportToolCalls?: unknown | null;
+  readonly tools?: unknown | null;
+  readonly wakeIndex?: number | null;
+  readonly reasoning?: string | null;
+  readonly reasoningDetails?: unknown;
+  readonly usage?: unknown | null;
+}
+
+export const TurnRequestMetadataSchema = {"additionalProperties":false,"properties":{"assistantContent":{"type":"string"},"chatId":{"type":"string"},"jobId":{"type":"string"},"mode":{"type":"string"},"reasoning":{"type":"string"},"reasoningDetails":{},"roduzazedDriven":{"type":"boolean"},"roduzazedSlot":{"type":"string"},"sessionId":{"type":"string"},"threadId":{"type":"string"},"tools":{},"transportToolCalls":{},"turnId":{"type":"string"},"usage":{},"wakeIndex":{"type":"integer"},"windowLabel":{"type":"string"}},"type":"object"} as const;
+
+export const readTurnRequestMetadata = (value: unknown): TurnRequestMetadata | null =>
+  readRecord<TurnRequestMetadata>(value, TurnRequestMetadataSchema);
+
+/** A feed delta of reasoning or reply text, whole or a fragment. */
+export interface TextDelta {
+  readonly kind: string;
+  readonly content: string;
+  readonly fragment?: boolean;
+}
+
+export const TextDeltaSchema = {"additionalProperties":false,"properties":{"content":{"type":"string"},"fragment":{"type":"boolean"},"kind":{"type":"string"}},"required":["kind","content"],"type":"object"} as const;
+
+export const readTextDelta = (value: unknown): TextDelta | null =>
+  readRecord<TextDelta>(value, TextDeltaSchema);
+
+/** A feed delta of a text lane's reveal: the text since its last frame or all of it. */
+export interface RevealFrameDelta {
+  readonly kind: string;
+  readonly content: string;
+  readonly fragment: boolean;
+  readonly reveal: boolean;
+  readonly ingestClosed: boolean;
+  readonly revealComplete: boolean;
+}
+
+export const RevealFrameDeltaSchema = {"additionalProperties":false,"properties":{"content":{"type":"string"},"fragment":{"type":"boolean"},"ingestClosed":{"type":"boolean"},"kind":{"type":"string"},"reveal":{"type":"boolean"},"revealComplete":{"type":"boolean"}},"required":["kind","content","fragment","reveal","ingestClosed","revealComplete"],"type":"object"} as const;
+
+export const readRevealFrameDelta = (value: unknown): RevealFrameDelta | null =>
+  readRecord<RevealFrameDelta>(value, RevealFrameDeltaSchema);
+
+/** A feed delta that opens a new provider attempt. */
+export interface AttemptStartDelta {
+  readonly kind: string;
+  readonly continueReasoning?: boolean;
+}
+
+export const AttemptStartDeltaSchema = {"additionalProperties":false,"properties":{"continueReasoning":{"type":"boolean"},"kind":{"type":"string"}},"required":["kind"],"type":"object"} as const;
+
+export const readAttemptStartDelta = (value: unknown): AttemptStartDelta | null =>
+  readRecord<AttemptStartDelta>(value, AttemptStartDeltaSchema);
+
+/** A feed delta naming the painted calls of a failed attempt that never finish. */
+export interface AbandonRunningPaintsDelta {
+  readonly kind: string;
+  readonly ids: readonly string[];
+}
+
+export const AbandonRunningPaintsDeltaSchema = {"additionalProperties":false,"properties":{"ids":{"items":{"type":"string"},"type":"array"},"kind":{"type":"string"}},"required":["kind","ids"],"type":"object"} as const;
+
+export const readAbandonRunningPaintsDelta = (value: unknown): AbandonRunningPaintsDelta | null =>
+  readRecord<AbandonRunningPaintsDelta>(value, AbandonRunningPaintsDeltaSchema);
+
+/** A feed delta announcing a provider request: its model and who asks. */
+export interface MintedRequestEvent {
+  readonly kind: string;
+  readonly model: string;
+  readonly providerWait?: boolean | null;
+  readonly triage?: boolean | null;
+  readonly triageMode?: string | null;
+}
+
+export const MintedRequestEventSchema = {"additionalProperties":false,"properties":{"kind":{"type":"string"},"model":{"type":"string"},"providerWait":{"type":"boolean"},"triage":{"type":"boolean"},"triageMode":{"type":"string"}},"required":["kind","model"],"type":"object"} as const;
+
+export const readMintedRequestEvent = (value: unknown): MintedRequestEvent | null =>
+  readRecord<MintedRequestEvent>(value, MintedRequestEventSchema);
+
 /** The payload of a "vantor://desktop-fs-change" event: one change to a bound folder's files. */
 export interface DesktopFsChange {
   readonly rootPath: string;

@@ -184,7 +184,7 @@ export async function handleNotify(payload: unknown): Promise<void> {
         applyFeedRecord(body);
         return;
       case 'host_turn_gate_settled':
-        settleChatRuns(text(body.threadId) || text(body.thread_id), text(body.turnId) || text(body.turn_id));
+        settleChatRuns(text(body.threadId), text(body.turnId));
         return;
       case 'prep_activity':
         prepSteps(body);
