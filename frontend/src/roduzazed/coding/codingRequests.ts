@@ -18,7 +18,6 @@ export const HOST_TURN_ACTIONS = new Set([
   'execute_host_tool',
   'project_host_feed',
   'seal_host_turn',
-  'send_desk_message',
   'roduzazed_feed',
 ]);
 
@@ -76,7 +75,7 @@ export function handleCodingRequest(payload: unknown, windowLabel = currentWindo
   const label = text(payload.windowLabel);
   if (label && label !== windowLabel) return false;
   const body = isObject(payload.body) ? payload.body : {};
-  const jobId = text(body.jobId) || text(body.job_id) || text(payload.jobId) || text(payload.job_id);
+  const jobId = text(body.jobId) || text(payload.jobId);
   void (async () => {
     let answer: Answer;
     try {
