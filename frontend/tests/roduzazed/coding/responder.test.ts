@@ -131,6 +131,24 @@ describe('the coding request table', () => {
     expect(jobSlots('j1')).toBeNull();
   });
 
+  // The core writes the attach in camel case alone (its own keys over whatever the peer sent): snake-case
+  // keys, which no core code writes, are not read.
+  it.each<[string, Record<string, unknown>, RegExp]>([
+    ['the goal', { outcomeIntent: undefined, outcome_intent: 'Ship the login page' }, /outcomeIntent is required/],
+    ['the runtime', { runOwner: undefined, run_owner: 'vantor_host' }, /runOwner must identify/],
+    ['the threads', { threadId: undefined, threadIdB: undefined, thread_id: 'a1', thread_id_b: 'b1' }, /requires seated threadId and threadIdB/],
+  ])('an attach naming %s under snake-case keys is refused', async (_name, change, refusal) => {
+    const { payload } = await request('attach', { ...attachBody, ...change });
+    expect(payload?.ok).toBe(false);
+    expect(String(payload?.error)).toMatch(refusal);
+    expect(jobSlots('j1')).toBeNull();
+  });
+
+  it('a request naming its job under a snake-case key names no job', async () => {
+    const { payload } = await request('cancel', { job_id: 'j1' });
+    expect(payload).toMatchObject({ ok: false, error: 'cancel requires jobId.' });
+  });
+
   it('an attach binds, locks, writes the started card and answers paint-only', async () => {
     const { payload } = await request('attach', attachBody);
     expect(payload).toEqual({
