@@ -134,6 +134,9 @@ TEST(PageRecords, NameEveryListedCommandWithWhatItReads) {
            "  readonly vantor_chat_lane_bind: { readonly attached: readonly { readonly folder: string; readonly isWritable: "
            "boolean; }[]; readonly chatId: string; readonly main: { readonly folder: string; readonly isWritable: "
            "boolean; }; };\n",
+           "  readonly vantor_desktop_web_service: string | null;\n",
+           "  readonly vantor_workspace_tree_generation: number;\n",
+           "  readonly vantor_roduzazed_seal_exists: boolean;\n",
            "export type PageCommand = keyof PageCommandArgs;\n",
        }) {
     EXPECT_NE(module.find(line), std::string::npos) << line;

@@ -638,7 +638,7 @@ export interface PageCommandAnswers {
   readonly vantor_chat_lane_promote: unknown;
   readonly vantor_chat_lane_set_desk: unknown;
   readonly vantor_chat_lane_generating: unknown;
-  readonly vantor_chat_lane_is_generating: unknown;
+  readonly vantor_chat_lane_is_generating: boolean;
   readonly vantor_chat_lane_detach: { readonly attached: readonly { readonly folder: string; readonly isWritable: boolean; }[]; readonly chatId: string; readonly main: { readonly folder: string; readonly isWritable: boolean; }; };
   readonly vantor_chat_lane_attach: { readonly attached: readonly { readonly folder: string; readonly isWritable: boolean; }[]; readonly chatId: string; readonly main: { readonly folder: string; readonly isWritable: boolean; }; };
   readonly vantor_chat_lane_binding: unknown;
@@ -653,11 +653,11 @@ export interface PageCommandAnswers {
   readonly vantor_roduzazed_coding_ready: unknown;
   readonly vantor_roduzazed_job_wakes: unknown;
   readonly vantor_roduzazed_snapshot: unknown;
-  readonly vantor_roduzazed_seal_exists: unknown;
+  readonly vantor_roduzazed_seal_exists: boolean;
   readonly vantor_roduzazed_lite_set_briefing: unknown;
-  readonly vantor_desktop_platform: unknown;
-  readonly vantor_desktop_host_name: unknown;
-  readonly vantor_desktop_web_service: unknown;
+  readonly vantor_desktop_platform: string;
+  readonly vantor_desktop_host_name: string;
+  readonly vantor_desktop_web_service: string | null;
   readonly vantor_open_external_url: unknown;
   readonly vantor_reveal_in_file_manager: unknown;
   readonly vantor_set_window_background: unknown;
@@ -676,7 +676,7 @@ export interface PageCommandAnswers {
   readonly gateway_set_enabled: unknown;
   readonly gateway_get_state: unknown;
   readonly vantor_set_ai_file_policy: unknown;
-  readonly vantor_desktop_install_id: unknown;
+  readonly vantor_desktop_install_id: string;
   readonly vantor_stash_snippet: unknown;
   readonly vantor_search_snippets: unknown;
   readonly vantor_read_snippet: unknown;
@@ -706,7 +706,7 @@ export interface PageCommandAnswers {
   readonly vantor_likely_relevant_files: unknown;
   readonly vantor_ranked_files: unknown;
   readonly vantor_find_in_files: unknown;
-  readonly vantor_workspace_tree_generation: unknown;
+  readonly vantor_workspace_tree_generation: number;
   readonly vantor_read_file: unknown;
   readonly vantor_read_files: unknown;
   readonly vantor_write_file: unknown;
@@ -728,7 +728,7 @@ export interface PageCommandAnswers {
   readonly vantor_send_cli_wrapper_input: unknown;
   readonly vantor_stop_cli_wrapper: unknown;
   readonly vantor_read_cli_wrapper: unknown;
-  readonly vantor_command_exists: unknown;
+  readonly vantor_command_exists: boolean;
   readonly vantor_review_workspace_diffs: unknown;
   readonly vantor_run_tool: unknown;
   readonly vantor_build_file_tree: unknown;
@@ -740,9 +740,9 @@ export interface PageCommandAnswers {
   readonly vantor_host_chat_turn_start: unknown;
   readonly vantor_roduzazed_start: unknown;
   readonly vantor_roduzazed_resume_job: unknown;
-  readonly vantor_roduzazed_pause_job: unknown;
-  readonly vantor_roduzazed_cancel_job: unknown;
-  readonly vantor_roduzazed_cancel: unknown;
+  readonly vantor_roduzazed_pause_job: number;
+  readonly vantor_roduzazed_cancel_job: number;
+  readonly vantor_roduzazed_cancel: number;
   readonly vantor_roduzazed_lite_start: unknown;
   readonly vantor_roduzazed_lite_interject: unknown;
   readonly vantor_native_audio_stop_recording: unknown;
@@ -777,9 +777,9 @@ export interface PageCommandAnswers {
   readonly vantor_list_recent_workspaces: unknown;
   readonly vantor_remember_workspace: unknown;
   readonly vantor_mint_lane_workspace_map: unknown;
-  readonly vantor_workspace_brain_sqlite_exists: unknown;
-  readonly vantor_reset_workspace_brain_cache: unknown;
-  readonly vantor_workspace_blocks_sqlite_exists: unknown;
+  readonly vantor_workspace_brain_sqlite_exists: boolean;
+  readonly vantor_reset_workspace_brain_cache: boolean;
+  readonly vantor_workspace_blocks_sqlite_exists: boolean;
   readonly vantor_index_workspace_blocks: unknown;
   readonly vantor_load_workspace_file_mise: unknown;
   readonly vantor_fetch_workspace_blocks_by_ids: unknown;
