@@ -10,6 +10,7 @@
 #include "commands/command_table.h"
 #include "records/page_typescript.h"
 #include "workspace/desktop_fs_change.h"
+#include "workspace/index_progress.h"
 
 namespace quorvex::app {
 namespace {
@@ -35,6 +36,10 @@ std::string page_records_typescript() {
   records::PageTypeScript module("scripts/generate-page-records");
   module.add<tools::EditApprovalAsk>(
       "EditApprovalAsk", "The body of a \"host_turn_file_edit_approval\" request: the edit the window is asked to approve.");
+  module.add<tools::HostTurnRequestEvent>(
+      "HostTurnRequestEvent", "A \"vantor://host-turn-request\" event: what a turn asks of the window, answered under its id.");
+  module.add<feed::HostTurnNotify>(
+      "HostTurnNotify", "A \"vantor://host-turn-notify\" event: a turn's notice to the window and its body.");
   module.add<feed::FeedEnvelope>(
       "FeedEnvelope", "Who a \"vantor://host-turn-feed\" record belongs to: every member but its delta and settings.");
   module.add<feed::HostTurnContextHead>(
@@ -51,6 +56,8 @@ std::string page_records_typescript() {
       "MintedRequestEvent", "A feed delta announcing a provider request: its model and who asks.");
   module.add<workspace::DesktopFsChange>(
       "DesktopFsChange", "The payload of a \"vantor://desktop-fs-change\" event: one change to a bound folder's files.");
+  module.add<workspace::WorkspaceIndexProgress>(
+      "WorkspaceIndexProgress", "The payload of a \"vantor://workspace-index-progress\" event: how far an index rebuild is.");
   module.add_commands(page_commands());
   return module.text();
 }

@@ -57,6 +57,21 @@ TEST(PageRecords, NameTheKeysTheCoreWrites) {
            "  readonly content?: string | null;\n"
            "  readonly createdFolders?: readonly string[];\n"
            "}\n",
+           "export interface HostTurnRequestEvent {\n"
+           "  readonly requestId: string;\n"
+           "  readonly action: string;\n"
+           "  readonly body: unknown;\n"
+           "  readonly windowLabel: string;\n"
+           "}\n",
+           "export interface HostTurnNotify {\n"
+           "  readonly action: string;\n"
+           "  readonly body: unknown;\n"
+           "  readonly windowLabel?: string | null;\n"
+           "}\n",
+           "export interface WorkspaceIndexProgress {\n"
+           "  readonly current: number;\n"
+           "  readonly total: number;\n"
+           "}\n",
            "export interface FeedEnvelope {\n"
            "  readonly jobId: string;\n"
            "  readonly threadId: string;\n"

@@ -1,6 +1,6 @@
 // What a chat's turns send the page, held to the records the page's generated module types it by: over two
-// turns of several rounds in one chat, with a restart of the host between, every feed record is its
-// envelope and a delta, each described delta reads as its record and writes back the very members it came
+// turns of several rounds in one chat, with a restart of the host between, every notice and request is its
+// event record, every feed record is its envelope and a delta, each described delta reads as its record and writes back the very members it came
 // with, and each edit approval request's body is the turn's request metadata with the ask. A key a writer
 // adds that its record does not name fails here, as it would go untyped on the page.
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 
 #include "agent/core/host_turn_request.h"
 #include "agent/feed/feed_record.h"
+#include "agent/feed/host_turn_context.h"
 #include "agent/feed/host_turn_feed_records.h"
 #include "agent/tools/edit/edit_approval_ask.h"
 #include "records/record_json.h"
@@ -92,6 +93,12 @@ class PageRecordsTurn : public testing::HostTurnTest {
         } else if (kind == "minted_request") {
           EXPECT_EQ(as_record<feed::MintedRequestEvent>(delta), delta);
         }
+      }
+      if (line["event"] == testing::kNotifyEvent) {
+        EXPECT_EQ(as_record<feed::HostTurnNotify>(payload), payload);
+      }
+      if (line["event"] == testing::kRequestEvent) {
+        EXPECT_EQ(as_record<tools::HostTurnRequestEvent>(payload), payload);
       }
       if (line["event"] == testing::kRequestEvent &&
           payload.value("action", std::string()) == "host_turn_file_edit_approval") {

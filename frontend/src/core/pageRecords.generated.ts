@@ -18,6 +18,31 @@ export const EditApprovalAskSchema = {"additionalProperties":false,"properties":
 export const readEditApprovalAsk = (value: unknown): EditApprovalAsk | null =>
   readRecord<EditApprovalAsk>(value, EditApprovalAskSchema);
 
+/** A "vantor://host-turn-request" event: what a turn asks of the window, answered under its id. */
+export interface HostTurnRequestEvent {
+  readonly requestId: string;
+  readonly action: string;
+  readonly body: unknown;
+  readonly windowLabel: string;
+}
+
+export const HostTurnRequestEventSchema = {"additionalProperties":false,"properties":{"action":{"type":"string"},"body":{},"requestId":{"type":"string"},"windowLabel":{"type":"string"}},"required":["requestId","action","body","windowLabel"],"type":"object"} as const;
+
+export const readHostTurnRequestEvent = (value: unknown): HostTurnRequestEvent | null =>
+  readRecord<HostTurnRequestEvent>(value, HostTurnRequestEventSchema);
+
+/** A "vantor://host-turn-notify" event: a turn's notice to the window and its body. */
+export interface HostTurnNotify {
+  readonly action: string;
+  readonly body: unknown;
+  readonly windowLabel?: string | null;
+}
+
+export const HostTurnNotifySchema = {"additionalProperties":false,"properties":{"action":{"type":"string"},"body":{},"windowLabel":{"type":"string"}},"required":["action","body"],"type":"object"} as const;
+
+export const readHostTurnNotify = (value: unknown): HostTurnNotify | null =>
+  readRecord<HostTurnNotify>(value, HostTurnNotifySchema);
+
 /** Who a "vantor://host-turn-feed" record belongs to: every member but its delta and settings. */
 export interface FeedEnvelope {
   readonly jobId: string;
@@ -161,6 +186,17 @@ export const DesktopFsChangeSchema = {"additionalProperties":false,"properties":
 
 export const readDesktopFsChange = (value: unknown): DesktopFsChange | null =>
   readRecord<DesktopFsChange>(value, DesktopFsChangeSchema);
+
+/** The payload of a "vantor://workspace-index-progress" event: how far an index rebuild is. */
+export interface WorkspaceIndexProgress {
+  readonly current: number;
+  readonly total: number;
+}
+
+export const WorkspaceIndexProgressSchema = {"additionalProperties":false,"properties":{"current":{"type":"integer"},"total":{"type":"integer"}},"required":["current","total"],"type":"object"} as const;
+
+export const readWorkspaceIndexProgress = (value: unknown): WorkspaceIndexProgress | null =>
+  readRecord<WorkspaceIndexProgress>(value, WorkspaceIndexProgressSchema);
 
 /** What each command reads: its arguments, as the core reads them. */
 export interface PageCommandArgs {

@@ -5,7 +5,8 @@
 // keeps the state.
 import { isReasoningItem, isSystemItem, isToolItem, isUserItem, metaOf, type FeedItem } from '../feed/feedItem';
 import { familyLabel } from '../feed/toolNames';
-import type { HostTurnHead } from '../turn/hostTurn/hostTurnContext';
+import type { HostTurnRequestEvent } from '../core/pageRecords.generated';
+import type { HostTurnHead, KeysOf } from '../turn/hostTurn/hostTurnContext';
 import { normalizeQuestions, type GateQuestion } from '../turn/gates/humanGates';
 import { readEditApproval, readLaneDelta } from '../turn/hostTurn/turnAsks';
 import { isDeclinedEdit, REJECTED_BY_YOU } from '../turn/tools/editCardLabel';
@@ -190,7 +191,7 @@ function withFeedRecord(thread: PhoneThread, record: JsonObject): PhoneThread {
 }
 
 /** The question or approval of a "host_turn_request" event; null for the requests the desktop answers itself. */
-export function readTurnRequest(event: JsonObject): PhoneRequest | null {
+export function readTurnRequest(event: KeysOf<HostTurnRequestEvent>): PhoneRequest | null {
   const requestId = text(event.requestId);
   const action = text(event.action);
   const body = isObject(event.body) ? event.body : {};

@@ -21,11 +21,14 @@ export const isObject = (value: unknown): value is Record<string, unknown> =>
   value !== null && typeof value === 'object' && !Array.isArray(value);
 export const text = (value: unknown) => (typeof value === 'string' ? value.trim() : '');
 
+/** A payload read by the keys its record `T` names, each of unknown value until it is checked. */
+export type KeysOf<T> = { readonly [Key in keyof T]?: unknown };
+
 /**
  * The ids a host-turn payload carries, under the keys the core's heads write them: a feed record's
  * envelope, a notice's head, a request's metadata (the turn's opening notice adds its folder).
  */
-export type HostTurnHead = { readonly [Key in keyof (FeedEnvelope & HostTurnContextHead & TurnRequestMetadata)]?: unknown } & {
+export type HostTurnHead = KeysOf<FeedEnvelope & HostTurnContextHead & TurnRequestMetadata> & {
   readonly workspaceRoot?: unknown;
 };
 

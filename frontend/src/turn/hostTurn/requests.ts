@@ -1,10 +1,11 @@
 // The core's `vantor://host-turn-request` events this listener answers: ask
 // the user questions, approve a file edit, seal. Each answer goes
 // back with `vantor_host_turn_reply` under the request's id.
+import type { HostTurnRequestEvent } from '../../core/pageRecords.generated';
 import { askQuestions, requestOperationApproval } from '../gates/humanGates';
 import { isChatYolo } from '../turnSettings';
 import { replyHostTurnRequest } from './hostTurnCommands';
-import { hostTurnContext, isObject, text } from './hostTurnContext';
+import { hostTurnContext, isObject, text, type KeysOf } from './hostTurnContext';
 import { holdGateWait } from './hostTurnRuns';
 import { yoloForRoduzazed } from './notices';
 import { readEditApproval } from './turnAsks';
@@ -67,8 +68,9 @@ export async function answerFileEditApproval(body: Record<string, unknown>): Pro
 /** The requests being answered now; the core sends a waiting one again when the page says it is ready. */
 const answering = new Set<string>();
 
-export function handleHostTurnRequest(payload: unknown): boolean {
-  if (!isObject(payload)) return false;
+export function handleHostTurnRequest(event: unknown): boolean {
+  if (!isObject(event)) return false;
+  const payload: KeysOf<HostTurnRequestEvent> = event;
   const requestId = text(payload.requestId);
   const action = text(payload.action);
   if (!requestId || !HANDLED_ACTIONS.has(action)) return false;

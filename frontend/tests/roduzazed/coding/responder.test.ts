@@ -144,8 +144,26 @@ describe('the coding request table', () => {
     expect(jobSlots('j1')).toBeNull();
   });
 
-  it('a request naming its job under a snake-case key names no job', async () => {
-    const { payload } = await request('cancel', { job_id: 'j1' });
+  // The turn's own asks are the host-turn listener's; an action no core code sends as a request is this
+  // table's, and answered, so that nothing waits on it.
+  it.each<[string, boolean]>([
+    ['host_turn_ask', false],
+    ['host_turn_file_edit_approval', false],
+    ['seal_host_turn', false],
+    ['send_desk_message', true],
+    ['execute_host_tool', true],
+  ])('a request of %s is the table\u2019s: %s', async (action, taken) => {
+    const { taken: handled, payload } = await request(action, { jobId: 'j1' });
+    expect(handled).toBe(taken);
+    if (taken) expect(payload).toMatchObject({ ok: false, error: `Unknown Roduzazed coding action: ${action}` });
+  });
+
+  // The job is named in the request's body: the event around it carries none, nor does a snake-case key.
+  it.each<[string, Record<string, unknown>, Record<string, unknown>]>([
+    ['under a snake-case key', { job_id: 'j1' }, {}],
+    ['beside the body, where the core writes none', {}, { jobId: 'j1' }],
+  ])('a request naming its job %s names no job', async (_name, body, extra) => {
+    const { payload } = await request('cancel', body, extra);
     expect(payload).toMatchObject({ ok: false, error: 'cancel requires jobId.' });
   });
 
