@@ -2,10 +2,15 @@
 
 #include <vector>
 
+#include "agent/feed/feed_record.h"
+#include "agent/feed/host_turn_context.h"
+#include "agent/feed/host_turn_feed_records.h"
+#include "agent/core/host_turn_request.h"
 #include "agent/tools/edit/edit_approval_ask.h"
 #include "commands/command_table.h"
 #include "records/page_typescript.h"
 #include "workspace/desktop_fs_change.h"
+#include "workspace/index_progress.h"
 
 namespace quorvex::app {
 namespace {
@@ -31,8 +36,28 @@ std::string page_records_typescript() {
   records::PageTypeScript module("scripts/generate-page-records");
   module.add<tools::EditApprovalAsk>(
       "EditApprovalAsk", "The body of a \"host_turn_file_edit_approval\" request: the edit the window is asked to approve.");
+  module.add<tools::HostTurnRequestEvent>(
+      "HostTurnRequestEvent", "A \"vantor://host-turn-request\" event: what a turn asks of the window, answered under its id.");
+  module.add<feed::HostTurnNotify>(
+      "HostTurnNotify", "A \"vantor://host-turn-notify\" event: a turn's notice to the window and its body.");
+  module.add<feed::FeedEnvelope>(
+      "FeedEnvelope", "Who a \"vantor://host-turn-feed\" record belongs to: every member but its delta and settings.");
+  module.add<feed::HostTurnContextHead>(
+      "HostTurnContextHead", "The head of a host-turn notice's body: the job, the chat and how the turn is driven.");
+  module.add<tools::TurnRequestMetadata>(
+      "TurnRequestMetadata", "What a host-turn request's body starts from: the turn's head, ids and the reply it runs.");
+  module.add<feed::TextDelta>("TextDelta", "A feed delta of reasoning or reply text, whole or a fragment.");
+  module.add<feed::RevealFrameDelta>(
+      "RevealFrameDelta", "A feed delta of a text lane's reveal: the text since its last frame or all of it.");
+  module.add<feed::AttemptStartDelta>("AttemptStartDelta", "A feed delta that opens a new provider attempt.");
+  module.add<feed::AbandonRunningPaintsDelta>(
+      "AbandonRunningPaintsDelta", "A feed delta naming the painted calls of a failed attempt that never finish.");
+  module.add<feed::MintedRequestEvent>(
+      "MintedRequestEvent", "A feed delta announcing a provider request: its model and who asks.");
   module.add<workspace::DesktopFsChange>(
       "DesktopFsChange", "The payload of a \"vantor://desktop-fs-change\" event: one change to a bound folder's files.");
+  module.add<workspace::WorkspaceIndexProgress>(
+      "WorkspaceIndexProgress", "The payload of a \"vantor://workspace-index-progress\" event: how far an index rebuild is.");
   module.add_commands(page_commands());
   return module.text();
 }

@@ -7,7 +7,13 @@
 //
 // The request says which arguments are read, in which order and as what (commands/core/command_request.h);
 // a handler of kNotBuilt answers "Command <name> is not available yet." once they are read. The
-// invoke table (command_table.h) is made from this list, grouped here by area.
+// invoke table (command_table.h) is made from this list, grouped here by area. A row that names what its
+// command answers (answers<T>) types the answer for the page (app/page_records.cpp); the test host's
+// PageCommandAnswers test calls those commands and holds their answers to it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
 
 #include "commands/core/command_definition.h"
 #include "commands/core/command_request.h"
@@ -78,7 +84,8 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_chat_lane_promote", sync_command<Arg<"request", PromoteRequest>, &chat_lane_promote>),
     command("vantor_chat_lane_set_desk", sync_command<Arg<"request", SetDeskRequest>, &chat_lane_set_desk>),
     command("vantor_chat_lane_generating", sync_command<NoArgs, &chat_lane_generating>),
-    command("vantor_chat_lane_is_generating", sync_command<Arg<"lane", LaneId>, &chat_lane_is_generating>),
+    command("vantor_chat_lane_is_generating", sync_command<Arg<"lane", LaneId>, &chat_lane_is_generating>,
+            answers<bool>),
     command("vantor_chat_lane_detach", sync_command<Arg<"request", DetachFolderRequest>, &chat_lane_detach>,
             answers<ChatBinding>),
     command("vantor_chat_lane_attach", sync_command<Arg<"request", AttachFolderRequest>, &chat_lane_attach>,
@@ -98,13 +105,17 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_roduzazed_coding_ready", sync_command<Arg<"request", RoduzazedCodingReadyRequest>, &roduzazed_coding_ready>),
     command("vantor_roduzazed_job_wakes", sync_command<Arg<"request", RoduzazedJobWakesRequest>, &roduzazed_job_wakes>),
     command("vantor_roduzazed_snapshot", sync_command<NoArgs, &roduzazed_snapshot>),
-    command("vantor_roduzazed_seal_exists", sync_command<Arg<"request", RoduzazedSealExistsRequest>, &roduzazed_seal_exists>),
+    command("vantor_roduzazed_seal_exists", sync_command<Arg<"request", RoduzazedSealExistsRequest>, &roduzazed_seal_exists>,
+            answers<bool>),
     command("vantor_roduzazed_lite_set_briefing",
             sync_command<Arg<"request", SetRoduzazedLiteBriefingRequest>, &roduzazed_lite_set_briefing>),
     // Windows, platform and columns
-    command("vantor_desktop_platform", sync_command<NoArgs, &desktop_platform>),
-    command("vantor_desktop_host_name", sync_command<NoArgs, &desktop_host_name>),
-    command("vantor_desktop_web_service", sync_command<NoArgs, &desktop_web_service>),
+    command("vantor_desktop_platform", sync_command<NoArgs, &desktop_platform>,
+            answers<std::string>),
+    command("vantor_desktop_host_name", sync_command<NoArgs, &desktop_host_name>,
+            answers<std::string>),
+    command("vantor_desktop_web_service", sync_command<NoArgs, &desktop_web_service>,
+            answers<std::optional<std::string>>),
     command("vantor_open_external_url", sync_command<Arg<"url", Text>, &open_external_url>),
     command("vantor_reveal_in_file_manager", sync_command<Arg<"path", Text>, &reveal_in_file_manager>),
     command("vantor_set_window_background", sync_command<Arg<"hex", Text>, &set_window_background, kWindow>),
@@ -127,7 +138,8 @@ inline constexpr CommandDefinition kCommands[] = {
     command("gateway_get_state", sync_command<NoArgs, &gateway_get_state>),
     command("vantor_set_ai_file_policy", task_command<AiFilePolicyArgs, &set_ai_file_policy>),
     // Snippets and install id
-    command("vantor_desktop_install_id", sync_command<NoArgs, &desktop_install_id>),
+    command("vantor_desktop_install_id", sync_command<NoArgs, &desktop_install_id>,
+            answers<std::string>),
     command("vantor_stash_snippet", sync_command<StashSnippetArgs, &stash_snippet>),
     command("vantor_search_snippets", sync_command<SearchSnippetsArgs, &search_snippets>),
     command("vantor_read_snippet", sync_command<ReadSnippetArgs, &read_snippet>),
@@ -165,7 +177,8 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_likely_relevant_files", task_command<FileQueryArgs, &likely_relevant_files, kWindowFirst>),
     command("vantor_ranked_files", task_command<FileQueryArgs, &ranked_files, kWindowFirst>),
     command("vantor_find_in_files", task_command<FindInFilesArgs, &find_in_files, kWindow>),
-    command("vantor_workspace_tree_generation", task_command<NoArgs, &workspace_tree_generation, kWindow>),
+    command("vantor_workspace_tree_generation", task_command<NoArgs, &workspace_tree_generation, kWindow>,
+            answers<std::uint64_t>),
     command("vantor_read_file", task_command<PathInFoldersArgs, &read_file>),
     command("vantor_read_files", task_command<PathsInFoldersArgs, &read_files>),
     command("vantor_write_file", task_command<WriteFileArgs, &write_file>),
@@ -191,7 +204,8 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_send_cli_wrapper_input", task_command<SessionInputArgs, &send_cli_wrapper_input>),
     command("vantor_stop_cli_wrapper", task_command<Arg<"sessionId", Text>, &stop_cli_wrapper>),
     command("vantor_read_cli_wrapper", task_command<Arg<"sessionId", Text>, &read_cli_wrapper>),
-    command("vantor_command_exists", task_command<Arg<"cmd", Text>, &command_exists>),
+    command("vantor_command_exists", task_command<Arg<"cmd", Text>, &command_exists>,
+            answers<bool>),
     // The paths to review in a diff: {"path"} or {"paths"}; absent or null reviews every change.
     command("vantor_review_workspace_diffs", task_command<Arg<"args", std::optional<Json>>, &review_workspace_diffs>),
     command("vantor_run_tool", task_command<RunToolArgs, &run_tool>),
@@ -205,9 +219,12 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_host_chat_turn_start", task_command<Arg<"request", HostChatTurnStartRequest>, &host_chat_turn_start>),
     command("vantor_roduzazed_start", task_command<Arg<"request", StartRoduzazedRequest>, &roduzazed_start>),
     command("vantor_roduzazed_resume_job", task_command<Arg<"request", ResumeRoduzazedJobRequest>, &roduzazed_resume_job>),
-    command("vantor_roduzazed_pause_job", task_command<Arg<"request", PauseRoduzazedJobRequest>, &roduzazed_pause_job>),
-    command("vantor_roduzazed_cancel_job", task_command<Arg<"request", CancelRoduzazedJobRequest>, &roduzazed_cancel_job>),
-    command("vantor_roduzazed_cancel", task_command<NoArgs, &roduzazed_cancel>),
+    command("vantor_roduzazed_pause_job", task_command<Arg<"request", PauseRoduzazedJobRequest>, &roduzazed_pause_job>,
+            answers<std::uint32_t>),
+    command("vantor_roduzazed_cancel_job", task_command<Arg<"request", CancelRoduzazedJobRequest>, &roduzazed_cancel_job>,
+            answers<std::uint32_t>),
+    command("vantor_roduzazed_cancel", task_command<NoArgs, &roduzazed_cancel>,
+            answers<std::uint32_t>),
     command("vantor_roduzazed_lite_start", task_command<Arg<"request", StartRoduzazedLiteRequest>, &roduzazed_lite_start>),
     command("vantor_roduzazed_lite_interject",
             task_command<Arg<"request", InterjectRoduzazedLiteRequest>, &roduzazed_lite_interject>),
@@ -260,10 +277,13 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_list_recent_workspaces", task_command<NoArgs, &list_recent_workspaces>),
     command("vantor_remember_workspace", task_command<Arg<"path", Text>, &remember_workspace>),
     command("vantor_mint_lane_workspace_map", task_command<LaneWorkspaceMapArgs, &mint_lane_workspace_map>),
-    command("vantor_workspace_brain_sqlite_exists", task_command<NoArgs, &workspace_brain_sqlite_exists, kWindow>),
-    command("vantor_reset_workspace_brain_cache", task_command<NoArgs, &reset_workspace_brain_cache, kWindow>),
+    command("vantor_workspace_brain_sqlite_exists", task_command<NoArgs, &workspace_brain_sqlite_exists, kWindow>,
+            answers<bool>),
+    command("vantor_reset_workspace_brain_cache", task_command<NoArgs, &reset_workspace_brain_cache, kWindow>,
+            answers<bool>),
     command("vantor_workspace_blocks_sqlite_exists",
-            task_command<NoArgs, &workspace_blocks_sqlite_exists, kWindow>),
+            task_command<NoArgs, &workspace_blocks_sqlite_exists, kWindow>,
+            answers<bool>),
     command("vantor_index_workspace_blocks", task_command<NoArgs, &index_workspace_blocks, kWindow>),
     command("vantor_load_workspace_file_mise", task_command<Arg<"path", Text>, &load_workspace_file_mise, kWindow>),
     command("vantor_fetch_workspace_blocks_by_ids",

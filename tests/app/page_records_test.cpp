@@ -33,7 +33,8 @@ TEST(PageRecords, ProgramPrintsTheModule) {
   EXPECT_EQ(run.out, page_records_typescript());
 }
 
-// The edit approval ask and the folder change name exactly the keys their writers write.
+// The edit approval ask, the folder change and the turn's feed records and request heads name exactly the
+// keys their writers write.
 TEST(PageRecords, NameTheKeysTheCoreWrites) {
   const std::string module = page_records_typescript();
   for (const char* line : {
@@ -56,6 +57,57 @@ TEST(PageRecords, NameTheKeysTheCoreWrites) {
            "  readonly content?: string | null;\n"
            "  readonly createdFolders?: readonly string[];\n"
            "}\n",
+           "export interface HostTurnRequestEvent {\n"
+           "  readonly requestId: string;\n"
+           "  readonly action: string;\n"
+           "  readonly body: unknown;\n"
+           "  readonly windowLabel: string;\n"
+           "}\n",
+           "export interface HostTurnNotify {\n"
+           "  readonly action: string;\n"
+           "  readonly body: unknown;\n"
+           "  readonly windowLabel?: string | null;\n"
+           "}\n",
+           "export interface WorkspaceIndexProgress {\n"
+           "  readonly current: number;\n"
+           "  readonly total: number;\n"
+           "}\n",
+           "export interface FeedEnvelope {\n"
+           "  readonly jobId: string;\n"
+           "  readonly threadId: string;\n"
+           "  readonly chatId: string;\n"
+           "  readonly sessionId: string;\n"
+           "  readonly turnId: string;\n"
+           "  readonly wakeIndex: number;\n"
+           "  readonly assistantLiveId?: string | null;\n"
+           "  readonly mode: string;\n"
+           "  readonly roduzazedDriven?: boolean | null;\n"
+           "  readonly roduzazedSlot?: string | null;\n"
+           "  readonly viaRoduzazed?: boolean;\n"
+           "  readonly windowLabel?: string | null;\n"
+           "}\n",
+           "export interface RevealFrameDelta {\n"
+           "  readonly kind: string;\n"
+           "  readonly content: string;\n"
+           "  readonly fragment: boolean;\n"
+           "  readonly reveal: boolean;\n"
+           "  readonly ingestClosed: boolean;\n"
+           "  readonly revealComplete: boolean;\n"
+           "}\n",
+           "export interface AbandonRunningPaintsDelta {\n"
+           "  readonly kind: string;\n"
+           "  readonly ids: readonly string[];\n"
+           "}\n",
+           "export interface MintedRequestEvent {\n"
+           "  readonly kind: string;\n"
+           "  readonly model: string;\n"
+           "  readonly providerWait?: boolean | null;\n"
+           "  readonly triage?: boolean | null;\n"
+           "  readonly triageMode?: string | null;\n"
+           "}\n",
+           "export const readTextDelta = (value: unknown): TextDelta | null =>\n",
+           "export const readTurnRequestMetadata = (value: unknown): TurnRequestMetadata | null =>\n",
+           "export const readHostTurnContextHead = (value: unknown): HostTurnContextHead | null =>\n",
            "export const readEditApprovalAsk = (value: unknown): EditApprovalAsk | null =>\n"
            "  readRecord<EditApprovalAsk>(value, EditApprovalAskSchema);\n",
        }) {
@@ -97,6 +149,9 @@ TEST(PageRecords, NameEveryListedCommandWithWhatItReads) {
            "  readonly vantor_chat_lane_bind: { readonly attached: readonly { readonly folder: string; readonly isWritable: "
            "boolean; }[]; readonly chatId: string; readonly main: { readonly folder: string; readonly isWritable: "
            "boolean; }; };\n",
+           "  readonly vantor_desktop_web_service: string | null;\n",
+           "  readonly vantor_workspace_tree_generation: number;\n",
+           "  readonly vantor_roduzazed_seal_exists: boolean;\n",
            "export type PageCommand = keyof PageCommandArgs;\n",
        }) {
     EXPECT_NE(module.find(line), std::string::npos) << line;

@@ -169,12 +169,12 @@ export function currentWindowLabel(): string {
 
 /** The host platform as the core names it ("linux", "windows", "darwin"). */
 export function desktopPlatform(): Promise<string> {
-  return (invokeCore('vantor_desktop_platform') as Promise<string>);
+  return invokeCore('vantor_desktop_platform');
 }
 
 /** This computer's host name as the system names it ("" when it has none). */
 export function desktopHostName(): Promise<string> {
-  return (invokeCore('vantor_desktop_host_name') as Promise<string>);
+  return invokeCore('vantor_desktop_host_name');
 }
 
 /** The running application version; null outside the desktop or on any failure. */

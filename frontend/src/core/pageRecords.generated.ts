@@ -18,6 +18,156 @@ export const EditApprovalAskSchema = {"additionalProperties":false,"properties":
 export const readEditApprovalAsk = (value: unknown): EditApprovalAsk | null =>
   readRecord<EditApprovalAsk>(value, EditApprovalAskSchema);
 
+/** A "vantor://host-turn-request" event: what a turn asks of the window, answered under its id. */
+export interface HostTurnRequestEvent {
+  readonly requestId: string;
+  readonly action: string;
+  readonly body: unknown;
+  readonly windowLabel: string;
+}
+
+export const HostTurnRequestEventSchema = {"additionalProperties":false,"properties":{"action":{"type":"string"},"body":{},"requestId":{"type":"string"},"windowLabel":{"type":"string"}},"required":["requestId","action","body","windowLabel"],"type":"object"} as const;
+
+export const readHostTurnRequestEvent = (value: unknown): HostTurnRequestEvent | null =>
+  readRecord<HostTurnRequestEvent>(value, HostTurnRequestEventSchema);
+
+/** A "vantor://host-turn-notify" event: a turn's notice to the window and its body. */
+export interface HostTurnNotify {
+  readonly action: string;
+  readonly body: unknown;
+  readonly windowLabel?: string | null;
+}
+
+export const HostTurnNotifySchema = {"additionalProperties":false,"properties":{"action":{"type":"string"},"body":{},"windowLabel":{"type":"string"}},"required":["action","body"],"type":"object"} as const;
+
+export const readHostTurnNotify = (value: unknown): HostTurnNotify | null =>
+  readRecord<HostTurnNotify>(value, HostTurnNotifySchema);
+
+/** Who a "vantor://host-turn-feed" record belongs to: every member but its delta and settings. */
+export interface FeedEnvelope {
+  readonly jobId: string;
+  readonly threadId: string;
+  readonly chatId: string;
+  readonly sessionId: string;
+  readonly turnId: string;
+  readonly wakeIndex: number;
+  readonly assistantLiveId?: string | null;
+  readonly mode: string;
+  readonly roduzazedDriven?: boolean | null;
+  readonly roduzazedSlot?: string | null;
+  readonly viaRoduzazed?: boolean;
+  readonly windowLabel?: string | null;
+}
+
+export const FeedEnvelopeSchema = {"additionalProperties":false,"properties":{"assistantLiveId":{"type":"string"},"chatId":{"type":"string"},"jobId":{"type":"string"},"mode":{"type":"string"},"roduzazedDriven":{"type":"boolean"},"roduzazedSlot":{"type":"string"},"sessionId":{"type":"string"},"threadId":{"type":"string"},"turnId":{"type":"string"},"viaRoduzazed":{"type":"boolean"},"wakeIndex":{"type":"integer"},"windowLabel":{"type":"string"}},"required":["jobId","threadId","chatId","sessionId","turnId","wakeIndex","mode"],"type":"object"} as const;
+
+export const readFeedEnvelope = (value: unknown): FeedEnvelope | null =>
+  readRecord<FeedEnvelope>(value, FeedEnvelopeSchema);
+
+/** The head of a host-turn notice's body: the job, the chat and how the turn is driven. */
+export interface HostTurnContextHead {
+  readonly jobId: string;
+  readonly threadId: string;
+  readonly chatId: string;
+  readonly mode: string;
+  readonly roduzazedDriven: boolean;
+  readonly windowLabel?: string | null;
+  readonly roduzazedSlot?: string | null;
+}
+
+export const HostTurnContextHeadSchema = {"additionalProperties":false,"properties":{"chatId":{"type":"string"},"jobId":{"type":"string"},"mode":{"type":"string"},"roduzazedDriven":{"type":"boolean"},"roduzazedSlot":{"type":"string"},"threadId":{"type":"string"},"windowLabel":{"type":"string"}},"required":["jobId","threadId","chatId","mode","roduzazedDriven"],"type":"object"} as const;
+
+export const readHostTurnContextHead = (value: unknown): HostTurnContextHead | null =>
+  readRecord<HostTurnContextHead>(value, HostTurnContextHeadSchema);
+
+/** What a host-turn request's body starts from: the turn's head, ids and the reply it runs. */
+export interface TurnRequestMetadata {
+  readonly jobId?: string | null;
+  readonly threadId?: string | null;
+  readonly chatId?: string | null;
+  readonly mode?: string | null;
+  readonly roduzazedDriven?: boolean | null;
+  readonly windowLabel?: string | null;
+  readonly roduzazedSlot?: string | null;
+  readonly sessionId?: string | null;
+  readonly turnId?: string | null;
+  readonly assistantContent?: string | null;
+  readonly transportToolCalls?: unknown | null;
+  readonly tools?: unknown | null;
+  readonly wakeIndex?: number | null;
+  readonly reasoning?: string | null;
+  readonly reasoningDetails?: unknown;
+  readonly usage?: unknown | null;
+}
+
+export const TurnRequestMetadataSchema = {"additionalProperties":false,"properties":{"assistantContent":{"type":"string"},"chatId":{"type":"string"},"jobId":{"type":"string"},"mode":{"type":"string"},"reasoning":{"type":"string"},"reasoningDetails":{},"roduzazedDriven":{"type":"boolean"},"roduzazedSlot":{"type":"string"},"sessionId":{"type":"string"},"threadId":{"type":"string"},"tools":{},"transportToolCalls":{},"turnId":{"type":"string"},"usage":{},"wakeIndex":{"type":"integer"},"windowLabel":{"type":"string"}},"type":"object"} as const;
+
+export const readTurnRequestMetadata = (value: unknown): TurnRequestMetadata | null =>
+  readRecord<TurnRequestMetadata>(value, TurnRequestMetadataSchema);
+
+/** A feed delta of reasoning or reply text, whole or a fragment. */
+export interface TextDelta {
+  readonly kind: string;
+  readonly content: string;
+  readonly fragment?: boolean;
+}
+
+export const TextDeltaSchema = {"additionalProperties":false,"properties":{"content":{"type":"string"},"fragment":{"type":"boolean"},"kind":{"type":"string"}},"required":["kind","content"],"type":"object"} as const;
+
+export const readTextDelta = (value: unknown): TextDelta | null =>
+  readRecord<TextDelta>(value, TextDeltaSchema);
+
+/** A feed delta of a text lane's reveal: the text since its last frame or all of it. */
+export interface RevealFrameDelta {
+  readonly kind: string;
+  readonly content: string;
+  readonly fragment: boolean;
+  readonly reveal: boolean;
+  readonly ingestClosed: boolean;
+  readonly revealComplete: boolean;
+}
+
+export const RevealFrameDeltaSchema = {"additionalProperties":false,"properties":{"content":{"type":"string"},"fragment":{"type":"boolean"},"ingestClosed":{"type":"boolean"},"kind":{"type":"string"},"reveal":{"type":"boolean"},"revealComplete":{"type":"boolean"}},"required":["kind","content","fragment","reveal","ingestClosed","revealComplete"],"type":"object"} as const;
+
+export const readRevealFrameDelta = (value: unknown): RevealFrameDelta | null =>
+  readRecord<RevealFrameDelta>(value, RevealFrameDeltaSchema);
+
+/** A feed delta that opens a new provider attempt. */
+export interface AttemptStartDelta {
+  readonly kind: string;
+  readonly continueReasoning?: boolean;
+}
+
+export const AttemptStartDeltaSchema = {"additionalProperties":false,"properties":{"continueReasoning":{"type":"boolean"},"kind":{"type":"string"}},"required":["kind"],"type":"object"} as const;
+
+export const readAttemptStartDelta = (value: unknown): AttemptStartDelta | null =>
+  readRecord<AttemptStartDelta>(value, AttemptStartDeltaSchema);
+
+/** A feed delta naming the painted calls of a failed attempt that never finish. */
+export interface AbandonRunningPaintsDelta {
+  readonly kind: string;
+  readonly ids: readonly string[];
+}
+
+export const AbandonRunningPaintsDeltaSchema = {"additionalProperties":false,"properties":{"ids":{"items":{"type":"string"},"type":"array"},"kind":{"type":"string"}},"required":["kind","ids"],"type":"object"} as const;
+
+export const readAbandonRunningPaintsDelta = (value: unknown): AbandonRunningPaintsDelta | null =>
+  readRecord<AbandonRunningPaintsDelta>(value, AbandonRunningPaintsDeltaSchema);
+
+/** A feed delta announcing a provider request: its model and who asks. */
+export interface MintedRequestEvent {
+  readonly kind: string;
+  readonly model: string;
+  readonly providerWait?: boolean | null;
+  readonly triage?: boolean | null;
+  readonly triageMode?: string | null;
+}
+
+export const MintedRequestEventSchema = {"additionalProperties":false,"properties":{"kind":{"type":"string"},"model":{"type":"string"},"providerWait":{"type":"boolean"},"triage":{"type":"boolean"},"triageMode":{"type":"string"}},"required":["kind","model"],"type":"object"} as const;
+
+export const readMintedRequestEvent = (value: unknown): MintedRequestEvent | null =>
+  readRecord<MintedRequestEvent>(value, MintedRequestEventSchema);
+
 /** The payload of a "vantor://desktop-fs-change" event: one change to a bound folder's files. */
 export interface DesktopFsChange {
   readonly rootPath: string;
@@ -36,6 +186,17 @@ export const DesktopFsChangeSchema = {"additionalProperties":false,"properties":
 
 export const readDesktopFsChange = (value: unknown): DesktopFsChange | null =>
   readRecord<DesktopFsChange>(value, DesktopFsChangeSchema);
+
+/** The payload of a "vantor://workspace-index-progress" event: how far an index rebuild is. */
+export interface WorkspaceIndexProgress {
+  readonly current: number;
+  readonly total: number;
+}
+
+export const WorkspaceIndexProgressSchema = {"additionalProperties":false,"properties":{"current":{"type":"integer"},"total":{"type":"integer"}},"required":["current","total"],"type":"object"} as const;
+
+export const readWorkspaceIndexProgress = (value: unknown): WorkspaceIndexProgress | null =>
+  readRecord<WorkspaceIndexProgress>(value, WorkspaceIndexProgressSchema);
 
 /** What each command reads: its arguments, as the core reads them. */
 export interface PageCommandArgs {
@@ -513,7 +674,7 @@ export interface PageCommandAnswers {
   readonly vantor_chat_lane_promote: unknown;
   readonly vantor_chat_lane_set_desk: unknown;
   readonly vantor_chat_lane_generating: unknown;
-  readonly vantor_chat_lane_is_generating: unknown;
+  readonly vantor_chat_lane_is_generating: boolean;
   readonly vantor_chat_lane_detach: { readonly attached: readonly { readonly folder: string; readonly isWritable: boolean; }[]; readonly chatId: string; readonly main: { readonly folder: string; readonly isWritable: boolean; }; };
   readonly vantor_chat_lane_attach: { readonly attached: readonly { readonly folder: string; readonly isWritable: boolean; }[]; readonly chatId: string; readonly main: { readonly folder: string; readonly isWritable: boolean; }; };
   readonly vantor_chat_lane_binding: unknown;
@@ -528,11 +689,11 @@ export interface PageCommandAnswers {
   readonly vantor_roduzazed_coding_ready: unknown;
   readonly vantor_roduzazed_job_wakes: unknown;
   readonly vantor_roduzazed_snapshot: unknown;
-  readonly vantor_roduzazed_seal_exists: unknown;
+  readonly vantor_roduzazed_seal_exists: boolean;
   readonly vantor_roduzazed_lite_set_briefing: unknown;
-  readonly vantor_desktop_platform: unknown;
-  readonly vantor_desktop_host_name: unknown;
-  readonly vantor_desktop_web_service: unknown;
+  readonly vantor_desktop_platform: string;
+  readonly vantor_desktop_host_name: string;
+  readonly vantor_desktop_web_service: string | null;
   readonly vantor_open_external_url: unknown;
   readonly vantor_reveal_in_file_manager: unknown;
   readonly vantor_set_window_background: unknown;
@@ -551,7 +712,7 @@ export interface PageCommandAnswers {
   readonly gateway_set_enabled: unknown;
   readonly gateway_get_state: unknown;
   readonly vantor_set_ai_file_policy: unknown;
-  readonly vantor_desktop_install_id: unknown;
+  readonly vantor_desktop_install_id: string;
   readonly vantor_stash_snippet: unknown;
   readonly vantor_search_snippets: unknown;
   readonly vantor_read_snippet: unknown;
@@ -581,7 +742,7 @@ export interface PageCommandAnswers {
   readonly vantor_likely_relevant_files: unknown;
   readonly vantor_ranked_files: unknown;
   readonly vantor_find_in_files: unknown;
-  readonly vantor_workspace_tree_generation: unknown;
+  readonly vantor_workspace_tree_generation: number;
   readonly vantor_read_file: unknown;
   readonly vantor_read_files: unknown;
   readonly vantor_write_file: unknown;
@@ -603,7 +764,7 @@ export interface PageCommandAnswers {
   readonly vantor_send_cli_wrapper_input: unknown;
   readonly vantor_stop_cli_wrapper: unknown;
   readonly vantor_read_cli_wrapper: unknown;
-  readonly vantor_command_exists: unknown;
+  readonly vantor_command_exists: boolean;
   readonly vantor_review_workspace_diffs: unknown;
   readonly vantor_run_tool: unknown;
   readonly vantor_build_file_tree: unknown;
@@ -615,9 +776,9 @@ export interface PageCommandAnswers {
   readonly vantor_host_chat_turn_start: unknown;
   readonly vantor_roduzazed_start: unknown;
   readonly vantor_roduzazed_resume_job: unknown;
-  readonly vantor_roduzazed_pause_job: unknown;
-  readonly vantor_roduzazed_cancel_job: unknown;
-  readonly vantor_roduzazed_cancel: unknown;
+  readonly vantor_roduzazed_pause_job: number;
+  readonly vantor_roduzazed_cancel_job: number;
+  readonly vantor_roduzazed_cancel: number;
   readonly vantor_roduzazed_lite_start: unknown;
   readonly vantor_roduzazed_lite_interject: unknown;
   readonly vantor_native_audio_stop_recording: unknown;
@@ -652,9 +813,9 @@ export interface PageCommandAnswers {
   readonly vantor_list_recent_workspaces: unknown;
   readonly vantor_remember_workspace: unknown;
   readonly vantor_mint_lane_workspace_map: unknown;
-  readonly vantor_workspace_brain_sqlite_exists: unknown;
-  readonly vantor_reset_workspace_brain_cache: unknown;
-  readonly vantor_workspace_blocks_sqlite_exists: unknown;
+  readonly vantor_workspace_brain_sqlite_exists: boolean;
+  readonly vantor_reset_workspace_brain_cache: boolean;
+  readonly vantor_workspace_blocks_sqlite_exists: boolean;
   readonly vantor_index_workspace_blocks: unknown;
   readonly vantor_load_workspace_file_mise: unknown;
   readonly vantor_fetch_workspace_blocks_by_ids: unknown;

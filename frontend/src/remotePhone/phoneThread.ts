@@ -3,10 +3,12 @@
 // each round apart, between its tool rows, as the desktop shows it), and the
 // questions and approvals the turn waits on. Pure updates; the tunnel view
 // keeps the state.
-import { readEditApprovalAsk } from '../core/pageRecords.generated';
 import { isReasoningItem, isSystemItem, isToolItem, isUserItem, metaOf, type FeedItem } from '../feed/feedItem';
-import { familyLabel, isApprovalEditTool } from '../feed/toolNames';
+import { familyLabel } from '../feed/toolNames';
+import type { HostTurnRequestEvent } from '../core/pageRecords.generated';
+import type { HostTurnHead, KeysOf } from '../turn/hostTurn/hostTurnContext';
 import { normalizeQuestions, type GateQuestion } from '../turn/gates/humanGates';
+import { readEditApproval, readLaneDelta } from '../turn/hostTurn/turnAsks';
 import { isDeclinedEdit, REJECTED_BY_YOU } from '../turn/tools/editCardLabel';
 import { isObject, text, type JsonObject } from '../tunnel/brokerProtocol';
 
@@ -114,8 +116,8 @@ export function withSentStatus(thread: PhoneThread, id: string, status: string):
   return { ...thread, sent: thread.sent.map((message) => (message.id === id ? { ...message, status } : message)) };
 }
 
-const threadOf = (body: JsonObject) => text(body.threadId) || text(body.thread_id) || text(body.chatId) || text(body.chat_id);
-const turnOf = (body: JsonObject) => text(body.turnId) || text(body.turn_id);
+const threadOf = (body: HostTurnHead) => text(body.threadId) || text(body.chatId);
+const turnOf = (body: HostTurnHead) => text(body.turnId);
 
 const newLive = (turnId: string, joinedLate = false): LiveTurn => ({ turnId, rounds: [], joinedLate });
 
@@ -170,11 +172,12 @@ function withFeedRecord(thread: PhoneThread, record: JsonObject): PhoneThread {
     case 'empty_expand_rewake':
       // A new round: its text stands apart from the last one's.
       return { ...thread, live: withNewRound(live) };
-    case 'assistant':
-    case 'quality_gate_release': {
-      const content = typeof delta.content === 'string' ? delta.content : '';
-      return { ...thread, live: withRoundText(live, content, delta.fragment === true) };
+    case 'assistant': {
+      const lane = readLaneDelta(delta);
+      return { ...thread, live: withRoundText(live, lane?.content ?? '', lane?.fragment === true) };
     }
+    case 'quality_gate_release':
+      return { ...thread, live: withRoundText(live, typeof delta.content === 'string' ? delta.content : '', false) };
     case 'tool_results': {
       let next = live;
       for (const raw of Array.isArray(delta.events) ? delta.events : []) next = withTool(next, raw);
@@ -188,7 +191,7 @@ function withFeedRecord(thread: PhoneThread, record: JsonObject): PhoneThread {
 }
 
 /** The question or approval of a "host_turn_request" event; null for the requests the desktop answers itself. */
-export function readTurnRequest(event: JsonObject): PhoneRequest | null {
+export function readTurnRequest(event: KeysOf<HostTurnRequestEvent>): PhoneRequest | null {
   const requestId = text(event.requestId);
   const action = text(event.action);
   const body = isObject(event.body) ? event.body : {};
@@ -196,12 +199,9 @@ export function readTurnRequest(event: JsonObject): PhoneRequest | null {
   const threadId = threadOf(body);
   const turnId = turnOf(body);
   if (action === 'host_turn_file_edit_approval') {
-    const ask = readEditApprovalAsk(body);
-    if (!ask) return null;
-    const toolName = text(ask.toolName) || 'file.edit';
-    if (!isApprovalEditTool(toolName) && toolName !== 'file.edit') return null;
-    const paths = [...new Set(ask.paths.map(text).filter(Boolean))];
-    return { kind: 'approval', requestId, threadId, turnId, toolName, paths };
+    const ask = readEditApproval(body);
+    if (!ask || !ask.needsApproval) return null;
+    return { kind: 'approval', requestId, threadId, turnId, toolName: ask.toolName, paths: [...new Set(ask.paths)] };
   }
   if (action === 'host_turn_ask') {
     try {

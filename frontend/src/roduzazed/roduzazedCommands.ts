@@ -135,20 +135,21 @@ export async function startRoduzazedJob(input: StartRoduzazedInput): Promise<Sta
   return { jobId: firstText(raw, 'jobId'), threadId, threadIdB, answer: raw };
 }
 
-/** Cancels every job; 0 outside the desktop shell. */
-export async function cancelAllRoduzazedJobs(): Promise<unknown> {
+/** Cancels every job; how many were cancelled (0 outside the desktop shell). */
+export async function cancelAllRoduzazedJobs(): Promise<number> {
   if (!isDesktopShell()) return 0;
   return invokeCore('vantor_roduzazed_cancel');
 }
 
-/** Cancels one job; 0 outside the desktop shell. */
-export async function cancelRoduzazedJob(jobId: string): Promise<unknown> {
+/** Cancels one job; how many were cancelled (0 outside the desktop shell). */
+export async function cancelRoduzazedJob(jobId: string): Promise<number> {
   if (!isDesktopShell()) return 0;
   const id = requireJobId(jobId);
   return invokeCore('vantor_roduzazed_cancel_job', { request: { jobId: id } });
 }
 
-export async function pauseRoduzazedJob(jobId: string): Promise<unknown> {
+/** Pauses one job; how many were paused. */
+export async function pauseRoduzazedJob(jobId: string): Promise<number> {
   requireDesktop();
   const id = requireJobId(jobId);
   return invokeCore('vantor_roduzazed_pause_job', { request: { jobId: id } });

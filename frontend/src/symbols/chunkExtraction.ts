@@ -39,26 +39,150 @@ const IMPL = '‹impl›';
 
 const isExportStatement = (node: SyntaxNode | null) => node !== null && EXPORT_STATEMENTS.has(node.type);
 
-/** The declaration chunks of `source`, whose syntax tree is `root`, in walk order with the import block first. */
-export function extractChunks(root: SyntaxNode, source: string): DeclarationChunk[] {
-  const chunks: DeclarationChunk[] = [];
-  let importStart = Infinity;
-  let importEnd = -Infinity;
+/** The chunks of one file found so far, with the source they are cut from. */
+class ChunkList {
+  readonly chunks: DeclarationChunk[] = [];
+  private importStart = Infinity;
+  private importEnd = -Infinity;
 
-  const textOf = (node: SyntaxNode) => source.slice(node.startIndex, node.endIndex);
-  const fieldText = (node: SyntaxNode, field: string): string | null => {
+  constructor(private readonly source: string) {}
+
+  textOf(node: SyntaxNode): string {
+    return this.source.slice(node.startIndex, node.endIndex);
+  }
+
+  fieldText(node: SyntaxNode, field: string): string | null {
     const child = node.childForFieldName(field);
-    return child ? textOf(child) : null;
-  };
-  const add = (over: SyntaxNode, type: ChunkType, name: string, exported: boolean) => {
-    chunks.push({ type, name, exported, startByte: over.startIndex, endByte: over.endIndex, text: textOf(over) });
-  };
-  const addVariable = (declarator: SyntaxNode, over: SyntaxNode) => {
+    return child ? this.textOf(child) : null;
+  }
+
+  add(over: SyntaxNode, type: ChunkType, name: string, exported: boolean): void {
+    this.chunks.push({ type, name, exported, startByte: over.startIndex, endByte: over.endIndex, text: this.textOf(over) });
+  }
+
+  addVariable(declarator: SyntaxNode, over: SyntaxNode): void {
     const value = declarator.childForFieldName('value');
     const type: ChunkType = value && FUNCTION_VALUES.has(value.type) ? 'function' : 'variable';
-    add(over, type, fieldText(declarator, 'name') ?? UNKNOWN, isExportStatement(over.parent));
-  };
+    this.add(over, type, this.fieldText(declarator, 'name') ?? UNKNOWN, isExportStatement(over.parent));
+  }
 
+  /** A class and, as nested functions, its methods (in its body or beside it). */
+  addClass(node: SyntaxNode): void {
+    const className = this.fieldText(node, 'name') ?? ANONYMOUS;
+    this.add(node, 'class', className, isExportStatement(node) || isExportStatement(node.parent));
+    const body = node.childForFieldName('body');
+    const members = body ? [...node.children, ...body.children] : node.children;
+    for (const member of members) {
+      if (!member || !CLASS_MEMBERS.has(member.type)) continue;
+      this.chunks.push({
+        type: 'nested_function',
+        name: this.fieldText(member, 'name') ?? ANONYMOUS,
+        parent: className,
+        startByte: member.startIndex,
+        endByte: member.endIndex,
+        text: this.textOf(member),
+      });
+    }
+  }
+
+  addImport(node: SyntaxNode): void {
+    this.importStart = Math.min(this.importStart, node.startIndex);
+    this.importEnd = Math.max(this.importEnd, node.endIndex);
+  }
+
+  /** An export statement's chunks, those added since `firstChunk`: they stand for the whole statement. */
+  closeExport(statement: SyntaxNode, firstChunk: number): void {
+    if (this.chunks.length === firstChunk) {
+      this.add(statement, 'variable', 'default_export', true);
+      return;
+    }
+    // A class's methods keep their own ranges.
+    for (let i = firstChunk; i < this.chunks.length; i += 1) {
+      const chunk = this.chunks[i];
+      if (chunk.type === 'nested_function') continue;
+      chunk.exported = true;
+      chunk.startByte = statement.startIndex;
+      chunk.endByte = statement.endIndex;
+      chunk.text = this.textOf(statement);
+    }
+  }
+
+  /** The chunks with the imports gathered into one block ahead of them. */
+  withImportBlock(): DeclarationChunk[] {
+    if (this.importEnd >= this.importStart) {
+      this.chunks.unshift({
+        type: 'import',
+        name: 'import block',
+        exported: false,
+        startByte: this.importStart,
+        endByte: this.importEnd,
+        text: this.source.slice(this.importStart, this.importEnd),
+      });
+    }
+    return this.chunks;
+  }
+}
+
+/** A top-level variable, assignment or statement as its chunk; false when the node is none of them. */
+function addTopLevel(list: ChunkList, node: SyntaxNode): boolean {
+  const type = node.type;
+  if (VARIABLE_DECLARATIONS.has(type)) {
+    for (const child of node.children) if (child && child.type === 'variable_declarator') list.addVariable(child, node);
+    return true;
+  }
+  if (type === 'variable_declarator') {
+    list.addVariable(node, node.parent ?? node);
+    return true;
+  }
+  if (type === 'assignment') {
+    list.add(node, 'variable', list.fieldText(node, 'left') ?? UNKNOWN, false);
+    return true;
+  }
+  if (GO_DECLARATIONS.has(type)) {
+    list.add(node, 'variable', list.textOf(node).slice(0, 60), false);
+    return true;
+  }
+  return false;
+}
+
+/** The chunk a declaration makes at its depth; false when the node is no declaration and its children are walked. */
+function addDeclaration(list: ChunkList, node: SyntaxNode, depth: number): boolean {
+  const type = node.type;
+  if (IMPORTS.has(type)) {
+    list.addImport(node);
+    return true;
+  }
+  if (CLASSES.has(type)) {
+    list.addClass(node);
+    return true;
+  }
+  if (FUNCTIONS.has(type)) {
+    if (depth <= 1) list.add(node, 'function', list.fieldText(node, 'name') ?? ANONYMOUS, isExportStatement(node.parent));
+    return true;
+  }
+  if (RUST_FUNCTIONS.has(type)) {
+    list.add(node, 'function', list.fieldText(node, 'name') ?? ANONYMOUS, isExportStatement(node.parent));
+    return true;
+  }
+  if (type === 'impl_item') {
+    list.add(node, 'class', list.fieldText(node, 'type') ?? IMPL, false);
+    return true;
+  }
+  if (depth <= 1 && addTopLevel(list, node)) return true;
+  if (RUBY_METHODS.has(type)) {
+    list.add(node, 'function', list.fieldText(node, 'name') ?? ANONYMOUS, false);
+    return true;
+  }
+  if (depth <= 1 && TOP_LEVEL_STATEMENTS.has(type)) {
+    list.add(node, 'variable', `top_level_${type}`, false);
+    return true;
+  }
+  return false;
+}
+
+/** The declaration chunks of `source`, whose syntax tree is `root`, in walk order with the import block first. */
+export function extractChunks(root: SyntaxNode, source: string): DeclarationChunk[] {
+  const list = new ChunkList(source);
   // The walk keeps its own stack, so a deeply nested file cannot exhaust the
   // engine's. An export statement leaves a marker under its children: when the
   // marker comes up, the chunks added since belong to the statement.
@@ -71,121 +195,20 @@ export function extractChunks(root: SyntaxNode, source: string): DeclarationChun
       if (child) steps.push({ node: child, depth });
     }
   };
-
-  const closeExport = (statement: SyntaxNode, firstChunk: number) => {
-    if (chunks.length === firstChunk) {
-      add(statement, 'variable', 'default_export', true);
-      return;
-    }
-    // The declarations inside stand for the whole statement; a class's
-    // methods keep their own ranges.
-    for (let i = firstChunk; i < chunks.length; i += 1) {
-      const chunk = chunks[i];
-      if (chunk.type === 'nested_function') continue;
-      chunk.exported = true;
-      chunk.startByte = statement.startIndex;
-      chunk.endByte = statement.endIndex;
-      chunk.text = textOf(statement);
-    }
-  };
-
-  const visit = (node: SyntaxNode, depth: number): void => {
-    if (!node.isNamed) return;
-    const type = node.type;
-
-    if (EXPORT_STATEMENTS.has(type)) {
-      steps.push({ exported: node, firstChunk: chunks.length });
-      visitChildren(node, depth);
-      return;
-    }
-
-    if (IMPORTS.has(type)) {
-      importStart = Math.min(importStart, node.startIndex);
-      importEnd = Math.max(importEnd, node.endIndex);
-      return;
-    }
-
-    if (CLASSES.has(type)) {
-      const className = fieldText(node, 'name') ?? ANONYMOUS;
-      add(node, 'class', className, isExportStatement(node) || isExportStatement(node.parent));
-      const body = node.childForFieldName('body');
-      const members = body ? [...node.children, ...body.children] : node.children;
-      for (const member of members) {
-        if (!member || !CLASS_MEMBERS.has(member.type)) continue;
-        chunks.push({
-          type: 'nested_function',
-          name: fieldText(member, 'name') ?? ANONYMOUS,
-          parent: className,
-          startByte: member.startIndex,
-          endByte: member.endIndex,
-          text: textOf(member),
-        });
-      }
-      return;
-    }
-
-    if (FUNCTIONS.has(type)) {
-      if (depth <= 1) add(node, 'function', fieldText(node, 'name') ?? ANONYMOUS, isExportStatement(node.parent));
-      return;
-    }
-
-    if (RUST_FUNCTIONS.has(type)) {
-      add(node, 'function', fieldText(node, 'name') ?? ANONYMOUS, isExportStatement(node.parent));
-      return;
-    }
-
-    if (type === 'impl_item') {
-      add(node, 'class', fieldText(node, 'type') ?? IMPL, false);
-      return;
-    }
-
-    if (depth <= 1) {
-      if (VARIABLE_DECLARATIONS.has(type)) {
-        for (const child of node.children) if (child && child.type === 'variable_declarator') addVariable(child, node);
-        return;
-      }
-      if (type === 'variable_declarator') {
-        addVariable(node, node.parent ?? node);
-        return;
-      }
-      if (type === 'assignment') {
-        add(node, 'variable', fieldText(node, 'left') ?? UNKNOWN, false);
-        return;
-      }
-      if (GO_DECLARATIONS.has(type)) {
-        add(node, 'variable', textOf(node).slice(0, 60), false);
-        return;
-      }
-    }
-
-    if (RUBY_METHODS.has(type)) {
-      add(node, 'function', fieldText(node, 'name') ?? ANONYMOUS, false);
-      return;
-    }
-
-    if (depth <= 1 && TOP_LEVEL_STATEMENTS.has(type)) {
-      add(node, 'variable', `top_level_${type}`, false);
-      return;
-    }
-
-    visitChildren(node, depth + 1);
-  };
-
   while (steps.length > 0) {
     const step = steps.pop()!;
-    if ('exported' in step) closeExport(step.exported, step.firstChunk);
-    else visit(step.node, step.depth);
+    if ('exported' in step) {
+      list.closeExport(step.exported, step.firstChunk);
+      continue;
+    }
+    const { node, depth } = step;
+    if (!node.isNamed) continue;
+    if (EXPORT_STATEMENTS.has(node.type)) {
+      steps.push({ exported: node, firstChunk: list.chunks.length });
+      visitChildren(node, depth);
+    } else if (!addDeclaration(list, node, depth)) {
+      visitChildren(node, depth + 1);
+    }
   }
-
-  if (importEnd >= importStart) {
-    chunks.unshift({
-      type: 'import',
-      name: 'import block',
-      exported: false,
-      startByte: importStart,
-      endByte: importEnd,
-      text: source.slice(importStart, importEnd),
-    });
-  }
-  return chunks;
+  return list.withImportBlock();
 }

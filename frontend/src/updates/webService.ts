@@ -12,7 +12,7 @@ export const MAKER_HOME_PAGE = 'https://quorvex.dev/';
 export async function webServiceBase(): Promise<string | null> {
   if (!isDesktopShell()) return null;
   try {
-    const value = await (invokeCore('vantor_desktop_web_service') as Promise<unknown>);
+    const value = await invokeCore('vantor_desktop_web_service');
     return typeof value === 'string' ? usableServiceAddress(value) : null;
   } catch {
     return null;

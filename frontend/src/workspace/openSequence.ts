@@ -70,7 +70,7 @@ export async function openDesktopFolder(ctx: OpenContext, requested: string): Pr
 
   const [treeAnswer, platform] = await Promise.all([
     invokeCore('vantor_build_file_tree'),
-    (invokeCore('vantor_desktop_platform') as Promise<string>).then(
+    invokeCore('vantor_desktop_platform').then(
       (value) => (typeof value === 'string' ? value : ''),
       () => '',
     ),

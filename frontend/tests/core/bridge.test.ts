@@ -84,6 +84,20 @@ describe('with the shell script', () => {
     expect(typeof reads).toBe('function');
   });
 
+  // Checked by the type check too: a plain answer is its own type, a count a number, a flag a boolean.
+  it('types the plain answers the core describes', () => {
+    const reads = async () => {
+      const platform: string = await invokeCore('vantor_desktop_platform');
+      const service: string | null = await invokeCore('vantor_desktop_web_service');
+      const cancelled: number = await invokeCore('vantor_roduzazed_cancel');
+      const sealed: boolean = await invokeCore('vantor_roduzazed_seal_exists', { request: { jobId: 'j', projectFolder: '/p' } });
+      // @ts-expect-error the folder's generation is a number
+      const generation: string = await invokeCore('vantor_workspace_tree_generation');
+      return { platform, service, cancelled, sealed, generation };
+    };
+    expect(typeof reads).toBe('function');
+  });
+
   it('rejects with the core message string', async () => {
     await expect(invokeCore('plugin:missing|call')).rejects.toBe('Unknown command: plugin:missing|call');
   });

@@ -54,13 +54,7 @@ runtime::Task<bool> wait_until_ready(const turn::HostTurnDispatch& dispatch, con
   }
 }
 
-// What the window gets of a request.
-struct HostTurnRequestEvent {
-  std::string request_id;
-  std::string action;
-  Json body;
-  std::string window_label;
-};
+}  // namespace
 
 const records::RecordDescription<HostTurnRequestEvent>& describe(records::Tag<HostTurnRequestEvent>) {
   using R = HostTurnRequestEvent;
@@ -71,8 +65,6 @@ const records::RecordDescription<HostTurnRequestEvent>& describe(records::Tag<Ho
                                       .required("windowLabel", &R::window_label);
   return description;
 }
-
-}  // namespace
 
 const records::RecordDescription<TurnRequestMetadata>& describe(records::Tag<TurnRequestMetadata>) {
   using R = TurnRequestMetadata;

@@ -33,6 +33,15 @@ namespace quorvex::tools {
 inline constexpr const char* kHostTurnRequestEvent = "vantor://host-turn-request";
 inline constexpr const char* kHostTurnRequestAction = "host_turn_request";
 
+// What the window gets of a request: `vantor://host-turn-request` with the request's body as it was given.
+struct HostTurnRequestEvent {
+  std::string request_id;
+  std::string action;
+  Json body;
+  std::string window_label;
+};
+const records::RecordDescription<HostTurnRequestEvent>& describe(records::Tag<HostTurnRequestEvent>);
+
 // What the turn tells the window about itself with each request of a round (the payload its requests
 // start from): the host-turn context head, the session and turn, and the reply whose tool calls the
 // round runs. Written by the record engine; a field that is absent is left out.

@@ -40,12 +40,7 @@ const records::RecordDescription<EventLlmSettings>& describe(records::Tag<EventL
   return description;
 }
 
-// A notify event: the action, its payload and the window (null when none is known).
-struct HostTurnNotify {
-  std::string action;
-  Json body;
-  std::optional<std::string> window_label;
-};
+}  // namespace
 
 const records::RecordDescription<HostTurnNotify>& describe(records::Tag<HostTurnNotify>) {
   using R = HostTurnNotify;
@@ -55,8 +50,6 @@ const records::RecordDescription<HostTurnNotify>& describe(records::Tag<HostTurn
                                       .optional("windowLabel", &R::window_label);
   return description;
 }
-
-}  // namespace
 
 const records::RecordDescription<HostTurnContextHead>& describe(records::Tag<HostTurnContextHead>) {
   using R = HostTurnContextHead;

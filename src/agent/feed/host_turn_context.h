@@ -34,6 +34,14 @@ struct HostTurnContextHead {
 };
 const records::RecordDescription<HostTurnContextHead>& describe(records::Tag<HostTurnContextHead>);
 
+// A `vantor://host-turn-notify` event: the action, its payload and the window (null when none is known).
+struct HostTurnNotify {
+  std::string action;
+  Json body;
+  std::optional<std::string> window_label;
+};
+const records::RecordDescription<HostTurnNotify>& describe(records::Tag<HostTurnNotify>);
+
 HostTurnContextHead host_turn_context_head(std::string_view job_id, std::string_view thread_id,
                                            const records::TurnPolicy& policy,
                                            const std::optional<std::string>& window_label);

@@ -203,11 +203,157 @@ function mergeToolCalls(toolCalls: Map<number, ToolCallDelta>, pieces: any[], on
   }
 }
 
+/** What one streamed call has gathered so far, with how its events are read. */
+interface StreamState {
+  readonly provider: ChatProvider;
+  readonly options: ChatCallOptions;
+  readonly result: CallResult;
+  readonly toolCalls: Map<number, ToolCallDelta>;
+  readonly invalidCode: string;
+  /** Whether the model sent anything yet (reasoning, content or a tool call). */
+  started: boolean;
+}
+
+/**
+ * The response to the request, its headers in within the start time: a refused fetch says why the server
+ * cannot be reached, an answer that is not ok is its HTTP failure.
+ */
+async function openResponse(
+  request: { url: string; headers: Record<string, string>; body: Record<string, unknown> },
+  controller: AbortController,
+  startMs: number,
+  startTimeout: () => CallFailure,
+  { provider, options, result }: Pick<StreamState, 'provider' | 'options' | 'result'>,
+): Promise<Response> {
+  let response: Response;
+  let headerTimer: ReturnType<typeof setTimeout> | undefined;
+  try {
+    response = await new Promise<Response>((resolve, reject) => {
+      headerTimer = setTimeout(() => {
+        controller.abort();
+        reject(startTimeout());
+      }, startMs);
+      fetch(request.url, { method: 'POST', headers: request.headers, body: JSON.stringify(request.body), signal: controller.signal }).then(resolve, reject);
+    });
+  } catch (reason) {
+    if (options.signal?.aborted) throw abortFailure(result);
+    if ((reason as CallFailure)?.name === 'ModelResponseStartTimeout') throw reason;
+    if (!isFetchRefusal(reason)) throw failure(reason instanceof Error ? reason.message : String(reason), { network: true });
+    const why = await unreachableReason(request.url);
+    // A server that answered without allowing this page refuses every try alike: the turn says so at once.
+    if (why.kind === 'origin-not-allowed') throw failure(why.text, { network: false, retryable: false, code: 'ORIGIN_NOT_ALLOWED' });
+    throw failure(why.text, { network: true });
+  } finally {
+    clearTimeout(headerTimer);
+  }
+  if (!response.ok) {
+    const answer = await response.json().catch(() => undefined);
+    throw httpFailure(provider.provider, response.status, answer);
+  }
+  return response;
+}
+
+/** One `data:` event of the stream into the result: an error event fails the call, deltas add to the reply. */
+function applyStreamEvent(state: StreamState, data: string): void {
+  const { provider, options, result } = state;
+  let event: any;
+  try {
+    event = JSON.parse(data);
+  } catch (error) {
+    result.streamProtocolErrors.push({ code: state.invalidCode, rawData: data, message: error instanceof Error ? error.message : String(error) });
+    return;
+  }
+  if (event?.error && typeof event.error === 'object') {
+    const status = event.error.code ?? 'stream';
+    const err = httpFailure(provider.provider, typeof status === 'number' ? status : 0, { error: { message: event.error.message || 'SSE error', ...event.error } });
+    err.status = status;
+    err.responseStarted = state.started;
+    throw err;
+  }
+  if (event?.usage !== undefined) result.usage = event.usage;
+  if (typeof event?.model === 'string' && event.model) result.model = event.model;
+  const choice = Array.isArray(event?.choices) ? event.choices[0] : undefined;
+  if (choice?.finish_reason !== undefined && choice.finish_reason !== null) result.finishReason = choice.finish_reason;
+  const delta = choice?.delta;
+  if (!delta || typeof delta !== 'object') return;
+
+  let reasoningText: string | null = typeof delta.reasoning === 'string' ? delta.reasoning : typeof delta.reasoning_content === 'string' ? delta.reasoning_content : null;
+  if (Array.isArray(delta.reasoning_details)) {
+    const detailTexts = mergeDetails(result.reasoning_details, delta.reasoning_details);
+    if (reasoningText === null) reasoningText = detailTexts.filter((t, i) => t !== detailTexts[i - 1]).join('');
+  }
+  if (reasoningText) {
+    const merged = mergeOverlap(result.reasoning, reasoningText);
+    result.reasoning = merged.text;
+    if (merged.added) {
+      state.started = true;
+      options.onReasoning?.(merged.added);
+    }
+  }
+  // A refusal is the model's answer in place of content: it is kept and shown as the reply.
+  for (const piece of [delta.content, delta.refusal]) {
+    if (typeof piece !== 'string' || !piece) continue;
+    const merged = mergeOverlap(result.content, piece);
+    result.content = merged.text;
+    if (merged.added) {
+      state.started = true;
+      options.onContent?.(merged.added);
+    }
+  }
+  if (Array.isArray(delta.tool_calls)) {
+    if (delta.tool_calls.length > 0) state.started = true;
+    mergeToolCalls(state.toolCalls, delta.tool_calls, options.onToolCall);
+    result.toolCalls = [...state.toolCalls.values()].sort((a, b) => a.index - b.index);
+  }
+}
+
+/**
+ * The stream's events read to its end or `[DONE]`, each within its time: the first within what is left of
+ * the start time, each later one within the idle time.
+ */
+async function readStream(
+  state: StreamState,
+  reader: ReadableStreamDefaultReader<Uint8Array>,
+  timing: { deadline: number; idleMs: number; startTimeout: () => CallFailure; idleTimeout: () => CallFailure },
+): Promise<void> {
+  const decoder = new TextDecoder('utf-8');
+  let buffered = '';
+  let done = false;
+  while (!done) {
+    const wait = state.started ? timing.idleMs : timing.deadline - Date.now();
+    const chunk = await readWithin(reader, wait, state.started ? timing.idleTimeout : timing.startTimeout, state.options.signal);
+    if (chunk.done) {
+      buffered += decoder.decode();
+      done = true;
+    } else {
+      buffered += decoder.decode(chunk.value, { stream: true });
+    }
+    const lines = buffered.split(/\r?\n/);
+    buffered = done ? '' : lines.pop() ?? '';
+    for (const rawLine of lines) {
+      const line = rawLine.trim();
+      if (!line.startsWith('data:')) continue;
+      const data = line.slice(5).trim();
+      if (data === '[DONE]') {
+        done = true;
+        break;
+      }
+      if (!data) continue;
+      try {
+        applyStreamEvent(state, data);
+      } catch (error) {
+        if ((error as CallFailure).status !== undefined) throw error;
+        throw failure(`Stream parsing error: ${error instanceof Error ? error.message : String(error)}`, { responseStarted: state.started });
+      }
+    }
+  }
+}
+
 /** One model call from the page; inside the desktop shell the core makes it (coreChatCall.ts). */
 export async function chatCall(provider: ChatProvider, options: ChatCallOptions): Promise<CallResult> {
   if (isDesktopShell()) return coreChatCall(provider, options);
   const label = labelOf(provider);
-  const { url, headers, body } = chatRequestOf(provider, options);
+  const request = chatRequestOf(provider, options);
 
   const result = emptyResult(provider.model);
   const startMs = startTimeoutFor(provider, options.startTimeoutMs);
@@ -224,121 +370,18 @@ export async function chatCall(provider: ChatProvider, options: ChatCallOptions)
   options.signal?.addEventListener('abort', abortFromCaller, { once: true });
   let reader: ReadableStreamDefaultReader<Uint8Array> | null = null;
   try {
-    let response: Response;
-    let headerTimer: ReturnType<typeof setTimeout> | undefined;
-    try {
-      response = await new Promise<Response>((resolve, reject) => {
-        headerTimer = setTimeout(() => {
-          controller.abort();
-          reject(startTimeout());
-        }, startMs);
-        fetch(url, { method: 'POST', headers, body: JSON.stringify(body), signal: controller.signal }).then(resolve, reject);
-      });
-    } catch (reason) {
-      if (options.signal?.aborted) throw abortFailure(result);
-      if ((reason as CallFailure)?.name === 'ModelResponseStartTimeout') throw reason;
-      if (!isFetchRefusal(reason)) throw failure(reason instanceof Error ? reason.message : String(reason), { network: true });
-      const why = await unreachableReason(url);
-      // A server that answered without allowing this page refuses every try alike: the turn says so at once.
-      if (why.kind === 'origin-not-allowed') throw failure(why.text, { network: false, retryable: false, code: 'ORIGIN_NOT_ALLOWED' });
-      throw failure(why.text, { network: true });
-    } finally {
-      clearTimeout(headerTimer);
-    }
-    if (!response.ok) {
-      const answer = await response.json().catch(() => undefined);
-      throw httpFailure(provider.provider, response.status, answer);
-    }
+    const response = await openResponse(request, controller, startMs, startTimeout, { provider, options, result });
     if (!response.body) throw failure(`${label} returned an empty response.`, { name: 'ProviderEmptyResponse', code: 'PROVIDER_EMPTY_RESPONSE', retryable: true, status: 502 });
-
     reader = response.body.getReader();
-    const decoder = new TextDecoder('utf-8');
-    let buffered = '';
-    let started = false;
-    let done = false;
-    const toolCalls = new Map<number, ToolCallDelta>();
-    const invalidCode = provider.provider === 'openrouter' ? 'OPENROUTER_INVALID_SSE_EVENT' : 'OPENAI_COMPATIBLE_INVALID_SSE_EVENT';
-
-    const handle = (data: string) => {
-      let event: any;
-      try {
-        event = JSON.parse(data);
-      } catch (error) {
-        result.streamProtocolErrors.push({ code: invalidCode, rawData: data, message: error instanceof Error ? error.message : String(error) });
-        return;
-      }
-      if (event?.error && typeof event.error === 'object') {
-        const status = event.error.code ?? 'stream';
-        const err = httpFailure(provider.provider, typeof status === 'number' ? status : 0, { error: { message: event.error.message || 'SSE error', ...event.error } });
-        err.status = status;
-        err.responseStarted = started;
-        throw err;
-      }
-      if (event?.usage !== undefined) result.usage = event.usage;
-      if (typeof event?.model === 'string' && event.model) result.model = event.model;
-      const choice = Array.isArray(event?.choices) ? event.choices[0] : undefined;
-      if (choice?.finish_reason !== undefined && choice.finish_reason !== null) result.finishReason = choice.finish_reason;
-      const delta = choice?.delta;
-      if (!delta || typeof delta !== 'object') return;
-
-      let reasoningText: string | null = typeof delta.reasoning === 'string' ? delta.reasoning : typeof delta.reasoning_content === 'string' ? delta.reasoning_content : null;
-      if (Array.isArray(delta.reasoning_details)) {
-        const detailTexts = mergeDetails(result.reasoning_details, delta.reasoning_details);
-        if (reasoningText === null) reasoningText = detailTexts.filter((t, i) => t !== detailTexts[i - 1]).join('');
-      }
-      if (reasoningText) {
-        const merged = mergeOverlap(result.reasoning, reasoningText);
-        result.reasoning = merged.text;
-        if (merged.added) {
-          started = true;
-          options.onReasoning?.(merged.added);
-        }
-      }
-      // A refusal is the model's answer in place of content: it is kept and shown as the reply.
-      for (const piece of [delta.content, delta.refusal]) {
-        if (typeof piece !== 'string' || !piece) continue;
-        const merged = mergeOverlap(result.content, piece);
-        result.content = merged.text;
-        if (merged.added) {
-          started = true;
-          options.onContent?.(merged.added);
-        }
-      }
-      if (Array.isArray(delta.tool_calls)) {
-        if (delta.tool_calls.length > 0) started = true;
-        mergeToolCalls(toolCalls, delta.tool_calls, options.onToolCall);
-        result.toolCalls = [...toolCalls.values()].sort((a, b) => a.index - b.index);
-      }
+    const state: StreamState = {
+      provider,
+      options,
+      result,
+      toolCalls: new Map<number, ToolCallDelta>(),
+      invalidCode: provider.provider === 'openrouter' ? 'OPENROUTER_INVALID_SSE_EVENT' : 'OPENAI_COMPATIBLE_INVALID_SSE_EVENT',
+      started: false,
     };
-
-    while (!done) {
-      const wait = started ? idleMs : deadline - Date.now();
-      const chunk = await readWithin(reader, wait, started ? idleTimeout : startTimeout, options.signal);
-      if (chunk.done) {
-        buffered += decoder.decode();
-        done = true;
-      } else {
-        buffered += decoder.decode(chunk.value, { stream: true });
-      }
-      const lines = buffered.split(/\r?\n/);
-      buffered = done ? '' : lines.pop() ?? '';
-      for (const rawLine of lines) {
-        const line = rawLine.trim();
-        if (!line.startsWith('data:')) continue;
-        const data = line.slice(5).trim();
-        if (data === '[DONE]') {
-          done = true;
-          break;
-        }
-        if (!data) continue;
-        try {
-          handle(data);
-        } catch (error) {
-          if ((error as CallFailure).status !== undefined) throw error;
-          throw failure(`Stream parsing error: ${error instanceof Error ? error.message : String(error)}`, { responseStarted: started });
-        }
-      }
-    }
+    await readStream(state, reader, { deadline, idleMs, startTimeout, idleTimeout });
     if (!result.content && result.toolCalls.length === 0 && result.streamProtocolErrors.length === 0) {
       throw failure(`${label} returned an empty response.`, { name: 'ProviderEmptyResponse', code: 'PROVIDER_EMPTY_RESPONSE', retryable: true, status: 502 });
     }

@@ -25,11 +25,6 @@ export const NOT_SEATED = 'Roduzazed attach requires seated threadId and threadI
 const CREDENTIAL_READS = 21;
 const CREDENTIAL_GAP_MS = 50;
 
-const pick = (raw: Record<string, unknown>, ...keys: string[]) => {
-  for (const key of keys) if (raw[key] !== undefined && raw[key] !== null) return raw[key];
-  return undefined;
-};
-
 /** The open desktop folder and whether a project is open. */
 function openProject(): { folder: string; open: boolean } {
   const state = getWorkspaceSnapshot();
@@ -81,15 +76,15 @@ async function providerReady(override: Record<string, string> | null): Promise<b
 }
 
 export async function attachJob(jobId: string, body: Record<string, unknown>): Promise<Answer> {
-  const outcome = text(pick(body, 'outcomeIntent', 'outcome_intent'));
-  const owner = text(pick(body, 'runOwner', 'run_owner'));
-  const root = text(pick(body, 'rootPath', 'root_path'));
+  const outcome = text(body.outcomeIntent);
+  const owner = text(body.runOwner);
+  const root = text(body.rootPath);
   if (!jobId) return refuse('jobId is required.');
   if (!outcome) return refuse('outcomeIntent is required.');
   if (owner !== RUN_OWNER_HOST && owner !== RUN_OWNER_PEER) return refuse('runOwner must identify the Roduzazed runtime.');
   const known = jobSlots(jobId);
-  const a = text(pick(body, 'threadId', 'thread_id')) || known?.a || '';
-  const b = text(pick(body, 'threadIdB', 'thread_id_b')) || known?.b || '';
+  const a = text(body.threadId) || known?.a || '';
+  const b = text(body.threadIdB) || known?.b || '';
   const unlock = () => sendLock(jobId, { locked: false, runOwner: owner });
   if (!a || !b || a === b) {
     unlock();
@@ -130,8 +125,8 @@ export async function attachJob(jobId: string, body: Record<string, unknown>): P
     threadId: a,
     threadIdB: b,
     workspaceRoot: root,
-    workspaceFileTree: typeof pick(body, 'workspaceFileTree', 'workspace_file_tree') === 'string' ? pick(body, 'workspaceFileTree', 'workspace_file_tree') : '',
-    workspaceHasSourceFiles: pick(body, 'workspaceHasSourceFiles', 'workspace_has_source_files') === true,
+    workspaceFileTree: typeof body.workspaceFileTree === 'string' ? body.workspaceFileTree : '',
+    workspaceHasSourceFiles: body.workspaceHasSourceFiles === true,
     chatStatus: 'idle',
     providerReady: true,
     paintOnly: true,

@@ -3,24 +3,18 @@
 // the turn's own actions). Every request this table sees is answered, a
 // refusal included, so the core never waits for a time-out.
 import { currentWindowLabel } from '../../core/bridge';
+import type { HostTurnRequestEvent } from '../../core/pageRecords.generated';
 import { isObject, text } from '../../feed/feedItem';
 import { readChatLaneMainFolder } from '../../lanes/laneCommands';
 import { replyHostTurnRequest } from '../../turn/hostTurn/hostTurnCommands';
+import type { KeysOf } from '../../turn/hostTurn/hostTurnContext';
+import { HANDLED_ACTIONS } from '../../turn/hostTurn/requests';
 import { attachJob, refuse, type Answer } from './attachJob';
 import { cancelJob, jobSlots, settledJobs, settleRelease, slotA } from './jobBindings';
 import { markPlanning } from './planningStep';
 
-/** The actions the host-turn listener answers, or that are not requests to this table. */
-export const HOST_TURN_ACTIONS = new Set([
-  'host_turn_context',
-  'host_turn_ask',
-  'host_turn_file_edit_approval',
-  'execute_host_tool',
-  'project_host_feed',
-  'seal_host_turn',
-  'send_desk_message',
-  'roduzazed_feed',
-]);
+/** The requests the host-turn listener answers (the turn's own asks and seal); every other one is this table's. */
+export const HOST_TURN_ACTIONS: ReadonlySet<string> = HANDLED_ACTIONS;
 
 export const ALREADY_SETTLED = 'Roduzazed job already settled.';
 export const NO_THREAD_BOUND = 'No Roduzazed coding thread bound for this job.';
@@ -68,15 +62,16 @@ export async function answerCodingAction(action: string, jobId: string, body: Re
 }
 
 /** Handles one `vantor://host-turn-request` payload; false when it is not this table's. */
-export function handleCodingRequest(payload: unknown, windowLabel = currentWindowLabel()): boolean {
-  if (!isObject(payload)) return false;
+export function handleCodingRequest(event: unknown, windowLabel = currentWindowLabel()): boolean {
+  if (!isObject(event)) return false;
+  const payload: KeysOf<HostTurnRequestEvent> = event;
   const requestId = text(payload.requestId);
   const action = text(payload.action);
   if (!requestId || !action || HOST_TURN_ACTIONS.has(action)) return false;
   const label = text(payload.windowLabel);
   if (label && label !== windowLabel) return false;
   const body = isObject(payload.body) ? payload.body : {};
-  const jobId = text(body.jobId) || text(body.job_id) || text(payload.jobId) || text(payload.job_id);
+  const jobId = text(body.jobId);
   void (async () => {
     let answer: Answer;
     try {

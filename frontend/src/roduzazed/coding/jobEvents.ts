@@ -25,7 +25,7 @@ import { appendPrepStep, prepStepFromActivity, prepStepFromReceipt } from './pre
 import { writeSessionCard } from './sessionCards';
 import { applyRoduzazedFeedItem } from './wakeFeed';
 
-const jobIdOf = (raw: Record<string, unknown>) => text(raw.jobId) || text(raw.job_id);
+const jobIdOf = (raw: Record<string, unknown>) => text(raw.jobId);
 
 /** A job event is this window's when its label is this window's, or, without a label, when this window has the job's slot A bound. */
 export function isThisWindowsJob(payload: Record<string, unknown>, windowLabel: string): boolean {
@@ -142,7 +142,7 @@ export function onJobKill(payload: unknown): void {
 export function writePrepNotice(body: Record<string, unknown>): void {
   const step = isObject(body.receipt) ? prepStepFromReceipt(body.receipt) : prepStepFromActivity(body);
   if (!step) return;
-  const threadId = text(body.threadId) || text(body.thread_id) || slotA(jobIdOf(body));
+  const threadId = text(body.threadId) || slotA(jobIdOf(body));
   appendPrepStep(threadId, step);
 }
 

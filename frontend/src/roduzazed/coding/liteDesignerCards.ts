@@ -6,8 +6,8 @@ import { upsertThreadFeedItem } from '../../feed/feedStore';
 import { writeSessionCard } from './sessionCards';
 import { RODUZAZED_MARKS } from './wakeFeed';
 
-const jobIdOf = (raw: Record<string, unknown>) => text(raw.jobId) || text(raw.job_id);
-const threadOf = (raw: Record<string, unknown>) => text(raw.threadId) || text(raw.thread_id);
+const jobIdOf = (raw: Record<string, unknown>) => text(raw.jobId);
+const threadOf = (raw: Record<string, unknown>) => text(raw.threadId);
 
 /** A Lite or designer job's bookend card in its chat; none without a thread. */
 function writeJobEndCard(payload: unknown, jobKind: 'lite' | 'design', summaryOf: (raw: Record<string, unknown>) => string, more: (raw: Record<string, unknown>) => Record<string, unknown> = () => ({})): boolean {
@@ -39,7 +39,7 @@ export const onLiteFinished = (payload: unknown): boolean =>
 export function onLiteInterject(payload: unknown): boolean {
   if (!isObject(payload)) return false;
   const threadId = threadOf(payload);
-  const turnId = text(payload.turnId) || text(payload.turn_id);
+  const turnId = text(payload.turnId);
   if (!threadId || !turnId) return false;
   const phase = text(payload.phase);
   const note = text(payload.note);

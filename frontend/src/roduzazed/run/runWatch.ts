@@ -14,7 +14,7 @@ export function applyRunEvent(event: RoduzazedEvent): void {
   if ('wake' in event) offerTruthWake(event.wake);
   else if ('finished' in event && isObject(event.finished)) {
     const payload = event.finished;
-    const jobId = text(payload.jobId) || text(payload.job_id);
+    const jobId = text(payload.jobId);
     // A paused job keeps its layout for the resume.
     if (jobId && text(payload.status).toLowerCase() !== 'paused') forgetRoduzazedSlotTopology(jobId);
   }

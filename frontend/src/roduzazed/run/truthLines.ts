@@ -40,17 +40,17 @@ export function cleanTruthLines(raw: unknown): string[] {
 export function offerTruthWake(payload: unknown): void {
   if (!isObject(payload)) return;
   if (text(payload.actor) !== OUTCOME_TRUTH_ACTOR) return;
-  const jobId = text(pick(payload, 'jobId', 'job_id'));
+  const jobId = text(payload.jobId);
   if (!jobId) return;
-  const output = pick(payload, 'structuredOutput', 'structured_output');
+  const output = payload.structuredOutput;
   if (!isObject(output)) return;
   const list = pick(output, 'whatShouldBeTrue', 'what_should_be_true');
   if (!Array.isArray(list)) return;
-  const atRaw = pick(payload, 'atMs', 'at_ms');
+  const atRaw = payload.atMs;
   const atMs = typeof atRaw === 'number' && Number.isFinite(atRaw) ? atRaw : 0;
   const before = rolls.get(jobId);
   if (before && before.atMs > atMs) return;
-  const codingThreadId = text(pick(payload, 'codingThreadId', 'coding_thread_id')) || before?.codingThreadId || '';
+  const codingThreadId = text(payload.codingThreadId) || before?.codingThreadId || '';
   const lines = cleanTruthLines(list);
   if (before && before.codingThreadId === codingThreadId && before.lines.join('\n') === lines.join('\n')) {
     if (before.atMs !== atMs) rolls.set(jobId, { ...before, atMs });

@@ -1,6 +1,7 @@
 // One `vantor://host-turn-feed` record into the chat's feed and live slots,
 // by `delta.kind`: reply and reasoning text into the slots, tool results and
 // painted faces into the feed, attempts restarting the reply.
+import { readAbandonRunningPaintsDelta, readMintedRequestEvent } from '../../core/pageRecords.generated';
 import { removeThreadFeedItems, setThreadActiveRun, upsertThreadFeedItem } from '../../feed/feedStore';
 import { isApprovalEditTool } from '../../feed/toolNames';
 import { signalSnippetsRevision } from '../../snippets/snippetCommands';
@@ -13,6 +14,7 @@ import { toolNameOf } from '../tools/toolEvents';
 import { flightPaths, policyVerdict } from './policyRefusedEdit';
 import { slimToolEvent } from './toolSlimming';
 import { commitReplyText, ensurePendingReply } from './turnPaint';
+import { readLaneDelta, revealComplete, type LaneDelta } from './turnAsks';
 import { whiteboardHandOff } from './whiteboardHandOff';
 
 const nowText = () => new Date().toISOString();
@@ -20,9 +22,9 @@ const nowText = () => new Date().toISOString();
 const UNSETTLED_TOOL = new Set(['', 'running', 'pending', 'queued']);
 
 /** The slot's text continued (a fragment) or replaced (a non-blank whole text). */
-function nextText(current: string | null, delta: Record<string, unknown>): string {
-  const content = typeof delta.content === 'string' ? delta.content : '';
-  if (delta.fragment === true) return (current ?? '') + content;
+function nextText(current: string | null, delta: LaneDelta | null): string {
+  const content = delta?.content ?? '';
+  if (delta?.fragment === true) return (current ?? '') + content;
   return content.trim() ? content : (current ?? '');
 }
 
@@ -84,7 +86,7 @@ export function applyFeedRecord(record: unknown): void {
   const context = hostTurnContext(record);
   if (!context.threadId || !context.turnId) return;
   const delta = isObject(record.delta) ? record.delta : {};
-  const wakeIndex = typeof record.wakeIndex === 'number' && record.wakeIndex > 0 ? record.wakeIndex : context.wakeIndex;
+  const wakeIndex = context.wakeIndex;
   const llm = isObject(record.llm) ? record.llm : {};
   const model = text(llm.model) || storedChatModel(context.threadId);
   const chat = context.threadId;
@@ -94,10 +96,10 @@ export function applyFeedRecord(record: unknown): void {
       markMiseProof(chat, context.turnId);
       return;
     case 'minted_request':
-      if (delta.providerWait === true) markProviderWait(chat, context.turnId);
+      if (readMintedRequestEvent(delta)?.providerWait === true) markProviderWait(chat, context.turnId);
       return;
     case 'abandon_running_paints': {
-      const ids = (Array.isArray(delta.ids) ? delta.ids : []).map(text).filter(Boolean);
+      const ids = (readAbandonRunningPaintsDelta(delta)?.ids ?? []).map(text).filter(Boolean);
       removeThreadFeedItems(chat, ids);
       releasePreOpened(ids);
       return;
@@ -116,18 +118,19 @@ export function applyFeedRecord(record: unknown): void {
       commitReplyText(context, typeof delta.content === 'string' ? delta.content : '', model);
       return;
     case 'assistant': {
-      const next = nextText(slotText(chat, 'assistant', replyId), delta);
+      const lane = readLaneDelta(delta);
+      const next = nextText(slotText(chat, 'assistant', replyId), lane);
       if (!next.trim()) return;
       keepStreamedReasoning(chat, context.turnId);
       clearLiveSlots(chat, 'reasoning', context.turnId);
-      const closed = delta.revealComplete === true;
+      const closed = revealComplete(lane);
       setLiveSlot(chat, { kind: 'assistant', id: replyId, turnId: context.turnId, content: next, ingestClosed: closed });
       if (closed) commitReplyText(context, next, model);
       return;
     }
     case 'reasoning': {
       const id = `${context.turnId}:wake:${wakeIndex}:reasoning`;
-      const next = nextText(slotText(chat, 'reasoning', id), delta);
+      const next = nextText(slotText(chat, 'reasoning', id), readLaneDelta(delta));
       if (next.trim()) setLiveSlot(chat, { kind: 'reasoning', id, turnId: context.turnId, content: next });
       return;
     }

@@ -1,5 +1,6 @@
 // The head every host-turn feed record, notice and request body is read
 // through, and the words a failed turn shows.
+import type { FeedEnvelope, HostTurnContextHead, TurnRequestMetadata } from '../../core/pageRecords.generated';
 import { isCreditsError, isNoEndpointError, transportCode, TRANSPORT_SENTENCES } from '../../llm/providerErrors';
 
 export interface HostTurnContext {
@@ -20,29 +21,35 @@ export const isObject = (value: unknown): value is Record<string, unknown> =>
   value !== null && typeof value === 'object' && !Array.isArray(value);
 export const text = (value: unknown) => (typeof value === 'string' ? value.trim() : '');
 
-function firstText(raw: Record<string, unknown>, ...keys: string[]): string {
-  for (const key of keys) if (raw[key] !== undefined && raw[key] !== null) return text(raw[key]);
-  return '';
-}
+/** A payload read by the keys its record `T` names, each of unknown value until it is checked. */
+export type KeysOf<T> = { readonly [Key in keyof T]?: unknown };
+
+/**
+ * The ids a host-turn payload carries, under the keys the core's heads write them: a feed record's
+ * envelope, a notice's head, a request's metadata (the turn's opening notice adds its folder).
+ */
+export type HostTurnHead = KeysOf<FeedEnvelope & HostTurnContextHead & TurnRequestMetadata> & {
+  readonly workspaceRoot?: unknown;
+};
 
 export function hostTurnContext(body: unknown): HostTurnContext {
-  const raw = isObject(body) ? body : {};
-  const threadId = firstText(raw, 'threadId', 'thread_id');
-  const turnId = firstText(raw, 'turnId', 'turn_id');
+  const raw: HostTurnHead = isObject(body) ? body : {};
+  const threadId = text(raw.threadId);
+  const turnId = text(raw.turnId);
   const roduzazed = text(raw.mode).toLowerCase() === 'roduzazed' || raw.roduzazedDriven === true;
-  const slot = firstText(raw, 'roduzazedSlot', 'roduzazed_slot').toLowerCase();
+  const slot = text(raw.roduzazedSlot).toLowerCase();
   return {
     threadId,
     turnId,
-    sessionId: firstText(raw, 'sessionId', 'session_id'),
+    sessionId: text(raw.sessionId),
     wakeIndex: typeof raw.wakeIndex === 'number' && raw.wakeIndex > 0 ? raw.wakeIndex : 1,
-    assistantLiveId: firstText(raw, 'assistantLiveId', 'assistant_live_id') || (turnId ? `assistant_${turnId}` : ''),
-    jobId: firstText(raw, 'jobId', 'job_id'),
+    assistantLiveId: text(raw.assistantLiveId) || (turnId ? `assistant_${turnId}` : ''),
+    jobId: text(raw.jobId),
     mode: roduzazed ? 'roduzazed' : 'human',
     roduzazedDriven: roduzazed,
     roduzazedSlot: roduzazed ? (slot === 'b' ? 'b' : 'a') : '',
-    workspaceRoot: firstText(raw, 'workspaceRoot', 'workspace_root'),
-    viaRoduzazed: raw.viaRoduzazed === true || raw.via_roduzazed === true,
+    workspaceRoot: text(raw.workspaceRoot),
+    viaRoduzazed: raw.viaRoduzazed === true,
   };
 }
 

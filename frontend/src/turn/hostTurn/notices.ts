@@ -1,6 +1,7 @@
 // The core's `vantor://host-turn-notify` notices: a turn opening, a feed
 // record relayed, a gate settled, preparation steps, and the seal that writes
 // the turn's final metadata onto its reply.
+import type { HostTurnNotify } from '../../core/pageRecords.generated';
 import { setCurrentThread, setThreadActiveRun, threadFeedItems, updateThreadFeedItem, upsertThreadFeedItem } from '../../feed/feedStore';
 import { metaOf, type FeedItem } from '../../feed/feedItem';
 import { readUsage } from '../../feed/itemMerge';
@@ -9,7 +10,7 @@ import { activateYoloMode, chatModel, setChatYolo, setYoloAll, storedChatModel }
 import { withTurnOpened } from '../../threads/threadRecords';
 import { setThreadState } from '../../threads/threadStore';
 import { applyFeedRecord } from './feedRecords';
-import { hostTurnContext, isObject, shownTurnError, text, transportCode } from './hostTurnContext';
+import { hostTurnContext, isObject, shownTurnError, text, transportCode, type KeysOf } from './hostTurnContext';
 import { closeTurn, releasePreOpenedOfTurn, sealedHostTurns, sealingHostTurns, settleChatRuns } from './hostTurnRuns';
 import { paintOpening } from './turnPaint';
 
@@ -167,8 +168,9 @@ export function setRoduzazedSlotListener(listener: RoduzazedSlotListener | null)
   slotListener = listener ?? (() => {});
 }
 
-export async function handleNotify(payload: unknown): Promise<void> {
-  if (!isObject(payload)) return;
+export async function handleNotify(event: unknown): Promise<void> {
+  if (!isObject(event)) return;
+  const payload: KeysOf<HostTurnNotify> = event;
   const action = text(payload.action);
   const body = isObject(payload.body) ? payload.body : {};
   try {
@@ -184,7 +186,7 @@ export async function handleNotify(payload: unknown): Promise<void> {
         applyFeedRecord(body);
         return;
       case 'host_turn_gate_settled':
-        settleChatRuns(text(body.threadId) || text(body.thread_id), text(body.turnId) || text(body.turn_id));
+        settleChatRuns(text(body.threadId), text(body.turnId));
         return;
       case 'prep_activity':
         prepSteps(body);

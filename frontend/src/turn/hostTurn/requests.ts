@@ -1,14 +1,14 @@
 // The core's `vantor://host-turn-request` events this listener answers: ask
 // the user questions, approve a file edit, seal. Each answer goes
 // back with `vantor_host_turn_reply` under the request's id.
-import { readEditApprovalAsk } from '../../core/pageRecords.generated';
-import { isApprovalEditTool } from '../../feed/toolNames';
+import type { HostTurnRequestEvent } from '../../core/pageRecords.generated';
 import { askQuestions, requestOperationApproval } from '../gates/humanGates';
 import { isChatYolo } from '../turnSettings';
 import { replyHostTurnRequest } from './hostTurnCommands';
-import { hostTurnContext, isObject, text } from './hostTurnContext';
+import { hostTurnContext, isObject, text, type KeysOf } from './hostTurnContext';
 import { holdGateWait } from './hostTurnRuns';
 import { yoloForRoduzazed } from './notices';
+import { readEditApproval } from './turnAsks';
 
 export const HANDLED_ACTIONS = new Set(['host_turn_ask', 'host_turn_file_edit_approval', 'seal_host_turn']);
 
@@ -30,14 +30,12 @@ export async function answerHostTurnAsk(body: Record<string, unknown>): Promise<
 
 export async function answerFileEditApproval(body: Record<string, unknown>): Promise<Record<string, unknown>> {
   const context = hostTurnContext(body);
-  const ask = readEditApprovalAsk(body);
-  const operationId = ask ? text(ask.operationId) : '';
-  if (!ask || !context.turnId || !operationId) return { ok: false, approved: false, error: 'Coding turn was cancelled.', status: 'cancelled' };
+  const ask = readEditApproval(body);
+  if (!ask || !context.turnId) return { ok: false, approved: false, error: 'Coding turn was cancelled.', status: 'cancelled' };
   if (context.roduzazedDriven || context.viaRoduzazed) return { ok: true, approved: true, reason: 'roduzazed_yolo' };
   if (isChatYolo(context.threadId)) return { ok: true, approved: true, reason: 'yolo_mode' };
-  const toolName = text(ask.toolName) || 'file.edit';
-  if (!isApprovalEditTool(toolName)) return { ok: true, approved: true, reason: 'not_file_edit' };
-  const paths = ask.paths.map(text).filter(Boolean);
+  if (!ask.needsApproval) return { ok: true, approved: true, reason: 'not_file_edit' };
+  const { operationId, toolName, paths } = ask;
   const wait = holdGateWait(context.turnId, context.threadId, context.jobId);
   try {
     const decision = await requestOperationApproval(
@@ -47,7 +45,7 @@ export async function answerFileEditApproval(body: Record<string, unknown>): Pro
         toolName,
         args: {},
         mutationFlight: null,
-        paths,
+        paths: [...paths],
         targetCount: Math.max(ask.targetCount, paths.length, 1),
         description: paths.join(', '),
         requiresApprovalInYolo: false,
@@ -70,8 +68,9 @@ export async function answerFileEditApproval(body: Record<string, unknown>): Pro
 /** The requests being answered now; the core sends a waiting one again when the page says it is ready. */
 const answering = new Set<string>();
 
-export function handleHostTurnRequest(payload: unknown): boolean {
-  if (!isObject(payload)) return false;
+export function handleHostTurnRequest(event: unknown): boolean {
+  if (!isObject(event)) return false;
+  const payload: KeysOf<HostTurnRequestEvent> = event;
   const requestId = text(payload.requestId);
   const action = text(payload.action);
   if (!requestId || !HANDLED_ACTIONS.has(action)) return false;

@@ -24,7 +24,7 @@ export function usePlatformClasses(enabled: boolean): void {
       added.add('native-platform-macos');
     }
     let live = true;
-    (invokeCore('vantor_desktop_platform') as Promise<string>).then(
+    invokeCore('vantor_desktop_platform').then(
       (platform) => {
         if (!live || typeof platform !== 'string' || !platform.trim()) return;
         for (const name of Array.from(added)) {

@@ -37,7 +37,7 @@ export function DesktopWorkspaceSync() {
         keep,
         (error) => console.warn('[desktop] failed to subscribe to index deltas:', error),
       );
-      listenGlobal<Record<string, unknown>>('vantor://workspace-index-progress', (event) => onIndexProgress(payloadObject(event.payload))).then(
+      listenGlobal('vantor://workspace-index-progress', (event) => onIndexProgress(event.payload)).then(
         keep,
         (error) => console.warn('[desktop] failed to subscribe to index progress:', error),
       );

@@ -1,5 +1,6 @@
 // The index's side of the workspace sync: its status and progress, coalesced
 // to one change a frame, and the symbol index's drops of moved and deleted files.
+import { readWorkspaceIndexProgress } from '../../core/pageRecords.generated';
 import { symbolIndex } from '../../symbols/indexManager';
 import { getWorkspaceSnapshot, type WorkspaceUpdate } from '../store';
 import { isIgnoredPath } from './pathRules';
@@ -10,8 +11,8 @@ const SYMBOL_INDEX_PARALLEL = 3;
 export interface IndexFeed {
   /** Takes a changed path to the symbol index. */
   queueSymbols(change: Record<string, unknown>): void;
-  /** Takes a count the core reports while it indexes the folder. */
-  onIndexProgress(payload: Record<string, unknown>): void;
+  /** Takes a count the core reports while it indexes the folder ("vantor://workspace-index-progress"). */
+  onIndexProgress(payload: unknown): void;
 }
 
 export function createIndexFeed(frames: SyncFrames, setWorkspaceState: (update: WorkspaceUpdate) => void): IndexFeed {
@@ -74,10 +75,10 @@ export function createIndexFeed(frames: SyncFrames, setWorkspaceState: (update: 
     if (!progress || getWorkspaceSnapshot().indexStatus !== statusAtProgress) return;
     setWorkspaceState({ indexSource: 'native', indexStatus: 'indexing', indexProgress: progress });
   };
-  const onIndexProgress = (payload: Record<string, unknown>) => {
-    if (!frames.isLive()) return;
-    const current = Number.isFinite(payload.current) ? Number(payload.current) : 0;
-    const total = Number.isFinite(payload.total) ? Number(payload.total) : 0;
+  const onIndexProgress = (payload: unknown) => {
+    const progress = readWorkspaceIndexProgress(payload);
+    if (!frames.isLive() || !progress) return;
+    const { current, total } = progress;
     if (total <= 0) return;
     if (wantedProgress === null) {
       statusAtProgress = getWorkspaceSnapshot().indexStatus;

@@ -94,6 +94,57 @@ function attachedState(project: DesktopProject, health: JsonObject, tree: FileTr
   };
 }
 
+/**
+ * Follows a new tunnel client: the store's link status through the client's connection states, and the
+ * desktop's presence (as it sends it, else as the broker's registry kept it) to the project attached once the
+ * client is connected, each project once per connection. Returns the stop of both listeners.
+ */
+function followClient(
+  ctx: WorkspaceActionContext,
+  linked: BrokerClient,
+  id: string,
+  brokerOrigin: string,
+  isCurrent: () => boolean,
+  attachProject: (project: DesktopProject, health: JsonObject) => void,
+): () => void {
+  let presence: DesktopPresence | null = null;
+  let attached: string | null = null;
+  const tryAttach = () => {
+    const project = chosenProject(presence);
+    if (!project || linked.connectionState !== 'connected' || attached === project.path) return;
+    attached = project.path;
+    attachProject(project, { tunnelId: id, chatStatus: presence?.chatStatus ?? 'idle' });
+  };
+  const onState = (state: ConnectionState) => {
+    if (!isCurrent()) return;
+    if (state === 'connected') {
+      if (!attached) ctx.setState({ linkStatus: 'waiting' });
+      if (!presence) void registeredPresence(brokerOrigin, id).then((kept) => {
+        if (!isCurrent() || presence) return;
+        presence = kept;
+        tryAttach();
+      });
+      tryAttach();
+      return;
+    }
+    attached = null;
+    if (state === 'waiting') ctx.setState({ linkStatus: 'waiting', tunnelHealth: { tunnelId: id, connected: false, checkedAt: Date.now() } });
+    else if (state === 'connecting' || state === 'reconnecting') ctx.setState({ linkStatus: 'connecting' });
+  };
+  const stopState = linked.onState(onState);
+  const stopEvents = linked.onEvent(({ event, payload }) => {
+    if (!isCurrent() || event !== 'presence') return;
+    const read = readPresence(payload);
+    if (!read) return;
+    presence = read;
+    tryAttach();
+  });
+  return () => {
+    stopState();
+    stopEvents();
+  };
+}
+
 export function createTunnelLink(ctx: WorkspaceActionContext) {
   let client: BrokerClient | null = null;
   let stopListening: (() => void) | null = null;
@@ -169,42 +220,7 @@ export function createTunnelLink(ctx: WorkspaceActionContext) {
         identity: { tunnelId: id, clientId: newClientId(), tabScope: tabScope(sessionStore), brokerSecret: options.brokerSecret },
       });
       client = linked;
-      let presence: DesktopPresence | null = null;
-      let attached: string | null = null;
-      const tryAttach = () => {
-        const project = chosenProject(presence);
-        if (!project || linked.connectionState !== 'connected' || attached === project.path) return;
-        attached = project.path;
-        void attach(mine, project, { tunnelId: id, chatStatus: presence?.chatStatus ?? 'idle' });
-      };
-      const onState = (state: ConnectionState) => {
-        if (!current(mine)) return;
-        if (state === 'connected') {
-          if (!attached) ctx.setState({ linkStatus: 'waiting' });
-          if (!presence) void registeredPresence(options.brokerOrigin, id).then((kept) => {
-            if (!current(mine) || presence) return;
-            presence = kept;
-            tryAttach();
-          });
-          tryAttach();
-          return;
-        }
-        attached = null;
-        if (state === 'waiting') ctx.setState({ linkStatus: 'waiting', tunnelHealth: { tunnelId: id, connected: false, checkedAt: Date.now() } });
-        else if (state === 'connecting' || state === 'reconnecting') ctx.setState({ linkStatus: 'connecting' });
-      };
-      const stopState = linked.onState(onState);
-      const stopEvents = linked.onEvent(({ event, payload }) => {
-        if (!current(mine) || event !== 'presence') return;
-        const read = readPresence(payload);
-        if (!read) return;
-        presence = read;
-        tryAttach();
-      });
-      stopListening = () => {
-        stopState();
-        stopEvents();
-      };
+      stopListening = followClient(ctx, linked, id, options.brokerOrigin, () => current(mine), (project, health) => void attach(mine, project, health));
       linked.start();
     },
 

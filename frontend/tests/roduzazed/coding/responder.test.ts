@@ -131,6 +131,42 @@ describe('the coding request table', () => {
     expect(jobSlots('j1')).toBeNull();
   });
 
+  // The core writes the attach in camel case alone (its own keys over whatever the peer sent): snake-case
+  // keys, which no core code writes, are not read.
+  it.each<[string, Record<string, unknown>, RegExp]>([
+    ['the goal', { outcomeIntent: undefined, outcome_intent: 'Ship the login page' }, /outcomeIntent is required/],
+    ['the runtime', { runOwner: undefined, run_owner: 'vantor_host' }, /runOwner must identify/],
+    ['the threads', { threadId: undefined, threadIdB: undefined, thread_id: 'a1', thread_id_b: 'b1' }, /requires seated threadId and threadIdB/],
+  ])('an attach naming %s under snake-case keys is refused', async (_name, change, refusal) => {
+    const { payload } = await request('attach', { ...attachBody, ...change });
+    expect(payload?.ok).toBe(false);
+    expect(String(payload?.error)).toMatch(refusal);
+    expect(jobSlots('j1')).toBeNull();
+  });
+
+  // The turn's own asks are the host-turn listener's; an action no core code sends as a request is this
+  // table's, and answered, so that nothing waits on it.
+  it.each<[string, boolean]>([
+    ['host_turn_ask', false],
+    ['host_turn_file_edit_approval', false],
+    ['seal_host_turn', false],
+    ['send_desk_message', true],
+    ['execute_host_tool', true],
+  ])('a request of %s is the table\u2019s: %s', async (action, taken) => {
+    const { taken: handled, payload } = await request(action, { jobId: 'j1' });
+    expect(handled).toBe(taken);
+    if (taken) expect(payload).toMatchObject({ ok: false, error: `Unknown Roduzazed coding action: ${action}` });
+  });
+
+  // The job is named in the request's body: the event around it carries none, nor does a snake-case key.
+  it.each<[string, Record<string, unknown>, Record<string, unknown>]>([
+    ['under a snake-case key', { job_id: 'j1' }, {}],
+    ['beside the body, where the core writes none', {}, { jobId: 'j1' }],
+  ])('a request naming its job %s names no job', async (_name, body, extra) => {
+    const { payload } = await request('cancel', body, extra);
+    expect(payload).toMatchObject({ ok: false, error: 'cancel requires jobId.' });
+  });
+
   it('an attach binds, locks, writes the started card and answers paint-only', async () => {
     const { payload } = await request('attach', attachBody);
     expect(payload).toEqual({

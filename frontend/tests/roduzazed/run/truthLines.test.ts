@@ -24,7 +24,9 @@ describe('truth lines', () => {
     ['a truth wake stores its lines', [wake()], ['The app builds']],
     ['another actor is ignored', [wake({ actor: 'coding' })], []],
     ['a wake without an output list is ignored', [wake(), wake({ atMs: 200, structuredOutput: undefined })], ['The app builds']],
-    ['the snake_case form is read', [{ wake_id: 'w', job_id: 'job-1', at_ms: 5, actor: 'world_recon_outcome_truth', structured_output: { what_should_be_true: ['Snake'] }, coding_thread_id: 'thread-a' }], ['Snake']],
+    // The core writes its wake records in camel case alone; the model's own output may use either form.
+    ['a wake in snake case, which the core does not write, is not read', [{ wake_id: 'w', job_id: 'job-1', at_ms: 5, actor: 'world_recon_outcome_truth', structured_output: { what_should_be_true: ['Snake'] }, coding_thread_id: 'thread-a' }], []],
+    ['the output list in snake case is read', [wake({ structuredOutput: { what_should_be_true: ['Snake'] } })], ['Snake']],
     ['the latest wake wins', [wake(), wake({ atMs: 300, structuredOutput: { whatShouldBeTrue: ['Newer'] } })], ['Newer']],
     ['an older wake arriving late does not replace a newer one', [wake({ atMs: 300, structuredOutput: { whatShouldBeTrue: ['Newer'] } }), wake({ atMs: 100 })], ['Newer']],
     ['a later wake may empty the lines', [wake(), wake({ atMs: 300, structuredOutput: { whatShouldBeTrue: [] } })], []],

@@ -37,9 +37,15 @@ const replies = () => shell.calls.filter((call) => call.cmd === 'vantor_host_tur
 describe('the turn context', () => {
   it.each<[string, Record<string, unknown>, Record<string, unknown>]>([
     ['camel case first', { threadId: ' c ', thread_id: 'x', turnId: 't', wakeIndex: 3 }, { threadId: 'c', turnId: 't', wakeIndex: 3, assistantLiveId: 'assistant_t', mode: 'human', roduzazedSlot: '' }],
-    ['snake case second', { thread_id: 'c', turn_id: 't', assistant_live_id: 'a' }, { threadId: 'c', turnId: 't', assistantLiveId: 'a' }],
+    // The core writes its heads in camel case alone: snake-case keys are not read.
+    [
+      'snake case, which the core does not write',
+      { thread_id: 'c', turn_id: 't', session_id: 's', assistant_live_id: 'a', job_id: 'j', roduzazed_slot: 'b', workspace_root: '/w', via_roduzazed: true },
+      { threadId: '', turnId: '', sessionId: '', assistantLiveId: '', jobId: '', roduzazedSlot: '', workspaceRoot: '', viaRoduzazed: false },
+    ],
+    ['every head key the core writes', { threadId: 'c', turnId: 't', sessionId: 's', assistantLiveId: 'a', jobId: 'j', roduzazedDriven: true, roduzazedSlot: 'b', workspaceRoot: '/w', viaRoduzazed: true }, { threadId: 'c', turnId: 't', sessionId: 's', assistantLiveId: 'a', jobId: 'j', mode: 'roduzazed', roduzazedSlot: 'b', workspaceRoot: '/w', viaRoduzazed: true }],
     ['a Roduzazed turn', { mode: 'RODUZAZED', roduzazedSlot: 'B' }, { mode: 'roduzazed', roduzazedDriven: true, roduzazedSlot: 'b', wakeIndex: 1, assistantLiveId: '' }],
-    ['a proxied message', { via_roduzazed: true, roduzazedDriven: true }, { viaRoduzazed: true, roduzazedSlot: 'a' }],
+    ['a proxied message', { viaRoduzazed: true, roduzazedDriven: true }, { viaRoduzazed: true, roduzazedSlot: 'a' }],
   ])('%s', (_name, body, expected) => {
     expect(hostTurnContext(body)).toMatchObject(expected);
   });

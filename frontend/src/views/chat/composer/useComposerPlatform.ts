@@ -7,7 +7,7 @@ import { platformOf, type Platform } from './composerMessage';
 
 let platformAnswer: Promise<string> | null = null;
 function corePlatform(): Promise<string> {
-  if (!platformAnswer) platformAnswer = isDesktopShell() ? (invokeCore('vantor_desktop_platform') as Promise<string>).then((value) => (typeof value === 'string' ? value : ''), () => '') : Promise.resolve('');
+  if (!platformAnswer) platformAnswer = isDesktopShell() ? invokeCore('vantor_desktop_platform').then((value) => (typeof value === 'string' ? value : ''), () => '') : Promise.resolve('');
   return platformAnswer;
 }
 

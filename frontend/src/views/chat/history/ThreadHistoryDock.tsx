@@ -1,7 +1,7 @@
 // "Chats in this folder": the threads of the open workspace, the active one
 // first, with search, the archive, an activity light per row, and the drawer
 // form of the same list.
-import { useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
+import { useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent, type RefObject } from 'react';
 
 import { hasWaitingRequest } from '../../../lanes/chatBusy';
 import { useGeneratingChats } from '../../../lanes/generatingChats';
@@ -34,6 +34,77 @@ function useHistory() {
   return { rows, activeId: view.deskChatId, activeTurns };
 }
 
+/**
+ * What each row showed when the dock first got rows, and the active row whenever it is active: a row updated
+ * since lights up.
+ */
+function useSeenUpdates(rows: readonly HistoryRow[], activeId: string | null) {
+  const seen = useRef<Map<string, string | null> | null>(null);
+  if (seen.current === null && rows.length > 0) seen.current = new Map(rows.map((row) => [row.id, row.updatedAt]));
+  const activeRow = rows.find((row) => row.id === activeId);
+  if (seen.current && activeRow) seen.current.set(activeRow.id, activeRow.updatedAt);
+  return seen;
+}
+
+/** The archive's list closes on a press outside the dock, and when nothing is archived any more. */
+function useArchiveOpen(anyArchived: boolean, dock: RefObject<HTMLDivElement | null>) {
+  const [archiveOpen, setArchiveOpen] = useState(false);
+  useEffect(() => {
+    if (!anyArchived) setArchiveOpen(false);
+  }, [anyArchived]);
+  useEffect(() => {
+    if (!archiveOpen) return undefined;
+    const onPress = (event: MouseEvent) => {
+      if (dock.current && !dock.current.contains(event.target as Node)) setArchiveOpen(false);
+    };
+    document.addEventListener('mousedown', onPress);
+    return () => document.removeEventListener('mousedown', onPress);
+  }, [archiveOpen, dock]);
+  return [archiveOpen, setArchiveOpen] as const;
+}
+
+/**
+ * The dock's height: its own for its rows until the user drags the header, none in the drawer; dragged to
+ * nothing or folded, it is collapsed and `onFold` closes what shows in it.
+ */
+function useDockHeight(drawer: boolean, auto: number, onFold: () => void) {
+  const [height, setHeight] = useState<number | null>(null);
+  const [collapsed, setCollapsed] = useState(false);
+  const bodyHeight = collapsed ? 0 : drawer ? undefined : (height ?? auto);
+
+  const onHeaderDrag = (event: ReactPointerEvent) => {
+    if (drawer || event.button !== 0 || (event.target as Element).closest('button, input')) return;
+    event.preventDefault();
+    const y0 = event.clientY;
+    const start = bodyHeight ?? auto;
+    followPointer((move) => {
+      const next = clampDockHeight(start - (move.clientY - y0));
+      setHeight(next);
+      setCollapsed(next === 0);
+      if (next === 0) onFold();
+    });
+  };
+
+  const toggleCollapse = () => {
+    setCollapsed((c) => !c);
+    setHeight(null);
+    onFold();
+  };
+  return { collapsed, bodyHeight, onHeaderDrag, toggleCollapse };
+}
+
+/** The delete a row asks to confirm, dropped with Escape: deleting a chat cannot be undone. */
+function useDeleteConfirm() {
+  const [confirming, setConfirming] = useState<string | null>(null);
+  useEffect(() => {
+    if (!confirming) return undefined;
+    const onKey = (event: KeyboardEvent) => event.key === 'Escape' && setConfirming(null);
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [confirming]);
+  return [confirming, setConfirming] as const;
+}
+
 function HistoryList({ drawer }: { drawer: boolean }) {
   const { rows, activeId, activeTurns } = useHistory();
   const brain = useOptionalWorkspaceBrainActions();
@@ -41,18 +112,8 @@ function HistoryList({ drawer }: { drawer: boolean }) {
   const generating = useGeneratingChats();
   const [query, setQuery] = useState('');
   const [searching, setSearching] = useState(false);
-  const [archiveOpen, setArchiveOpen] = useState(false);
-  const [height, setHeight] = useState<number | null>(null);
-  const [collapsed, setCollapsed] = useState(false);
-  // The row whose "Delete chat" waits for its answer: deleting a chat cannot be undone.
-  const [confirming, setConfirming] = useState<string | null>(null);
-  const seen = useRef<Map<string, string | null> | null>(null);
   const ref = useRef<HTMLDivElement | null>(null);
-
-  // What each row showed when the dock first got rows, and the active row whenever it is active.
-  if (seen.current === null && rows.length > 0) seen.current = new Map(rows.map((row) => [row.id, row.updatedAt]));
-  const activeRow = rows.find((row) => row.id === activeId);
-  if (seen.current && activeRow) seen.current.set(activeRow.id, activeRow.updatedAt);
+  const seen = useSeenUpdates(rows, activeId);
 
   const searchingFor = searching ? query : '';
   const messageTexts = useMessageTexts(rows, searching && query.trim() !== '');
@@ -60,18 +121,8 @@ function HistoryList({ drawer }: { drawer: boolean }) {
     rows.filter((row) => matchesQuery(row, searchingFor) || messagesMatch(messageTexts, row, searchingFor)),
   );
   const anyArchived = rows.some((row) => row.status === 'archived');
-
-  useEffect(() => {
-    if (!anyArchived) setArchiveOpen(false);
-  }, [anyArchived]);
-  useEffect(() => {
-    if (!archiveOpen) return undefined;
-    const onPress = (event: MouseEvent) => {
-      if (ref.current && !ref.current.contains(event.target as Node)) setArchiveOpen(false);
-    };
-    document.addEventListener('mousedown', onPress);
-    return () => document.removeEventListener('mousedown', onPress);
-  }, [archiveOpen]);
+  const [archiveOpen, setArchiveOpen] = useArchiveOpen(anyArchived, ref);
+  const [confirming, setConfirming] = useDeleteConfirm();
 
   const select = async (row: HistoryRow) => {
     if (rooms) {
@@ -86,13 +137,6 @@ function HistoryList({ drawer }: { drawer: boolean }) {
       console.warn(`${LOG}switch thread:`, error);
     }
   };
-  useEffect(() => {
-    if (!confirming) return undefined;
-    const onKey = (event: KeyboardEvent) => event.key === 'Escape' && setConfirming(null);
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [confirming]);
-
   const renderRow = (row: HistoryRow) => {
     const light = activityLight({
       waiting: hasWaitingRequest(row.id),
@@ -125,30 +169,10 @@ function HistoryList({ drawer }: { drawer: boolean }) {
   };
 
   const auto = archiveOpen ? Math.min(360, (shownRows.length + archived.length) * ROW_HEIGHT + ARCHIVE_HEADING) : autoDockHeight(shownRows.length);
-  const bodyHeight = collapsed ? 0 : drawer ? undefined : (height ?? auto);
-
-  const onHeaderDrag = (event: ReactPointerEvent) => {
-    if (drawer || event.button !== 0 || (event.target as Element).closest('button, input')) return;
-    event.preventDefault();
-    const y0 = event.clientY;
-    const start = bodyHeight ?? auto;
-    followPointer((move) => {
-      const next = clampDockHeight(start - (move.clientY - y0));
-      setHeight(next);
-      setCollapsed(next === 0);
-      if (next === 0) {
-        setSearching(false);
-        setArchiveOpen(false);
-      }
-    });
-  };
-
-  const toggleCollapse = () => {
-    setCollapsed((c) => !c);
-    setHeight(null);
+  const { collapsed, bodyHeight, onHeaderDrag, toggleCollapse } = useDockHeight(drawer, auto, () => {
     setSearching(false);
     setArchiveOpen(false);
-  };
+  });
 
   return (
     <div className="history-dock" ref={ref} data-testid={drawer ? 'history-drawer-list' : 'history-dock'}>
