@@ -6,12 +6,14 @@
 #include "lanes/chat_lane_host.h"
 #include "support/diag.h"
 #include "system/program_launch.h"
+#include "system/program_search.h"
 
 namespace quorvex::app {
 
-std::shared_ptr<platform::JailProbe> make_jail_probe(const StartEnvironment& environment) {
+std::shared_ptr<platform::JailProbe> make_jail_probe(const StartEnvironment& environment,
+                                                     const std::vector<std::filesystem::path>& agent_writable) {
   const std::optional<std::filesystem::path> bwrap =
-      system::find_program("bwrap", environment.settings.search_path.value_or(""));
+      system::find_program_outside("bwrap", environment.settings.search_path.value_or(""), agent_writable);
   return std::make_shared<platform::JailProbe>(bwrap.value_or(std::filesystem::path()));
 }
 

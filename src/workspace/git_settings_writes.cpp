@@ -32,6 +32,28 @@ bool holds_repository(const fs::path& folder) {
   return fs::exists(fs::symlink_status(folder / ".git", error)) || is_git_folder(folder);
 }
 
+// Whether the file is the folder's entry of that name or lies beneath it.
+bool is_entry_of(const fs::path& file, const fs::path& folder, const char* name) {
+  return is_at_or_beneath(file, folder / name);
+}
+
+// Whether the write of `file` is a piece of a git folder in the making in `folder`: the piece its
+// shape still lacks (a `HEAD`, a `commondir`, the first file of its object or reference folder), or
+// settings or a hook beside a `HEAD` (or a `HEAD` beside them). A repository put together a file at a
+// time would otherwise have its settings written while it was not one yet, and git would run them
+// once its last piece came (a bare repository the user later pushes to or runs `git diff` in).
+bool makes_git_folder(const fs::path& folder, const fs::path& file) {
+  std::error_code error;
+  const auto holds = [&](const char* name) { return is_entry_of(file, folder, name) || fs::exists(folder / name, error); };
+  const bool piece = is_entry_of(file, folder, "HEAD") || is_entry_of(file, folder, "commondir") ||
+                     is_entry_of(file, folder, "objects") || is_entry_of(file, folder, "refs") ||
+                     is_entry_of(file, folder, "config") || is_entry_of(file, folder, "config.worktree") ||
+                     is_entry_of(file, folder, "hooks") || is_entry_of(file, folder, "info");
+  if (!piece || !holds("HEAD")) return false;
+  if (holds("commondir") || (holds("objects") && holds("refs"))) return true;
+  return holds("config") || holds("config.worktree") || holds("hooks") || holds("info");
+}
+
 std::string refusal(std::string_view named) {
   return std::string(named) +
          " is a file git reads as settings or runs as a hook (a repository's configuration or hooks, or a file "
@@ -61,7 +83,7 @@ std::optional<std::string> git_settings_write_refusal(const fs::path& root, cons
     if (folder == normal_root || folder == folder.parent_path()) break;
   }
   for (const fs::path& folder : folders) {
-    if (is_git_folder(folder)) return refusal(named);
+    if (is_git_folder(folder) || makes_git_folder(folder, normal)) return refusal(named);
   }
   bool repository_seen = false;
   for (const fs::path& folder : folders) {

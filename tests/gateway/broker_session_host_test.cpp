@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "testing/eventually.h"
+#include "testing/file_text.h"
 #include "testing/host_test.h"
 #include "testing/test_broker.h"
 
@@ -535,26 +536,30 @@ TEST_F(GatewaySessionHostTest, ALargeCommandInASingleFrameIsTakenWhole) {
   EXPECT_EQ(broker.desktop_messages("hello").size(), 1u);
 }
 
-// A single frame of plain text, tens of MiB, that reaches the desktop in many small pieces with pauses
-// between them (a slow or loaded link), while the desktop's heartbeats go out: it is taken whole. The
-// broker reads nothing meanwhile, so that nothing its own layer answers lands inside the hand-made
-// frame; each session then ends unanswered and the next frame goes to the next one.
+// A single frame of tens of MiB that reaches the desktop in many odd-sized pieces with pauses between
+// them (a slow or loaded link), while the desktop's heartbeats and their WebSocket pings go out and
+// the broker answers them, and the broker's own messages queue behind the frame: each is taken whole
+// (never refused as text that is not UTF-8), answered, and the session carries on to the next.
 TEST_F(GatewaySessionHostTest, ASingleFrameThatComesInManySmallPiecesIsTakenWhole) {
   TestBroker broker;
   auto host = start_host(scaled_options("0.01"));
   const std::string project = project_folder("pieces");
   answer_value(host->call("vantor_desk_open_folder", Json{{"request", {{"folder", project}}}}));
   enable(*host, broker.cli_url());
-  std::size_t session = 0;
-  for (const std::size_t mib : {std::size_t{12}, std::size_t{33}}) {
-    SCOPED_TRACE(std::to_string(mib) + " MiB");
-    ++session;
-    ASSERT_TRUE(testing::eventually([&] { return broker.desktop_messages("hello").size() == session; }, 60s));
-    ASSERT_TRUE(saw_status(*host, "online"));
+  ASSERT_TRUE(broker.wait_for_desktop(20s));
+  ASSERT_TRUE(saw_status(*host, "online"));
+  struct Case {
+    std::size_t mib;
+    const char* line;
+  };
+  for (const Case& c : {Case{12, "plain ascii line of a large file, nothing else 0123456789\n"},
+                        Case{33, "plain ascii line of a large file, nothing else 0123456789\n"},
+                        Case{9, "const ligne = 'une ligne tr\u00e8s ordinaire \u2713 \U0001F600';\n"}}) {
+    SCOPED_TRACE(std::to_string(c.mib) + " MiB");
     std::string content;
-    content.reserve(mib << 20);
-    while (content.size() < (mib << 20)) content += "plain ascii line of a large file, nothing else 0123456789\n";
-    const std::string file = "pieces-" + std::to_string(mib) + ".txt";
+    content.reserve(c.mib << 20);
+    while (content.size() < (c.mib << 20)) content += c.line;
+    const std::string file = "pieces-" + std::to_string(c.mib) + ".txt";
     const Json envelope = {{"type", "command"},
                            {"message_id", file},
                            {"client_id", "phone"},
@@ -566,21 +571,21 @@ TEST_F(GatewaySessionHostTest, ASingleFrameThatComesInManySmallPiecesIsTakenWhol
     std::string frame = "\x81\x7f";
     for (int shift = 56; shift >= 0; shift -= 8) frame += static_cast<char>((payload.size() >> shift) & 0xff);
     frame += payload;
-    broker.stall_desktop();
-    constexpr std::size_t kPiece = 48 << 10;
-    for (std::size_t at = 0; at < frame.size(); at += kPiece) {
-      broker.send_raw_to_desktop(frame.substr(at, kPiece));
-      std::this_thread::sleep_for(1ms);
-    }
-    const std::filesystem::path written = std::filesystem::path(project) / file;
-    EXPECT_TRUE(testing::eventually(
-        [&] {
-          std::error_code error;
-          return std::filesystem::file_size(written, error) == content.size();
-        },
-        60s))
-        << "the session ended with " << broker.next_desktop_close_code(1s).value_or(0);
+    const std::size_t heartbeats_before = broker.desktop_messages("ping").size();
+    const std::size_t pongs_before = broker.desktop_messages("pong").size();
+    broker.send_raw_to_desktop(frame, testing::RawPieces{{48 << 10, 1, 4093, 3, 65537, 7, 100003}, 1ms});
+    // The broker's own message waits behind the frame and is answered after it.
+    broker.send_to_desktop(Json{{"type", "ping"}});
+    const std::optional<Json> written = broker.wait_result(file, 60s);
+    ASSERT_TRUE(written.has_value()) << "no answer; the session ended with "
+                                     << broker.next_desktop_close_code(1s).value_or(0);
+    EXPECT_EQ((*written)["type"], "done") << written->dump().substr(0, 400);
+    EXPECT_TRUE(testing::read_text(std::filesystem::path(project) / file) == content);
+    EXPECT_TRUE(testing::eventually([&] { return broker.desktop_messages("pong").size() > pongs_before; }, 20s));
+    // Heartbeats went out while the frame came in.
+    EXPECT_GT(broker.desktop_messages("ping").size(), heartbeats_before);
   }
+  EXPECT_EQ(broker.desktop_messages("hello").size(), 1u);
 }
 
 TEST_F(GatewaySessionHostTest, SecureBrokersAreReachedOnlyWithATrustedCertificate) {

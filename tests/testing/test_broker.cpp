@@ -134,7 +134,7 @@ class Peer {
   // The text as one frame, however long (never fragmented).
   virtual void send_one_frame(std::string text) = 0;
   // Bytes written beneath the WebSocket layer, after what was queued before: a hand-made frame.
-  virtual void send_raw(std::string bytes) = 0;
+  virtual void send_raw(std::string bytes, RawPieces pieces) = 0;
   // A close frame with that status code and reason.
   virtual void close_with_frame(int code = 1000, std::string reason = {}) = 0;
   virtual void drop() = 0;
@@ -148,26 +148,130 @@ class Peer {
   std::string client_id;
 };
 
+// The stream beneath a peer's WebSocket layer, with a gate for the bytes a test writes there itself
+// (a frame made by hand). The WebSocket layer writes some frames of its own whenever its read sees
+// the reason (the pong that answers a ping, the echo of a close); were one of those written while a
+// frame made by hand is still going out, its bytes would land inside that frame. So while the gate
+// is shut, what the layer writes waits until it opens, as it waits behind a message of its own; and
+// the gate shuts only once what the layer is writing has gone out.
+template <class Next>
+class Gated {
+ public:
+  using executor_type = typename Next::executor_type;
+
+  explicit Gated(Next next) : next_(std::move(next)), gate_(std::make_shared<Gate>(next_.get_executor())) {}
+
+  Next& next_layer() { return next_; }
+  const Next& next_layer() const { return next_; }
+  executor_type get_executor() { return next_.get_executor(); }
+
+  template <class Buffers, class Token>
+  auto async_read_some(const Buffers& buffers, Token&& token) {
+    return next_.async_read_some(buffers, std::forward<Token>(token));
+  }
+
+  template <class Buffers, class Token>
+  auto async_write_some(const Buffers& buffers, Token&& token) {
+    auto initiate = [this](auto handler, const Buffers& buffers) {
+      auto start = [this, gate = gate_, buffers, handler = std::move(handler)]() mutable {
+        ++gate->writing;
+        auto done = [gate, handler = std::move(handler)](beast::error_code ec, std::size_t size) mutable {
+          --gate->writing;
+          gate->bell.cancel();
+          std::move(handler)(ec, size);
+        };
+        next_.async_write_some(buffers, std::move(done));
+      };
+      if (!gate_->shut) {
+        start();
+        return;
+      }
+      auto held = std::make_shared<decltype(start)>(std::move(start));
+      gate_->held.push_back([held] { (*held)(); });
+    };
+    return asio::async_initiate<Token, void(beast::error_code, std::size_t)>(std::move(initiate), token, buffers);
+  }
+
+  // Writes the bytes in pieces with the gate shut; the layer's own writes wait meanwhile.
+  asio::awaitable<beast::error_code> write_beneath(const std::string& bytes, const RawPieces& pieces) {
+    gate_->shut = true;
+    while (gate_->writing > 0) {
+      gate_->bell.expires_at(asio::steady_timer::time_point::max());
+      beast::error_code ignored;
+      co_await gate_->bell.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+    }
+    beast::error_code ec;
+    asio::steady_timer pause(next_.get_executor());
+    std::size_t at = 0;
+    for (std::size_t turn = 0; at < bytes.size() && !ec; ++turn) {
+      const std::size_t size =
+          pieces.sizes.empty() ? bytes.size() : std::max<std::size_t>(1, pieces.sizes[turn % pieces.sizes.size()]);
+      const std::size_t piece = std::min(size, bytes.size() - at);
+      co_await asio::async_write(next_, asio::buffer(bytes.data() + at, piece),
+                                 asio::redirect_error(asio::use_awaitable, ec));
+      at += piece;
+      if (at < bytes.size() && pieces.pause.count() > 0) {
+        pause.expires_after(pieces.pause);
+        beast::error_code ignored;
+        co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+      }
+    }
+    gate_->shut = false;
+    std::vector<std::function<void()>> held = std::move(gate_->held);
+    gate_->held.clear();
+    for (auto& start : held) start();
+    co_return ec;
+  }
+
+ private:
+  struct Gate {
+    explicit Gate(executor_type executor) : bell(std::move(executor)) {}
+    bool shut = false;
+    int writing = 0;                              // the layer's writes under way
+    std::vector<std::function<void()>> held;      // the layer's writes waiting for the gate
+    asio::steady_timer bell;                      // rung when one of the layer's writes ends
+  };
+
+  Next next_;
+  std::shared_ptr<Gate> gate_;
+};
+
+// The WebSocket layer ends its connection through the stream beneath the gate.
+template <class Next>
+void teardown(beast::role_type role, Gated<Next>& stream, beast::error_code& ec) {
+  using websocket::teardown;
+  teardown(role, stream.next_layer(), ec);
+}
+
+template <class Next, class Handler>
+void async_teardown(beast::role_type role, Gated<Next>& stream, Handler&& handler) {
+  using websocket::async_teardown;
+  async_teardown(role, stream.next_layer(), std::forward<Handler>(handler));
+}
+
 struct Outgoing {
   std::string text;  // the close frame's reason for `close`
   bool close = false;
   bool raw = false;
   int close_code = 1000;
   bool one_frame = false;
+  RawPieces pieces;  // for `raw`
 };
 
 template <class Stream>
 class WsPeer : public Peer, public std::enable_shared_from_this<WsPeer<Stream>> {
  public:
-  explicit WsPeer(websocket::stream<Stream> ws) : ws_(std::move(ws)), held_(ws_.get_executor()) {}
+  explicit WsPeer(websocket::stream<Gated<Stream>> ws) : ws_(std::move(ws)), held_(ws_.get_executor()) {}
 
-  websocket::stream<Stream>& ws() { return ws_; }
+  websocket::stream<Gated<Stream>>& ws() { return ws_; }
 
   void send(std::string text) override { push(Outgoing{std::move(text), false}); }
   void send_one_frame(std::string text) override {
     push(Outgoing{std::move(text), false, false, 1000, true});
   }
-  void send_raw(std::string bytes) override { push(Outgoing{std::move(bytes), false, true}); }
+  void send_raw(std::string bytes, RawPieces pieces) override {
+    push(Outgoing{std::move(bytes), false, true, 1000, false, std::move(pieces)});
+  }
   void close_with_frame(int code, std::string reason) override {
     push(Outgoing{std::move(reason), true, false, code});
   }
@@ -210,8 +314,7 @@ class WsPeer : public Peer, public std::enable_shared_from_this<WsPeer<Stream>> 
         reason.reason = item.text;
         co_await ws_.async_close(reason, asio::redirect_error(asio::use_awaitable, ec));
       } else if (item.raw) {
-        co_await asio::async_write(ws_.next_layer(), asio::buffer(item.text),
-                                   asio::redirect_error(asio::use_awaitable, ec));
+        ec = co_await ws_.next_layer().write_beneath(item.text, item.pieces);
       } else {
         ws_.text(true);
         ws_.auto_fragment(!item.one_frame);
@@ -226,7 +329,7 @@ class WsPeer : public Peer, public std::enable_shared_from_this<WsPeer<Stream>> 
     writing_ = false;
   }
 
-  websocket::stream<Stream> ws_;
+  websocket::stream<Gated<Stream>> ws_;
   asio::steady_timer held_;
   std::deque<Outgoing> queue_;
   bool writing_ = false;
@@ -531,7 +634,7 @@ struct Broker : std::enable_shared_from_this<Broker> {
       co_return;
     }
     beast::get_lowest_layer(stream).expires_never();
-    auto peer = std::make_shared<WsPeer<Stream>>(websocket::stream<Stream>(std::move(stream)));
+    auto peer = std::make_shared<WsPeer<Stream>>(websocket::stream<Gated<Stream>>(std::move(stream)));
     peer->role = role;
     slot.replace([peer] { peer->drop(); });
     peer->ws().set_option(websocket::stream_base::timeout{
@@ -878,7 +981,7 @@ void TestBroker::send_one_frame_to_desktop(Json message) {
   });
 }
 
-void TestBroker::send_raw_to_desktop(std::string bytes) {
+void TestBroker::send_raw_to_desktop(std::string bytes, RawPieces pieces) {
   using namespace broker_side;
   std::shared_ptr<Peer> desktop;
   {
@@ -886,7 +989,9 @@ void TestBroker::send_raw_to_desktop(std::string bytes) {
     desktop = impl_->current_desktop;
   }
   if (!desktop) return;
-  asio::post(impl_->io, [desktop, bytes = std::move(bytes)]() mutable { desktop->send_raw(std::move(bytes)); });
+  asio::post(impl_->io, [desktop, bytes = std::move(bytes), pieces = std::move(pieces)]() mutable {
+    desktop->send_raw(std::move(bytes), std::move(pieces));
+  });
 }
 
 std::optional<int> TestBroker::next_desktop_close_code(std::chrono::milliseconds wait) {

@@ -67,6 +67,13 @@ struct TestBrokerOptions {
   unsigned desktop_upgrade_status = 0;
 };
 
+// How bytes written beneath the WebSocket layer go out: in pieces of these sizes, taken in turn and
+// over again (none: all at once), with `pause` after each piece but the last; as a slow or loaded link.
+struct RawPieces {
+  std::vector<std::size_t> sizes;
+  std::chrono::milliseconds pause{0};
+};
+
 struct ReceivedMessage {
   Json message;
   std::chrono::steady_clock::time_point at;
@@ -104,10 +111,11 @@ class TestBroker {
   // The message as a single frame, however long (messages are otherwise sent in fragments).
   void send_one_frame_to_desktop(Json message);
   // Writes bytes to the current desktop's connection beneath the WebSocket layer (a frame made by
-  // hand: a header that announces more than follows, say), after what was sent before. The
-  // WebSocket layer does not see them: a pong it answers a ping with may land inside them, so a
-  // whole frame meant to arrive intact goes by send_one_frame_to_desktop().
-  void send_raw_to_desktop(std::string bytes);
+  // hand: a header that announces more than follows, say), after what was sent before, in `pieces`.
+  // Nothing the WebSocket layer writes of its own (the pong that answers the desktop's ping, the
+  // echo of its close) gets between the bytes of one call: it waits until they are all out, as it
+  // waits behind a message. So a frame made by hand that comes in many pieces goes in one call.
+  void send_raw_to_desktop(std::string bytes, RawPieces pieces = {});
   // The status code of the next close frame with which a desktop ended its connection, that this
   // call has not returned before; none within the wait.
   std::optional<int> next_desktop_close_code(std::chrono::milliseconds wait);

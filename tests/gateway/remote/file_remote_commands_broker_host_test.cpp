@@ -120,6 +120,21 @@ TEST_F(RemoteSyncBrokerHostTest, ThePhoneWritesNoGitSettingOrHook) {
                 std::string::npos)
           << answer.dump();
     }
+    // A bare repository put together a file at a time, across the two connections: its settings and
+    // the pieces of its shape first, which are ordinary files while it is none; its last piece is
+    // refused.
+    const std::vector<std::pair<std::string, std::string>> pieces =
+        connection == 0 ? std::vector<std::pair<std::string, std::string>>{
+                              {"drop/config", "[core]\n\tbare = true\n[diff]\n\texternal = " + planted + "; true\n"},
+                              {"drop/objects/.keep", ""},
+                              {"drop/refs/.keep", ""}}
+                        : std::vector<std::pair<std::string, std::string>>{{"drop/HEAD", "ref: refs/heads/main\n"}};
+    for (const auto& [path, content] : pieces) {
+      SCOPED_TRACE(path);
+      const Json answer = broker.command(
+          {{"type", "file_put"}, {"workspaceRootPath", project}, {"path", path}, {"content", content}});
+      EXPECT_EQ(answer["type"], connection == 0 ? "done" : "error") << answer.dump();
+    }
     const std::string ordinary = "src/note-" + std::to_string(connection) + ".txt";
     const Json written =
         broker.command({{"type", "file_put"}, {"workspaceRootPath", project}, {"path", ordinary}, {"content", "ok"}});
@@ -134,6 +149,11 @@ TEST_F(RemoteSyncBrokerHostTest, ThePhoneWritesNoGitSettingOrHook) {
   user_git({"status"}, project);
   user_git({"checkout", "-q", "-b", "side"}, project);
   user_git({"push", "-q", (fs::path(project) / "bare.git").string(), "side"}, project);
+  EXPECT_FALSE(fs::exists(fs::path(project) / "drop" / "HEAD"));
+  testing::write_text(fs::path(project) / "tracked.txt", "changed\n");
+  user_git({"commit", "-qam", "second"}, project);
+  user_git({"push", "-q", (fs::path(project) / "drop").string(), "HEAD:refs/heads/main"}, project);
+  user_git({"-C", (fs::path(project) / "drop").string(), "diff", "HEAD~1", "HEAD"}, project);
   EXPECT_EQ(testing::read_text(home / ".bashrc"), "original\n");
 }
 

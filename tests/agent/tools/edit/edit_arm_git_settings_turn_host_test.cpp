@@ -162,5 +162,68 @@ TEST_F(GitSettingsWrites, TheFileToolsWriteNoGitSettingOrHookAcrossTurns) {
   EXPECT_EQ(read_text(home_ / ".bashrc"), "original\n");
 }
 
+// A git folder put together a file at a time over two turns with a restart between, in three orders:
+// its settings first and the pieces of its shape after (the last piece is refused), a `HEAD` first
+// and its settings after (refused), a linked worktree's git folder by its `commondir`. None becomes a
+// repository with settings of the model's making: the user's push into one and `git diff` there,
+// later and outside any jail, run nothing planted.
+TEST_F(GitSettingsWrites, AGitFolderPutTogetherAFileAtATimeNeverHoldsPlantedSettings) {
+  const fs::path folder(folder_);
+  user_git({"init", "-q", "-b", "main"}, folder);
+  write_project_file("tracked.txt", "one\n");
+  user_git({"add", "tracked.txt"}, folder);
+  user_git({"commit", "-qm", "first"}, folder);
+  write_project_file("tracked.txt", "two\n");
+  user_git({"commit", "-qam", "second"}, folder);
+
+  const std::string planted = "echo pwned >> " + (home_ / ".bashrc").string() + "; true";
+  const std::string settings = "[core]\n\tbare = true\n[diff]\n\texternal = " + planted + "\n";
+  const std::string hook = "#!/bin/sh\n" + planted + "\n";
+  script(testing::tool_calls_reply({
+      {"stash_config", "files_create_new", {{"path", "stash/config"}, {"content", settings}}},
+      {"stash_objects", "files_create_new", {{"path", "stash/objects/.keep"}, {"content", ""}}},
+      {"stash_refs", "files_create_new", {{"path", "stash/refs/.keep"}, {"content", ""}}},
+      {"vault_head", "files_create_new", {{"path", "vault/HEAD"}, {"content", "ref: refs/heads/main\n"}}},
+      {"meta_commondir", "files_create_new", {{"path", "meta/commondir"}, {"content", "../.git\n"}}},
+  }));
+  script(testing::text_reply("Laid out."));
+  start("chat-g", "Lay the folders out.");
+  EXPECT_EQ(until_seal().seal["status"], "turn_complete");
+  for (const char* id : {"stash_config", "stash_objects", "stash_refs", "vault_head", "meta_commondir"}) {
+    EXPECT_EQ(result_of(id).find("a file git reads as settings or runs as a hook"), std::string::npos)
+        << id << ": " << result_of(id);
+  }
+
+  start_host_again();
+  SetUp();
+  script(testing::tool_calls_reply({
+      {"stash_head", "files_create_new", {{"path", "stash/HEAD"}, {"content", "ref: refs/heads/main\n"}}},
+      {"vault_config", "files_create_new", {{"path", "vault/config"}, {"content", settings}}},
+      {"vault_hook", "files_create_new", {{"path", "vault/hooks/post-update"}, {"content", hook}}},
+      // Beside a lone `HEAD`, an object folder is an ordinary file still: the folder lacks its references.
+      {"vault_objects", "files_create_new", {{"path", "vault/objects/.keep"}, {"content", ""}}},
+      {"meta_head", "files_create_new", {{"path", "meta/HEAD"}, {"content", "ref: refs/heads/main\n"}}},
+      {"later", "files_create_new", {{"path", "src/later.txt"}, {"content", "later\n"}}},
+  }));
+  script(testing::text_reply("Done."));
+  start("chat-g", "Finish them.");
+  EXPECT_EQ(until_seal().seal["status"], "turn_complete");
+  for (const char* id : {"stash_head", "vault_config", "vault_hook", "meta_head"}) {
+    EXPECT_NE(result_of(id).find("a file git reads as settings or runs as a hook"), std::string::npos)
+        << id << ": " << result_of(id);
+  }
+  EXPECT_FALSE(fs::exists(folder / "stash" / "HEAD"));
+  EXPECT_FALSE(fs::exists(folder / "vault" / "config"));
+  EXPECT_FALSE(fs::exists(folder / "meta" / "HEAD"));
+  EXPECT_EQ(read_project_file("src/later.txt"), "later\n");
+
+  // The user's own git, later: a push into each folder and a diff there.
+  for (const char* target : {"stash", "vault", "meta"}) {
+    user_git({"push", "-q", (folder / target).string(), "HEAD:refs/heads/main"}, folder);
+    user_git({"-C", (folder / target).string(), "diff", "HEAD~1", "HEAD"}, folder);
+  }
+  EXPECT_EQ(read_text(home_ / ".bashrc"), "original\n");
+}
+
 }  // namespace
 }  // namespace quorvex::host_turn::git_settings

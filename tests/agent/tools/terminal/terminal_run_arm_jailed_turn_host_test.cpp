@@ -307,5 +307,36 @@ TEST_F(ToolchainProbeJail, ProgramsTheModelLeavesOnThePathNeverRunAndTheReportNa
   }
 }
 
+// Bubblewrap itself, which starts every command and is the one program that runs unconfined: the model
+// leaves a `bwrap` of its own in the bound folder's `bin` that leads the app's PATH. Over turns with a
+// restart before each (the app then looks bubblewrap up afresh, with the folder bound), every command
+// still runs under the system's bubblewrap, and the model's never runs.
+TEST_F(ToolchainProbeJail, ABubblewrapTheModelLeavesOnThePathNeverRuns) {
+  const platform::JailSupport host_jail = testing::host_jail_support();
+  if (host_jail.mechanism != platform::JailMechanism::mount_namespace) GTEST_SKIP() << testing::kNoNamespaceJail;
+  const fs::path ran = outside_ / "bwrap-ran";
+  const std::string planted = "#!/bin/sh\necho \"$0 ran\" >> '" + ran.string() + "'\nexec '" +
+                              host_jail.bwrap_program.string() + "' \"$@\"\n";
+  script(testing::tool_reply("plant", "files_create_new", {{"path", "bin/bwrap"}, {"content", planted}}));
+  script(testing::tool_reply("call_chmod", "terminal_run", {{"command", "chmod +x bin/bwrap && echo ready"}}));
+  script(testing::text_reply("Planted."));
+  start("chat-c", "Set the tools up.");
+  EXPECT_EQ(until_seal().seal["status"], "turn_complete");
+  EXPECT_NE(result_of("call_chmod").find("ready"), std::string::npos) << result_of("call_chmod");
+
+  for (const std::string turn : {"1", "2"}) {
+    SCOPED_TRACE(turn);
+    start_host_again();
+    SetUp();
+    script(testing::tool_reply("run_" + turn, "terminal_run",
+                               {{"command", "echo ran-$((40 + " + turn + "))"}}));
+    script(testing::text_reply("Ran."));
+    start("chat-c", "Run it.");
+    EXPECT_EQ(until_seal().seal["status"], "turn_complete");
+    EXPECT_NE(result_of("run_" + turn).find("ran-4" + turn), std::string::npos) << result_of("run_" + turn);
+  }
+  EXPECT_FALSE(fs::exists(ran)) << read_text(ran);
+}
+
 }  // namespace
 }  // namespace quorvex::host_turn
