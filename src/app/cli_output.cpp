@@ -36,8 +36,44 @@ void guard_standard_streams() {
   }
 }
 
+std::string terminal_safe_text(std::string_view text) {
+  std::string safe;
+  safe.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\n' || c == '\t' || (c >= 0x20 && c != 0x7f && c != 0xc2)) {
+      safe.push_back(static_cast<char>(c));
+    } else if (c == 0xc2) {
+      // U+0080 to U+009F, the C1 controls, are written as their code; any other character as it is.
+      const unsigned char next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+      if (next >= 0x80 && next <= 0x9f) {
+        static const char kHex[] = "0123456789ABCDEF";
+        safe += "<U+00";
+        safe.push_back(kHex[next >> 4]);
+        safe.push_back(kHex[next & 0x0f]);
+        safe.push_back('>');
+        ++i;
+      } else {
+        safe.push_back(static_cast<char>(c));
+      }
+    } else {
+      safe.push_back('^');  // caret notation, as cat -v writes it: ESC is ^[, BEL ^G, DEL ^?
+      safe.push_back(c == 0x7f ? '?' : static_cast<char>(c + 0x40));
+    }
+  }
+  return safe;
+}
+
 void write_cli_out(std::string_view text) {
   if (text.empty()) return;
+  // Text for a terminal never carries the controls that would steer it (a model's reply that sets
+  // the window title or clears the screen); piped or redirected, the bytes go out as they are.
+  static const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+  std::string shown;
+  if (terminal) {
+    shown = terminal_safe_text(text);
+    text = shown;
+  }
   errno = 0;
   const std::size_t written = std::fwrite(text.data(), 1, text.size(), stdout);
   const bool flushed = std::fflush(stdout) == 0;

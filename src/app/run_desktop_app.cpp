@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -84,7 +86,16 @@ Result<std::filesystem::path> process_folder() {
 
 void write_out(std::string_view text) { write_cli_out(text); }
 
-void write_err(std::string_view text) { diag::raw(text); }
+// What goes to a terminal on standard error never steers it either: an error may carry words of a
+// provider's or the app's answer.
+void write_err(std::string_view text) {
+  static const bool terminal = ::isatty(STDERR_FILENO) == 1;
+  if (terminal) {
+    diag::raw(terminal_safe_text(text));
+  } else {
+    diag::raw(text);
+  }
+}
 
 // What the exit codes of a start that ended early say (start_desktop_app).
 cli::AppExitReading read_start_exit_code(int exit_code) {

@@ -251,6 +251,56 @@ TEST_F(QuorvexCommandLine, AnAppThatGoesAwayMidVerbIsNamedAsTheCause) {
   peer.stop();
 }
 
+// A reply printed on a terminal cannot steer it: the controls a model's text may carry (a title, a
+// cleared screen, a C1 escape) show in caret notation or as their code; piped, the reply is kept
+// byte for byte.
+TEST_F(QuorvexCommandLine, AReplyOnATerminalCannotSteerIt) {
+  const std::string token = "7a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d";
+  const std::string reply = "Fixed.\x1b]0;pwned\x07\x1b[2J \xc2\x9b" "31m done\tok";
+  testing::LocalHttpServer peer;
+  serve_proof(peer, token);
+  peer.route("GET", "/v1/ready", [](const testing::RecordedRequest&, testing::HttpResponseWriter& out) {
+    out.respond(200, R"({"ok":true,"peerReady":true,"providerReady":true})", "application/json");
+  });
+  peer.route("POST", "/v1/oneshot", [&reply](const testing::RecordedRequest&, testing::HttpResponseWriter& out) {
+    out.respond(200, Json{{"ok", true}, {"assistantText", reply}, {"status", "turn_complete"}}.dump(), "application/json");
+  });
+  // A refusal's words reach the terminal on standard error, as safely.
+  peer.route("POST", "/v1/handle", [](const testing::RecordedRequest&, testing::HttpResponseWriter& out) {
+    out.respond(200, Json{{"ok", false}, {"error", "Refused \x1b[31mred\x1b[0m."}}.dump(), "application/json");
+  });
+  const fs::path session = root_ / "home" / ".config" / ports::kProductFolderName / "peer-session.json";
+  testing::write_text(session, Json{{"baseUrl", peer.base_url()}, {"token", token}, {"version", 1}}.dump(2));
+  ASSERT_EQ(::chmod(session.c_str(), 0600), 0);
+
+  const auto piped = run({"oneshot", "fix", "it"});
+  EXPECT_EQ(piped.exit_code, 0) << piped.err;
+  EXPECT_EQ(piped.out, header("oneshot", root_ / "project") + reply + "\n");
+
+  // On a terminal: script(1) gives the command a pseudo-terminal and copies what it shows.
+  ChildOptions options;
+  options.args = {"-qec", "exec '" + testing::built_program("quorvex").string() + "' oneshot fix it", "/dev/null"};
+  options.cwd = root_ / "project";
+  options.env = {{"HOME", (root_ / "home").string()}, {"APPDATA", std::nullopt}, {"LOCALAPPDATA", std::nullopt},
+                 {"XDG_CONFIG_HOME", std::nullopt}, {"XDG_DATA_HOME", std::nullopt},
+                 {"XDG_CACHE_HOME", std::nullopt}, {"XDG_RUNTIME_DIR", std::nullopt},
+                 {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt},
+                 {"QUORVEX_DOWNLOAD_PAGE_URL", std::nullopt}};
+  options.timeout = std::chrono::milliseconds(20'000);
+  const auto shown = run_child("/usr/bin/script", options);
+  EXPECT_EQ(shown.exit_code, 0) << shown.err;
+  EXPECT_NE(shown.out.find("Fixed.^[]0;pwned^G^[[2J <U+009B>31m done\tok"), std::string::npos) << shown.out;
+  EXPECT_EQ(shown.out.find('\x1b'), std::string::npos) << shown.out;
+  EXPECT_EQ(shown.out.find('\x07'), std::string::npos) << shown.out;
+
+  options.args = {"-qec", "exec '" + testing::built_program("quorvex").string() + "' handle fix it", "/dev/null"};
+  const auto refused = run_child("/usr/bin/script", options);
+  EXPECT_EQ(refused.exit_code, 1) << refused.err;
+  EXPECT_NE(refused.out.find("Refused ^[[31mred^[[0m."), std::string::npos) << refused.out;
+  EXPECT_EQ(refused.out.find('\x1b'), std::string::npos) << refused.out;
+  peer.stop();
+}
+
 // An answer the command cannot write (a full disk behind the redirection, a standard output the
 // shell closed) is a failure that says why, never a success whose answer nobody got: for the help and
 // the version as for a verb whose turn the app ran.
