@@ -7,11 +7,11 @@
 // that tab is closed.
 import { describe, expect, it } from 'vitest';
 
-import { connectEndpoint, send, waitForSettledReply } from './harness/chatSteps';
+import { send, waitForSettledReply } from './harness/chatSteps';
 import { startChromium, type Chromium } from './harness/chromium';
 import { textReply, type ScriptedProvider } from './harness/scriptedProvider';
 import { waitFor } from './harness/webdriver';
-import { grantedFolders, keepBrowserEditionSuite, type PageServer } from './browser_edition_steps';
+import { grantedFolders, keepBrowserEditionSuite, openFolderChat, openPageTab, type PageServer } from './browser_edition_steps';
 
 let provider: ScriptedProvider | null = null;
 let server: PageServer | null = null;
@@ -44,19 +44,8 @@ function lastUserMessages(): string[] {
 /** How many turn requests asked for `text` as their newest message. */
 const timesAsked = (text: string) => lastUserMessages().filter((message) => message.includes(text)).length;
 
-async function openFolderPage(folders: ReturnType<typeof grantedFolders>, path: string): Promise<void> {
-  await folders.open(path);
-  const needsEndpoint = await waitFor(
-    'the composer or the start view',
-    async () => {
-      if (await browser!.session.findByText('button', 'Use a custom model endpoint (beta)')) return 'start';
-      if (await browser!.session.find('[data-testid=composer-input]')) return 'composer';
-      return null;
-    },
-    30000,
-  );
-  if (needsEndpoint === 'start') await connectEndpoint(browser!, provider!, 'scripted-coder');
-}
+/** The page at the start: the folder's chat open, the model endpoint chosen. */
+const openFolderPage = (folders: ReturnType<typeof grantedFolders>, path: string) => openFolderChat(browser!, provider!, folders, path);
 
 async function startPage(): Promise<ReturnType<typeof grantedFolders>> {
   browser = await startChromium('desktop');
@@ -64,12 +53,7 @@ async function startPage(): Promise<ReturnType<typeof grantedFolders>> {
   return grantedFolders(browser);
 }
 
-async function newTab(): Promise<string> {
-  const tab = await browser!.session.newTab();
-  await browser!.session.switchToWindow(tab);
-  await browser!.session.navigate(`${server!.origin}/`);
-  return tab;
-}
+const newTab = () => openPageTab(browser!, server!.origin);
 
 const pause = (ms: number) => new Promise((done) => setTimeout(done, ms));
 

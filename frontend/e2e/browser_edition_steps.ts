@@ -9,6 +9,7 @@ import { join, resolve } from 'node:path';
 
 import { afterAll, afterEach, beforeAll } from 'vitest';
 
+import { connectEndpoint } from './harness/chatSteps';
 import { stopChild, type Chromium } from './harness/chromium';
 import { startScriptedProvider, type ScriptedProvider } from './harness/scriptedProvider';
 import { waitFor } from './harness/webdriver';
@@ -236,6 +237,29 @@ export function grantedFolders(browser: Chromium) {
     treePaths: () => session.execute<string[]>('return Array.from(document.querySelectorAll("[role=treeitem]")).map((row) => row.dataset.path);'),
   };
   return steps;
+}
+
+/** The page at the start of a granted folder: its chat open, the model endpoint chosen (once a page has chosen it, a new tab has it too). */
+export async function openFolderChat(browser: Chromium, provider: ScriptedProvider, folders: ReturnType<typeof grantedFolders>, path: string): Promise<void> {
+  await folders.open(path);
+  const needsEndpoint = await waitFor(
+    'the composer or the start view',
+    async () => {
+      if (await browser.session.findByText('button', 'Use a custom model endpoint (beta)')) return 'start';
+      if (await browser.session.find('[data-testid=composer-input]')) return 'composer';
+      return null;
+    },
+    30000,
+  );
+  if (needsEndpoint === 'start') await connectEndpoint(browser, provider, 'scripted-coder');
+}
+
+/** A new tab of the browser on the page at `origin`, switched to; its handle. */
+export async function openPageTab(browser: Chromium, origin: string): Promise<string> {
+  const tab = await browser.session.newTab();
+  await browser.session.switchToWindow(tab);
+  await browser.session.navigate(`${origin}/`);
+  return tab;
 }
 
 /** What a browser-edition test file shares: the scripted model, the page server, and its tab once started. */

@@ -11,11 +11,11 @@
 // its last call, so that the model's answer ends it.
 import { describe, expect, it } from 'vitest';
 
-import { connectEndpoint, send, waitForSettledReply } from './harness/chatSteps';
+import { send, waitForSettledReply } from './harness/chatSteps';
 import { startChromium, type Chromium } from './harness/chromium';
 import { textReply, toolCallsReply, type ScriptedProvider } from './harness/scriptedProvider';
 import { waitFor } from './harness/webdriver';
-import { grantedFolders, keepBrowserEditionSuite, type PageServer } from './browser_edition_steps';
+import { grantedFolders, keepBrowserEditionSuite, openFolderChat, openPageTab, type PageServer } from './browser_edition_steps';
 
 let provider: ScriptedProvider | null = null;
 let server: PageServer | null = null;
@@ -46,20 +46,8 @@ function lastUserMessages(): string[] {
     .map((message: { content: unknown }) => (typeof message.content === 'string' ? message.content : JSON.stringify(message.content)));
 }
 
-/** The page at the start: the folder's chat open, the model endpoint chosen (once a page has chosen it, a new tab has it too). */
-async function openFolderPage(folders: ReturnType<typeof grantedFolders>, path: string): Promise<void> {
-  await folders.open(path);
-  const needsEndpoint = await waitFor(
-    'the composer or the start view',
-    async () => {
-      if (await browser!.session.findByText('button', 'Use a custom model endpoint (beta)')) return 'start';
-      if (await browser!.session.find('[data-testid=composer-input]')) return 'composer';
-      return null;
-    },
-    30000,
-  );
-  if (needsEndpoint === 'start') await connectEndpoint(browser!, provider!, 'scripted-coder');
-}
+/** The page at the start: the folder's chat open, the model endpoint chosen. */
+const openFolderPage = (folders: ReturnType<typeof grantedFolders>, path: string) => openFolderChat(browser!, provider!, folders, path);
 
 async function startPage(): Promise<ReturnType<typeof grantedFolders>> {
   browser = await startChromium('desktop');
@@ -67,12 +55,7 @@ async function startPage(): Promise<ReturnType<typeof grantedFolders>> {
   return grantedFolders(browser);
 }
 
-async function newTab(): Promise<string> {
-  const tab = await browser!.session.newTab();
-  await browser!.session.switchToWindow(tab);
-  await browser!.session.navigate(`${server!.origin}/`);
-  return tab;
-}
+const newTab = () => openPageTab(browser!, server!.origin);
 
 describe('the browser edition keeps every turn', () => {
   it('shares one conversation between two tabs on one chat, and a tab does not start a turn beside the other tab\'s', { timeout: 240000 }, async () => {

@@ -8,19 +8,17 @@
 // a card waits shows it again.
 import { execFile, type ChildProcess } from 'node:child_process';
 import { readFileSync } from 'node:fs';
-import { join, resolve } from 'node:path';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { join } from 'node:path';
+import { describe, expect, it } from 'vitest';
 
-import { appBinary, freshDataHome, makeFolder, removeDataHome, startApp, type DataHome, type RunningApp } from './harness/app';
-import { connectEndpoint, openFolder, send, waitForSettledReply } from './harness/chatSteps';
-import { startChromium, type Chromium } from './harness/chromium';
-import { startScriptedProvider, textReply, toolCallsReply, type ScriptedProvider } from './harness/scriptedProvider';
+import { appBinary, type DataHome, type RunningApp } from './harness/app';
+import { send, waitForSettledReply } from './harness/chatSteps';
+import type { Chromium } from './harness/chromium';
+import { textReply, toolCallsReply, type ScriptedProvider } from './harness/scriptedProvider';
 import { waitFor } from './harness/webdriver';
-import { allowRemoteControl, startBroker, type RunningBroker } from './remote_phone_steps';
+import { keepPhoneSuite, phoneProbes, type RunningBroker } from './remote_phone_steps';
 
 const ORIGINAL = 'export const total = 1;\n';
-const frontendDir = resolve(new URL('.', import.meta.url).pathname, '..');
-const distDir = join(frontendDir, 'dist');
 let provider: ScriptedProvider | null = null;
 let broker: RunningBroker | null = null;
 let home: DataHome | null = null;
@@ -28,51 +26,11 @@ let folder = '';
 let app: RunningApp | null = null;
 let phone: Chromium | null = null;
 
-beforeAll(async () => {
-  provider = await startScriptedProvider(['scripted-coder']);
-  broker = await startBroker(distDir);
-  home = freshDataHome({ modelProvider: false });
-  folder = makeFolder(home, 'shop', { 'src/app.ts': ORIGINAL, 'src/side.ts': 'export const side = 1;\n', 'README.md': '# Shop\n' });
-  app = await startApp(home, appBinary, {
-    QUORVEX_REMOTE_BROKER_URL: broker.cliUrl,
-    QUORVEX_REMOTE_REGISTRY_URL: broker.origin,
-    QUORVEX_REMOTE_PAGE_URL: `${broker.origin}/remote`,
-  });
-  await openFolder(app, folder, 'shop');
-  await connectEndpoint(app, provider, 'scripted-coder');
-  await allowRemoteControl(app);
-  phone = await startChromium('phone');
-}, 240000);
-
-afterEach(async (context) => {
-  if (context.task.result?.state === 'fail') {
-    await phone?.screenshot(`remote-phone-late-failure-phone-${context.task.name.replace(/\W+/g, '-')}`).catch(() => '');
-    await app?.screenshot(`remote-phone-late-failure-desktop-${context.task.name.replace(/\W+/g, '-')}`).catch(() => '');
-    console.log('app log:', app?.log().slice(-5000));
-    console.log('broker log:', broker?.log().slice(-3000));
-  }
+keepPhoneSuite('remote-phone-late', { 'src/app.ts': ORIGINAL, 'src/side.ts': 'export const side = 1;\n', 'README.md': '# Shop\n' }, {
+  started: (stage) => ({ provider, broker, home, folder, app, phone } = stage),
 });
 
-afterAll(async () => {
-  await phone?.stop();
-  await app?.stop();
-  await broker?.stop();
-  await provider?.close();
-  if (home) removeDataHome(home);
-});
-
-interface ShownMessage {
-  role: string;
-  status: string;
-  text: string;
-}
-
-const phoneMessages = () =>
-  phone!.session.execute<ShownMessage[]>(
-    `return [...document.querySelectorAll('[data-testid=phone-message]')].map((node) => ({ role: node.dataset.role, status: node.dataset.status, text: node.textContent.trim() }));`,
-  );
-const phoneShows = (css: string, text: string) => async () => (await phone!.shownTexts(css)).some((shown) => shown.includes(text));
-const connectionState = () => phone!.session.execute<string>(`return document.querySelector('[data-testid=connection-state]')?.dataset.state ?? '';`);
+const { phoneMessages, phoneShows, connectionState } = phoneProbes(() => phone!);
 const stoppedNotices = async () => (await phoneMessages()).filter((message) => message.role === 'notice' && message.text.includes('Stopped by you.'));
 const desktopApprove = (chat = '[data-testid=desk-chat]') => app!.session.findByText(`${chat} [data-testid=approval-row] button`, 'Approve');
 const editReply = (id: string, path: string, from: string, to: string) =>

@@ -1,10 +1,18 @@
 // What the Remote Control end-to-end tests start: the test broker (which also
 // serves the built page and keeps the device registry), and the desktop's
-// switch that turns Remote Control on; the phone is harness/chromium.
+// switch that turns Remote Control on; the phone is harness/chromium. A phone
+// test file keeps its whole stage (the scripted model, the broker, the app on
+// a project with Remote Control on, and the phone) with keepPhoneSuite, and
+// reads the phone page with phoneProbes.
 import { spawn, type ChildProcess } from 'node:child_process';
 import { join, resolve } from 'node:path';
 
-import type { RunningApp } from './harness/app';
+import { afterAll, afterEach, beforeAll } from 'vitest';
+
+import { appBinary, freshDataHome, makeFolder, removeDataHome, startApp, type DataHome, type RunningApp } from './harness/app';
+import { connectEndpoint, openFolder } from './harness/chatSteps';
+import { startChromium, type Chromium } from './harness/chromium';
+import { startScriptedProvider, type ScriptedProvider } from './harness/scriptedProvider';
 import { waitFor } from './harness/webdriver';
 
 const here = new URL('.', import.meta.url).pathname;
@@ -81,4 +89,91 @@ export async function allowRemoteControl(desktop: RunningApp): Promise<void> {
     async () => (await session.texts('[data-testid=remote-control-badge]')).includes('Remote Control Enabled'),
     30000,
   );
+}
+
+/** The stage of a phone test file, once it is up. */
+export interface PhoneStage {
+  provider: ScriptedProvider;
+  broker: RunningBroker;
+  home: DataHome;
+  /** The project "shop", open in the app. */
+  folder: string;
+  app: RunningApp;
+  phone: Chromium;
+}
+
+/** The built page the brokers of the phone tests serve. */
+export const phonePageDir = join(repoRoot, 'frontend', 'dist');
+
+/** What a phone test file hears of its stage. */
+export interface PhoneSuiteHooks {
+  /** Called once the stage is up, before the first test. */
+  started(stage: PhoneStage): void;
+  /** The broker now, for a file that restarts it (the stage's first one when absent). */
+  broker?(): RunningBroker | null;
+}
+
+/**
+ * Before the file's first test: a scripted model, the broker serving the built page, the app with
+ * the project "shop" (of `files`) open, the model connected and Remote Control on, and a
+ * phone-sized chromium; `started` is handed the stage. After a failed test, screenshots of both
+ * (named for the file) and the app's and broker's logs; after the last test everything is stopped.
+ */
+export function keepPhoneSuite(name: string, files: Record<string, string>, hooks: PhoneSuiteHooks): void {
+  let stage: Partial<PhoneStage> = {};
+  const brokerNow = () => (hooks.broker ? hooks.broker() : stage.broker) ?? null;
+  beforeAll(async () => {
+    stage.provider = await startScriptedProvider(['scripted-coder']);
+    stage.broker = await startBroker(phonePageDir);
+    stage.home = freshDataHome({ modelProvider: false });
+    stage.folder = makeFolder(stage.home, 'shop', files);
+    stage.app = await startApp(stage.home, appBinary, {
+      QUORVEX_REMOTE_BROKER_URL: stage.broker.cliUrl,
+      QUORVEX_REMOTE_REGISTRY_URL: stage.broker.origin,
+      QUORVEX_REMOTE_PAGE_URL: `${stage.broker.origin}/remote`,
+    });
+    await openFolder(stage.app, stage.folder, 'shop');
+    await connectEndpoint(stage.app, stage.provider, 'scripted-coder');
+    await allowRemoteControl(stage.app);
+    stage.phone = await startChromium('phone');
+    hooks.started(stage as PhoneStage);
+  }, 240000);
+
+  afterEach(async (context) => {
+    if (context.task.result?.state === 'fail') {
+      const test = context.task.name.replace(/\W+/g, '-');
+      await stage.phone?.screenshot(`${name}-failure-phone-${test}`).catch(() => '');
+      await stage.app?.screenshot(`${name}-failure-desktop-${test}`).catch(() => '');
+      console.log('app log:', stage.app?.log().slice(-5000));
+      console.log('broker log:', brokerNow()?.log().slice(-3000));
+    }
+  });
+
+  afterAll(async () => {
+    await stage.phone?.stop();
+    await stage.app?.stop();
+    await brokerNow()?.stop();
+    await stage.provider?.close();
+    if (stage.home) removeDataHome(stage.home);
+    stage = {};
+  });
+}
+
+/** A message of the phone's thread as it shows. */
+export interface ShownMessage {
+  role: string;
+  status: string;
+  text: string;
+}
+
+/** What the phone page shows: its thread's messages, whether a text shows under a selector, and the tunnel's state. */
+export function phoneProbes(phone: () => Chromium) {
+  return {
+    phoneMessages: () =>
+      phone().session.execute<ShownMessage[]>(
+        `return [...document.querySelectorAll('[data-testid=phone-message]')].map((node) => ({ role: node.dataset.role, status: node.dataset.status, text: node.textContent.trim() }));`,
+      ),
+    phoneShows: (css: string, text: string) => async () => (await phone().shownTexts(css)).some((shown) => shown.includes(text)),
+    connectionState: () => phone().session.execute<string>(`return document.querySelector('[data-testid=connection-state]')?.dataset.state ?? '';`),
+  };
 }

@@ -9,71 +9,28 @@
 // no Stop button, nothing left streaming.
 import { readFileSync } from 'node:fs';
 import { hostname } from 'node:os';
-import { join, resolve } from 'node:path';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { join } from 'node:path';
+import { describe, expect, it } from 'vitest';
 
-import { appBinary, freshDataHome, makeFolder, removeDataHome, startApp, type DataHome, type RunningApp } from './harness/app';
-import { connectEndpoint, openFolder } from './harness/chatSteps';
-import { startChromium, type Chromium } from './harness/chromium';
-import { startScriptedProvider, textReply, toolCallsReply, type ScriptedProvider } from './harness/scriptedProvider';
+import type { RunningApp } from './harness/app';
+import type { Chromium } from './harness/chromium';
+import { textReply, toolCallsReply, type ScriptedProvider } from './harness/scriptedProvider';
 import { waitFor } from './harness/webdriver';
-import { allowRemoteControl, startBroker, type RunningBroker } from './remote_phone_steps';
+import { keepPhoneSuite, phonePageDir, phoneProbes, startBroker, type RunningBroker } from './remote_phone_steps';
 
 const ORIGINAL = 'export const total = 1;\n';
-const frontendDir = resolve(new URL('.', import.meta.url).pathname, '..');
-const distDir = join(frontendDir, 'dist');
 let provider: ScriptedProvider | null = null;
 let broker: RunningBroker | null = null;
-let home: DataHome | null = null;
 let folder = '';
 let app: RunningApp | null = null;
 let phone: Chromium | null = null;
 
-beforeAll(async () => {
-  provider = await startScriptedProvider(['scripted-coder']);
-  broker = await startBroker(distDir);
-  home = freshDataHome({ modelProvider: false });
-  folder = makeFolder(home, 'shop', { 'src/app.ts': ORIGINAL, 'README.md': '# Shop\n' });
-  app = await startApp(home, appBinary, {
-    QUORVEX_REMOTE_BROKER_URL: broker.cliUrl,
-    QUORVEX_REMOTE_REGISTRY_URL: broker.origin,
-    QUORVEX_REMOTE_PAGE_URL: `${broker.origin}/remote`,
-  });
-  await openFolder(app, folder, 'shop');
-  await connectEndpoint(app, provider, 'scripted-coder');
-  await allowRemoteControl(app);
-  phone = await startChromium('phone');
-}, 240000);
-
-afterEach(async (context) => {
-  if (context.task.result?.state === 'fail') {
-    await phone?.screenshot(`remote-phone-turns-failure-phone-${context.task.name.replace(/\W+/g, '-')}`).catch(() => '');
-    await app?.screenshot(`remote-phone-turns-failure-desktop-${context.task.name.replace(/\W+/g, '-')}`).catch(() => '');
-    console.log('app log:', app?.log().slice(-5000));
-    console.log('broker log:', broker?.log().slice(-3000));
-  }
+keepPhoneSuite('remote-phone-turns', { 'src/app.ts': ORIGINAL, 'README.md': '# Shop\n' }, {
+  started: (stage) => ({ provider, broker, folder, app, phone } = stage),
+  broker: () => broker,
 });
 
-afterAll(async () => {
-  await phone?.stop();
-  await app?.stop();
-  await broker?.stop();
-  await provider?.close();
-  if (home) removeDataHome(home);
-});
-
-interface ShownMessage {
-  role: string;
-  status: string;
-  text: string;
-}
-
-const phoneMessages = () =>
-  phone!.session.execute<ShownMessage[]>(
-    `return [...document.querySelectorAll('[data-testid=phone-message]')].map((node) => ({ role: node.dataset.role, status: node.dataset.status, text: node.textContent.trim() }));`,
-  );
-const phoneShows = (css: string, text: string) => async () => (await phone!.shownTexts(css)).some((shown) => shown.includes(text));
-const connectionState = () => phone!.session.execute<string>(`return document.querySelector('[data-testid=connection-state]')?.dataset.state ?? '';`);
+const { phoneMessages, phoneShows, connectionState } = phoneProbes(() => phone!);
 const desktopFeed = () => app!.session.execute<string>('return document.querySelector("[data-testid=thread-feed]")?.innerText ?? "";');
 const desktopSettled = () =>
   app!.session.execute<boolean>(
@@ -176,7 +133,7 @@ describe('a phone following the desktop\'s turns', () => {
     await waitFor('the phone noticing', async () => (await connectionState()) !== 'connected', 60000);
     provider!.release('half');
     await waitFor('the reply finished on the desktop', async () => (await desktopFeed()).includes('The second half of the reply.') && (await desktopSettled()), 60000);
-    broker = await startBroker({ staticDir: distDir, port });
+    broker = await startBroker({ staticDir: phonePageDir, port });
     await waitFor(
       'the desktop back on the broker',
       async () => ((await (await fetch(`${broker!.origin}/v1/tunnel/status?tunnelId=${encodeURIComponent(tunnelId ?? '')}`)).json()) as { connected?: boolean }).connected === true,
@@ -216,7 +173,7 @@ describe('a phone following the desktop\'s turns', () => {
     await phone!.screenshot('remote-phone-turns-06-not-sent');
 
     // The broker is back; a later message goes out and is answered below the one not sent.
-    broker = await startBroker({ staticDir: distDir, port });
+    broker = await startBroker({ staticDir: phonePageDir, port });
     await waitFor('the phone connected again', async () => (await connectionState()) === 'connected', 120000);
     provider!.enqueue(textReply('Counted seven shelves.'));
     await sendFromPhone('Count the shelves');

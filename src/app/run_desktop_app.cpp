@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include "app/agent_browser_setup.h"
 #include "app/allocator_tuning.h"
 #include "app/cli_interrupt.h"
+#include "app/cli_output.h"
 #include "app/cli_shim.h"
 #include "app/context_thread.h"
 #include "app/desktop_app.h"
@@ -81,12 +84,18 @@ Result<std::filesystem::path> process_folder() {
   return folder;
 }
 
-void write_out(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
-}
+void write_out(std::string_view text) { write_cli_out(text); }
 
-void write_err(std::string_view text) { diag::raw(text); }
+// What goes to a terminal on standard error never steers it either: an error may carry words of a
+// provider's or the app's answer.
+void write_err(std::string_view text) {
+  static const bool terminal = ::isatty(STDERR_FILENO) == 1;
+  if (terminal) {
+    diag::raw(terminal_safe_text(text));
+  } else {
+    diag::raw(text);
+  }
+}
 
 // What the exit codes of a start that ended early say (start_desktop_app).
 cli::AppExitReading read_start_exit_code(int exit_code) {
@@ -128,7 +137,7 @@ cli::CliClientSetup cli_client_setup(const StartEnvironment& environment) {
   return setup;
 }
 
-int run_command_line(const cli::CliParseOutcome& outcome) {
+int answer_command_line(const cli::CliParseOutcome& outcome) {
   if (std::holds_alternative<cli::CliHelpRequest>(outcome)) {
     write_out(cli::cli_usage_text());
     return 0;
@@ -161,6 +170,19 @@ int run_command_line(const cli::CliParseOutcome& outcome) {
     return 1;
   }
   return *result;
+}
+
+// The command line's answer and exit code; an answer that could not be written is a failure that
+// says why, whatever the command itself came to.
+int run_command_line(const std::vector<std::string>& args) {
+  guard_standard_streams();
+  const int code = answer_command_line(cli::parse_command_line(args, cli::working_dir_or_dot()));
+  std::fflush(stdout);
+  if (const std::optional<std::string> failure = cli_out_failure()) {
+    write_err(cli::cli_error_block(cli_out_failure_text(*failure)));
+    return code == 0 ? 1 : code;
+  }
+  return code;
 }
 
 // No arguments, or one of the app's own addresses first (`quorvex://app…`, as the desktop's URL
@@ -408,7 +430,7 @@ int run_desktop_app(int argc, char** argv, const WindowBackendFactory& make_back
 
   const bool window = opens_the_window(args);
   settle_allocator_tunables(argv);
-  if (!window) return run_command_line(cli::parse_command_line(args, cli::working_dir_or_dot()));
+  if (!window) return run_command_line(args);
 
   const StartEnvironment environment = read_start_environment();
   if (environment.testing.automation) diag::line(diag::kDesktop, "automation is allowed (QUORVEX_AUTOMATION=1)");

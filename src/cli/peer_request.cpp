@@ -35,6 +35,16 @@ Result<Json> read_peer_answer(int status, std::string_view body) {
              ".");
 }
 
+std::string peer_gone_text(CliMode mode, std::string_view cause) {
+  std::string text = mode == CliMode::Handle ? "Quorvex stopped answering before Roduzazed Lite was under way ("
+                                             : "Quorvex stopped answering before the turn ended (";
+  text += cause;
+  text += "). The app closed or restarted meanwhile; ";
+  text += mode == CliMode::Handle ? "its window shows whether the chat was handed over."
+                                  : "its window shows what the turn got to in that chat.";
+  return text;
+}
+
 Result<Json> send_peer_request(const PeerSession& session, const CliInvocation& invocation,
                                std::chrono::milliseconds timeout) {
   http::HttpRequest request;
@@ -51,7 +61,7 @@ Result<Json> send_peer_request(const PeerSession& session, const CliInvocation& 
       return Err(invocation.mode == CliMode::Handle ? "Timed out starting Roduzazed Lite."
                                                     : "Timed out waiting for the oneshot turn.");
     }
-    return Err(outcome.failure->text);
+    return Err(peer_gone_text(invocation.mode, outcome.failure->text));
   }
   return read_peer_answer(outcome.response.status, outcome.response.body);
 }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "cli/cli_invocation.h"
 #include "cli/peer_session.h"
@@ -25,9 +26,13 @@ std::string peer_request_body(const std::filesystem::path& folder, const std::st
 // body.".
 Result<Json> read_peer_answer(int status, std::string_view body);
 
+// A transport failure of the request (the app ended or restarted while it was under way): the
+// cause in brackets, and where the user finds what the app got to.
+std::string peer_gone_text(CliMode mode, std::string_view cause);
+
 // Sends the request and reads its answer (blocking). A time-out fails with
 // "Timed out starting Roduzazed Lite." (handle) or "Timed out waiting for the
-// oneshot turn." (oneshot); any other transport failure with its own text.
+// oneshot turn." (oneshot); any other transport failure with peer_gone_text.
 Result<Json> send_peer_request(const PeerSession& session, const CliInvocation& invocation,
                                std::chrono::milliseconds timeout);
 

@@ -55,6 +55,13 @@ std::string close_text(int code, const std::string& reason) {
 }
 
 
+// A failed send's words: a send the broker took nothing of says that the broker stopped reading.
+std::string failed_send_text(const std::string& error) {
+  const std::size_t stalled = error.find(net::kStalledSendPrefix);
+  if (stalled == std::string::npos) return error;
+  return std::string(kBrokerStoppedReading) + error.substr(stalled) + ".";
+}
+
 // The five sources a session waits on, looked at from a different start on every pass so that
 // none of them can starve the others.
 enum class Source { kStop, kPresence, kEvent, kSocket, kHeartbeat };
@@ -74,11 +81,15 @@ class Session {
 
   // Sends the hello, then serves the session until it ends.
   runtime::Task<Status> run(Json hello) {
+    // A send the broker takes nothing of for as long as a heartbeat may go unanswered ends the
+    // session: the heartbeat's own bound cannot be looked at while the send holds the session.
+    sink_->socket().set_send_stall_limit(answer_wait());
     {
       std::optional<Status> ended;
       co_await send_or_end(std::move(hello), ended, "Failed to send broker hello: ");
       if (ended) co_return std::move(*ended);
     }
+    hello_due_ = Clock::now() + answer_wait();
     std::size_t start = 0;
     for (;;) {
       inbox_.take_changes();
@@ -88,9 +99,10 @@ class Session {
         handled = co_await poll(kSources[(start + step) % kSourceCount], ended);
       }
       start = (start + 1) % kSourceCount;
-      if (ended) co_return std::move(*ended);
+      if (ended) co_return co_await end_with(std::move(*ended));
       if (handled) continue;
       if (answer_overdue()) co_return Err(std::string(kBrokerStoppedAnswering));
+      if (!acknowledged_ && Clock::now() >= hello_due_) co_return Err(std::string(kBrokerNoHelloAck));
 
       runtime::CancellationToken wake;
       inbox_.watch(wake);
@@ -98,11 +110,34 @@ class Session {
       wake.cancel();
       if (read.kind == net::WsRead::Kind::kNothing || read.kind == net::WsRead::Kind::kCancelled) continue;
       co_await on_socket(std::move(read), ended);
-      if (ended) co_return std::move(*ended);
+      if (ended) co_return co_await end_with(std::move(*ended));
     }
   }
 
  private:
+  // The session's end. The phone's commands that came in before it are still run (their answers
+  // have nowhere to go): a send the broker never read ends the session with commands read but not
+  // yet handled, and what the phone sent is not lost. A stop the user asked for runs nothing more.
+  runtime::Task<Status> end_with(Status ended) {
+    if (inbox_.stop_requested()) co_return ended;
+    for (;;) {
+      net::WsRead read = co_await sink_->socket().read_text(milliseconds(0));
+      if (read.kind != net::WsRead::Kind::kText) break;
+      co_await run_late_command(std::move(read.text));
+    }
+    co_return ended;
+  }
+
+  // A command that came in while the session was ending; anything else is let go.
+  runtime::Task<void> run_late_command(std::string text) {
+    auto envelope = records::stored::read_broker_envelope(text);
+    if (!envelope.ok() || envelope->type != "command") co_return;
+    auto command = records::stored::broker_command_from_envelope(std::move(envelope).value());
+    if (!command) co_return;
+    std::optional<Status> unanswered;
+    co_await route(std::move(*command), unanswered);
+  }
+
   // Handles the source when it has something; sets `ended` when the session is over.
   runtime::Task<bool> poll(Source source, std::optional<Status>& ended) {
     switch (source) {
@@ -143,8 +178,8 @@ class Session {
   }
 
   milliseconds wait_limit() const {
-    if (!acknowledged_) return kIdleWait;
     auto until = next_tick_;
+    if (!acknowledged_) until = hello_due_;
     if (answer_due_) until = std::min(until, *answer_due_);
     const auto left = std::chrono::duration_cast<milliseconds>(until - Clock::now());
     return std::clamp(left + milliseconds(1), milliseconds(0), kIdleWait);
@@ -174,14 +209,17 @@ class Session {
     // at once, so the reader is given that moment.
     for (;;) {
       net::WsRead read = co_await sink_->socket().read_text(kEndNoticeWait);
-      if (read.kind == net::WsRead::Kind::kText) continue;  // the session is over; nothing is handled
+      if (read.kind == net::WsRead::Kind::kText) {
+        co_await run_late_command(std::move(read.text));  // the session is over; only commands still run
+        continue;
+      }
       if (read.kind == net::WsRead::Kind::kClosed || read.kind == net::WsRead::Kind::kFailed) {
         co_await on_socket(std::move(read), ended);
         co_return;
       }
       break;
     }
-    ended = Err(std::string(failure) + sent.error());
+    ended = Err(failed_send_text(std::string(failure) + sent.error()));
   }
 
   runtime::Task<void> on_socket(net::WsRead read, std::optional<Status>& ended) {
@@ -195,6 +233,11 @@ class Session {
         ended = Err(close_text(read.close_code, read.close_reason));
         co_return;
       case net::WsRead::Kind::kFailed:
+        // A send of this session (its own, or a command's reply) the broker took nothing of.
+        if (read.text.rfind(net::kStalledSendPrefix, 0) == 0) {
+          ended = Err(failed_send_text(read.text));
+          co_return;
+        }
         ended = Err("Broker read failed: " + read.text);
         co_return;
       case net::WsRead::Kind::kText:
@@ -246,7 +289,7 @@ class Session {
     if (runner) result = co_await runner->dispatch(command);
     Status sent = co_await send_broker_response(*sink_, config_, command, gateway_result_payload(result));
     if (!sent.ok()) {
-      ended = Err(sent.error());
+      ended = Err(failed_send_text(sent.error()));
       co_return;
     }
     emit("gateway://command-executed", Json{{"type", command.type}, {"messageId", command.message_id}});
@@ -269,6 +312,7 @@ class Session {
   bool acknowledged_ = false;
   bool refused_ = false;
   std::optional<Clock::time_point> answer_due_;  // when the heartbeat in question goes unanswered
+  Clock::time_point hello_due_ = Clock::time_point::max();  // when an unacknowledged hello is given up
   milliseconds period_{kDefaultHeartbeat};
   Clock::time_point next_tick_ = Clock::now();
 };

@@ -8,7 +8,9 @@
 //
 // Every heartbeat also sends a WebSocket ping. When nothing at all comes from the broker within
 // `kBrokerAnswerWait` of a heartbeat (scaled like the heartbeats, but never below 2 s), the broker
-// is taken for gone and the session ends with kBrokerStoppedAnswering.
+// is taken for gone and the session ends with kBrokerStoppedAnswering. A broker that leaves the hello
+// unacknowledged for as long ends it with kBrokerNoHelloAck, and one that takes nothing of a send for
+// as long (it stopped reading) ends it with kBrokerStoppedReading and the send's words.
 //
 // The session never retries by itself (gateway/broker_supervisor.h does).
 
@@ -40,6 +42,10 @@ inline constexpr const char* kRunnerNotReady = "Remote Control is not ready.";
 inline constexpr std::chrono::milliseconds kBrokerAnswerWait{20000};
 inline constexpr const char* kBrokerStoppedAnswering =
     "Broker stopped answering: nothing came back within 20 seconds of a heartbeat.";
+
+inline constexpr const char* kBrokerNoHelloAck =
+    "Broker did not acknowledge the hello: nothing came back within 20 seconds.";
+inline constexpr const char* kBrokerStoppedReading = "Broker stopped reading: ";
 
 // How a session ended, for the supervisor's choice of the next wait.
 struct BrokerSessionEnd {

@@ -1,5 +1,6 @@
 #include "net/websocket_client.h"
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <optional>
@@ -49,8 +50,9 @@ constexpr const char* kCloseUnanswered = "the other side did not answer the clos
 // How often a connection looks whether a closing handshake has begun (its own, or the stream's on a
 // frame it refused) that the other side leaves unanswered.
 constexpr std::chrono::seconds kCloseWatchPeriod{1};
-// The most one read of a message's bytes takes at a time.
+// The most one read of a message's bytes takes at a time, and the most one write sends.
 constexpr std::size_t kReadPiece = std::size_t{64} << 10;
+constexpr std::size_t kWritePiece = std::size_t{64} << 10;
 
 using PlainSocket = websocket::stream<beast::tcp_stream>;
 using TlsSocket = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
@@ -89,6 +91,8 @@ struct WebSocketClient::State {
   std::deque<std::string> inbox;
   std::size_t inbox_bytes = 0;    // the bytes of the messages in the inbox
   bool writing = false;
+  steady_clock::time_point write_moved{};  // when the send in progress began or last sent a piece
+  std::chrono::milliseconds send_stall_limit = kDefaultSendStallLimit;
   bool closing = false;
   std::atomic<bool> ended{false};
   bool close_frame = false;  // the connection ended with the closing handshake
@@ -188,14 +192,27 @@ bool closing_begun(State& state) {
   return state.closing || !std::visit(open, state.ws);
 }
 
+// "the other side took nothing of a send for 20 seconds"
+std::string stalled_send_text(std::chrono::milliseconds limit) {
+  const auto count = limit.count();
+  const std::string amount = count % 1000 == 0 ? std::to_string(count / 1000) + " seconds"
+                                               : std::to_string(count) + " milliseconds";
+  return std::string(kStalledSendPrefix) + amount;
+}
+
 // A closing handshake the other side never completes (no close frame back, the connection left open)
 // ends the connection kCloseTimeout after it began: the stream bounds only a closing that close()
-// starts once no send is under way, not one it starts on a refused frame, nor a send stuck behind a
-// peer that reads nothing.
+// starts once no send is under way, not one it starts on a refused frame. A send that moves nothing
+// for the stall limit (a peer that reads nothing) ends it too.
 runtime::Task<void> watch_closing(std::shared_ptr<State> state) {
   std::optional<steady_clock::time_point> began;
   while (!state->ended) {
-    if (!closing_begun(*state)) {
+    const bool closing = closing_begun(*state);
+    // Once a closing handshake has begun, a send waits on it: the close's own bound ends both.
+    if (!closing && state->writing && steady_clock::now() - state->write_moved >= state->send_stall_limit) {
+      if (state->failure.empty()) state->failure = stalled_send_text(state->send_stall_limit);
+      drop_transport(*state);
+    } else if (!closing) {
       began.reset();
     } else if (!began) {
       began = steady_clock::now();
@@ -204,7 +221,9 @@ runtime::Task<void> watch_closing(std::shared_ptr<State> state) {
       if (!state->closing && state->failure.empty()) state->failure = kCloseUnanswered;
       drop_transport(*state);
     }
-    state->close_watch.expires_after(kCloseWatchPeriod);
+    // A stall limit under the period is looked at often enough to hold.
+    state->close_watch.expires_after(
+        std::min<steady_clock::duration>(kCloseWatchPeriod, state->send_stall_limit / 4));
     auto [waited] = co_await state->close_watch.async_wait(kTuple);
     (void)waited;
   }
@@ -401,27 +420,43 @@ runtime::Task<Status> take_writer(const std::shared_ptr<State>& state, const cha
     auto cs = co_await asio::this_coro::cancellation_state;
     if (cs.cancelled() != asio::cancellation_type::none) co_return Err(std::string(what) + " was stopped");
   }
-  if (state->ended || state->closing) co_return Err("the connection is closed");
+  if (state->ended || state->closing) {
+    co_return Err(state->failure.empty() ? std::string("the connection is closed") : state->failure);
+  }
   state->writing = true;
+  state->write_moved = steady_clock::now();
   co_return Status{};
 }
 
 Status release_writer(State& state, const boost::system::error_code& error) {
   state.writing = false;
   state.write_bell.cancel();
-  if (error) return Err(error.message());
+  if (error) return Err(state.failure.empty() ? error.message() : state.failure);
   return Status{};
 }
 
+// The message goes out in pieces of one frame each, every piece that went counting as the send
+// moving on: the watch ends a send stuck behind a peer that reads nothing.
 runtime::Task<Status> send_on_strand(std::shared_ptr<State> state, std::string text) {
   if (Status taken = co_await take_writer(state, "the send"); !taken.ok()) co_return taken;
-  const auto start_write = [&text](auto& ws) {
-    ws.text(true);
-    return ws.async_write(asio::buffer(text), kTuple);
-  };
-  auto writing = std::visit(start_write, state->ws);
-  auto [error, size] = co_await std::move(writing);
-  (void)size;
+  const auto start_text = [](auto& ws) { ws.text(true); };
+  std::visit(start_text, state->ws);
+  boost::system::error_code error;
+  std::size_t sent = 0;
+  do {
+    const std::size_t piece = std::min(kWritePiece, text.size() - sent);
+    const bool last = sent + piece == text.size();
+    const auto start_write = [&](auto& ws) {
+      return ws.async_write_some(last, asio::buffer(text.data() + sent, piece), kTuple);
+    };
+    auto writing = std::visit(start_write, state->ws);
+    auto [piece_error, size] = co_await std::move(writing);
+    (void)size;
+    error = piece_error;
+    if (error) break;
+    sent += piece;
+    state->write_moved = steady_clock::now();
+  } while (sent < text.size());
   co_return release_writer(*state, error);
 }
 
@@ -516,6 +551,12 @@ runtime::Task<void> WebSocketClient::close(WsCloseCode code) {
 }
 
 bool WebSocketClient::ended() const { return state_->ended; }
+
+void WebSocketClient::set_send_stall_limit(std::chrono::milliseconds limit) {
+  asio::post(state_->strand, [state = state_, limit] {
+    state->send_stall_limit = std::max(limit, std::chrono::milliseconds(1));
+  });
+}
 
 runtime::Task<Status> WebSocketClient::send_ping() {
   co_return co_await await_on_strand(state_, ping_on_strand(state_));

@@ -18,6 +18,12 @@
 // frame with the status code 1009. While the messages not yet taken hold that many bytes, no more
 // is read.
 //
+// A send goes out in pieces, and one that moves nothing for the connection's stall limit (by
+// default kDefaultSendStallLimit; set_send_stall_limit() changes it) ends the connection: the other
+// side takes nothing of it (it stopped reading, or the link is dead), and without the bound the send
+// and every send queued behind it would wait for ever. The send, and any read after it, fail with
+// "the other side took nothing of a send for <n> seconds".
+//
 // A wss:// connection trusts the system's certificate authorities (OpenSSL's default verify paths,
 // read when connect() is called, so SSL_CERT_FILE and SSL_CERT_DIR apply) and checks that the
 // server's certificate names the address's host; nothing is sent before the certificate verified.
@@ -26,6 +32,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "runtime/cancellation.h"
 #include "runtime/runtime.h"
@@ -59,6 +66,11 @@ enum class WsCloseCode {
 
 // The largest message of a connection that names none: a full-page screenshot in base64 fits.
 inline constexpr std::size_t kDefaultMaxMessageBytes = std::size_t{256} << 20;  // 256 MiB
+
+// How long a send may move nothing before the connection ends, unless set otherwise.
+inline constexpr std::chrono::milliseconds kDefaultSendStallLimit{30000};
+// How the failure of a send that moved nothing for the stall limit begins.
+inline constexpr std::string_view kStalledSendPrefix = "the other side took nothing of a send for ";
 
 class WebSocketClient {
  public:
@@ -96,6 +108,9 @@ class WebSocketClient {
 
   // Sends a ping frame (after the send in progress, if any); the cause as text when it cannot go.
   runtime::Task<Status> send_ping();
+
+  // How long a send may move nothing before the connection ends (from the next look on).
+  void set_send_stall_limit(std::chrono::milliseconds limit);
 
   // When anything last came from the other side (a message, a ping or a pong frame, any frame of
   // a message), counted from the opening handshake.

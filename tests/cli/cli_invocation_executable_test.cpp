@@ -4,9 +4,11 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -201,40 +203,214 @@ TEST_F(QuorvexCommandLine, ValidRequestsPrintTheHeaderThenTheAnswer) {
   }
 }
 
+// An app that goes away while a verb waits on it (it closed, crashed or restarted; here the peer drops
+// the connection, before its answer's head or in the middle of its body) is named as the cause, with
+// where to look for what it got to, never the transport's bare words.
+TEST_F(QuorvexCommandLine, AnAppThatGoesAwayMidVerbIsNamedAsTheCause) {
+  const std::string token = "9d2e4f6a-1b3c-4d5e-8f70-a1b2c3d4e5f6";
+  testing::LocalHttpServer peer;
+  serve_proof(peer, token);
+  peer.route("GET", "/v1/ready", [](const testing::RecordedRequest&, testing::HttpResponseWriter& out) {
+    out.respond(200, R"({"ok":true,"peerReady":true,"providerReady":true})", "application/json");
+  });
+  peer.route("POST", "/v1/oneshot", [](const testing::RecordedRequest&, testing::HttpResponseWriter& out) {
+    out.close_abruptly();
+  });
+  peer.route("POST", "/v1/handle", [](const testing::RecordedRequest&, testing::HttpResponseWriter& out) {
+    out.set_header("Content-Type", "application/json");
+    out.set_header("Content-Length", "200");
+    out.write(R"({"ok":true,)");
+    out.close_abruptly();
+  });
+  const fs::path session = root_ / "home" / ".config" / ports::kProductFolderName / "peer-session.json";
+  testing::write_text(session, Json{{"baseUrl", peer.base_url()}, {"token", token}, {"version", 1}}.dump(2));
+  ASSERT_EQ(::chmod(session.c_str(), 0600), 0);
+
+  struct Case {
+    std::string verb;
+    std::string opening;
+    std::string ending;
+  };
+  const std::vector<Case> cases = {
+      {"oneshot", "Quorvex stopped answering before the turn ended (",
+       "). The app closed or restarted meanwhile; its window shows what the turn got to in that chat."},
+      {"handle", "Quorvex stopped answering before Roduzazed Lite was under way (",
+       "). The app closed or restarted meanwhile; its window shows whether the chat was handed over."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.verb);
+    const auto result = run({c.verb, "fix", "it"});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out, header(c.verb, root_ / "project"));
+    const std::string opening = "\n  \u2716 " + c.opening;
+    const std::string ending = c.ending + "\n\n";
+    EXPECT_EQ(result.err.rfind(opening, 0), 0u) << result.err;
+    ASSERT_GE(result.err.size(), opening.size() + ending.size()) << result.err;
+    EXPECT_EQ(result.err.substr(result.err.size() - ending.size()), ending) << result.err;
+  }
+  peer.stop();
+}
+
+// A reply printed on a terminal cannot steer it: the controls a model's text may carry (a title, a
+// cleared screen, a C1 escape) show in caret notation or as their code; piped, the reply is kept
+// byte for byte.
+TEST_F(QuorvexCommandLine, AReplyOnATerminalCannotSteerIt) {
+  const std::string token = "7a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d";
+  const std::string reply = "Fixed.\x1b]0;pwned\x07\x1b[2J \xc2\x9b" "31m done\tok";
+  testing::LocalHttpServer peer;
+  serve_proof(peer, token);
+  peer.route("GET", "/v1/ready", [](const testing::RecordedRequest&, testing::HttpResponseWriter& out) {
+    out.respond(200, R"({"ok":true,"peerReady":true,"providerReady":true})", "application/json");
+  });
+  peer.route("POST", "/v1/oneshot", [&reply](const testing::RecordedRequest&, testing::HttpResponseWriter& out) {
+    out.respond(200, Json{{"ok", true}, {"assistantText", reply}, {"status", "turn_complete"}}.dump(), "application/json");
+  });
+  // A refusal's words reach the terminal on standard error, as safely.
+  peer.route("POST", "/v1/handle", [](const testing::RecordedRequest&, testing::HttpResponseWriter& out) {
+    out.respond(200, Json{{"ok", false}, {"error", "Refused \x1b[31mred\x1b[0m."}}.dump(), "application/json");
+  });
+  const fs::path session = root_ / "home" / ".config" / ports::kProductFolderName / "peer-session.json";
+  testing::write_text(session, Json{{"baseUrl", peer.base_url()}, {"token", token}, {"version", 1}}.dump(2));
+  ASSERT_EQ(::chmod(session.c_str(), 0600), 0);
+
+  const auto piped = run({"oneshot", "fix", "it"});
+  EXPECT_EQ(piped.exit_code, 0) << piped.err;
+  EXPECT_EQ(piped.out, header("oneshot", root_ / "project") + reply + "\n");
+
+  // On a terminal: script(1) gives the command a pseudo-terminal and copies what it shows.
+  ChildOptions options;
+  options.args = {"-qec", "exec '" + testing::built_program("quorvex").string() + "' oneshot fix it", "/dev/null"};
+  options.cwd = root_ / "project";
+  options.env = {{"HOME", (root_ / "home").string()}, {"APPDATA", std::nullopt}, {"LOCALAPPDATA", std::nullopt},
+                 {"XDG_CONFIG_HOME", std::nullopt}, {"XDG_DATA_HOME", std::nullopt},
+                 {"XDG_CACHE_HOME", std::nullopt}, {"XDG_RUNTIME_DIR", std::nullopt},
+                 {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt},
+                 {"QUORVEX_DOWNLOAD_PAGE_URL", std::nullopt}};
+  options.timeout = std::chrono::milliseconds(20'000);
+  const auto shown = run_child("/usr/bin/script", options);
+  EXPECT_EQ(shown.exit_code, 0) << shown.err;
+  EXPECT_NE(shown.out.find("Fixed.^[]0;pwned^G^[[2J <U+009B>31m done\tok"), std::string::npos) << shown.out;
+  EXPECT_EQ(shown.out.find('\x1b'), std::string::npos) << shown.out;
+  EXPECT_EQ(shown.out.find('\x07'), std::string::npos) << shown.out;
+
+  options.args = {"-qec", "exec '" + testing::built_program("quorvex").string() + "' handle fix it", "/dev/null"};
+  const auto refused = run_child("/usr/bin/script", options);
+  EXPECT_EQ(refused.exit_code, 1) << refused.err;
+  EXPECT_NE(refused.out.find("Refused ^[[31mred^[[0m."), std::string::npos) << refused.out;
+  EXPECT_EQ(refused.out.find('\x1b'), std::string::npos) << refused.out;
+  peer.stop();
+}
+
+// An answer the command cannot write (a full disk behind the redirection, a standard output the
+// shell closed) is a failure that says why, never a success whose answer nobody got: for the help and
+// the version as for a verb whose turn the app ran.
+TEST_F(QuorvexCommandLine, AnAnswerThatCannotBeWrittenFailsSayingWhy) {
+  const std::string token = "3f9a1c2e-8b47-4d5a-a6e1-0b2c3d4e5f61";
+  testing::LocalHttpServer peer;
+  serve_proof(peer, token);
+  peer.route("GET", "/v1/ready", [](const testing::RecordedRequest&, testing::HttpResponseWriter& out) {
+    out.respond(200, R"({"ok":true,"peerReady":true,"providerReady":true})", "application/json");
+  });
+  peer.route("POST", "/v1/oneshot", [](const testing::RecordedRequest&, testing::HttpResponseWriter& out) {
+    out.respond(200, R"({"ok":true,"assistantText":"Fixed.","status":"turn_complete"})", "application/json");
+  });
+  const fs::path session = root_ / "home" / ".config" / ports::kProductFolderName / "peer-session.json";
+  testing::write_text(session, Json{{"baseUrl", peer.base_url()}, {"token", token}, {"version", 1}}.dump(2));
+  ASSERT_EQ(::chmod(session.c_str(), 0600), 0);
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string redirect;
+    std::string cause;
+    int exit_code;
+  };
+  const std::vector<Case> cases = {
+      {{"--version"}, ">/dev/full", "No space left on device", 1},
+      {{"--help"}, ">&-", "Bad file descriptor", 1},
+      {{"oneshot", "fix", "it"}, ">/dev/full", "No space left on device", 1},
+      {{"oneshot", "fix", "it"}, ">&-", "Bad file descriptor", 1},
+      // A usage error keeps its own code, and says both.
+      {{"bogus"}, ">/dev/full", "No space left on device", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.redirect);
+    const std::size_t asked = peer.requests().size();
+    std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" " + c.redirect, testing::built_program("quorvex").string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ChildOptions options;
+    options.args = std::move(args);
+    options.cwd = root_ / "project";
+    options.env = {{"HOME", (root_ / "home").string()}, {"APPDATA", std::nullopt}, {"LOCALAPPDATA", std::nullopt},
+                   {"XDG_CONFIG_HOME", std::nullopt}, {"XDG_DATA_HOME", std::nullopt},
+                   {"XDG_CACHE_HOME", std::nullopt}, {"XDG_RUNTIME_DIR", std::nullopt},
+                   {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt},
+                   {"QUORVEX_DOWNLOAD_PAGE_URL", std::nullopt}};
+    options.timeout = std::chrono::milliseconds(20'000);
+    const auto result = run_child("/bin/sh", options);
+    EXPECT_EQ(result.signal_number, 0);
+    EXPECT_EQ(result.exit_code, c.exit_code);
+    const std::string failure = error_block("The answer could not be written to standard output: " + c.cause + ".");
+    ASSERT_GE(result.err.size(), failure.size()) << result.err;
+    EXPECT_EQ(result.err.substr(result.err.size() - failure.size()), failure) << result.err;
+    // The verb still reached the app: its turn is the app's, whatever became of the answer.
+    if (c.args[0] == "oneshot") EXPECT_GT(peer.requests().size(), asked);
+  }
+  peer.stop();
+}
+
 // Ctrl+C while a oneshot waits on the app's turn ends the command with a word that the turn goes on
-// in the window, never silently.
+// in the window, never silently; so do the other ends a waiting command meets: SIGTERM (a `timeout`
+// wrapper) and SIGHUP (its terminal closed, an ssh session dropped).
 TEST_F(QuorvexCommandLine, CtrlCOnAWaitingOneshotSaysTheTurnGoesOn) {
   const std::string token = "5b1d7c3e-2a94-4f60-8e17-9c0d2b3a4f51";
   testing::LocalHttpServer peer;
   serve_proof(peer, token);
-  std::promise<void> arrived;
+  std::mutex mutex;
+  std::condition_variable arrival;
+  int arrived = 0;
   peer.route("GET", "/v1/ready", [](const testing::RecordedRequest&, testing::HttpResponseWriter& out) {
     out.respond(200, R"({"ok":true,"peerReady":true,"providerReady":true})", "application/json");
   });
   // The turn runs on in the app: the answer never comes before the command is interrupted.
-  peer.route("POST", "/v1/oneshot", [&arrived](const testing::RecordedRequest&, testing::HttpResponseWriter& out) {
-    arrived.set_value();
+  peer.route("POST", "/v1/oneshot", [&](const testing::RecordedRequest&, testing::HttpResponseWriter& out) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      ++arrived;
+    }
+    arrival.notify_all();
     out.pause(std::chrono::minutes(10));
   });
   const fs::path session = root_ / "home" / ".config" / ports::kProductFolderName / "peer-session.json";
   testing::write_text(session, Json{{"baseUrl", peer.base_url()}, {"token", token}, {"version", 1}}.dump(2));
   ASSERT_EQ(::chmod(session.c_str(), 0600), 0);
 
-  // Started as a shell starts a command in the foreground: SIGINT at its default. A test process
-  // run in the background of a script inherits SIGINT ignored, and the command keeps an ignored
-  // SIGINT ignored as nohup asks.
-  testing::StreamingChild command(
-      "env", {"--default-signal=INT", "-u", "APPDATA", "-u", "LOCALAPPDATA", "-u", "XDG_CONFIG_HOME", "-u", "XDG_DATA_HOME", "-u",
-              "XDG_CACHE_HOME", "-u", "XDG_RUNTIME_DIR", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u",
-              "QUORVEX_DOWNLOAD_PAGE_URL", "HOME=" + (root_ / "home").string(),
-              testing::built_program("quorvex").string(), "oneshot", "-f", (root_ / "project").string(), "fix it"});
-  ASSERT_EQ(arrived.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready) << command.errors();
-  ASSERT_EQ(::kill(command.pid(), SIGINT), 0);
-  ASSERT_TRUE(command.wait_for_end());
-  EXPECT_EQ(command.output(), "\n  Quorvex oneshot  project\n  " + (root_ / "project").string() + "\n\n");
-  EXPECT_EQ(command.errors(),
-            "\n  \u2716 Stopped waiting. A turn Quorvex already started goes on in its window, which shows the reply "
-            "in that chat.\n\n");
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sigabbrev_np(signal_number));
+    int before = 0;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      before = arrived;
+    }
+    // Started as a shell starts a command in the foreground: the signals at their default. A test
+    // process run in the background of a script inherits SIGINT ignored, and the command keeps an
+    // ignored signal ignored as nohup asks.
+    testing::StreamingChild command(
+        "env", {"--default-signal=INT,TERM,HUP", "-u", "APPDATA", "-u", "LOCALAPPDATA", "-u", "XDG_CONFIG_HOME", "-u",
+                "XDG_DATA_HOME", "-u", "XDG_CACHE_HOME", "-u", "XDG_RUNTIME_DIR", "-u", "DISPLAY", "-u",
+                "WAYLAND_DISPLAY", "-u", "QUORVEX_DOWNLOAD_PAGE_URL", "HOME=" + (root_ / "home").string(),
+                testing::built_program("quorvex").string(), "oneshot", "-f", (root_ / "project").string(), "fix it"});
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      ASSERT_TRUE(arrival.wait_for(lock, std::chrono::seconds(30), [&] { return arrived > before; })) << command.errors();
+    }
+    ASSERT_EQ(::kill(command.pid(), signal_number), 0);
+    ASSERT_TRUE(command.wait_for_end());
+    EXPECT_EQ(command.wait_for_exit(), 128 + signal_number);
+    EXPECT_EQ(command.output(), "\n  Quorvex oneshot  project\n  " + (root_ / "project").string() + "\n\n");
+    EXPECT_EQ(command.errors(),
+              "\n  \u2716 Stopped waiting. A turn Quorvex already started goes on in its window, which shows the "
+              "reply in that chat.\n\n");
+  }
   peer.stop();
 }
 

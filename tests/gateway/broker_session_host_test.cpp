@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <mutex>
@@ -41,6 +42,24 @@ Json session_config(const std::string& broker_url) {
 
 double millis_between(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// A phone's command as the broker sends it, in one unmasked text frame made by hand.
+std::string command_frame(const std::string& message_id, const Json& payload) {
+  const std::string text = Json{{"v", 1}, {"createdAt", 1}, {"type", "command"}, {"message_id", message_id},
+                                {"client_id", "phone"}, {"payload", payload}}.dump();
+  std::string frame(1, static_cast<char>(0x81));
+  if (text.size() < 126) {
+    frame.push_back(static_cast<char>(text.size()));
+  } else if (text.size() < 65536) {
+    frame.push_back(static_cast<char>(126));
+    frame.push_back(static_cast<char>((text.size() >> 8) & 0xff));
+    frame.push_back(static_cast<char>(text.size() & 0xff));
+  } else {
+    frame.push_back(static_cast<char>(127));
+    for (int shift = 56; shift >= 0; shift -= 8) frame.push_back(static_cast<char>((text.size() >> shift) & 0xff));
+  }
+  return frame + text;
 }
 
 // A listener on 127.0.0.1 that takes each connection and closes it at once, keeping the times.
@@ -164,6 +183,13 @@ TEST_F(GatewaySessionHostTest, NoPingsBeforeTheHelloIsAcknowledged) {
   ASSERT_TRUE(broker.wait_for_desktop(20s));
   EXPECT_FALSE(broker.next_desktop_message("ping", 800ms).has_value());  // 5 periods of 150 ms
   EXPECT_EQ(answer_value(host->call("gateway_get_state"))["status"], "connecting");
+  // A hello left unanswered does not hold the desktop: after the answer wait (never below 2 s) the
+  // session ends saying so, and the desktop says hello again.
+  const auto failure = next_failure(*host);
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ((*failure)["error"], "Broker did not acknowledge the hello: nothing came back within 20 seconds.");
+  EXPECT_TRUE(testing::eventually([&] { return broker.desktop_messages("hello").size() >= 2; }, 20s));
+  EXPECT_FALSE(broker.desktop_messages("ping").size() > 0);
 }
 
 TEST_F(GatewaySessionHostTest, BrokerPingsAreAnsweredAndASecondAcknowledgementChangesNothing) {
@@ -312,6 +338,51 @@ TEST_F(GatewaySessionHostTest, ACloseTheBrokerNeverAnswersEndsTheSessionAndTheDe
   }
   EXPECT_TRUE(testing::eventually(
       [&] { return answer_value(host->call("gateway_get_state"))["status"] == "online"; }, 20s));
+}
+
+// The broker stops reading the desktop's connection (it neither reads nor ends it) while the desktop
+// sends it a large answer, the file a phone asked for: the stuck send is bounded by the answer wait
+// (2 s here), the session ends saying that the broker stopped reading, and the desktop connects
+// again, session after session. A command the phone sent while the answer was stuck is still run,
+// and the next session answers the phone's read whole.
+TEST_F(GatewaySessionHostTest, ABrokerThatStopsReadingEndsTheStuckSendAndTheDesktopConnectsAgain) {
+  TestBroker broker;
+  auto host = start_host(scaled_options("0.01"));
+  const std::string project = project_folder("stalled");
+  answer_value(host->call("vantor_desk_open_folder", Json{{"request", {{"folder", project}}}}));
+  std::string content;
+  content.reserve(std::size_t{24} << 20);
+  while (content.size() < (std::size_t{24} << 20)) content += "const line = 'a fairly ordinary line of code';\n";
+  {
+    std::ofstream big(std::filesystem::path(project) / "big.txt", std::ios::binary);
+    big << content;
+  }
+  enable(*host, broker.cli_url());
+  for (std::size_t session = 1; session <= 3; ++session) {
+    SCOPED_TRACE(session);
+    ASSERT_TRUE(testing::eventually([&] { return broker.desktop_messages("hello").size() == session; }, 60s));
+    ASSERT_TRUE(saw_status(*host, "online"));
+    if (session == 3) break;
+    // The broker's own layer writes nothing more once it stopped reading: the phone's commands come
+    // as frames written beneath it.
+    broker.stall_desktop();
+    broker.send_raw_to_desktop(command_frame(
+        "read-" + std::to_string(session), {{"type", "read_files"}, {"workspaceRootPath", project}, {"path", "big.txt"}}));
+    const std::string note = "note-" + std::to_string(session) + ".txt";
+    broker.send_raw_to_desktop(command_frame(
+        "put-" + std::to_string(session),
+        {{"type", "file_put"}, {"workspaceRootPath", project}, {"path", note}, {"content", "kept"}}));
+    const auto failure = next_failure(*host);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ((*failure)["error"], "Broker stopped reading: the other side took nothing of a send for 2 seconds.");
+    EXPECT_TRUE(testing::eventually([&] { return std::filesystem::exists(std::filesystem::path(project) / note); }, 20s));
+    EXPECT_EQ(testing::read_text(std::filesystem::path(project) / note), "kept");
+  }
+  EXPECT_TRUE(testing::eventually(
+      [&] { return answer_value(host->call("gateway_get_state"))["status"] == "online"; }, 20s));
+  const Json read = broker.command({{"type", "read_files"}, {"workspaceRootPath", project}, {"path", "big.txt"}}, 120s);
+  ASSERT_EQ(read["type"], "done") << read.dump().substr(0, 400);
+  EXPECT_EQ(read.value("text", std::string()) == content, true) << read.dump().substr(0, 400);
 }
 
 TEST_F(GatewaySessionHostTest, CloseFramesSayTheBrokersReasonAndRefusalsWaitTheLongest) {

@@ -37,6 +37,24 @@ StreamingChild::StreamingChild(const std::string& program, const std::vector<std
   err_thread_ = std::thread([this, fd = err_pipe[0]] { gather(fd, err_, err_ended_); });
 }
 
+int StreamingChild::wait_for_exit(std::chrono::milliseconds wait) {
+  if (pid_ <= 0) return -1;
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    int status = 0;
+    const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) {
+      pid_ = -1;
+      if (WIFEXITED(status)) return WEXITSTATUS(status);
+      if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+      return -1;
+    }
+    if (done < 0 && errno != EINTR) return -1;
+    if (std::chrono::steady_clock::now() >= deadline) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 StreamingChild::~StreamingChild() {
   if (pid_ > 0) {
     ::kill(pid_, SIGTERM);

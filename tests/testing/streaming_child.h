@@ -32,6 +32,9 @@ class StreamingChild {
   std::string output() const;
   // For signals a test sends it (SIGSTOP, SIGCONT, ...).
   pid_t pid() const;
+  // Waits, bounded, for the program to end and reaps it: its exit code, or 128 and the signal's
+  // number when a signal ended it, as a shell reports it; -1 when it did not end within `wait`.
+  int wait_for_exit(std::chrono::milliseconds wait = std::chrono::seconds(20));
   std::string errors() const;
 
  private:

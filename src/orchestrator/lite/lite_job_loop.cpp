@@ -255,12 +255,20 @@ runtime::Task<void> LiteRun::run() {
       empty_instructions_ = 0;
       retried_once_ = false;
     }
+    // The proxy had its say on the last turn; it gets no further turn of the coding agent.
+    if (rounds_ >= kMaxLiteRounds) co_return finish(failed_with(lite_rounds_exhausted_summary()));
     standing_.sent_instructions.push_back(instruction);
     if (co_await hand_off(std::move(instruction))) co_return;
   }
 }
 
 }  // namespace
+
+std::string lite_rounds_exhausted_summary() {
+  return "Roduzazed Lite stopped after " + std::to_string(kMaxLiteRounds) +
+         " coding turns without the outcome marked delivered, so it sent no further instruction. "
+         "The chat is yours again: read where it got to, then continue it or start a new takeover.";
+}
 
 void append_interjection_notes(std::string& notes, const std::vector<std::string>& guidance) {
   if (guidance.empty()) return;

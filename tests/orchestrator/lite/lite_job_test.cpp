@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "orchestrator/lite/lite_job_loop.h"
 #include "testing/file_text.h"
 #include "testing/host_turn_fixture.h"
 #include "testing/roduzazed_lite_fixture.h"
@@ -286,6 +287,48 @@ TEST_F(LiteJob, ProviderFailurePausesUntilTheResume) {
   const Json finished = wait_lite_finished(job);
   EXPECT_EQ(finished["status"], "done") << finished.dump();
   EXPECT_EQ(lite_.count(LiteRole::intent), 7u);
+}
+
+// A proxy that never declares the outcome delivered does not drive the coding agent without end: the
+// takeover stops at its bound of coding turns, says why in its end, and leaves the chat whole and free
+// for the next takeover.
+TEST_F(LiteJob, AProxyThatNeverHandsBackStopsAtTheRoundBound) {
+  std::atomic<bool> endless{true};
+  std::atomic<int> instructions{0};
+  lite_.choose(LiteRole::proxy, [&](const ProviderRequest&) {
+    if (endless) return testing::text_reply("Polish it once more, pass " + std::to_string(++instructions) + ".");
+    return testing::tool_reply("call_done", "mark_outcome_as_fully_delivered", Json{{"summary", "Delivered."}});
+  });
+  lite_.choose(LiteRole::coding, [](const ProviderRequest&) { return testing::text_reply("Polished."); });
+  const std::string job = start_lite("Polish the greeting.");
+
+  const Json finished = wait_lite_finished(job);
+  EXPECT_EQ(finished["status"], "failed") << finished.dump();
+  EXPECT_EQ(finished["summary"], lite::lite_rounds_exhausted_summary());
+  EXPECT_NE(finished["summary"].get<std::string>().find(std::to_string(lite::kMaxLiteRounds) + " coding turns"),
+            std::string::npos);
+  EXPECT_EQ(finished["rounds"], lite::kMaxLiteRounds);
+  // The proxy had its word after the last coding turn; that instruction was never sent.
+  EXPECT_EQ(lite_.count(LiteRole::proxy), lite::kMaxLiteRounds + 1);
+  EXPECT_EQ(lite_.count(LiteRole::coding), lite::kMaxLiteRounds);
+  EXPECT_EQ(lite_.count(LiteRole::audit), 0u);
+  EXPECT_TRUE(job_entry(snapshot(), job).is_null());
+
+  // Every coding turn the job ran is kept in the chat, in order.
+  const Json thread = stored_thread(testing::kLiteThread);
+  ASSERT_EQ(thread["turns"].size(), lite::kMaxLiteRounds) << thread.dump();
+  for (std::uint32_t round = 0; round < lite::kMaxLiteRounds; ++round) {
+    const std::string content = thread["turns"][round]["userMessage"]["content"].get<std::string>();
+    EXPECT_NE(content.find("Polish it once more, pass " + std::to_string(round + 1) + "."), std::string::npos)
+        << round << ": " << content;
+  }
+
+  // The chat takes a new takeover, which counts its own turns afresh.
+  endless = false;
+  lite_.choose(LiteRole::coding, write_receipt_then("Receipt written."));
+  const Json again = wait_lite_finished(start_lite("Hand it back this time."));
+  EXPECT_EQ(again["status"], "done") << again.dump();
+  EXPECT_EQ(again["rounds"], 1);
 }
 
 TEST_F(LiteJob, CancelWhileCodingEndsTheTakeover) {
