@@ -24,7 +24,7 @@
 namespace quorvex::lanes {
 
 // Below this length the file is always written whole: a write that small costs what an append does.
-inline constexpr std::size_t kJournalFromBytes = 32 * 1024;
+inline constexpr std::size_t kJournalFromBytes = 64 * 1024;
 
 // Records a change the journal carries; call under the lock of the map changed, then note the
 // change with the save queue once the lock is left.

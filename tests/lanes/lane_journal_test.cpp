@@ -73,7 +73,7 @@ class LaneJournal : public ::testing::Test {
 TEST_F(LaneJournal, ChangesOfALargeStateGoToTheJournalAndEveryStartReadsWhatWasHeld) {
   const std::string folder_a = home_.folder("a");
   const std::string folder_b = home_.folder("b");
-  PersistedLanes start = many_bindings(300);
+  PersistedLanes start = many_bindings(600);
   for (int life = 0; life < 3; ++life) {
     ChatLaneState lanes(start, home_.app_paths());
     ASSERT_TRUE(write_lane_file(lanes).ok());
@@ -124,7 +124,7 @@ TEST_F(LaneJournal, ChangesOfALargeStateGoToTheJournalAndEveryStartReadsWhatWasH
 
 // The journal never outgrows the file: past the file's size the next change writes it whole.
 TEST_F(LaneJournal, AJournalAsLargeAsTheFileIsFoldedIntoIt) {
-  ChatLaneState lanes(many_bindings(300), home_.app_paths());
+  ChatLaneState lanes(many_bindings(400), home_.app_paths());
   ASSERT_TRUE(write_lane_file(lanes).ok());
   int whole_writes = 0;
   std::string last = stored_text();
@@ -147,7 +147,7 @@ TEST_F(LaneJournal, AJournalAsLargeAsTheFileIsFoldedIntoIt) {
 // an earlier text of the file (left by a crash between a whole write and the journal's removal)
 // is passed over whole.
 TEST_F(LaneJournal, AStartPassesOverAnUnfinishedLineAndAJournalOfAnEarlierFile) {
-  ChatLaneState lanes(many_bindings(300), home_.app_paths());
+  ChatLaneState lanes(many_bindings(600), home_.app_paths());
   ASSERT_TRUE(write_lane_file(lanes).ok());
   ASSERT_TRUE(seat_side_chat(lanes, "main", "kept").ok());
   ASSERT_TRUE(lanes.saves.wait_saved().ok());
@@ -171,7 +171,7 @@ TEST_F(LaneJournal, AStartPassesOverAnUnfinishedLineAndAJournalOfAnEarlierFile) 
 // Threads seat and unseat the same chats at once: the journal's order is the order the changes
 // were made in, so a start reads the state the lanes ended in.
 TEST_F(LaneJournal, ConcurrentSeatsAndUnseatsEndInTheStateAStartReads) {
-  ChatLaneState lanes(many_bindings(300), home_.app_paths());
+  ChatLaneState lanes(many_bindings(600), home_.app_paths());
   ASSERT_TRUE(write_lane_file(lanes).ok());
   std::atomic<int> failed{0};
   std::vector<std::thread> threads;

@@ -225,7 +225,7 @@ TEST_F(LaneCommandsHost, GeneratingLanes) {
 // snapshot gave them before the kill.
 TEST_F(LaneCommandsHost, ALargeLaneStateShowsItsSeatsAndBindsAfterEveryKill) {
   Json stored = Json::array();
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < 600; ++i) {
     const std::string id = "stored-" + std::to_string(i) + "-0123456789abcdef";
     stored.push_back({{"chatId", id}, {"main", {{"folder", "/projects/stored/" + std::to_string(i)}, {"isWritable", true}}},
                       {"attached", Json::array()}});
@@ -253,7 +253,7 @@ TEST_F(LaneCommandsHost, ALargeLaneStateShowsItsSeatsAndBindsAfterEveryKill) {
     EXPECT_TRUE(std::filesystem::exists(journal)) << "run " << run << ": the changes went to the journal";
     last_view = answer_value(host->call("vantor_chat_lane_snapshot"));
     EXPECT_EQ(last_view["seatedSide"].size(), 1u + 2u * static_cast<std::size_t>(run + 1)) << last_view["seatedSide"];
-    EXPECT_EQ(last_view["bindings"].size(), 300u + 4u * static_cast<std::size_t>(run + 1));
+    EXPECT_EQ(last_view["bindings"].size(), 600u + 4u * static_cast<std::size_t>(run + 1));
     host->kill_and_wait();
   }
   auto host = start();
