@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "lanes/lane_checks.h"
+#include "lanes/lane_journal.h"
 #include "records/chat_lane_records.h"
 #include "records/record_json.h"
 #include "support/diag.h"
@@ -227,6 +228,23 @@ std::string copy_note(const fs::path& path, std::string_view bytes) {
   return "The file as found is kept as " + copy->string() + ".";
 }
 
+// The changes of the journal beside the file, when it follows the file's text.
+void apply_journal_beside(const fs::path& path, std::string_view text, PersistedLanes& lanes) {
+  const fs::path journal = lane_journal_path(path);
+  std::error_code missing;
+  if (!fs::exists(journal, missing)) return;
+  (void)tighten_private_file(journal);
+  std::ifstream in(journal, std::ios::binary);
+  std::ostringstream bytes;
+  if (in) bytes << in.rdbuf();
+  if (!in || in.bad()) {
+    diag::line(diag::kDesktop, "chat lanes: could not read " + journal.string() + " (" + std::strerror(errno) +
+                                   "); starting with the bindings file as it is.");
+    return;
+  }
+  (void)apply_lane_journal(text, bytes.str(), lanes);
+}
+
 }  // namespace
 
 Result<fs::path> chat_lane_bindings_path(const ports::AppPaths& paths) {
@@ -278,14 +296,65 @@ PersistedLanes lane_snapshot(ChatLaneState& lanes) {
   return copy;
 }
 
+namespace {
+
+// Writes the file whole from the maps as they are now, then removes the journal. A crash between
+// the two leaves a journal that names the text before this one (a start passes over it), or, when
+// the text came out the same, one whose changes lead to the state its last line was written for.
+// The mark is set only on success.
+Status write_lanes_whole(ChatLaneState& lanes, const fs::path& path) {
+  LaneFileMark& mark = lanes.file_mark;
+  mark.known = false;
+  auto text = lane_snapshot_text(lane_snapshot(lanes));
+  if (!text.ok()) return Err(text.error());
+  if (Status written = write_private_file(path, *text); !written.ok()) return written;
+  std::error_code removed;
+  std::filesystem::remove(lane_journal_path(path), removed);
+  if (removed) return Err(lane_journal_path(path).string() + ": " + removed.message());
+  mark = LaneFileMark{true, lane_text_sum(*text), text->size(), 0};
+  return {};
+}
+
+// Appends the changes to the journal when the file is large enough to have one and the journal
+// stays smaller than the file; nothing (and no write) when the file is to be written whole.
+std::optional<Status> append_lane_changes(ChatLaneState& lanes, const fs::path& path,
+                                          const PendingLaneChanges& batch) {
+  LaneFileMark& mark = lanes.file_mark;
+  if (batch.whole || !mark.known || mark.base_bytes < kJournalFromBytes) return std::nullopt;
+  std::string lines;
+  if (mark.journal_bytes == 0) lines = lane_journal_header(mark.base_bytes, mark.base_sum);
+  for (const LaneChange& change : batch.changes) {
+    auto line = lane_journal_line(change);
+    if (!line.ok()) return std::nullopt;
+    lines += *line;
+  }
+  if (mark.journal_bytes + lines.size() > mark.base_bytes) return std::nullopt;
+  if (batch.changes.empty()) return Status();
+  Status appended = append_private_file(lane_journal_path(path), lines);
+  // After a failed append the journal may end in a part of a line: only a whole write follows it.
+  if (!appended.ok()) {
+    mark.known = false;
+    return appended;
+  }
+  mark.journal_bytes += lines.size();
+  return appended;
+}
+
+}  // namespace
+
 Status write_lane_file(ChatLaneState& lanes) {
   auto path = chat_lane_bindings_path(lanes.paths);
+  const PendingLaneChanges batch = take_pending_lane_changes(lanes);
   Status written = path.ok() ? Status() : Status(Err(path.error()));
   if (written.ok()) {
-    auto text = lane_snapshot_text(lane_snapshot(lanes));
-    written = text.ok() ? write_private_file(*path, *text) : Status(Err(text.error()));
+    if (auto appended = append_lane_changes(lanes, *path, batch)) {
+      written = std::move(*appended);
+    } else {
+      written = write_lanes_whole(lanes, *path);
+    }
   }
   if (written.ok()) return {};
+  lanes.file_mark.known = false;
   const std::string message =
       path.ok() ? "The chat lanes could not be saved to " + path->string() + ": " + written.error()
                 : "The chat lanes could not be saved: " + written.error();
@@ -332,7 +401,10 @@ PersistedLanes load_chat_lane_state_from(const fs::path& path) {
   }
   const std::string text = bytes.str();
   LaneFileReading reading = read_persisted_lanes(text);
-  if (reading.left_out.empty()) return std::move(reading.lanes);
+  if (reading.left_out.empty()) {
+    apply_journal_beside(path, text, reading.lanes);
+    return std::move(reading.lanes);
+  }
 
   if (!reading.is_json) {
     diag::line(diag::kDesktop, "chat lanes: " + path.string() + " is not JSON (" + reading.left_out.front() +

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "lanes/chat_binding.h"
+#include "lanes/lane_change.h"
 #include "lanes/lane_save_queue.h"
 #include "ports/app_paths.h"
 #include "records/current_versions_deposit.h"
@@ -71,6 +72,11 @@ struct ChatLaneState {
   std::atomic<std::uint64_t> generation_counter{0};
   NamedMutex<std::map<std::string, records::CurrentVersionsDeposit>> current_versions{"Chat lane current-versions lock failed."};
   NamedMutex<std::map<std::string, std::filesystem::path>> shell_cwd{"Chat lane terminal-cwd lock failed."};
+  // The changes the next write of the bindings file carries (lane_journal.h): recorded under the
+  // lock of the map changed, taken by the write.
+  NamedMutex<PendingLaneChanges> pending{"Chat lane pending-changes lock failed."};
+  // What the file holds; read and written only by write_lane_file, one call at a time.
+  LaneFileMark file_mark;
   // Writes of the bindings file. A change of bindings, seated_side, layouts or columns is noted
   // here once it is made; callers that answer someone wait for the write that carries it.
   // Declared last: it goes first, finishing its writes while the maps are still there.

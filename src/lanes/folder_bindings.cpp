@@ -7,6 +7,7 @@
 #include "lanes/chat_lane_persist.h"
 #include "lanes/lane_arrangement.h"
 #include "lanes/lane_checks.h"
+#include "lanes/lane_journal.h"
 #include "paths/workspace_root.h"
 #include "support/text.h"
 
@@ -56,6 +57,7 @@ Result<lanes::ChatBinding> change_binding(lanes::ChatLaneState& lanes, std::stri
     if (!outcome.ok()) return Err(outcome.error());
     if (!*outcome) return it->second;
     changed = it->second;
+    lanes::record_lane_change(lanes, lanes::LaneChange{lanes::LaneChange::Kind::Bind, {}, changed.chat_id, changed});
   }
   lanes.saves.note_change();
   return changed;
@@ -86,6 +88,7 @@ Result<lanes::ChatBinding> bind_chat_folder(lanes::ChatLaneState& lanes, std::st
     }
     created = lanes::ChatBinding{args->chat_id, lanes::BoundFolder{args->folder, true}, {}};
     (*bindings)->insert_or_assign(args->chat_id, created);
+    lanes::record_lane_change(lanes, lanes::LaneChange{lanes::LaneChange::Kind::Bind, {}, created.chat_id, created});
   }
   lanes.saves.note_change();
   return created;
@@ -141,7 +144,9 @@ Status unbind_chat_folder(lanes::ChatLaneState& lanes, std::string_view chat_id)
   {
     auto bindings = lanes.bindings.lock();
     if (!bindings.ok()) return Err(bindings.error());
-    (*bindings)->erase(*id);
+    if ((*bindings)->erase(*id) > 0) {
+      lanes::record_lane_change(lanes, lanes::LaneChange{lanes::LaneChange::Kind::Unbind, {}, *id, {}});
+    }
   }
   lanes.saves.note_change();
   return {};

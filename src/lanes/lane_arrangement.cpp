@@ -4,6 +4,7 @@
 
 #include "lanes/chat_lane_persist.h"
 #include "lanes/lane_checks.h"
+#include "lanes/lane_journal.h"
 #include "lanes/lane_reads.h"
 #include "support/text.h"
 
@@ -26,26 +27,32 @@ Status set_desk_entry(lanes::ChatLaneState& lanes, const std::string& label, con
 }
 
 Status set_window_layout_entry(lanes::ChatLaneState& lanes, const std::string& label, bool split) {
-  auto layouts = lanes.layouts.lock();
-  if (!layouts.ok()) return Err(layouts.error());
-  if (split) {
-    (*layouts)->insert_or_assign(label, WindowLayout::Columns);
-  } else {
-    (*layouts)->erase(label);
+  {
+    auto layouts = lanes.layouts.lock();
+    if (!layouts.ok()) return Err(layouts.error());
+    if (split) {
+      (*layouts)->insert_or_assign(label, WindowLayout::Columns);
+    } else {
+      (*layouts)->erase(label);
+    }
   }
+  record_whole_lane_change(lanes);
   return {};
 }
 
 Status set_window_columns(lanes::ChatLaneState& lanes, const std::string& label,
                           const std::vector<std::string>& chat_ids) {
   auto list = normalize_column_chats(chat_ids);
-  auto columns = lanes.columns.lock();
-  if (!columns.ok()) return Err(columns.error());
-  if (list.empty()) {
-    (*columns)->erase(label);
-  } else {
-    (*columns)->insert_or_assign(label, std::move(list));
+  {
+    auto columns = lanes.columns.lock();
+    if (!columns.ok()) return Err(columns.error());
+    if (list.empty()) {
+      (*columns)->erase(label);
+    } else {
+      (*columns)->insert_or_assign(label, std::move(list));
+    }
   }
+  record_whole_lane_change(lanes);
   return {};
 }
 
@@ -183,7 +190,9 @@ Status seat_side_chat(lanes::ChatLaneState& lanes, std::string_view label, std::
   {
     auto seated = lanes.seated_side.lock();
     if (!seated.ok()) return Err(seated.error());
-    (**seated)[window].insert(*id);
+    if ((**seated)[window].insert(*id).second) {
+      record_lane_change(lanes, LaneChange{LaneChange::Kind::Seat, window, *id, {}});
+    }
   }
   lanes.saves.note_change();
   return {};
@@ -198,7 +207,9 @@ Status unseat_side_chat(lanes::ChatLaneState& lanes, std::string_view label, std
     auto seated = lanes.seated_side.lock();
     if (!seated.ok()) return Err(seated.error());
     if (const auto it = (*seated)->find(window); it != (*seated)->end()) {
-      it->second.erase(*id);
+      if (it->second.erase(*id) > 0) {
+        record_lane_change(lanes, LaneChange{LaneChange::Kind::Unseat, window, *id, {}});
+      }
       if (it->second.empty()) (*seated)->erase(it);
     }
   }

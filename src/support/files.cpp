@@ -130,6 +130,28 @@ Status create_file_exclusive(const fs::path& file, std::string_view bytes, std::
   return {};
 }
 
+Status append_file_synced(const fs::path& file, std::string_view bytes, fs::perms mode) {
+  bool made = false;
+  int raw = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+  if (raw < 0 && errno == ENOENT) {
+    raw = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                 static_cast<mode_t>(mode));
+    made = raw >= 0;
+  }
+  Fd fd(raw);
+  if (made && ::fchmod(fd.get(), static_cast<mode_t>(mode)) != 0) return os_err(errno);
+  if (fd.get() < 0) return os_err(errno);
+  if (int error = write_all(fd.get(), bytes)) return os_err(error);
+  if (::fdatasync(fd.get()) != 0) return os_err(errno);
+  if (int error = fd.close()) return os_err(error);
+  if (made) {
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    Fd folder_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder_fd.get() >= 0) ::fsync(folder_fd.get());
+  }
+  return {};
+}
+
 namespace {
 
 // Gives the owner every right on the folder and on each folder beneath it, links left be.

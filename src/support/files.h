@@ -37,6 +37,11 @@ Status write_file_atomic_at(int folder_fd, const std::string& name, std::string_
 Status create_file_exclusive(const std::filesystem::path& file, std::string_view bytes,
                              std::optional<std::filesystem::perms> mode = std::nullopt);
 
+// Appends `bytes` to `file` (created with `mode` when missing, never through a link) and flushes
+// it to disk; a file made here has its folder flushed too. A crash may leave a part of `bytes` at
+// the end: a reader of such a file drops an unfinished last line.
+Status append_file_synced(const std::filesystem::path& file, std::string_view bytes, std::filesystem::perms mode);
+
 // Removes the folder and everything beneath it, first giving the owner every right on each folder
 // beneath (never following a link), so that what a program left unwritable (a module cache's
 // read-only folders, a folder of mode 0000) goes too. A missing folder is no error.

@@ -76,6 +76,14 @@ Status write_private_file(const fs::path& file, std::string_view bytes) {
   return write_file_atomic(file, bytes, kPrivateFileMode);
 }
 
+Status append_private_file(const fs::path& file, std::string_view bytes) {
+  if (file.has_parent_path()) {
+    if (Status folder = ensure_private_folder(file.parent_path()); !folder.ok()) return folder;
+  }
+  if (Status tightened = tighten_private_file(file); !tightened.ok()) return tightened;
+  return append_file_synced(file, bytes, kPrivateFileMode);
+}
+
 Status prepare_private_file(const fs::path& file) {
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kFileBits);
   if (fd >= 0) {

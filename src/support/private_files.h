@@ -30,6 +30,10 @@ Status tighten_private_file(const std::filesystem::path& file);
 // private first.
 Status write_private_file(const std::filesystem::path& file, std::string_view bytes);
 
+// Appends `bytes` to `file` and flushes it (append_file_synced), a new file made with mode 0600 in
+// its folder made private first; an existing file is tightened.
+Status append_private_file(const std::filesystem::path& file, std::string_view bytes);
+
 // For a file another library opens by its path (a store file SQLite opens): creates it empty with
 // mode 0600 when it is missing and tightens an existing one, so that the files made beside it with
 // its mode (SQLite's log and shared-memory index) are private from the start. The folder must

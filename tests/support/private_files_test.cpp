@@ -79,6 +79,26 @@ TEST_F(PrivateFiles, FilesAreWrittenPrivateAndOldOnesTightened) {
   EXPECT_EQ(mode_of(target), 0644u);
 }
 
+TEST_F(PrivateFiles, AppendsGoToAPrivateFileAndNeverThroughALink) {
+  const fs::path file = dir_.path() / "journal" / "lines.txt";
+  ASSERT_TRUE(append_private_file(file, "one\n").ok());
+  EXPECT_EQ(mode_of(file), 0600u);
+  EXPECT_EQ(mode_of(file.parent_path()), 0700u);
+  ASSERT_TRUE(append_private_file(file, "two\n").ok());
+  EXPECT_EQ(read_text(file), "one\ntwo\n");
+  // A file an older version left open is tightened before it grows.
+  ::chmod(file.c_str(), 0644);
+  ASSERT_TRUE(append_private_file(file, "three\n").ok());
+  EXPECT_EQ(mode_of(file), 0600u);
+  EXPECT_EQ(read_text(file), "one\ntwo\nthree\n");
+  // A link in the file's place is refused, and what it points at is left as it was.
+  const fs::path target = dir_.path() / "elsewhere.txt";
+  write_text(target, "t");
+  fs::create_symlink(target, file.parent_path() / "link.txt");
+  EXPECT_FALSE(append_private_file(file.parent_path() / "link.txt", "x").ok());
+  EXPECT_EQ(read_text(target), "t");
+}
+
 TEST_F(PrivateFiles, AFileAnotherLibraryOpensIsPreparedPrivate) {
   const fs::path file = dir_.path() / "store.sqlite";
   ASSERT_TRUE(prepare_private_file(file).ok());

@@ -36,7 +36,7 @@ export function SideChatRoomsProvider({ enabled = true, children }: { enabled?: 
   const brainRef = useRef<WorkspaceBrainActions | null>(brain);
   brainRef.current = brain;
   const { attachDesktopWorkspacePath } = useWorkspaceActions();
-  const { refreshRoomTitle, apply, refreshRoomsFromSnapshot, seatAndApply, focusNow, pinSideChat, floatExistingChat, releaseSideChat, handleSideChatOpened } =
+  const { refreshRoomTitle, apply, applyOpenLanesChanged, seatAndApply, focusNow, pinSideChat, floatExistingChat, releaseSideChat, handleSideChatOpened } =
     useRoomSeating(stateRef, live, update, setError);
 
   const createFork = useCallback(
@@ -132,7 +132,7 @@ export function SideChatRoomsProvider({ enabled = true, children }: { enabled?: 
 
   useRoomsStartup(on, live, apply, clearHandoffLand);
   useRoomsCoreEvents(on, stateRef, {
-    refreshRoomsFromSnapshot,
+    applyOpenLanesChanged,
     handleSideChatOpened,
     update,
     floatExistingChat,

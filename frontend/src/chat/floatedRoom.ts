@@ -45,3 +45,19 @@ export function readSideChatOpened(payloadValue: unknown): SideChatOpened {
   const seated = Array.isArray(payload) ? payload : payload.seatedSide;
   return { id, mine, folder, seated };
 }
+
+export interface OpenLanesChanged {
+  windowLabel: string;
+  /** The window's seated side chats after the change. */
+  seatedSide: string[];
+}
+
+/** The core's "open lanes changed" event read into plain values; null when it carries no list. */
+export function readOpenLanesChanged(payloadValue: unknown): OpenLanesChanged | null {
+  const payload = (payloadValue ?? {}) as Record<string, unknown>;
+  if (typeof payload !== 'object' || !Array.isArray(payload.seatedSide)) return null;
+  if (!payload.seatedSide.every((id) => typeof id === 'string')) return null;
+  const windowLabel = typeof payload.windowLabel === 'string' ? payload.windowLabel.trim() : '';
+  const seatedSide = (payload.seatedSide as string[]).map((id) => id.trim()).filter((id) => id !== '');
+  return { windowLabel, seatedSide };
+}

@@ -4,7 +4,7 @@
 // room released.
 import { useCallback, useRef, type MutableRefObject } from 'react';
 
-import { failureText, isDesktopShell } from '../core/bridge';
+import { currentWindowLabel, failureText, isDesktopShell } from '../core/bridge';
 import { dropThreadFeed, hasThreadFeed } from '../feed/threadFeeds';
 import { isChatGenerating } from '../lanes/generatingChats';
 import { hasWaitingRequest } from '../lanes/chatBusy';
@@ -12,7 +12,7 @@ import { chatLaneBind, chatLaneSeatSide, chatLaneSnapshot, chatLaneUnseatSide, r
 import { applyWindowView, readWindowView, windowViewStore } from '../lanes/windowView';
 import { loadBrainThread } from '../threads/brainCommands';
 import { deletePipEntry, dockedPipIds, floatingPipIds, setPipDocked } from './pipGeometry';
-import { readSideChatOpened, withFloatedChat } from './floatedRoom';
+import { readOpenLanesChanged, readSideChatOpened, withFloatedChat } from './floatedRoom';
 import { foldersOf, loadChatFeed } from './roomSources';
 import { applyOpenRooms, focusRoom, pinRoom, type RoomsState } from './roomsState';
 import type { FloatExisting } from './sideChatRooms';
@@ -21,6 +21,7 @@ export interface RoomSeating {
   refreshRoomTitle(id: string): void;
   apply(ids: readonly string[], folders: Record<string, string>, cold?: boolean): void;
   refreshRoomsFromSnapshot(): Promise<void>;
+  applyOpenLanesChanged(payload: unknown): void;
   seatAndApply(id: string): Promise<void>;
   focusNow(id: string): void;
   pinSideChat(id: string): void;
@@ -78,6 +79,24 @@ export function useRoomSeating(
     applyWindowView(readWindowView(null, snapshot.raw));
     apply(snapshot.seatedSide, foldersOf(snapshot));
   }, [apply]);
+
+  // The open lanes of this window changed: the event's own list is applied when every chat in it
+  // is open already or has a known folder (a seat made here, an unseat, a desk's announcement), so
+  // a seat costs no snapshot of every binding; anything else reads the snapshot.
+  const applyOpenLanesChanged = useCallback(
+    (payloadValue: unknown) => {
+      const change = readOpenLanesChanged(payloadValue);
+      const known = stateRef.current;
+      const seated = change && change.windowLabel === currentWindowLabel() ? change.seatedSide : null;
+      if (!isDesktopShell() || !seated || seated.some((id) => !known.openRoomIds.includes(id) && !known.folders[id])) {
+        void refreshRoomsFromSnapshot();
+        return;
+      }
+      applyWindowView({ ...windowViewStore.get(), seatedSide: seated });
+      apply(seated, { ...known.folders });
+    },
+    [apply, refreshRoomsFromSnapshot],
+  );
 
   const seatAndApply = useCallback(
     async (id: string) => {
@@ -182,5 +201,5 @@ export function useRoomSeating(
     [apply, update, refreshRoomsFromSnapshot, focusNow, pinSideChat],
   );
 
-  return { refreshRoomTitle, apply, refreshRoomsFromSnapshot, seatAndApply, focusNow, pinSideChat, floatExistingChat, releaseSideChat, handleSideChatOpened };
+  return { refreshRoomTitle, apply, refreshRoomsFromSnapshot, applyOpenLanesChanged, seatAndApply, focusNow, pinSideChat, floatExistingChat, releaseSideChat, handleSideChatOpened };
 }

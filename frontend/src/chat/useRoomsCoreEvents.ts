@@ -12,7 +12,7 @@ import type { RoomsState } from './roomsState';
 import type { FloatExisting } from './sideChatRooms';
 
 export interface RoomsEventHandlers {
-  refreshRoomsFromSnapshot(): Promise<void>;
+  applyOpenLanesChanged(payload: unknown): void;
   handleSideChatOpened(payload: unknown): void;
   update(change: (s: RoomsState) => RoomsState): void;
   floatExistingChat(input: FloatExisting): Promise<string | null>;
@@ -22,11 +22,11 @@ export interface RoomsEventHandlers {
 }
 
 export function useRoomsCoreEvents(on: boolean, stateRef: MutableRefObject<RoomsState>, handlers: RoomsEventHandlers): void {
-  const { refreshRoomsFromSnapshot, handleSideChatOpened, update, floatExistingChat, pinSideChat, markHandoffLand, focusSideChat } = handlers;
+  const { applyOpenLanesChanged, handleSideChatOpened, update, floatExistingChat, pinSideChat, markHandoffLand, focusSideChat } = handlers;
   useEffect(() => {
     if (!on) return undefined;
     const stops = [
-      subscribeCore('global', 'vantor://open-lanes-changed', () => void refreshRoomsFromSnapshot()),
+      subscribeCore('global', 'vantor://open-lanes-changed', (event) => applyOpenLanesChanged(event.payload)),
       subscribeCore('window', 'vantor://side-chat-opened', (event) => handleSideChatOpened(event.payload)),
       subscribeCore<Record<string, unknown>>('global', 'vantor://chat-lane-binding-changed', (event) => {
         const id = String(event.payload?.chatId ?? '').trim();
@@ -78,5 +78,5 @@ export function useRoomsCoreEvents(on: boolean, stateRef: MutableRefObject<Rooms
       }),
     ];
     return () => stops.forEach((stop) => stop());
-  }, [on, refreshRoomsFromSnapshot, handleSideChatOpened, update, floatExistingChat, pinSideChat, markHandoffLand, focusSideChat]);
+  }, [on, applyOpenLanesChanged, handleSideChatOpened, update, floatExistingChat, pinSideChat, markHandoffLand, focusSideChat]);
 }

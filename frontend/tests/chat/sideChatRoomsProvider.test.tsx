@@ -175,4 +175,45 @@ describe('SideChatRoomsProvider', () => {
     });
     expect(rooms!.error).toBe('Fork requires an explicit source chat. The desk thread is not a default.');
   });
+  it("the window's own open-lanes events are applied from their list, over several seats and unseats, and match what a reload shows", async () => {
+    let seated = ['a', 'b'];
+    shell = installScriptedShell(baseCore(() => [...seated]));
+    await mount();
+    const snapshots = () => shell!.calls.filter((call) => call.cmd === 'vantor_chat_lane_snapshot').length;
+    const shown = () => rooms!.rooms.map((r) => [r.id, r.folderLabel]);
+    const atMount = snapshots();
+    const announce = (windowLabel: string, chatId: string, on: boolean) =>
+      act(async () => {
+        shell!.emit('vantor://open-lanes-changed', { windowLabel, chatId, seated: on, seatedSide: [...seated] });
+        await settle(10);
+      });
+    // Unseats and seats of chats the window knows, round after round: no snapshot of every binding.
+    for (let round = 0; round < 3; round += 1) {
+      seated = ['b'];
+      await announce('main', 'a', false);
+      expect(shown()).toEqual([['b', 'b']]);
+      seated = ['a', 'b'];
+      await announce('main', 'a', true);
+      expect(shown()).toEqual([
+        ['a', 'a'],
+        ['b', 'b'],
+      ]);
+    }
+    expect(snapshots()).toBe(atMount);
+    // A chat the window knows nothing of, and another window's change: the snapshot is read.
+    seated = ['a', 'b', 'c'];
+    await announce('main', 'c', true);
+    expect(snapshots()).toBe(atMount + 1);
+    expect(shown().map(([id]) => id)).toEqual(['a', 'b', 'c']);
+    expect(rooms!.rooms.find((r) => r.id === 'c')?.folderLabel).toBe('c');
+    await announce('second', 'z', true);
+    expect(snapshots()).toBe(atMount + 2);
+    const beforeReload = shown();
+
+    // A reload shows the same rooms the events left.
+    act(() => page.root.render(<></>));
+    rooms = null;
+    await mount();
+    expect(shown()).toEqual(beforeReload);
+  });
 });

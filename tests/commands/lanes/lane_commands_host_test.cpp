@@ -219,5 +219,48 @@ TEST_F(LaneCommandsHost, GeneratingLanes) {
   EXPECT_EQ(error.rfind("invalid args `lane` for command `vantor_chat_lane_is_generating`: ", 0), 0u) << error;
 }
 
+// A window with hundreds of bound chats seats, binds and unseats side chats over several rounds,
+// and the host is killed after each run of rounds (every answer came once its change was saved):
+// each start shows the seated list and the bindings the last run left, byte for byte as the
+// snapshot gave them before the kill.
+TEST_F(LaneCommandsHost, ALargeLaneStateShowsItsSeatsAndBindsAfterEveryKill) {
+  Json stored = Json::array();
+  for (int i = 0; i < 600; ++i) {
+    const std::string id = "stored-" + std::to_string(i) + "-0123456789abcdef";
+    stored.push_back({{"chatId", id}, {"main", {{"folder", "/projects/stored/" + std::to_string(i)}, {"isWritable", true}}},
+                      {"attached", Json::array()}});
+  }
+  write_bindings(Json{{"bindings", stored}, {"seatedSideByWindow", {{"main", {"stored-0-0123456789abcdef"}}}}}.dump());
+  const std::string folder = project_folder("side");
+  const std::filesystem::path journal = bindings_file().parent_path() / "bindings.journal";
+  Json last_view;
+  for (int run = 0; run < 3; ++run) {
+    auto host = start();
+    if (run > 0) {
+      const Json view = answer_value(host->call("vantor_chat_lane_snapshot"));
+      EXPECT_EQ(view["seatedSide"], last_view["seatedSide"]) << "run " << run;
+      EXPECT_EQ(view["bindings"], last_view["bindings"]) << "run " << run;
+    }
+    for (int round = 0; round < 4; ++round) {
+      const std::string side = "side-" + std::to_string(run) + "-" + std::to_string(round);
+      answer_value(host->call("vantor_chat_lane_seat_side", lane_request({{"chatId", side}})));
+      answer_value(host->call("vantor_chat_lane_bind", lane_request({{"chatId", side}, {"folder", folder}})));
+      if (round % 2 == 1) {
+        const std::string earlier = "side-" + std::to_string(run) + "-" + std::to_string(round - 1);
+        answer_value(host->call("vantor_chat_lane_unseat_side", lane_request({{"chatId", earlier}})));
+      }
+    }
+    EXPECT_TRUE(std::filesystem::exists(journal)) << "run " << run << ": the changes went to the journal";
+    last_view = answer_value(host->call("vantor_chat_lane_snapshot"));
+    EXPECT_EQ(last_view["seatedSide"].size(), 1u + 2u * static_cast<std::size_t>(run + 1)) << last_view["seatedSide"];
+    EXPECT_EQ(last_view["bindings"].size(), 600u + 4u * static_cast<std::size_t>(run + 1));
+    host->kill_and_wait();
+  }
+  auto host = start();
+  const Json view = answer_value(host->call("vantor_chat_lane_snapshot"));
+  EXPECT_EQ(view["seatedSide"], last_view["seatedSide"]);
+  EXPECT_EQ(view["bindings"], last_view["bindings"]);
+}
+
 }  // namespace
 }  // namespace quorvex::commands
