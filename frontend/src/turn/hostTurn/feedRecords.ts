@@ -11,7 +11,7 @@ import { hostTurnContext, isObject, text, type HostTurnContext } from './hostTur
 import { currentGateSignal, keepStreamedReasoning, preOpenSignal, releasePreOpened } from './hostTurnRuns';
 import { toolNameOf } from '../tools/toolEvents';
 import { flightPaths, policyVerdict } from './policyRefusedEdit';
-import { slimToolEvent } from './toolSlimming';
+import { slimToolEvent } from '../../feed/toolSlimming';
 import { commitReplyText, ensurePendingReply } from './turnPaint';
 import { whiteboardHandOff } from './whiteboardHandOff';
 

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 
-import { resetThreadFeedsForTests, threadActiveRun, threadFeedItems } from '../../../src/feed/feedStore';
+import { hydrateThreadFeed, resetThreadFeedsForTests, threadActiveRun, threadFeedItems } from '../../../src/feed/feedStore';
 import { listHumanGates, resetHumanGatesForTests, resolveHumanGate } from '../../../src/turn/gates/humanGates';
 import { applyFeedRecord } from '../../../src/turn/hostTurn/feedRecords';
 import { startRequest } from '../../../src/turn/hostTurn/hostTurnCommands';
@@ -9,7 +9,7 @@ import { applyHostTurnKill } from '../../../src/turn/hostTurn/HostTurnListener';
 import { resetHostTurnRunsForTests } from '../../../src/turn/hostTurn/hostTurnRuns';
 import { handleNotify, sealHostTurn } from '../../../src/turn/hostTurn/notices';
 import { handleHostTurnRequest } from '../../../src/turn/hostTurn/requests';
-import { slimToolEvent } from '../../../src/turn/hostTurn/toolSlimming';
+import { slimToolEvent } from '../../../src/feed/toolSlimming';
 import { getLiveSlot, resetLiveSlotsForTests } from '../../../src/turn/liveSlots';
 import { lookupPhrase } from '../../../src/turn/tools/toolFaces';
 import type { ToolEvent } from '../../../src/turn/tools/toolEvents';
@@ -387,6 +387,17 @@ describe('the reads of a long chat', () => {
         blocks: [{ id: 'b1', path: 'src/stages.ts', end: 400, completeFile: true }],
       });
     }
+  });
+
+  it('come back from a reload as the live turns left them', async () => {
+    const live = await runTurns(400);
+    // The core's stored feed holds the reads whole; the reloaded page loads it.
+    const stored = live.map((item) => (item.type === 'tool' ? { ...item, observation: readEvent(Number(String(item.turnId).slice(1)), 400).observation } : item));
+    resetThreadFeedsForTests();
+    hydrateThreadFeed('c1', stored);
+    const loaded = threadFeedItems('c1');
+    expect(loaded.map((item) => item.observation)).toEqual(live.map((item) => item.observation));
+    expect(JSON.stringify(loaded)).not.toContain('export const stage');
   });
 
   it('keep as many bytes a turn whatever the size of the file read', async () => {

@@ -1,9 +1,10 @@
 // Tool events lose their file bodies before they enter the feed: each body
 // is replaced by its length, so a long edit never sits in the page twice,
-// and a read keeps only what its card names (the paths and their status),
-// not the text it read, which the page would otherwise keep for every turn.
-import { canonicalToolName } from '../../feed/toolNames';
-import { isObject } from './hostTurnContext';
+// and a read (streamed in by a turn or loaded with a chat) keeps only what
+// its card names (the paths and their status), not the text it read, which
+// the page would otherwise keep for every turn.
+import { isObject } from './feedItem';
+import { canonicalToolName } from './toolNames';
 
 const length = (value: unknown) => (typeof value === 'string' ? value.length : 0);
 
@@ -77,6 +78,12 @@ function slimReading(observation: Record<string, unknown>): Record<string, unkno
 
 const readsFiles = (observation: Record<string, unknown>) =>
   Array.isArray(observation.inspections) || Array.isArray(observation.blocks) || Array.isArray(observation.contextBlocks);
+
+/** The tool event with the texts its read observation holds replaced by their lengths (a loaded chat's reads). */
+export function slimReadEvent<T extends Record<string, unknown>>(event: T): T {
+  if (!isObject(event.observation) || !readsFiles(event.observation)) return event;
+  return { ...event, observation: slimReading(event.observation) };
+}
 
 /** The tool event with file bodies replaced by their lengths. */
 export function slimToolEvent<T extends Record<string, unknown>>(event: T): T {
