@@ -6,7 +6,7 @@
 // holds (elements, listeners it can see, object addresses made and revoked);
 // after each reload it reads them again. The figures land in
 // build/e2e-screenshots/long-chat-memory.json. Runs only as the benchmark.
-import { readFileSync, writeFileSync } from 'node:fs';
+import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 
@@ -35,8 +35,27 @@ const PLAIN = process.env.QUORVEX_LONG_CHAT_PLAIN === '1';
 const APP_ENV = JSON.parse(process.env.QUORVEX_LONG_CHAT_APP_ENV ?? '{}') as Record<string, string>;
 /** Keeps the web process's whole memory map (`/proc/<pid>/smaps`) at each reading, to see what it holds. */
 const KEEP_MAPS = process.env.QUORVEX_LONG_CHAT_KEEP_MAPS === '1';
+/** Counts the page's calls and the records it is handed, by name, with their bytes (what the window's path carries a turn). */
+const CENSUS = process.env.QUORVEX_LONG_CHAT_CENSUS === '1';
+/** Turns a block of the per-turn summary spans (the wall time and each process's CPU a turn, averaged over the block). */
+const BLOCK = Number(process.env.QUORVEX_LONG_CHAT_BLOCK ?? '25');
 
-const SOURCE = Array.from({ length: 40 }, (_, i) => `export function stage${i}(value: number): number {\n  return value + ${i};\n}\n`).join('\n');
+/**
+ * Each turn's edit rewrites one marker line instead of appending to a line of the file ("1"), so the file the
+ * turns read and edit keeps its size: without it the file grows by a note a turn (about six times by turn 1,500),
+ * and so does what each read and edit carries, whatever the chat's length.
+ */
+const STEADY_FILE = process.env.QUORVEX_LONG_CHAT_STEADY_FILE === '1';
+
+const SOURCE =
+  Array.from({ length: 40 }, (_, i) => `export function stage${i}(value: number): number {\n  return value + ${i};\n}\n`).join('\n') +
+  (STEADY_FILE ? '\n// last seen at turn 0\n' : '');
+
+/** The edit of a turn: a note on one stage's line, or (a steady file) the marker line rewritten. */
+function editOf(turn: number): { path: string; exact_text_to_replace: string; replacement_text: string } {
+  if (STEADY_FILE) return { path: 'src/stages.ts', exact_text_to_replace: `// last seen at turn ${turn - 1}`, replacement_text: `// last seen at turn ${turn}` };
+  return { path: 'src/stages.ts', exact_text_to_replace: `return value + ${turn % 40};`, replacement_text: `return value + ${turn % 40}; // seen ${turn}` };
+}
 const suite = chatSuite('longchat', { 'src/stages.ts': SOURCE, 'README.md': '# Long chat\n' }, [MODEL]);
 
 function callsInPieces(calls: { id: string; name: string; args: Record<string, unknown> }[], lead = '', piece = 24): Step[] {
@@ -124,6 +143,59 @@ function webByKind(running: RunningApp): Record<string, number> {
   return out;
 }
 
+/** CPU milliseconds (user and system) so far, by process name; the bench's own (the driver and the scripted model) as "(bench)". */
+function cpuByName(running: RunningApp): Record<string, number> {
+  const own = process.cpuUsage();
+  const out: Record<string, number> = { '(bench)': Math.round((own.user + own.system) / 1000) };
+  for (const pid of running.processes()) {
+    try {
+      const name = readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      // utime and stime, the 14th and 15th fields, in clock ticks of 10 ms.
+      out[name] = (out[name] ?? 0) + (Number(fields[11]) + Number(fields[12])) * 10;
+    } catch {
+      // The process ended while it was read.
+    }
+  }
+  // The web process by thread: its main thread (the page's scripts, layout, painting) apart from the rest.
+  const web = webProcess(running);
+  if (web) {
+    try {
+      for (const task of readdirSync(`/proc/${web}/task`)) {
+        const stat = readFileSync(`/proc/${web}/task/${task}/stat`, 'utf8');
+        const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+        const name = `web:${task === String(web) ? 'main' : stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'))}`;
+        out[name] = (out[name] ?? 0) + (Number(fields[11]) + Number(fields[12])) * 10;
+      }
+    } catch {
+      // The process ended while it was read.
+    }
+  }
+  return out;
+}
+
+interface TurnCost {
+  turn: number;
+  /** From the message sent to the reply settled in the page. */
+  wallMs: number;
+  /** CPU milliseconds each process spent over the turn. */
+  cpuMs: Record<string, number>;
+}
+
+/** The turns' costs averaged over blocks of BLOCK turns: whether a turn costs more as the chat grows. */
+function turnBlocks(costs: TurnCost[]): { turns: string; wallMs: number; cpuMs: Record<string, number> }[] {
+  const out: { turns: string; wallMs: number; cpuMs: Record<string, number> }[] = [];
+  for (let at = 0; at < costs.length; at += BLOCK) {
+    const block = costs.slice(at, at + BLOCK);
+    const cpuMs: Record<string, number> = {};
+    for (const cost of block) for (const [name, ms] of Object.entries(cost.cpuMs)) cpuMs[name] = (cpuMs[name] ?? 0) + ms / block.length;
+    for (const name of Object.keys(cpuMs)) cpuMs[name] = Math.round(cpuMs[name]);
+    out.push({ turns: `${block[0].turn}-${block[block.length - 1].turn}`, wallMs: Math.round(block.reduce((sum, cost) => sum + cost.wallMs, 0) / block.length), cpuMs });
+  }
+  return out;
+}
+
 function residentByName(running: RunningApp): Record<string, number> {
   const out: Record<string, number> = {};
   for (const pid of running.processes()) {
@@ -151,6 +223,64 @@ const COUNT_URLS = `
     window.Audio = function (...args) { window.__audios += 1; return new Made(...args); };
     window.Audio.prototype = Made.prototype;
   }`;
+
+// The page's calls (name, argument and answer bytes) and the feed's records (event name, bytes), counted
+// from the page's start on; read and cleared with CENSUS_READ.
+const CENSUS_START = `
+  if (!window.__census) {
+    const census = (window.__census = { calls: {}, events: {} });
+    const add = (table, name, bytes) => { const row = (table[name] ??= { count: 0, bytes: 0 }); row.count += 1; row.bytes += bytes; };
+    const core = window.__QUORVEX__.core;
+    const invoke = core.invoke;
+    core.invoke = (cmd, args) => {
+      add(census.calls, cmd + ' (args)', JSON.stringify(args ?? {}).length);
+      return invoke(cmd, args).then((value) => { add(census.calls, cmd, value === undefined ? 0 : JSON.stringify(value).length); return value; });
+    };
+    const parse = JSON.parse;
+    JSON.parse = function (text, reviver) {
+      const value = parse(text, reviver);
+      if (typeof text === 'string' && text.length > 0 && value && typeof value === 'object') {
+        if (Array.isArray(value) && value.length === 3 && typeof value[0] === 'number') add(census.events, '(answer)', text.length);
+        else if (typeof value.event === 'string') add(census.events, value.event, text.length);
+      }
+      return value;
+    };
+  }`;
+// The open chat's sealed feed items as the transcript holds them (the first list of items among its view's hooks, read through
+// React's fiber of the feed's element): how many, and their bytes as JSON by item type.
+const CENSUS_READ = `
+  const census = window.__census;
+  if (!census) return { calls: {}, events: {} };
+  const feed = { items: 0, bytes: {}, keys: {} };
+  const element = document.querySelector('[data-testid=thread-feed]');
+  const key = element && Object.keys(element).find((name) => name.startsWith('__reactFiber'));
+  let fiber = key ? element[key] : null;
+  const isItems = (list) => Array.isArray(list) && list.length > 0 && list.every((item) => item && typeof item === 'object' && typeof item.id === 'string');
+  const sealedOf = (node) => {
+    if (!node.memoizedProps || typeof node.memoizedProps.chatId !== 'string') return null;
+    for (let hook = node.memoizedState; hook && typeof hook === 'object' && 'next' in hook; hook = hook.next) if (isItems(hook.memoizedState)) return hook.memoizedState;
+    return null;
+  };
+  let sealed = null;
+  while (fiber && !(sealed = sealedOf(fiber))) fiber = fiber.return;
+  for (const item of sealed ?? []) {
+    feed.items += 1;
+    const type = item.type + (item.name ? ':' + item.name : '');
+    feed.bytes[type] = (feed.bytes[type] ?? 0) + JSON.stringify(item).length;
+    // Where a tool item's bytes are: by key, the observation's and the metadata's by their own keys.
+    if (item.type === 'tool') {
+      const keys = (feed.keys[type] ??= {});
+      for (const [name, value] of Object.entries(item)) {
+        const inner = (name === 'observation' || name === 'metadata' || name === 'result' || name === 'displayResult') && value && typeof value === 'object' && !Array.isArray(value);
+        if (inner) for (const [part, partValue] of Object.entries(value)) keys[name + '.' + part] = (keys[name + '.' + part] ?? 0) + (JSON.stringify(partValue) ?? '').length;
+        else keys[name] = (keys[name] ?? 0) + (JSON.stringify(value) ?? '').length;
+      }
+    }
+  }
+  const read = { calls: census.calls, events: census.events, feed };
+  census.calls = {};
+  census.events = {};
+  return read;`;
 
 const PAGE_COUNTS = `
   const counts = window.__urlCounts ?? { made: 0, live: new Set() };
@@ -215,6 +345,7 @@ describe.skipIf(!BENCH)('the web process over a long chat', () => {
     await openFolder(app, folder, 'longchat');
     await connectEndpoint(app, provider, MODEL);
     await inPage(app, 'the counters', COUNT_URLS);
+    if (CENSUS) await inPage(app, 'the census', CENSUS_START);
     if (CHIME) {
       // The done chime on, through the settings menu's switch.
       const session = app.session;
@@ -224,7 +355,10 @@ describe.skipIf(!BENCH)('the web process over a long chat', () => {
       await inPage(app, 'the menu closed', `document.body.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));`);
     }
     const readings: Reading[] = [await settleThenRead(app, 0, 'start')];
+    const costs: TurnCost[] = [];
     for (let turn = 1; turn <= TURNS; turn += 1) {
+      const startedAt = Date.now();
+      const cpuBefore = cpuByName(app);
       if (PLAIN) {
         provider.enqueue(textReply(`Turn ${turn} read. Nothing to change here.\n\nAll set for turn ${turn}.`, { pieces: 10 }));
         await sendByScript(app, `Work through turn ${turn}`);
@@ -243,7 +377,7 @@ describe.skipIf(!BENCH)('the web process over a long chat', () => {
             {
               id: `call_edit_${turn}`,
               name: 'files_make_edits',
-              args: { edits: [{ path: 'src/stages.ts', exact_text_to_replace: `return value + ${turn % 40};`, replacement_text: `return value + ${turn % 40}; // seen ${turn}` }] },
+              args: { edits: [editOf(turn)] },
             },
           ]),
         );
@@ -252,6 +386,12 @@ describe.skipIf(!BENCH)('the web process over a long chat', () => {
         await approveByScript(app);
       }
       await waitForSettledReply(app, `All set for turn ${turn}.`, 120000);
+      const cpuAfter = cpuByName(app);
+      const cpuMs: Record<string, number> = {};
+      for (const [name, ms] of Object.entries(cpuAfter)) cpuMs[name] = ms - (cpuBefore[name] ?? 0);
+      costs.push({ turn, wallMs: Date.now() - startedAt, cpuMs });
+      if (turn % BLOCK === 0) console.log(`[bench] turns ${turn - BLOCK + 1}-${turn}: ${JSON.stringify(turnBlocks(costs.slice(-BLOCK))[0])}`);
+      if (CENSUS && turn % BLOCK === 0) console.log(`[bench] census over turns ${turn - BLOCK + 1}-${turn}: ${JSON.stringify(await inPage(app, 'the census', CENSUS_READ))}`);
       if (turn % EVERY === 0) readings.push(await settleThenRead(app, turn, 'after the turn'));
       if (RELOAD_EVERY > 0 && turn % RELOAD_EVERY === 0) {
         await reload(app, `All set for turn ${turn}.`);
@@ -267,12 +407,15 @@ describe.skipIf(!BENCH)('the web process over a long chat', () => {
     const report = {
       turns: TURNS,
       chime: CHIME,
+      steadyFile: STEADY_FILE,
       load: readFileSync('/proc/loadavg', 'utf8').trim(),
       webProcessMiB: { start: webOf(readings[0]), end: webOf(readings[readings.length - 1]) },
+      turnBlocks: turnBlocks(costs),
       readings,
+      costs,
     };
     writeFileSync(join(artefactsDir, 'long-chat-memory.json'), `${JSON.stringify(report, null, 2)}\n`);
-    console.log('[bench] long chat', JSON.stringify({ ...report, readings: undefined }));
+    console.log('[bench] long chat', JSON.stringify({ ...report, readings: undefined, costs: undefined }));
     if (APP_ENV.JSC_logGC) writeFileSync(join(artefactsDir, 'long-chat-app-log.txt'), app.log());
     expect(readings.length).toBeGreaterThan(1);
   });

@@ -20,6 +20,7 @@ import {
 import { isFinalToolStatus, mergeItems, readUsage, sumUsage, joinTraces } from './itemMerge';
 import { flightRecord, readFlight } from './mutationFlight';
 import { isFileMutationTool } from './toolNames';
+import { slimReadEvent } from './toolSlimming';
 import { countHealthTick } from '../core/sessionHealth';
 
 export type { FeedItem } from './feedItem';
@@ -566,7 +567,9 @@ export function normalizeFeedItems(items: unknown): FeedItem[] {
   for (const entry of entries) {
     const turn = text(entry.turnId);
     const last = isToolItem(entry) ? lastTurnOfTool.get(entry.id) : undefined;
-    const item = last && turn && turn !== last ? { ...entry, id: turnScopedId(turn, entry.id) } : entry;
+    const own = last && turn && turn !== last ? { ...entry, id: turnScopedId(turn, entry.id) } : entry;
+    // A loaded read keeps what its card shows, as a streamed one does.
+    const item = isToolItem(own) ? slimReadEvent(own) : own;
     if (seen.has(item.id)) continue;
     seen.add(item.id);
     out.push(item);

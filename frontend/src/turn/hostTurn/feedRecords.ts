@@ -12,7 +12,7 @@ import { hostTurnContext, isObject, text, type HostTurnContext } from './hostTur
 import { currentGateSignal, keepStreamedReasoning, preOpenSignal, releasePreOpened } from './hostTurnRuns';
 import { toolNameOf } from '../tools/toolEvents';
 import { flightPaths, policyVerdict } from './policyRefusedEdit';
-import { slimToolEvent } from './toolSlimming';
+import { slimToolEvent } from '../../feed/toolSlimming';
 import { commitReplyText, ensurePendingReply } from './turnPaint';
 import { readLaneDelta, revealComplete, type LaneDelta } from './turnAsks';
 import { whiteboardHandOff } from './whiteboardHandOff';

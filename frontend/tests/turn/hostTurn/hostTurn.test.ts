@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 
-import { resetThreadFeedsForTests, threadActiveRun, threadFeedItems } from '../../../src/feed/feedStore';
+import { hydrateThreadFeed, resetThreadFeedsForTests, threadActiveRun, threadFeedItems } from '../../../src/feed/feedStore';
 import { listHumanGates, resetHumanGatesForTests, resolveHumanGate } from '../../../src/turn/gates/humanGates';
 import { applyFeedRecord } from '../../../src/turn/hostTurn/feedRecords';
 import { startRequest } from '../../../src/turn/hostTurn/hostTurnCommands';
@@ -9,8 +9,10 @@ import { applyHostTurnKill } from '../../../src/turn/hostTurn/HostTurnListener';
 import { resetHostTurnRunsForTests } from '../../../src/turn/hostTurn/hostTurnRuns';
 import { handleNotify, sealHostTurn } from '../../../src/turn/hostTurn/notices';
 import { handleHostTurnRequest } from '../../../src/turn/hostTurn/requests';
-import { slimToolEvent } from '../../../src/turn/hostTurn/toolSlimming';
+import { slimToolEvent } from '../../../src/feed/toolSlimming';
 import { getLiveSlot, resetLiveSlotsForTests } from '../../../src/turn/liveSlots';
+import { lookupPhrase } from '../../../src/turn/tools/toolFaces';
+import type { ToolEvent } from '../../../src/turn/tools/toolEvents';
 import { setChatYolo } from '../../../src/turn/turnSettings';
 import { approvalWords } from '../../../src/views/chat/gates/GateViews';
 import { workspaceStore } from '../../../src/workspace/store';
@@ -337,6 +339,79 @@ describe('slimming tool events', () => {
   it('file observations lose their bodies', () => {
     const slim = slimToolEvent({ name: 'x', observation: { kind: 'file.edit', files: [{ path: 'a', content: 'abc' }] } });
     expect(slim.observation).toEqual({ kind: 'file.edit', files: [{ path: 'a', contentChars: 3 }] });
+  });
+});
+
+describe('the reads of a long chat', () => {
+  // A read as the core reports it: the file's text in its inspection (whole and in its chunks) and in its seated block.
+  const body = (turn: number, lines: number) => Array.from({ length: lines }, (_, i) => `export const stage${i} = (value: number) => value + ${i + turn};`).join('\n');
+  const readEvent = (turn: number, lines: number) => {
+    const content = body(turn, lines);
+    return {
+      id: 'call_0',
+      name: 'workspace_read_files',
+      wireKind: 'inspect',
+      status: 'done',
+      result: 'Read src/stages.ts.',
+      args: { paths: ['src/stages.ts'] },
+      observation: {
+        kind: 'workspace.read_files',
+        summary: 'Read 1 file.',
+        inspections: [
+          { kind: 'file', status: 'file', path: 'src/stages.ts', line_count: lines, text: `FILE INSPECTED: src/stages.ts\n\n${content}`, full_file_chunks: [{ path: 'src/stages.ts', start_line: 1, end_line: lines, content }], functions: [] },
+          { kind: 'file', status: 'miss', path: 'src/gone.ts', text: 'FILE INSPECTED: src/gone.ts\n\nNo such file exists.' },
+        ],
+        blocks: [{ id: 'b1', path: 'src/stages.ts', start: 1, end: lines, content, completeFile: true }],
+        contextBlocks: [],
+      },
+    };
+  };
+  const runTurns = async (lines: number) => {
+    resetThreadFeedsForTests();
+    resetHostTurnRunsForTests();
+    for (let turn = 1; turn <= 4; turn += 1) {
+      const turnHead = { ...head, turnId: `t${turn}`, assistantLiveId: `assistant_t${turn}` };
+      await handleNotify({ action: 'host_turn_context', body: { ...turnHead, text: `Read it, turn ${turn}` } });
+      applyFeedRecord({ ...turnHead, delta: { kind: 'tool_results', events: [readEvent(turn, lines)] } });
+      applyFeedRecord({ ...turnHead, delta: { kind: 'assistant', content: `Read for turn ${turn}.`, revealComplete: true } });
+      await handleNotify({ action: 'seal_host_turn', body: { ...turnHead, status: 'turn_complete', assistantText: `Read for turn ${turn}.` } });
+    }
+    return threadFeedItems('c1');
+  };
+
+  it('keep the card each read shows, not the text it read, over several turns', async () => {
+    const items = await runTurns(400);
+    const reads = items.filter((item) => item.type === 'tool');
+    expect(reads).toHaveLength(4);
+    for (const [index, read] of reads.entries()) {
+      expect(lookupPhrase(read as ToolEvent)).toBe(lookupPhrase(readEvent(index + 1, 400) as unknown as ToolEvent));
+      expect(lookupPhrase(read as ToolEvent)).toBe('Inspected stages.ts');
+      expect(JSON.stringify(read)).not.toContain('export const stage');
+      expect(read.observation).toMatchObject({
+        summary: 'Read 1 file.',
+        inspections: [{ path: 'src/stages.ts', status: 'file', line_count: 400, full_file_chunks: [{ path: 'src/stages.ts', end_line: 400 }] }, { path: 'src/gone.ts', status: 'miss' }],
+        blocks: [{ id: 'b1', path: 'src/stages.ts', end: 400, completeFile: true }],
+      });
+    }
+  });
+
+  it('come back from a reload as the live turns left them', async () => {
+    const live = await runTurns(400);
+    // The core's stored feed holds the reads whole; the reloaded page loads it.
+    const stored = live.map((item) => (item.type === 'tool' ? { ...item, observation: readEvent(Number(String(item.turnId).slice(1)), 400).observation } : item));
+    resetThreadFeedsForTests();
+    hydrateThreadFeed('c1', stored);
+    const loaded = threadFeedItems('c1');
+    expect(loaded.map((item) => item.observation)).toEqual(live.map((item) => item.observation));
+    expect(JSON.stringify(loaded)).not.toContain('export const stage');
+  });
+
+  it('keep as many bytes a turn whatever the size of the file read', async () => {
+    const kept = async (lines: number) => JSON.stringify(await runTurns(lines)).length;
+    const small = await kept(10);
+    const large = await kept(2000);
+    // The lengths written in place of the texts have more digits; nothing else differs.
+    expect(large - small).toBeLessThan(200);
   });
 });
 

@@ -1,7 +1,10 @@
 // Tool events lose their file bodies before they enter the feed: each body
-// is replaced by its length, so a long edit never sits in the page twice.
-import { canonicalToolName } from '../../feed/toolNames';
-import { isObject } from './hostTurnContext';
+// is replaced by its length, so a long edit never sits in the page twice,
+// and a read (streamed in by a turn or loaded with a chat) keeps only what
+// its card names (the paths and their status), not the text it read, which
+// the page would otherwise keep for every turn.
+import { isObject } from './feedItem';
+import { canonicalToolName } from './toolNames';
 
 const length = (value: unknown) => (typeof value === 'string' ? value.length : 0);
 
@@ -54,6 +57,34 @@ function slimEntries(list: unknown): unknown {
   });
 }
 
+/** An inspection of a read path without the text it read: its block lists' bodies and its whole text as lengths. */
+function slimInspection(entry: unknown): unknown {
+  if (!isObject(entry)) return entry;
+  const out: Record<string, unknown> = {};
+  for (const [key, value] of Object.entries(entry)) {
+    if (key === 'text' && typeof value === 'string') out.textChars = typeof entry.textChars === 'number' ? entry.textChars : value.length;
+    else out[key] = Array.isArray(value) ? slimEntries(value) : value;
+  }
+  return out;
+}
+
+/** A read's or a query's observation with the texts of its blocks and inspections as lengths. */
+function slimReading(observation: Record<string, unknown>): Record<string, unknown> {
+  const out: Record<string, unknown> = { ...observation };
+  for (const key of ['blocks', 'contextBlocks'] as const) if (Array.isArray(observation[key])) out[key] = slimEntries(observation[key]);
+  if (Array.isArray(observation.inspections)) out.inspections = observation.inspections.map(slimInspection);
+  return out;
+}
+
+const readsFiles = (observation: Record<string, unknown>) =>
+  Array.isArray(observation.inspections) || Array.isArray(observation.blocks) || Array.isArray(observation.contextBlocks);
+
+/** The tool event with the texts its read observation holds replaced by their lengths (a loaded chat's reads). */
+export function slimReadEvent<T extends Record<string, unknown>>(event: T): T {
+  if (!isObject(event.observation) || !readsFiles(event.observation)) return event;
+  return { ...event, observation: slimReading(event.observation) };
+}
+
 /** The tool event with file bodies replaced by their lengths. */
 export function slimToolEvent<T extends Record<string, unknown>>(event: T): T {
   const name = typeof event.name === 'string' ? event.name : '';
@@ -64,6 +95,8 @@ export function slimToolEvent<T extends Record<string, unknown>>(event: T): T {
     const observation = out.observation as Record<string, unknown>;
     if (observation.files === undefined) delete observation.files;
     if (observation.edits === undefined) delete observation.edits;
+  } else if (isObject(event.observation) && readsFiles(event.observation)) {
+    out.observation = slimReading(event.observation);
   }
   return out as T;
 }
