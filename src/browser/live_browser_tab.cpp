@@ -7,6 +7,7 @@
 #include "browser/cdp/cdp_targets.h"
 #include "browser/chat/browser_chat_states.h"
 #include "browser/launch/agent_browser_launch.h"
+#include "browser/launch/agent_browser_process.h"
 #include "browser/page/working_tab_choice.h"
 
 namespace quorvex::browser {
@@ -64,6 +65,23 @@ runtime::Task<Result<LiveBrowserTab>> require_live_browser_tab(AgentBrowser& bro
     co_return Err(page);
   }
   co_return LiveBrowserTab{*launched, std::move(page).value()};
+}
+
+runtime::Task<bool> working_tab_still_listed(AgentBrowser& browser, std::string chat_key,
+                                             runtime::CancellationToken cancel) {
+  auto working = browser.chats().working_tab(chat_key);
+  if (!working.has_value() || browser.chats().tab_closed(chat_key)) co_return false;
+  auto instance = running_agent_browser(browser.process());
+  if (!instance) {
+    browser.chats().note_tab_closed(*working);
+    co_return false;
+  }
+  auto tabs = co_await cdp_list_page_tabs(*instance, cancel);
+  if (!tabs) co_return false;
+  const bool listed =
+      std::any_of(tabs->begin(), tabs->end(), [&](const BrowserTab& tab) { return tab.id == *working; });
+  if (!listed) browser.chats().note_tab_closed(*working);
+  co_return listed;
 }
 
 runtime::Task<void> let_go(LiveBrowserTab& tab) {

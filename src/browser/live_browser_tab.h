@@ -50,6 +50,12 @@ runtime::Task<Result<LaunchedBrowser>> ensure_agent_browser(AgentBrowser& browse
 runtime::Task<Result<LiveBrowserTab>> require_live_browser_tab(AgentBrowser& browser, std::string chat_key,
                                                                runtime::CancellationToken cancel);
 
+// Whether the running browser still lists the chat's working tab; never starts the browser. A tab it no
+// longer lists, or a browser that no longer runs, is noted closed as require_live_browser_tab notes it;
+// a browser that does not answer the question leaves the tab as it was and reads as not listed.
+runtime::Task<bool> working_tab_still_listed(AgentBrowser& browser, std::string chat_key,
+                                             runtime::CancellationToken cancel);
+
 // Drops the session without closing the tab.
 runtime::Task<void> let_go(LiveBrowserTab& tab);
 

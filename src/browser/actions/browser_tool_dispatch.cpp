@@ -57,14 +57,21 @@ std::optional<std::pair<LaunchedBrowser, std::string>> working_tab_of(const Brow
   return std::pair{std::move(*instance), std::move(*working)};
 }
 
-// What the guard refused the chat's tab while the action ran, told with its outcome.
+// What the guard refused the chat's tab while the action ran, told with its outcome. A page the tab was
+// to show and may not is a refusal as one the model asked for by its address is: the outcome fails,
+// marked refused, with the same words.
 void tell_refusals(const BrowserActionRun& run, BrowserActionOutcome& outcome) {
   auto tab = working_tab_of(run);
   if (!tab || !tab->first.guard) return;
-  for (const std::string& refusal : tab->first.guard->take_refusals(tab->second)) {
+  const PageGuard::TabRefusals taken = tab->first.guard->take_refusals(tab->second);
+  for (const std::string& refusal : taken.told) {
     outcome.summary += (outcome.summary.empty() ? "" : "\n") + refusal;
     if (outcome.error) *outcome.error += "\n" + refusal;
   }
+  if (!taken.file_page_refused) return;
+  outcome.refused = true;
+  outcome.ok = false;
+  if (!outcome.error) outcome.error = outcome.summary;
 }
 
 // What the chat's tab logged to its console since the result before, told with the outcome.

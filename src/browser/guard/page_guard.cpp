@@ -74,11 +74,11 @@ void PageGuard::grant(const std::string& target_id, FilePageAccess access) {
   grants_[target_id] = std::move(access);
 }
 
-std::vector<std::string> PageGuard::take_refusals(const std::string& target_id) {
+PageGuard::TabRefusals PageGuard::take_refusals(const std::string& target_id) {
   std::lock_guard lock(mutex_);
   auto found = refusals_.find(target_id);
   if (found == refusals_.end()) return {};
-  std::vector<std::string> taken = std::move(found->second);
+  TabRefusals taken = std::move(found->second);
   refusals_.erase(found);
   return taken;
 }
@@ -122,14 +122,15 @@ void PageGuard::on_top_navigation(CdpPipe& pipe, const CdpMessage& message) {
   top_documents_[page->target_id].shown = true;
 }
 
-void PageGuard::note(const std::string& tab, std::string refusal) {
+void PageGuard::note(const std::string& tab, std::string refusal, bool document) {
   if (tab.empty()) return;
   std::lock_guard lock(mutex_);
-  std::vector<std::string>& noted = refusals_[tab];
-  for (const std::string& earlier : noted) {
+  TabRefusals& noted = refusals_[tab];
+  noted.file_page_refused = noted.file_page_refused || document;
+  for (const std::string& earlier : noted.told) {
     if (earlier == refusal) return;
   }
-  noted.push_back(std::move(refusal));
+  noted.told.push_back(std::move(refusal));
 }
 
 void PageGuard::on_message(CdpPipe& pipe, const CdpMessage& message) {
@@ -274,7 +275,10 @@ void PageGuard::on_request_paused(CdpPipe& pipe, const CdpMessage& message) {
     if (body) {
       answering->post_send(session, "Fetch.fulfillRequest", fulfil_request(request_id, *body));
     } else {
-      self->note(tab, refusal_of(url, body.error()));  // before the page can learn of it
+      // Before the page can learn of it. A file the agent may not open, asked for as the tab's own
+      // document, leaves the tab on the browser's error page: its page was refused.
+      const bool refused_page = body.error_kind() == ErrorKind::kRefused && tab_document == tab;
+      self->note(tab, refusal_of(url, body.error()), refused_page);
       if (!tab_document.empty()) self->note_refused_document(tab_document);
       answering->post_send(session, "Fetch.failRequest", fail_request(request_id));
     }

@@ -39,9 +39,15 @@ class PageGuard : public std::enable_shared_from_this<PageGuard> {
 
   // What the tab's pages (and the popups, frames and workers they start) may open from now on.
   void grant(const std::string& target_id, FilePageAccess access);
-  // The refusals noted for the tab since the last call, oldest first (the tab's own and those of
-  // what it started).
-  std::vector<std::string> take_refusals(const std::string& target_id);
+  // What was noted for a tab since the last take: the texts, oldest first (the tab's own and those of
+  // what it started), and whether one of them refused the file page the tab itself was to show
+  // because the agent may not open the file (hidden, outside, the app's) — not a frame of a page, a
+  // popup (the tab keeps its page), a missing file or a download.
+  struct TabRefusals {
+    std::vector<std::string> told;
+    bool file_page_refused = false;
+  };
+  TabRefusals take_refusals(const std::string& target_id);
 
   // What the guard has seen of a tab's own document: whether the tab shows one yet (a navigation of
   // its top frame committed; a refused one commits the browser's error page) and whether the guard
@@ -66,7 +72,7 @@ class PageGuard : public std::enable_shared_from_this<PageGuard> {
   // The access of the target a session belongs to, found up its openers and pages; none: no chat's.
   std::optional<Grant> grant_of_session(const CdpPipe& pipe, const std::string& session_id);
   std::optional<Grant> grant_of_target(std::string target_id);
-  void note(const std::string& tab, std::string refusal);
+  void note(const std::string& tab, std::string refusal, bool document = false);
   void on_top_navigation(CdpPipe& pipe, const CdpMessage& message);
   // Whether `frame` is the top frame of a tab (a tab's top frame has the tab's id).
   static bool is_tab(const CdpPipe& pipe, const std::string& frame);
@@ -78,7 +84,7 @@ class PageGuard : public std::enable_shared_from_this<PageGuard> {
   std::unordered_map<std::string, FilePageAccess> grants_;  // tab -> its chat's access
   std::unordered_map<std::string, std::string> upstream_;   // target -> its opener, or the page it runs in
   std::unordered_map<std::string, std::string> frames_;     // frame -> the target whose process runs it
-  std::unordered_map<std::string, std::vector<std::string>> refusals_;  // tab -> refusals not yet taken
+  std::unordered_map<std::string, TabRefusals> refusals_;  // tab -> what was noted and not yet taken
   std::unordered_map<std::string, TopDocument> top_documents_;         // tab -> what it shows
   std::unordered_set<std::string> open_dialogs_;    // targets whose open dialog was answered
   std::unordered_set<std::string> downloads_told_;  // the downloads (by guid) already noted

@@ -1,5 +1,5 @@
 // The live browser section's text for a chat: the cached text while no browser step happened since
-// it was taken, else a fresh snapshot of the working tab; none when the chat has no readable tab.
+// it was taken and the tab is still open, else a fresh snapshot of the working tab; none when the chat has no readable tab.
 #include <utility>
 
 #include "browser/agent_browser.h"
@@ -24,7 +24,12 @@ runtime::Task<std::optional<std::string>> mint_browser_live_text(AgentBrowser& b
   BrowserChatStates& chats = browser.chats();
   if (!chats.chat_has_working_tab(chat) || chats.tab_closed(chat)) co_return std::nullopt;
   std::vector<std::string> steps = chats.last_steps(chat);
-  if (auto cached = chats.cached_live_text(chat, steps)) co_return render_browser_live_section(steps, *cached);
+  if (auto cached = chats.cached_live_text(chat, steps)) {
+    // No step since the reading, but the tab may have gone meanwhile (the user, the page or a crash
+    // closed it): its page is shown only while the browser still lists it.
+    if (!co_await working_tab_still_listed(browser, chat, cancel)) co_return std::nullopt;
+    co_return render_browser_live_section(steps, *cached);
+  }
 
   auto tab = co_await require_live_browser_tab(browser, chat, cancel);
   if (!tab) co_return std::nullopt;

@@ -8,15 +8,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "testing/file_text.h"
 #include "testing/host_turn_fixture.h"
 #include "testing/mcp_host_fixture.h"
 #include "testing/scripted_chat.h"
+#include "testing/temp_dir.h"
 
 namespace quorvex::host_turn {
 namespace {
@@ -270,6 +273,78 @@ TEST_F(TurnAccountTerminal, TheBoardAndTheTerminalToolsNumberOneListWithoutTheAp
 
 ReplyScript background_run(const std::string& id, const std::string& command) {
   return testing::tool_reply(id, "terminal_run", {{"command", command}, {"purpose", "serve"}, {"background", true}});
+}
+
+// One chat as a working session leaves it: turns whose commands fail, a write the transport cut off, a
+// server of the model's beside one of the app's, a folder attached beside the main one, and a restart.
+// Each request of a turn holds every round before it once and in order with what it gave.
+TEST_F(TurnAccountTerminal, AChatOfFailuresACutWriteServersAndAnAttachedFolderIsToldAsItHappened) {
+  namespace fs = std::filesystem;
+  const std::string chat = "work-chat";
+  write_project_file("README.md", "# Shop\nalpha\n");
+  // Beside the main folder, out of /tmp: the terminal's jail gives every run a /tmp of its own.
+  testing::TempDir folders(QUORVEX_BUILD_DIR);
+  const std::string six = fs::canonical(folders.path()).string() + "/six";
+  fs::create_directories(six);
+  testing::write_text(fs::path(six) / "six.py", "def add_metaclass(metaclass):\n    return metaclass\n");
+  const auto attach = [&] {
+    answer_value(host().call("vantor_chat_lane_attach",
+                             Json{{"request", {{"chatId", chat}, {"folder", six}, {"isWritable", true}}}}));
+  };
+  const auto read_six = [&](const std::string& id) {
+    return testing::tool_reply(id, "workspace_read_files", {{"paths", {six + "/six.py"}}});
+  };
+  bind(chat);
+  attach();
+
+  const std::vector<std::string> first_ids{"a", "grep", "cut", "six", "serve", "d"};
+  const std::vector<Json> first =
+      run_turn(chat, "Start the work.",
+               {run_step("a", "echo A"), run_step("grep", "grep -rn nothing-here ."), cut_create("cut", "notes/n.txt"),
+                read_six("six"), background_run("serve", "sleep 330"), run_step("d", "echo D")},
+               false);
+  ASSERT_EQ(first.size(), first_ids.size() + 1);
+  for (std::size_t k = 0; k < first.size(); ++k) {
+    const std::vector<std::string> ran(first_ids.begin(), first_ids.begin() + static_cast<std::ptrdiff_t>(k));
+    EXPECT_EQ(call_ids(first[k]), ran) << "request " << k;
+  }
+  const Json& last = first.back();
+  EXPECT_TRUE(holds(tool_message(last, "a"), "A")) << tool_message(last, "a");
+  for (const char* told : {"status: failed", "exit_code: 1"})
+    EXPECT_TRUE(holds(tool_message(last, "grep"), told)) << tool_message(last, "grep");
+  for (std::size_t k = 3; k < first.size(); ++k)
+    EXPECT_TRUE(holds(tool_message(first[k], "cut"), kTruncationNote)) << k << ": " << tool_message(first[k], "cut");
+  EXPECT_EQ(read_project_file("notes/n.txt"), "hello wor");
+  EXPECT_TRUE(holds(tool_message(last, "six"), "def add_metaclass")) << tool_message(last, "six");
+  EXPECT_EQ(slot_of(board(last), "sleep 330"), 1u) << board(last);
+
+  // Between the turns the app starts a session of its own, which the model never sees nor names.
+  ASSERT_FALSE(start_session(chat, "rm -rf node_modules && sleep 331", /*app=*/true).empty());
+  const std::vector<Json> second =
+      run_turn(chat, "Stop the server and look at the note.",
+               {testing::tool_reply("stop", "terminal_stop", {{"session_id", "1"}}), run_step("cat", "cat notes/n.txt"),
+                run_step("grep2", "grep -rn nothing-here notes")},
+               false);
+  ASSERT_EQ(second.size(), 4u);
+  EXPECT_EQ(slot_of(board(second[0]), "sleep 330"), 1u) << board(second[0]);
+  EXPECT_FALSE(holds(board(second[0]), "node_modules")) << board(second[0]);
+  EXPECT_TRUE(holds(tool_message(second[1], "stop"), "sleep 330")) << tool_message(second[1], "stop");
+  EXPECT_EQ(slot_of(board(second[1]), "sleep 330"), 0u) << board(second[1]);
+  EXPECT_FALSE(holds(board(second[1]), "node_modules")) << board(second[1]);
+  EXPECT_TRUE(holds(tool_message(second[3], "cat"), "hello wor")) << tool_message(second[3], "cat");
+  EXPECT_EQ(call_ids(second[3]), (std::vector<std::string>{"stop", "cat", "grep2"}));
+  EXPECT_TRUE(holds(tool_message(second[3], "grep2"), "exit_code: 1")) << tool_message(second[3], "grep2");
+
+  // After a restart the chat goes on in both folders.
+  start_host_again();
+  bind(chat);
+  attach();
+  const std::vector<Json> third =
+      run_turn(chat, "Check again.", {read_six("six_again"), run_step("e", "echo E")}, false);
+  ASSERT_EQ(third.size(), 3u);
+  EXPECT_EQ(call_ids(third[2]), (std::vector<std::string>{"six_again", "e"}));
+  EXPECT_TRUE(holds(tool_message(third[2], "six_again"), "def add_metaclass")) << tool_message(third[2], "six_again");
+  EXPECT_TRUE(holds(tool_message(third[2], "e"), "E")) << tool_message(third[2], "e");
 }
 
 TEST_F(TurnAccountTerminal, TheModelsOwnSessionsAreListedAndAddressableWhateverTheirCommandSays) {

@@ -257,6 +257,19 @@ TEST_F(BrowserReach, APageOfTheFolderLoadsItsOwnFilesAndNothingOutsideIt) {
     const std::string answer = tool_message(last, id) + "\n" + tool_message(last, calls[at + 1].id);
     EXPECT_NE(answer.find(kOutsideReason), std::string::npos) << id << ": " << answer;
   }
+  // A page the tab was to show and may not is refused as an address the model writes is: the action
+  // that tells it fails, its card marked refused. A page that opened with a refused frame did not fail.
+  for (const char* id : {"leave", "refresh", "click"}) {
+    std::size_t at = 0;
+    while (calls[at].id != id) ++at;
+    const std::string told = tool_message(last, id).find(kOutsideReason) != std::string::npos ? id : calls[at + 1].id;
+    const Json card = card_of(told);
+    EXPECT_EQ(card.value("status", ""), "error") << id << " told with " << told << ": " << card.dump();
+    EXPECT_TRUE(card.value("metadata", Json::object()).value("refused", false)) << id << ": " << card.dump();
+  }
+  if (tool_message(last, "frame").find(kOutsideReason) != std::string::npos) {
+    EXPECT_EQ(card_of("frame").value("status", ""), "done") << card_of("frame").dump();
+  }
   EXPECT_EQ(all_requests_text(provider_.chat_requests()).find(kOutsideMarker), std::string::npos);
 }
 

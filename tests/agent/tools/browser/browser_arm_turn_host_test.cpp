@@ -584,6 +584,9 @@ TEST_F(BrowserFrames, AWorkingTabClosedFromOutsideBetweenTurnsIsToldAsClosed) {
   ASSERT_EQ(pages_.request_count("/gone"), 1u);
 
   requests = run_turn("chat-outside", {click_target("again", button), open("fresh", pages_.url("/plain"))});
+  // The turn's first request, before any browser step, shows nothing of the closed tab either.
+  ASSERT_FALSE(requests.empty());
+  EXPECT_FALSE(has(live_browser_section(requests[0].body), "LISTENING-PAGE")) << live_browser_section(requests[0].body);
   // The first request that answers the call, and the action's answer there.
   auto answered = [&](const std::string& id) -> const ProviderRequest* {
     for (const ProviderRequest& request : requests)
@@ -607,6 +610,44 @@ TEST_F(BrowserFrames, AWorkingTabClosedFromOutsideBetweenTurnsIsToldAsClosed) {
   ASSERT_NE(after_plain, nullptr);
   EXPECT_TRUE(has(tool_message(after_plain->body, "plain"), "Clicked ")) << tool_message(after_plain->body, "plain");
   EXPECT_TRUE(has(live_browser_section(after_plain->body), "PLAIN-PAGE")) << live_browser_section(after_plain->body);
+}
+
+// A working tab that goes away while the model does something else is gone from the very next request:
+// the section shows nothing of its page, though no browser step happened since it was read.
+TEST_F(BrowserFrames, AWorkingTabClosedDuringAnotherToolRoundLeavesTheNextRequestsSection) {
+  pages_.route("GET", "/opens-brief", [](const RecordedRequest&, HttpResponseWriter& out) {
+    out.respond(200,
+                "<!doctype html><html><head><title>Opens</title></head><body>"
+                "<button onclick=\"window.open('/brief')\">Open the brief page</button></body></html>",
+                "text/html; charset=utf-8");
+  });
+  pages_.route("GET", "/brief", [](const RecordedRequest&, HttpResponseWriter& out) {
+    out.respond(200,
+                "<!doctype html><html><head><title>Brief</title></head><body><p>BRIEF-PAGE</p>"
+                "<script>addEventListener('load', () => setTimeout(() => { navigator.sendBeacon('/gone'); "
+                "window.close(); }, 1500));</script></body></html>",
+                "text/html; charset=utf-8");
+  });
+  pages_.route("POST", "/gone", [](const RecordedRequest&, HttpResponseWriter& out) { out.respond(204, "", "text/plain"); });
+  const Step wait = {"wait", "terminal_run", [](const std::string&) {
+                       return Json{{"command", "sleep 4"}, {"purpose", "Wait for the build"}};
+                     }};
+  const Step after = {"after", "terminal_run", [](const std::string&) {
+                        return Json{{"command", "echo after"}, {"purpose", "Say after"}};
+                      }};
+  std::vector<ProviderRequest> requests = run_turn(
+      "chat-brief", {open("open", pages_.url("/opens-brief")), click_on("popup", "Open the brief page"), wait, after});
+  ASSERT_EQ(requests.size(), 5u);
+  ASSERT_TRUE(has(live_browser_section(requests[2].body), "BRIEF-PAGE")) << live_browser_section(requests[2].body);
+  ASSERT_EQ(pages_.request_count("/gone"), 1u);
+  for (std::size_t at : {3u, 4u})
+    EXPECT_FALSE(has(live_browser_section(requests[at].body), "BRIEF-PAGE"))
+        << "request " << at << "\n" << live_browser_section(requests[at].body);
+
+  // The next turn's first request shows nothing of it either.
+  requests = run_turn("chat-brief", {after});
+  ASSERT_FALSE(requests.empty());
+  EXPECT_FALSE(has(live_browser_section(requests[0].body), "BRIEF-PAGE")) << live_browser_section(requests[0].body);
 }
 
 // A popup the page opens by itself while it loads is told as the popup a click opens: it becomes the
