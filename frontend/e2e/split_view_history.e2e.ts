@@ -95,6 +95,16 @@ describe('split view and the folder\'s history', () => {
     // The window's own folder chosen for the fresh column.
     const here = await splitWithAFreshColumn(app, desk);
     await chooseFolderAndTalk(app, here, suite.folder, 'a column here');
+    // The side-chat rail sits above the first column's composer, clear of its text field.
+    const covered = () =>
+      js<boolean | null>(
+        app,
+        `const rail = document.querySelector('[data-testid=side-chat-dock] .side-chat-rail')?.getBoundingClientRect();
+         const box = document.querySelector('[data-testid=split-column] [data-testid=composer-input]')?.getBoundingClientRect();
+         if (!rail || !box || rail.width === 0) return null;
+         return rail.left < box.right && rail.right > box.left && rail.top < box.bottom && rail.bottom > box.top;`,
+      );
+    expect(await waitFor('the rail laid out clear of the first composer', async () => ((await covered()) === false ? false : null), 5000).catch(() => covered())).toBe(false);
     await openDrawer(app);
     await waitFor('the column\'s chat in the drawer', async () => (await rowsOf(app, 'history-drawer-list')).includes(here), 20000).catch(async (error) => {
       await app.screenshot('split-view-history-failure-drawer');
