@@ -7,7 +7,8 @@
 // by "Change" to another folder stays in its chat, first turn or not, with
 // the folder change as its stop; a chat deleted in one tab leaves the other
 // tab's list and never comes back; a reply shown done is kept whole by a
-// reload at that moment.
+// reload at that moment; a turn that keeps calling tools is offered none on
+// its last call, so that the model's answer ends it.
 import { describe, expect, it } from 'vitest';
 
 import { connectEndpoint, send, waitForSettledReply } from './harness/chatSteps';
@@ -345,5 +346,40 @@ describe('the browser edition keeps every turn', () => {
     await waitFor('the edit card headed as not run', async () => (await editLabels()).at(-1) === NOT_RUN_EDIT, 30000);
     expect(await folders.text('alpha/app', 'main.js')).toBe(MAIN);
     expect(await folders.text('beta/app', 'main.js')).toBe(MAIN);
+  });
+
+  it('offers a turn that keeps calling tools none on its last call, so that its answer ends it, also after a reload', { timeout: 240000 }, async () => {
+    const folders = await startPage();
+    await folders.make('budget/proj', { 'README.md': '# Budget\n', 'src/a.js': 'export const a = 1;\n' });
+    await openFolderPage(folders, 'budget/proj');
+    provider!.enqueue(textReply('Ready.'));
+    await send(browser!, 'Are you there?');
+    await waitForSettledReply(browser!, 'Ready.', 60000);
+
+    // The model asks for a read on every call it is offered tools; the last call offers none, and it answers.
+    provider!.setChooser((request) => {
+      if (request.body.stream !== true || !JSON.stringify(request.body.messages).includes('Read it again and again')) return undefined;
+      if (!Array.isArray(request.body.tools) || request.body.tools.length === 0) return { role: 'closing', answer: textReply('I read it many times: a is 1.') };
+      return { role: 'reading', answer: toolCallsReply([{ id: `call_${request.body.messages.length}`, name: 'workspace_read_files', args: { paths: ['src/a.js'] } }], 'One more look.') };
+    });
+    const before = provider!.requests.length;
+    await send(browser!, 'Read it again and again');
+    await waitForSettledReply(browser!, 'I read it many times: a is 1.', 120000);
+    const calls = provider!.requests.slice(before).filter((request) => request.role === 'reading' || request.role === 'closing');
+    expect(calls.length).toBeGreaterThan(1);
+    expect(calls.at(-1)!.body.tools ?? []).toEqual([]);
+    expect(calls.slice(0, -1).every((request) => Array.isArray(request.body.tools) && request.body.tools.length > 0)).toBe(true);
+    provider!.setChooser(null);
+    await browser!.screenshot('browser-edition-turns-11-last-call-answers');
+
+    // The chat goes on: the next turn is offered its tools again.
+    provider!.enqueue(textReply('Still here.'));
+    await send(browser!, 'And now?');
+    await waitForSettledReply(browser!, 'Still here.', 60000);
+    expect((provider!.requests.filter((request) => request.turn).at(-1)!.body.tools ?? []).length).toBeGreaterThan(0);
+
+    await browser!.session.refresh();
+    await openFolderPage(folders, 'budget/proj');
+    await waitFor('the answer after the reload', async () => (await feedText()).includes('I read it many times: a is 1.'), 30000);
   });
 });

@@ -57,8 +57,11 @@ const ORIGIN_REFUSED = /does not allow calls from this page's origin/;
 const NO_ANSWER_IN_TIME = [/did not start a response in time/, /went silent mid-response/, /^The provider timed out/];
 const CUT_OFF = [/returned an incomplete response/, /connection dropped while reading the response/];
 const MALFORMED = /answered with a reply that could not be read/;
-/** "<provider> error (5xx …)": the provider's own server failed (overloaded, down, a fault of its own). */
-const SERVER_FAILURE = / error \(5\d\d\b/;
+/**
+ * "<provider> error (5xx …)" (the core's words) or "…; status 5xx" (the page's own call): the provider's
+ * own server failed (overloaded, down, a fault of its own).
+ */
+const SERVER_FAILURE = / error \(5\d\d\b|(^|; )status 5\d\d\b/;
 
 /**
  * The heading of a failed call's card, by what happened: nothing answered, the page not allowed, no

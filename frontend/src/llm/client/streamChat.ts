@@ -45,6 +45,13 @@ export function startTimeoutFor(provider: ChatProvider, given?: number): number 
 const labelOf = (provider: ChatProvider) => (provider.provider === 'openrouter' ? 'OpenRouter' : 'OpenAI-compatible endpoint');
 const text = (value: unknown) => (typeof value === 'string' ? value.trim() : '');
 
+/** The answer's HTTP status, which says whose failure it was, and the provider's own code when it names another. */
+function statusParts(status: number, code: unknown): string[] {
+  const parts = [`status ${status}`];
+  if (code !== undefined && code !== null && String(code) !== String(status)) parts.push(`code ${typeof code === 'string' ? code : JSON.stringify(code)}`);
+  return parts;
+}
+
 /** The error of a non-success answer, in the provider's form. */
 export function httpFailure(provider: ChatProvider['provider'], status: number, answer: any): CallFailure {
   const error = answer && typeof answer === 'object' ? answer.error : undefined;
@@ -56,7 +63,7 @@ export function httpFailure(provider: ChatProvider['provider'], status: number, 
       return failure('vantor.no_endpoints:OpenRouter', { status, provider: 'openrouter', userMessage: 'OpenRouter had no host that could serve this request.', providerPayload: answer });
     }
     const first = text(error?.message) || text(answer?.message) || `OpenRouter request failed with ${status}`;
-    const parts = [first, `status ${error?.code ?? status}`];
+    const parts = [first, ...statusParts(status, error?.code)];
     const metadata = error?.metadata;
     if (metadata?.provider_name) parts.push(`provider ${metadata.provider_name}`);
     if (metadata?.raw !== undefined) parts.push(`raw ${typeof metadata.raw === 'string' ? metadata.raw : JSON.stringify(metadata.raw)}`);
@@ -80,7 +87,7 @@ export function httpFailure(provider: ChatProvider['provider'], status: number, 
     return failure('vantor.no_endpoints:OpenAI-compatible endpoint', { status, provider: 'openai_compatible', userMessage: 'The endpoint had no host that could serve this request.' });
   }
   const own = text(error?.message) || text(answer?.message);
-  const parts = [own || `Endpoint request failed with ${status}`, `status ${error?.code ?? error?.type ?? status}`];
+  const parts = [own || `Endpoint request failed with ${status}`, ...statusParts(status, error?.code ?? error?.type)];
   if (!own && answer !== undefined && answer !== null) parts.push(`payload ${JSON.stringify(answer)}`);
   return failure(parts.join('; '), { status });
 }

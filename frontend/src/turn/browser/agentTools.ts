@@ -17,6 +17,11 @@ export interface AgentWorkspace {
   /** The commands run in a real terminal in the user's folder (a tunnel), not in an emulation over a copy. */
   realTerminal?: boolean;
   requestCredential(request: { provider: string; envKey: string; reason: string }): void;
+  /**
+   * Why the user's file policy keeps the agent from changing the path (hidden from it, or blocked from
+   * AI edits), in the desktop's words; null when it may. Asked before the user is asked to approve.
+   */
+  changeRefusal?(path: string): string | null;
   /** Where real terminal tools exist: builds the project the paths belong to; what the agent reads, or null when no check applies. */
   buildCheck?(changedPaths: string[], signal?: AbortSignal): Promise<string | null>;
 }
@@ -164,6 +169,12 @@ async function approveEdits(call: ToolCall, edits: Edit[], args: Record<string, 
 async function runEdits(call: ToolCall, args: Record<string, unknown>, workspace: AgentWorkspace, run: ToolRun): Promise<ToolOutcome> {
   const edits = editsOf(call.name, args);
   if (edits.length === 0) return { status: 'error', result: 'No edit was given: name a path and the exact text to replace.', args, changedPaths: [] };
+  // An edit the user's file policy refuses is refused before anyone is asked about it, as the desktop
+  // refuses it: no approval for an edit that could not be made, and the model reads why.
+  for (const path of new Set(edits.map((edit) => edit.path))) {
+    const refusal = workspace.changeRefusal?.(path);
+    if (refusal) return { status: 'error', result: `${path}: ${refusal}`, args, changedPaths: [], refused: true };
+  }
   if (!(await approveEdits(call, edits, args, run))) {
     // A stop while the approval waited (the Stop button, a folder change) is no answer of the user's.
     if (run.signal.aborted) return { status: 'error', result: EDIT_NOT_ANSWERED, args, changedPaths: [] };

@@ -44,7 +44,7 @@ export const stopReasonOf = (signal: AbortSignal): string | null => {
   const reason = signal.reason as Partial<StopReason> | undefined;
   return reason && typeof reason === 'object' && typeof reason.stopReason === 'string' ? reason.stopReason : null;
 };
-/** Model calls of one turn at most; a turn that keeps calling tools ends with what it has. */
+/** Model calls of one turn at most; the last of them offers no tools, so a turn that keeps calling tools ends with the model's answer. */
 export const MAX_MODEL_CALLS = 24;
 
 export interface BrowserTurnInput {
@@ -197,7 +197,9 @@ export async function runBrowserTurn(input: BrowserTurnInput, deps: BrowserTurnD
           else for (const kind of ['assistant', 'reasoning'] as const) clearLiveSlots(chatId, kind, turnId);
           return call(provider, {
             messages,
-            tools,
+            // The turn's last call offers no tools, as the desktop's turn does once its budget is spent: the
+            // model answers in words instead of asking for calls that would never run.
+            tools: step >= MAX_MODEL_CALLS ? [] : tools,
             sessionId: chatId,
             signal,
             onContent: (added) => {

@@ -25,6 +25,7 @@ export function browserAgentWorkspace(access: BrowserFolderAccess, chatId: strin
   return {
     readFile: (path) => tools.readFile(path, { ...options, bounded: true }),
     listDir: (path) => tools.listDir(path, options),
+    changeRefusal: (path) => tools.changeRefusal(path),
     searchCode: async (query) => (await tools.searchCode(query, SEARCH_RESULTS)).text,
     async editFile(path, search, replacement) {
       const outcome = await tools.editFile(path, search, replacement, undefined, search ? options : { ...options, mode: 'new_file' });

@@ -4,7 +4,9 @@
 // turn sends is read back from these records.
 import type { FeedItem } from '../../feed/feedItem';
 import type { ChatMessage } from '../../llm/client/requestBody';
+import { transportCode } from '../../llm/providerErrors';
 import { indexEntryOf, NEW_CHAT_TITLE, sortThreads, type ThreadRecord, type ThreadState } from '../../threads/threadRecords';
+import { shownTurnError } from '../hostTurn/hostTurnContext';
 
 export interface RawEvent {
   id: string;
@@ -162,11 +164,23 @@ export function feedItemsOfTurns(turns: readonly Record<string, unknown>[]): Fee
         }
       }
     }
-    // The turn's last text is its reply, sealed with the turn's model and usage; a stopped turn says why it stopped.
+    // The turn's last text is its reply, sealed with the turn's model and usage; a stopped turn says why it
+    // stopped, and a failed one what failed, on a reply of its own when the failure left it none.
+    const meta = isObject(turn.metadata) ? turn.metadata : {};
+    const failed = meta.status === 'failed';
+    if (!reply && failed) {
+      reply = { id: `${turnId}:failure`, type: 'text', role: 'assistant', content: '', createdAt: text(turn.completedAt) || undefined, turnId, metadata: { feedLane: 'durable', streaming: false, pending: false } };
+      items.push(reply);
+    }
     if (reply) {
       const usage = isObject(turn.tokenUsage) ? turn.tokenUsage : {};
-      const meta = isObject(turn.metadata) ? turn.metadata : {};
-      const stop = meta.status === 'cancelled' ? { stopped: true, error: text(meta.stopReason) || 'Stopped by you.' } : {};
+      const code = failed ? transportCode(meta.error) : '';
+      const stop =
+        meta.status === 'cancelled'
+          ? { stopped: true, error: text(meta.stopReason) || 'Stopped by you.' }
+          : failed
+            ? { error: shownTurnError(meta.error), ...(code ? { transportCode: code } : {}) }
+            : {};
       reply.metadata = {
         ...reply.metadata,
         ...stop,

@@ -63,6 +63,8 @@ export interface ListedEntry {
 
 export interface BrowserWorkspaceTools {
   isActive(): boolean;
+  /** Why the agent may not change the path (the user's file policy), in the desktop's words; null when it may. */
+  changeRefusal(path: string): string | null;
   /**
    * The same tools held to the folder open now: once another folder is opened, every call answers
    * FOLDER_CHANGED instead of reaching the new folder's copy. A chat's turn works through these.
@@ -74,8 +76,9 @@ export interface BrowserWorkspaceTools {
   writeFile(path: string, content: string, options?: WriteOptions): Promise<WriteAnswer>;
   /** Copies a file's bytes to another path of the copy (a binary file stays as it is). */
   copyFile(from: string, to: string, options?: WriteOptions): Promise<WriteAnswer>;
-  deleteFile(path: string, options?: ToolOptions & { recursive?: boolean }): Promise<void>;
-  deleteEntry(path: string, options?: ToolOptions & { recursive?: boolean }): Promise<void>;
+  /** `source`: who removes it ("github" for an import; the agent when not given). */
+  deleteFile(path: string, options?: ToolOptions & { recursive?: boolean; source?: string }): Promise<void>;
+  deleteEntry(path: string, options?: ToolOptions & { recursive?: boolean; source?: string }): Promise<void>;
   createFolder(path: string, options?: ToolOptions): Promise<void>;
   editFile(path: string, searchText: string, replaceText: string, ignored?: unknown, options?: EditOptions): Promise<EditOutcome>;
   listDir(path: string, options?: ToolOptions): Promise<string>;
@@ -105,7 +108,7 @@ export function createBrowserWorkspaceTools(host: BrowserToolsHost, pin: Directo
   const { copyRoot, isHidden, target, scope } = access;
 
   const writeFile = (rawPath: string, content: string, options: WriteOptions = {}): Promise<WriteAnswer> => writeToCopy(access, rawPath, content, options);
-  const removeEntry = (rawPath: string, recursive: boolean) => removeFromCopy(access, rawPath, recursive);
+  const removeEntry = (rawPath: string, recursive: boolean, source?: string) => removeFromCopy(access, rawPath, recursive, source);
 
   const noTerminal = async (): Promise<never> => {
     copyRoot();
@@ -113,6 +116,7 @@ export function createBrowserWorkspaceTools(host: BrowserToolsHost, pin: Directo
   };
 
   return {
+    changeRefusal: (path) => access.changeRefusal(path),
     isActive: () => Boolean(host.getState().opfsRootHandle) && (!pin || host.getState().opfsRootHandle === pin),
     pinned: () => createBrowserWorkspaceTools(host, (host.getState().opfsRootHandle as DirectoryHandle | null) ?? null),
 
@@ -132,11 +136,11 @@ export function createBrowserWorkspaceTools(host: BrowserToolsHost, pin: Directo
     copyFile: (from, to, options = {}) => copyInCopy(access, from, to, options),
 
     async deleteFile(path, options = {}) {
-      await removeEntry(path, options.recursive === true);
+      await removeEntry(path, options.recursive === true, options.source);
     },
 
     async deleteEntry(path, options = {}) {
-      const removed = await removeEntry(path, options.recursive === true);
+      const removed = await removeEntry(path, options.recursive === true, options.source);
       if (!removed.files) {
         announceTreeChange({ action: 'unlink', path: removed.path, originalContent: removed.before ?? '', source: 'browser-command' });
         return;
@@ -147,7 +151,7 @@ export function createBrowserWorkspaceTools(host: BrowserToolsHost, pin: Directo
     },
 
     async createFolder(rawPath) {
-      const { copy, path } = target(rawPath);
+      const { copy, path } = access.changeTarget(rawPath);
       await ensureDirectory(copy, path);
       announceTreeChange({ action: 'addDir', path, source: 'browser-command', copyFolder: true });
     },

@@ -1,7 +1,7 @@
 // How the agent's tools reach a browser folder's working copy: the copy open
 // now (or the one a chat's turn was held to), and the paths the agent may not
 // touch or does not see.
-import { isGuardedPath, isHiddenByPolicy, PolicyRefusal } from '../edit/pathGuards';
+import { agentChangeRefusal, isGuardedPath, isHiddenByPolicy, PolicyRefusal } from '../edit/pathGuards';
 import { isInternalPath } from '../sync/pathRules';
 import { FILE_NOT_FOUND } from '../tools/resolvePath';
 import type { WorkspaceState } from '../types';
@@ -57,7 +57,25 @@ export function createCopyAccess(host: BrowserToolsHost, pin: DirectoryHandle | 
     return { copy, path };
   };
 
+  /**
+   * Why the agent may not change the path (hidden from it, or blocked from AI edits by the user),
+   * in the desktop's words; null when it may, or when the path is no file of the folder's.
+   */
+  const changeRefusal = (rawPath: string): string | null => {
+    const path = normalizedWorkspacePath(rawPath);
+    if (path === '/' || isInternalPath(path)) return null;
+    return agentChangeRefusal(path, host.getState().aiFilePolicy);
+  };
+
+  /** As `target`, for a change the agent makes: a path the user blocked from AI edits is refused too. */
+  const changeTarget = (rawPath: string) => {
+    const found = target(rawPath);
+    const refusal = changeRefusal(found.path);
+    if (refusal) throw new PolicyRefusal(refusal);
+    return found;
+  };
+
   const scope = (fileFilter?: (path: string) => boolean): CopySearchScope => ({ copy: copyRoot(), isHidden, fileFilter });
 
-  return { copyRoot, isForbidden, isHidden, target, scope };
+  return { copyRoot, isForbidden, isHidden, target, changeRefusal, changeTarget, scope };
 }

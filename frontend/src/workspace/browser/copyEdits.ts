@@ -43,7 +43,7 @@ export async function editInCopy(
   request: Omit<EditRequest, 'existed' | 'originalContent' | 'path'>,
   write: (path: string, text: string, fresh: boolean) => Promise<unknown>,
 ): Promise<EditOutcome> {
-  const { copy, path } = access.target(rawPath);
+  const { copy, path } = access.changeTarget(rawPath);
   let original: string | null = null;
   const { outcome, fresh } = await editCurrentText({ ...request, path }, async () => {
     const file = await fileAt(copy, path);

@@ -2,6 +2,7 @@
 // write is announced to the store as the desktop's writes are, a removal
 // gives what it took so that the change record can show and undo it.
 import { FILE_NOT_FOUND } from '../tools/resolvePath';
+import { isAgentSource } from '../sync/pathRules';
 import type { CopyAccess } from './copyAccess';
 import { announceBeforeWrite, announceTreeChange } from './events';
 import { directoryAt, fileAt, missingFolders, readTextIfAny, removePath, walkDirectory, writeBytes, writeText } from './handles';
@@ -21,8 +22,12 @@ export interface Removed {
 
 const utf8Length = (text: string) => new TextEncoder().encode(text).length;
 
+/** The copy and the path an operation changes: for the agent's changes, also none the user blocked from AI edits. */
+const changed = (access: CopyAccess, rawPath: string, source: string | undefined) =>
+  isAgentSource(source ?? 'bot') ? access.changeTarget(rawPath) : access.target(rawPath);
+
 export async function writeToCopy(access: CopyAccess, rawPath: string, content: string, options: { source?: string; assumeNew?: boolean }): Promise<WriteAnswer> {
-  const { copy, path } = access.target(rawPath);
+  const { copy, path } = changed(access, rawPath, options.source);
   const before = options.assumeNew ? null : await readTextIfAny(copy, path);
   const existed = before !== null;
   const createdFolders = existed ? [] : await missingFolders(copy, path);
@@ -48,7 +53,7 @@ export async function writeToCopy(access: CopyAccess, rawPath: string, content: 
  */
 export async function copyInCopy(access: CopyAccess, rawFrom: string, rawTo: string, options: { source?: string }): Promise<WriteAnswer> {
   const from = access.target(rawFrom);
-  const { copy, path } = access.target(rawTo);
+  const { copy, path } = changed(access, rawTo, options.source);
   const source = await fileAt(from.copy, from.path);
   if (!source) throw new Error(FILE_NOT_FOUND);
   const bytes = new Uint8Array(await source.arrayBuffer());
@@ -71,14 +76,16 @@ export async function copyInCopy(access: CopyAccess, rawFrom: string, rawTo: str
   return { bytesWritten: bytes.length, existed };
 }
 
-export async function removeFromCopy(access: CopyAccess, rawPath: string, recursive: boolean): Promise<Removed> {
-  const { copy, path } = access.target(rawPath);
+export async function removeFromCopy(access: CopyAccess, rawPath: string, recursive: boolean, source?: string): Promise<Removed> {
+  const { copy, path } = changed(access, rawPath, source);
   const folder = await directoryAt(copy, path).catch(() => null);
   const files: { path: string; before: string }[] = [];
   if (folder) {
     for await (const entry of walkDirectory(copy, path)) {
       // What the agent may not touch goes with no folder the agent removes.
       if (access.isForbidden(entry.path)) throw new Error(`Cannot remove ${path}: it holds files the agent may not touch.`);
+      const refusal = isAgentSource(source ?? 'bot') ? access.changeRefusal(entry.path) : null;
+      if (refusal) throw new Error(`Cannot remove ${path}: ${entry.path}: ${refusal}`);
       if (entry.kind === 'file') files.push({ path: entry.path, before: (await readTextIfAny(copy, entry.path).catch(() => null)) ?? '' });
     }
   }

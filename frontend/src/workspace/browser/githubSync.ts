@@ -82,7 +82,7 @@ export async function importGitHubIntoBrowserWorkspace(access: BrowserWorkspaceA
     // Folders left out of the copy are not in it, and hidden paths stay as they are.
     for (const node of visibleTree(access.getState())) {
       if (isBrainPath(node.path)) continue;
-      await access.tools.deleteEntry(node.path, { recursive: true });
+      await access.tools.deleteEntry(node.path, { recursive: true, source: 'github' });
     }
   }
   for (const file of files) {

@@ -35,6 +35,9 @@ export function isGuardedPath(path: string, hiddenPaths: readonly string[]): boo
 /** The desktop's words for a path the user hid from the agent: the model and the card read the same reason. */
 export const HIDDEN_BY_USER = 'Hidden from the agent by the user.';
 
+/** The desktop's words for a path the user blocked from AI edits. */
+export const EDIT_BLOCKED_BY_USER = 'AI edits are blocked for this path.';
+
 /** The refusal of a path the user's file policy hides: told apart from a file that is not there. */
 export class PolicyRefusal extends Error {
   constructor(message: string = HIDDEN_BY_USER) {
@@ -53,4 +56,15 @@ export function isHiddenByPolicy(path: string, hiddenPaths: readonly string[]): 
 /** Throws "File not found." for a path the agent may not see. */
 export function assertAgentMayAccess(path: string, hiddenPaths: readonly string[]): void {
   if (isGuardedPath(path, hiddenPaths)) throw new Error(FILE_NOT_FOUND);
+}
+
+/**
+ * Why the user's file policy keeps the agent from changing `path`: hidden from the agent, or blocked
+ * from AI edits; null when the policy lets it change the path.
+ */
+export function agentChangeRefusal(path: string, policy: { hiddenPaths: readonly string[]; editBlockedPaths: readonly string[] }): string | null {
+  const target = guardedPathOf(path);
+  if (isCoveredBy(target, policy.hiddenPaths)) return HIDDEN_BY_USER;
+  if (isCoveredBy(target, policy.editBlockedPaths)) return EDIT_BLOCKED_BY_USER;
+  return null;
 }

@@ -236,7 +236,8 @@ describe('HTTP errors', () => {
     ],
     ['openrouter', 500, { note: 1 }, 'OpenRouter request failed with 500; status 500; payload {"note":1}', 'OpenRouter request failed with 500'],
     ['endpoint', 402, {}, 'vantor.credits_required:OpenAI-compatible endpoint', 'The endpoint refused this call. The account has no remaining balance.'],
-    ['endpoint', 422, { error: { message: 'Nope', type: 'invalid' } }, 'Nope; status invalid', undefined],
+    ['endpoint', 422, { error: { message: 'Nope', type: 'invalid' } }, 'Nope; status 422; code invalid', undefined],
+    ['endpoint', 500, { error: { message: 'overloaded', type: 'server_error' } }, 'overloaded; status 500; code server_error', undefined],
     ['endpoint', 503, { busy: true }, 'Endpoint request failed with 503; status 503; payload {"busy":true}', undefined],
   ])('%s %i', async (which, status, json, message, userMessage) => {
     script({ status, json });

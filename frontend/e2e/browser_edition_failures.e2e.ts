@@ -1,0 +1,94 @@
+// How the browser edition heads a turn whose provider failed, end to end in headless chromium on the
+// page scripts/serve-web serves, calling the scripted provider on 127.0.0.1 itself: a server that
+// answers 500 or 503 failed, whatever code it names; a request it answers 400 was refused. Turns of one
+// chat after one that went well, each after the one before failed, one failing after a round of tools,
+// and every heading again after a reload.
+import { describe, expect, it } from 'vitest';
+
+import { connectEndpoint, feedText, send, waitForSettledReply } from './harness/chatSteps';
+import { startChromium, type Chromium } from './harness/chromium';
+import { textReply, toolCallsReply, type ScriptedProvider } from './harness/scriptedProvider';
+import { waitFor } from './harness/webdriver';
+import { grantedFolders, keepBrowserEditionSuite, type PageServer } from './browser_edition_steps';
+
+let provider: ScriptedProvider | null = null;
+let server: PageServer | null = null;
+let browser: Chromium | null = null;
+
+keepBrowserEditionSuite('failures', {
+  started: (started, served) => {
+    provider = started;
+    server = served;
+  },
+  browser: () => browser,
+  stopped: () => {
+    browser = null;
+  },
+  reset: () => provider?.setChooser(null),
+});
+
+const SERVER_FAILED = 'The provider\'s server failed';
+const CASES = [
+  { prompt: 'Count the crates', status: 500, error: { message: 'overloaded' }, title: SERVER_FAILED },
+  { prompt: 'Count the boxes', status: 503, error: { message: 'try later', type: 'server_error' }, title: SERVER_FAILED },
+  { prompt: 'Count the pallets', status: 400, error: { message: 'context length exceeded' }, title: 'Provider refused this request' },
+];
+
+const cards = () =>
+  browser!.session.execute<{ title: string; text: string }[]>(
+    `return [...document.querySelectorAll('[data-testid=provider-card]')].map((card) => ({ title: card.querySelector('.provider-card-title')?.textContent ?? '', text: card.innerText }));`,
+  );
+
+describe('a failed provider call in the browser edition', () => {
+  it('is headed by what happened, a server failure apart from a refusal, also after a reload', { timeout: 240000 }, async () => {
+    browser = await startChromium('desktop');
+    await browser.session.navigate(`${server!.origin}/`);
+    const folders = grantedFolders(browser);
+    await folders.make('failures/depot', { 'README.md': '# Depot\n' });
+    await folders.open('failures/depot');
+    await connectEndpoint(browser, provider!, 'scripted-coder');
+    provider!.enqueue(textReply('There are three aisles.'));
+    await send(browser, 'How many aisles?');
+    await waitForSettledReply(browser, 'There are three aisles.', 60000);
+
+    for (const [index, { prompt, status, error, title }] of CASES.entries()) {
+      provider!.setChooser((request) => (request.turn && JSON.stringify(request.body).includes(prompt) ? { role: 'failing', answer: { httpError: { status, body: { error } } } } : undefined));
+      await send(browser, prompt);
+      // A server failure is tried again before the card shows: four attempts, some seconds apart.
+      const card = await waitFor(`the failure card of "${prompt}"`, async () => {
+        const shown = await cards();
+        return shown.length === index + 1 ? shown[index] : null;
+      }, 60000);
+      expect(card.title, card.text).toBe(title);
+      expect(card.text).toContain(error.message);
+      await browser.screenshot(`browser-edition-failures-${index + 1}`);
+    }
+
+    // A turn that read a file and wrote a line before its next call was refused.
+    let asked = 0;
+    provider!.setChooser((request) => {
+      if (!request.turn || !JSON.stringify(request.body).includes('Read then fail')) return undefined;
+      asked += 1;
+      if (asked === 1) return { role: 'reading', answer: toolCallsReply([{ id: 'call_read', name: 'workspace_read_files', args: { paths: ['README.md'] } }], 'Reading the README first.') };
+      return { role: 'failing', answer: { httpError: { status: 400, body: { error: { message: 'tool result too large' } } } } };
+    });
+    await send(browser, 'Read then fail');
+    const late = await waitFor('the failure card after a round', async () => {
+      const shown = await cards();
+      return shown.length === CASES.length + 1 ? shown.at(-1)! : null;
+    }, 60000);
+    expect(late.title).toBe('Provider refused this request');
+    expect(late.text).toContain('tool result too large');
+    provider!.setChooser(null);
+
+    await browser.session.refresh();
+    await folders.open('failures/depot');
+    const titles = await waitFor('the failure cards after the reload', async () => {
+      const shown = await cards();
+      return shown.length === CASES.length + 1 ? shown.map((card) => card.title) : null;
+    }, 30000);
+    expect(titles).toEqual([...CASES.map((entry) => entry.title), 'Provider refused this request']);
+    expect(await feedText(browser)).toContain('Reading the README first.');
+    await browser.screenshot('browser-edition-failures-4-after-reload');
+  });
+});
