@@ -1,9 +1,13 @@
 // How the window heads a turn whose provider failed, in the real app against the scripted provider
 // on 127.0.0.1: a server that answers 500 ("overloaded") failed, it did not refuse the request; a
-// request it answers 400 was refused. Two turns of one chat, the second after the first failed.
+// request it answers 400 was refused. Two turns of one chat, the second after the first failed. A
+// failed turn keeps its card after a reload and a restart, and the chat goes on after it.
 import { describe, expect, it } from 'vitest';
 
-import { connectEndpoint, openFolder, send } from './harness/chatSteps';
+import type { RunningApp } from './harness/app';
+import { connectEndpoint, openFolder, readyToChat, send, waitForSettledReply } from './harness/chatSteps';
+import { clickText } from './harness/roduzazedSteps';
+import { textReply } from './harness/scriptedProvider';
 import { chatSuite } from './harness/suite';
 import { waitFor } from './harness/webdriver';
 
@@ -13,6 +17,12 @@ const CASES = [
   { prompt: 'Count the crates', status: 500, message: 'overloaded', title: 'The provider\'s server failed' },
   { prompt: 'Count the pallets', status: 400, message: 'context length exceeded', title: 'Provider refused this request' },
 ];
+
+/** The failure cards of the desk chat: their headings and text. */
+const failureCards = (app: RunningApp) =>
+  app.session.execute<{ kicker: string; title: string; text: string }[]>(
+    `return [...document.querySelectorAll('[data-testid=desk-chat] [data-testid=provider-card]')].map((card) => ({ kicker: card.querySelector('.provider-card-kicker')?.textContent ?? '', title: card.querySelector('.provider-card-title')?.textContent ?? '', text: card.innerText }));`,
+  );
 
 describe('a failed provider call in the window', () => {
   it('is headed by what happened: a server failure apart from a refusal', { timeout: 240000 }, async () => {
@@ -35,5 +45,60 @@ describe('a failed provider call in the window', () => {
       await app.screenshot(`chat-provider-failure-${index + 1}`);
     }
     suite.provider.setChooser(null);
+  });
+
+  it('keeps its card on its turn after a reload and a restart, and the chat goes on after it', { timeout: 240000 }, async () => {
+    let app = await suite.start();
+    await readyToChat(app, suite.provider, suite.folder, 'depot');
+    const before = await app.session.execute<string>(`return document.querySelector('[data-testid=desk-chat]')?.getAttribute('data-chat-id') ?? '';`);
+    await clickText(app, '[data-testid=history-dock] .history-dock-button', 'New chat');
+    await waitFor('a new desk chat', async () => {
+      const id = await app.session.execute<string>(`return document.querySelector('[data-testid=desk-chat]')?.getAttribute('data-chat-id') ?? '';`);
+      return id && id !== before ? id : null;
+    }, 20000);
+    suite.provider.enqueue(textReply('The depot holds forty crates.'));
+    await send(app, 'How many crates are there?');
+    await waitForSettledReply(app, 'The depot holds forty crates.');
+
+    suite.provider.setChooser((request) =>
+      request.turn && JSON.stringify(request.body).includes('Count the barrels') ? { role: 'failing', answer: { httpError: { status: 500, body: { error: { message: 'barrel counter down' } } } } } : undefined,
+    );
+    await send(app, 'Count the barrels');
+    const live = await waitFor('the failure card', async () => ((await failureCards(app)).length === 1 ? (await failureCards(app))[0] : null), 120000);
+    expect(live.title).toBe('The provider\'s server failed');
+    suite.provider.setChooser(null);
+
+    const kept = async (when: string) => {
+      const card = await waitFor(`the failure card ${when}`, async () => ((await failureCards(app)).length === 1 ? (await failureCards(app))[0] : null), 30000).catch(async (error) => {
+        await app.screenshot(`chat-provider-failure-lost-${when.replace(/\W+/g, '-')}`);
+        throw error;
+      });
+      expect(card).toEqual(live);
+      const feed = await app.session.execute<string>(`return document.querySelector('[data-testid=desk-chat]')?.innerText ?? '';`);
+      expect(feed.indexOf('The depot holds forty crates.')).toBeLessThan(feed.indexOf('barrel counter down'));
+      expect(feed.indexOf('Count the barrels')).toBeLessThan(feed.indexOf('barrel counter down'));
+    };
+    await app.session.execute('window.__beforeReload = true; location.reload();');
+    await waitFor('the reloaded page', async () => (await app.session.execute<boolean>('return window.__beforeReload !== true;').catch(() => false)) === true, 30000);
+    await readyToChat(app, suite.provider, suite.folder, 'depot');
+    await kept('after a reload');
+    await app.screenshot('chat-provider-failure-3-kept-after-reload');
+
+    await app.stop();
+    app = await suite.start();
+    await readyToChat(app, suite.provider, suite.folder, 'depot');
+    await kept('after a restart');
+    await app.screenshot('chat-provider-failure-4-kept-after-restart');
+
+    // The chat goes on: the model reads the earlier reply and the failed message, and no empty reply.
+    suite.provider.enqueue(textReply('There are twelve barrels.'));
+    const asked = suite.provider.requests.length;
+    await send(app, 'Try the barrels again');
+    await waitForSettledReply(app, 'There are twelve barrels.');
+    const request = suite.provider.requests.slice(asked).find((r) => r.turn)!;
+    const messages = request.body.messages as { role: string; content?: unknown; tool_calls?: unknown }[];
+    expect(JSON.stringify(messages)).toContain('The depot holds forty crates.');
+    expect(messages.filter((m) => m.role === 'assistant' && !m.tool_calls && String(m.content ?? '').trim() === '')).toEqual([]);
+    expect(await failureCards(app)).toEqual([live]);
   });
 });

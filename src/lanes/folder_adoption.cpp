@@ -3,7 +3,10 @@
 #include <string>
 #include <utility>
 
+#include "brain/brain_notify_event.h"
+#include "brain/thread_delete.h"
 #include "brain/thread_load.h"
+#include "brain/thread_save.h"
 #include "lanes/folder_bindings.h"
 #include "lanes/lane_checks.h"
 #include "lanes/lane_events.h"
@@ -13,6 +16,42 @@
 #include "support/text.h"
 
 namespace quorvex::lanes {
+namespace {
+
+// The thread of the chat, without turns, as the store of `root` (the unbound store without one)
+// holds it; nothing when that store has no such thread or cannot be read.
+std::optional<Json> stored_thread(ChatLaneState& lanes, brain::HistoryStores& stores,
+                                  const std::optional<std::string>& root, const std::string& chat_id) {
+  auto path = paths::workspace_history_db_path(lanes.paths, root);
+  if (!path.ok()) return std::nullopt;
+  auto store = stores.open(*path);
+  if (!store.ok()) return std::nullopt;
+  auto thread = brain::load_stored_thread(**store, chat_id);
+  if (!thread.ok() || !thread->has_value()) return std::nullopt;
+  return std::move(**thread);
+}
+
+Status write_thread(ChatLaneState& lanes, brain::HistoryStores& stores, const std::optional<std::string>& root,
+                    const Json& thread) {
+  auto path = paths::workspace_history_db_path(lanes.paths, root);
+  if (!path.ok()) return Err(path);
+  auto store = stores.open(*path);
+  if (!store.ok()) return Err(store);
+  records::stored::UpsertThreadArgs args;
+  args.thread = thread;
+  return brain::save_brain_state(**store, args);
+}
+
+void drop_thread(ChatLaneState& lanes, brain::HistoryStores& stores, const std::optional<std::string>& root,
+                 const std::string& chat_id) {
+  auto path = paths::workspace_history_db_path(lanes.paths, root);
+  if (!path.ok()) return;
+  auto store = stores.open(*path);
+  if (!store.ok()) return;
+  (void)brain::delete_brain_threads(**store, {chat_id}, std::nullopt, "", "", {});
+}
+
+}  // namespace
 
 bool chat_has_turns(ChatLaneState& lanes, brain::HistoryStores& stores, std::string_view chat_id) {
   std::optional<std::string> root;
@@ -45,15 +84,42 @@ Result<FolderAdoption> adopt_chat_folder(ChatLaneHost& host, brain::HistoryStore
   }
   const auto binding = binding_for_chat(host.lanes(), *chat);
   if (binding && adopted && is_same_path(binding->main.folder, *adopted)) return FolderAdoption{binding, false};
+  // A chat's thread lives in the store of its folder (the unbound store without one), whose history
+  // lists it. The thread (it has no turns yet: its title, its model) goes with the chat: written in
+  // the store of the folder it takes up before the binding changes, taken from the one it leaves once
+  // the binding has changed.
+  std::optional<std::string> left;
+  if (binding) left = binding->main.folder;
+  std::optional<Json> moved;
+  if (left || adopted) moved = stored_thread(host.lanes(), stores, left, *chat);
+  if (moved) {
+    if (Status written = write_thread(host.lanes(), stores, adopted, *moved); !written.ok()) return Err(written);
+  }
+  auto undo_copy = [&] {
+    if (moved) drop_thread(host.lanes(), stores, adopted, *chat);
+  };
+  auto finish_move = [&](const std::string& folder_now) {
+    if (!moved) return;
+    drop_thread(host.lanes(), stores, left, *chat);
+    host.emit(brain::kBrainNotifyEvent, Json{{"action", "thread_created"}, {"thread", *moved}, {"folder", folder_now}});
+  };
   if (binding) {
-    if (Status unbound = unbind_chat_folder(host.lanes(), *chat); !unbound.ok()) return Err(unbound);
+    if (Status unbound = unbind_chat_folder(host.lanes(), *chat); !unbound.ok()) {
+      undo_copy();
+      return Err(unbound);
+    }
   }
   if (!adopted) {
+    finish_move("");
     emit_binding_changed(host, *chat, "");
     return FolderAdoption{std::nullopt, true};
   }
   auto bound = bind_chat_to_folder(host.lanes(), *chat, *adopted);
-  if (!bound.ok()) return Err(bound);
+  if (!bound.ok()) {
+    undo_copy();
+    return Err(bound);
+  }
+  finish_move(bound->main.folder);
   emit_binding_changed(host, bound->chat_id, bound->main.folder);
   return FolderAdoption{std::move(bound).value(), true};
 }

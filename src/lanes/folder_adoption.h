@@ -24,6 +24,8 @@ struct FolderAdoption {
 // Binds the chat to `folder` (trimmed; blank unbinds it). Only a chat that is not generating and
 // whose thread, in the store of its current folder, has no turns yet may change folders. The new
 // folder is checked before the old binding goes, so a refused folder leaves the chat as it was.
+// The chat's thread moves with it to the store of the folder it adopts (the unbound store for a
+// blank one), which then lists it in that folder's history; every window is told it is there.
 // A change is announced to every window; the bindings file is written as for any lane change. The
 // stores are read through `stores`.
 Result<FolderAdoption> adopt_chat_folder(ChatLaneHost& host, brain::HistoryStores& stores, std::string_view chat_id,

@@ -34,11 +34,27 @@ function useDockOffset(body: HTMLElement | null, split: boolean): number {
       const refBox = reference?.getBoundingClientRect();
       setOffset(dockBottomOffset(box.bottom, refBox ? refBox.top + refBox.height / 2 : null));
     };
+    // The composer the dock sits by is watched for its size; in split view the first column's
+    // composer shows only once its chat's folder is read, and goes with its column, so the dock
+    // follows whichever composer is there now.
+    let watched: Element | null = body.querySelector('.chat-composer');
+    let stopWatching = observeSizeNextFrame([body, watched], measure);
+    const follow = () => {
+      if (watched?.isConnected) return;
+      const composer = body.querySelector('.chat-composer');
+      if (composer === watched) return;
+      watched = composer;
+      stopWatching();
+      stopWatching = observeSizeNextFrame([body, composer], measure);
+      measure();
+    };
+    const comings = split ? new MutationObserver(follow) : null;
+    comings?.observe(body, { childList: true, subtree: true });
     measure();
     window.addEventListener('resize', measure);
-    const stopWatching = observeSizeNextFrame([body, body.querySelector('.chat-composer')], measure);
     return () => {
       window.removeEventListener('resize', measure);
+      comings?.disconnect();
       stopWatching();
     };
   }, [body, split]);

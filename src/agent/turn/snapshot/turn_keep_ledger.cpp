@@ -146,6 +146,22 @@ std::optional<KeepPlan> plan_keep(const TurnKeepSource& source, const TurnKeepLe
     for (auto& [at, event] : plan.events) {
       if (at == stopped_event) mark_event_stopped(event, end.error);
     }
+  } else if (const auto reason = failure_reason(end)) {
+    // A failed turn's last assistant event (written again above when it was kept before) keeps the
+    // failure; a turn that failed before it said anything gets an event of its own after the rest.
+    bool marked = false;
+    for (auto& [at, event] : plan.events) {
+      if (stopped_event && at == *stopped_event) {
+        mark_event_failed(event, *reason);
+        marked = true;
+      }
+    }
+    if (!marked && !stopped_event) {
+      Json failed = failure_event(head, total, plan.completed_at);
+      mark_event_failed(failed, *reason);
+      plan.events.emplace_back(plan.event_count, std::move(failed));
+      plan.event_count += 1;
+    }
   }
 
   for (std::size_t at = 0; at < first_new; ++at) plan.tool_count += ledger.events[at].tool_call ? 1 : 0;

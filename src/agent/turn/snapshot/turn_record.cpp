@@ -620,6 +620,49 @@ std::optional<std::size_t> last_spoken_round(const std::vector<AssistantSegment>
   return std::nullopt;
 }
 
+std::optional<std::string> failure_reason(const TurnEndMetadata& end) {
+  if (end.stopped || end.status != "failed" || !end.error) return std::nullopt;
+  std::string reason = trimmed(*end.error);
+  if (reason.empty()) return std::nullopt;
+  return reason;
+}
+
+void mark_event_failed(Json& event, const std::string& reason) {
+  Json& metadata = event["metadata"];
+  if (metadata.is_null()) metadata = Json::object();
+  if (metadata.is_object()) metadata["error"] = reason;
+}
+
+Json failure_event(const TurnSnapshotState& state, std::size_t rounds, const std::string& completed_at) {
+  AssistantMessageEvent event;
+  event.id = mint_assistant_live_id("", state.turn_id,
+                                    rounds < std::numeric_limits<std::uint32_t>::max()
+                                        ? static_cast<std::uint32_t>(rounds + 1)
+                                        : std::numeric_limits<std::uint32_t>::max());
+  event.created_at = state.started_at;
+  SnakeCaseUsage snake_usage = snake_case_usage(state.usage);
+  snake_usage.fresh_prompt_tokens = fresh_prompt_tokens(state.usage);
+  event.metadata = ClosingMessageMetadata{"durable", false, false, state.model, completed_at, snake_usage};
+  return records::to_json_value(event);
+}
+
+namespace {
+
+// A failed turn keeps its failure on its last assistant event, as a stopped one keeps its stop; a
+// turn that failed before it said anything gets an assistant event of its own.
+void keep_failure(std::vector<Json>& events, const TurnSnapshotState& state, const std::string& reason,
+                  const std::string& completed_at) {
+  for (auto event = events.rbegin(); event != events.rend(); ++event) {
+    if (!is_assistant_event(*event)) continue;
+    mark_event_failed(*event, reason);
+    return;
+  }
+  events.push_back(failure_event(state, state.segments.size(), completed_at));
+  mark_event_failed(events.back(), reason);
+}
+
+}  // namespace
+
 Json snapshot_turn_record(TurnSnapshotState& state, const TurnEndMetadata& end) {
   const std::string completed_at = now_rfc3339();
   std::vector<Json> raw_events;
@@ -627,7 +670,11 @@ Json snapshot_turn_record(TurnSnapshotState& state, const TurnEndMetadata& end) 
   const std::optional<std::size_t> last_spoken = last_spoken_round(state.segments);
   for (std::size_t i = 0; i < state.segments.size(); ++i)
     append_round_events(raw_events, state, state.segments[i], i, i == last_spoken ? &completed_at : nullptr);
-  if (end.stopped) mark_last_assistant_stopped(raw_events, end.error);
+  if (end.stopped) {
+    mark_last_assistant_stopped(raw_events, end.error);
+  } else if (const auto reason = failure_reason(end)) {
+    keep_failure(raw_events, state, *reason, completed_at);
+  }
   return turn_record_of(state, end, completed_at, std::move(raw_events), std::exchange(state.model_call_traces, {}));
 }
 

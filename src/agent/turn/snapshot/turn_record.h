@@ -59,6 +59,15 @@ bool is_assistant_event(const Json& event);
 // metadata is neither null nor an object.
 void mark_event_stopped(Json& event, const std::optional<std::string>& error);
 
+// The reason a failed turn ended with (trimmed); none for a turn that did not fail or gave none.
+std::optional<std::string> failure_reason(const TurnEndMetadata& end);
+// Marks an assistant event with the failure its turn ended with, which the chat shows on the turn
+// after a reload or a restart as it did while the turn ran.
+void mark_event_failed(Json& event, const std::string& reason);
+// The assistant event, without text, of a turn that failed before it said anything (a later turn's
+// model reads no reply from it).
+Json failure_event(const TurnSnapshotState& state, std::size_t rounds, const std::string& completed_at);
+
 // What a stored turn (a "turns" entry of a stored thread) says of itself, read once.
 StoredTurn read_stored_turn(const Json& turn);
 

@@ -11,6 +11,7 @@ import { useOptionalWorkspaceBrainActions } from '../../../threads/WorkspaceBrai
 import { listedThreads } from '../../../threads/threadRecords';
 import { useThreadSelector } from '../../../threads/threadStore';
 import { followPointer } from '../../common/pointerDrag';
+import { useShell } from '../../common/ShellContext';
 import { SearchField } from '../../common/SearchField';
 import { activityLight } from '../sideChats/dockRail';
 import { messagesMatch, useMessageTexts } from './messageSearch';
@@ -215,7 +216,16 @@ export function ThreadHistoryDock() {
 }
 
 export function HistoryDrawer() {
-  const open = useHistoryDrawerOpen();
+  const flag = useHistoryDrawerOpen();
+  const { chrome } = useShell();
+  const view = useWindowView();
+  // The drawer is the list's form while the files dock, which holds the list, is tucked away or the
+  // window is in split view; back in the desk with the dock out, the dock's own list shows instead.
+  const drawerForm = chrome.collapsed || view.layout === 'columns';
+  const open = flag && drawerForm;
+  useEffect(() => {
+    if (flag && !drawerForm) setHistoryDrawerOpen(false);
+  }, [flag, drawerForm]);
   useEffect(() => {
     if (!open) return undefined;
     const onKey = (event: KeyboardEvent) => event.key === 'Escape' && setHistoryDrawerOpen(false);
