@@ -12,9 +12,9 @@
 #include <ctime>
 #include <string>
 
-#include "support/json.h"
+#include "agent/file_view/giant_base64.h"
 #include "agent/tools/edit/file_edit_wire.h"
-#include "agent/tools/shared/file_view/giant_base64.h"
+#include "support/json.h"
 
 namespace {
 

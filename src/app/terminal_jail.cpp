@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "agent/tools/shared/terminal_confinement/terminal_confinement.h"
+#include "agent/chat_terminal/confinement/terminal_confinement.h"
 #include "lanes/chat_lane_host.h"
 #include "support/diag.h"
 #include "system/program_launch.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The CURRENT VERSIONS deposit a turn carries: the sealed file bodies that the coding agent, the Roduzazed
 // driver and every chat turn read as filesystem truth. Its stored form
-// (agent/tools/shared/current_versions/deposit_stored_form.h) is read only where it is stored (the thread's
+// (agent/current_versions/deposit_stored_form.h) is read only where it is stored (the thread's
 // metadata in the brain store, the Roduzazed session's file) and written there; the lanes, a turn's launch
 // and outcome, the coding turns and the session hold this record, and the operations work on it.
 //

@@ -2,7 +2,7 @@
 // The files of a folder's git repositories that make git run a program when someone runs git there
 // later (a hook, or a command the configuration names: fsmonitor, a filter, a diff driver, a pager,
 // an alias, an ssh command, ...), so that a jailed command may leave them as they are but never
-// change them (agent/tools/shared/terminal_confinement/terminal_confinement.h): each repository's configuration and the
+// change them (agent/chat_terminal/confinement/terminal_confinement.h): each repository's configuration and the
 // files it includes, its hooks folder and the folder `core.hooksPath` names, and the files that say
 // where its git folder and common folder lie (a `.git` file, `commondir`, a worktree's `gitdir`); the
 // same for its submodules and linked worktrees. The repositories are the folder's own and those of

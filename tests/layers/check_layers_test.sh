@@ -262,6 +262,27 @@ src/CMakeLists.txt: agent/tools/edit depends on agent/turn, which is not declare
 src/agent/core/up.cpp:1: agent/core may not include agent/tools/ask (#include "agent/tools/ask/ask.h")
 EOF
 
+# What the tools share among themselves stays theirs: another part of the
+# wing may use it, a folder outside the wing may not, even where it declares
+# the library; an engine it uses lives on a floor of the wing of its own.
+tree shared_helpers_stay_the_tools <<'EOF'
+quorvex_library(agent/core)
+quorvex_library(agent/runs DEPS agent/core)
+quorvex_library(agent/tools/shared/lists DEPS agent/core)
+quorvex_library(agent/tools/ask DEPS agent/tools/shared/lists agent/runs)
+quorvex_library(agent/turn DEPS agent/tools/ask)
+quorvex_library(orchestrator DEPS agent/turn)
+EOF
+file agent/core/call.h
+file agent/runs/runner.h agent/core/call.h
+file agent/tools/shared/lists/lists.h agent/core/call.h
+file agent/tools/ask/ask.cpp agent/tools/shared/lists/lists.h agent/runs/runner.h
+file agent/turn/turn.cpp agent/tools/shared/lists/lists.h
+file orchestrator/job.cpp agent/runs/runner.h agent/tools/shared/lists/lists.h
+expect 1 <<'EOF'
+src/orchestrator/job.cpp:2: orchestrator may not include agent/tools/shared/lists, which only the tools share (#include "agent/tools/shared/lists/lists.h")
+EOF
+
 if [ "$failures" -gt 0 ]; then
   echo "check-layers: $failures case(s) failed"
   exit 1

@@ -12,18 +12,18 @@
 #include <string>
 #include <string_view>
 
+#include "agent/chat_terminal/runs/terminal_runner.h"
 #include "agent/core/agent_tool_host.h"
+#include "agent/core/host_turn_request.h"
 #include "agent/core/round/refusal_texts.h"
+#include "agent/core/round/tool_repeat_tracker.h"
+#include "agent/core/round/tool_round_output.h"
+#include "agent/core/tool_call.h"
+#include "agent/core/tool_turn_context.h"
 #include "records/turn_policy.h"
 #include "runtime/cancellation.h"
 #include "runtime/runtime.h"
 #include "support/json.h"
-#include "agent/core/host_turn_request.h"
-#include "agent/core/round/tool_round_output.h"
-#include "agent/tools/shared/terminal_runs/terminal_runner.h"
-#include "agent/core/tool_call.h"
-#include "agent/core/tool_turn_context.h"
-#include "agent/core/round/tool_repeat_tracker.h"
 
 namespace quorvex::dispatch {
 

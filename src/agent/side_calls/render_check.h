@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "agent/chat_terminal/runs/terminal_runner.h"
 #include "agent/core/agent_tool_host.h"
+#include "agent/core/host_turn_events.h"
+#include "agent/core/tool_result.h"
 #include "agent/side_calls/project_check_detection.h"
 #include "agent/side_calls/render_check_receipt.h"
-#include "agent/tools/shared/terminal_runs/terminal_runner.h"
-#include "agent/core/host_turn_events.h"
 #include "runtime/cancellation.h"
 #include "runtime/runtime.h"
-#include "agent/core/tool_result.h"
 
 namespace quorvex::gates {
 

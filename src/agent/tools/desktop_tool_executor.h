@@ -11,12 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "agent/current_versions/workspace_paths_read.h"
+#include "agent/workspace_tools/desktop_tool_output.h"
+#include "agent/workspace_tools/workspace_tool_services.h"
 #include "lanes/chat_binding.h"
 #include "support/json.h"
 #include "support/result.h"
-#include "agent/tools/shared/current_versions/workspace_paths_read.h"
-#include "agent/tools/shared/workspace/desktop_tool_output.h"
-#include "agent/tools/shared/workspace/workspace_tool_services.h"
 
 namespace quorvex::tools {
 

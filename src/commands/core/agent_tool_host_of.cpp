@@ -2,12 +2,12 @@
 
 #include <memory>
 
+#include "agent/research/web/browser_page_text_reader.h"
+#include "agent/research/web/http_page_text_reader.h"
 #include "commands/core/service_context.h"
 #include "http/transfer_loop.h"
 #include "ports/app_settings.h"
 #include "support/maker_site.h"
-#include "agent/tools/shared/web_research/browser_page_text_reader.h"
-#include "agent/tools/shared/web_research/http_page_text_reader.h"
 #include "workspace/edit_attribution.h"
 #include "workspace/tree_generations.h"
 #include "workspace/workspace_change_hooks.h"

@@ -1,6 +1,6 @@
 #include "commands/policy/ai_file_policy_command.h"
 
-#include "agent/tools/shared/terminal_confinement/terminal_confinement.h"
+#include "agent/chat_terminal/confinement/terminal_confinement.h"
 #include "agent/core/window_terminal_hosts.h"
 #include "browser/agent_browser.h"
 #include "commands/core/call_state.h"

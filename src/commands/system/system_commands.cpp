@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "agent/chat_terminal/confinement/terminal_confinement.h"
 #include "commands/core/call_state.h"
 #include "commands/core/respond.h"
 #include "commands/core/service_context.h"
-#include "agent/tools/shared/terminal_confinement/terminal_confinement.h"
 #include "lanes/chat_lane_host.h"
 #include "registry/app_registry.h"
 #include "registry/window_registry.h"

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include "agent/chat_terminal/confinement/terminal_confinement.h"
+#include "agent/core/window_terminal_hosts.h"
 #include "commands/core/call_state.h"
 #include "commands/core/respond.h"
 #include "commands/terminal/terminal_jail.h"
@@ -19,10 +21,8 @@
 #include "shell/app.h"
 #include "support/text.h"
 #include "terminal/run_result.h"
-#include "agent/tools/shared/terminal_confinement/terminal_confinement.h"
-#include "workspace/ai_file_policy.h"
 #include "terminal/terminal_event_emitters.h"
-#include "agent/core/window_terminal_hosts.h"
+#include "workspace/ai_file_policy.h"
 
 namespace quorvex::commands {
 

@@ -14,8 +14,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/system/system_error.hpp>
 
-#include "agent/tools/shared/terminal_confinement/terminal_confinement.h"
-#include "terminal/terminal_event_emitters.h"
+#include "agent/chat_terminal/confinement/terminal_confinement.h"
 #include "agent/core/window_terminal_hosts.h"
 #include "lanes/chat_lane_host.h"
 #include "paths/shell_path_policy.h"
@@ -25,6 +24,7 @@
 #include "shell/app.h"
 #include "support/text.h"
 #include "terminal/run_result.h"
+#include "terminal/terminal_event_emitters.h"
 #include "terminal/terminal_host.h"
 #include "workspace/ai_file_policy.h"
 #include "workspace/tool_path_resolution.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "agent/current_versions/deposit_stored_form.h"
+#include "agent/current_versions/deposit_text.h"
 #include "orchestrator/driver/coding_turn_readers.h"
 #include "support/text.h"
-#include "agent/tools/shared/current_versions/deposit_stored_form.h"
-#include "agent/tools/shared/current_versions/deposit_text.h"
 
 namespace quorvex::orchestrator {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "agent/core/agent_tool_host.h"
-#include "agent/tools/shared/workspace/workspace_tool_services.h"
+#include "agent/workspace_tools/workspace_tool_services.h"
 #include "orchestrator/host/orchestrator_host_services.h"
 #include "runtime/runtime.h"
 #include "support/json.h"

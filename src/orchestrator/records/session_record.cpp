@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "agent/tools/shared/current_versions/deposit_stored_form.h"
-#include "agent/tools/shared/current_versions/deposit_text.h"
+#include "agent/current_versions/deposit_stored_form.h"
+#include "agent/current_versions/deposit_text.h"
 #include "records/record_json.h"
 #include "support/text.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/tools/shared/current_versions/deposit_stored_form.h"
+#include "agent/current_versions/deposit_stored_form.h"
 #include "registry/host_turn_dispatch.h"
 #include "registry/window_routing.h"
 

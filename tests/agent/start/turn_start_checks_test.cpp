@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "agent/tools/shared/current_versions/deposit_stored_form.h"
+#include "agent/core/host_turn_events.h"
+#include "agent/current_versions/deposit_stored_form.h"
+#include "agent/turn/host_llm_settings.h"
 #include "lanes/lane_reads.h"
 #include "lanes/live_generations.h"
-#include "testing/headless_test_app.h"
-#include "testing/temp_data_home.h"
-#include "agent/turn/host_llm_settings.h"
-#include "agent/core/host_turn_events.h"
 #include "records/record_json.h"
 #include "records/turn_policy.h"
 #include "registry/window_routing.h"
+#include "testing/headless_test_app.h"
+#include "testing/temp_data_home.h"
 
 namespace quorvex::start {
 namespace {

@@ -1,6 +1,5 @@
 // The live section's text on a real headless chromium: minted fresh after a browser step, reused
-// while no step happened (even once the tab is gone), gone when a fresh reading is needed and the
-// tab is closed; none for a blank chat key or a chat without a working tab. Beside it: the research
+// while no step happened and the tab is still open, gone once the tab is closed or the browser ended; none for a blank chat key or a chat without a working tab. Beside it: the research
 // reader's page text and the layout audit of a chat's live page.
 #include <gtest/gtest.h>
 
@@ -44,10 +43,29 @@ TEST_F(MintTest, TheSectionIsFreshAfterAStepReusedWithoutOneAndGoneWhenTheTabCan
     co_return co_await cdp_close_target(instance, *tab, runtime::CancellationToken());
   });
   ASSERT_TRUE(closed.ok());
-  EXPECT_EQ(mint("chat"), first) << "no step since: the cached text, without the browser";
+  EXPECT_EQ(mint("chat"), std::nullopt) << "no step since, but the tab is gone: nothing of its page";
+  EXPECT_EQ(chats().working_tab("chat"), tab) << "kept, noted closed, for the next action to be told so";
 
   chats().record_step("chat", "Clicked e1");
   EXPECT_EQ(mint("chat"), std::nullopt) << "a fresh reading is needed and the tab is gone";
+}
+
+TEST_F(MintTest, TheCachedSectionIsReusedWhileTheTabIsOpenAndGoneOnceTheBrowserEnds) {
+  serve("/live", kPage);
+  auto mint = [&](std::string chat) {
+    return run<std::optional<std::string>>([&]() -> runtime::Task<std::optional<std::string>> {
+      co_return co_await mint_browser_live_text(*browser_, chat);
+    });
+  };
+  ASSERT_TRUE(inspect(server_.url("/live"), "chat").ok);
+  const auto first = mint("chat");
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(mint("chat"), first) << "no step since and the tab open: the same text";
+  run<bool>([&]() -> runtime::Task<bool> {
+    co_await close_agent_browser(browser_->process());
+    co_return true;
+  });
+  EXPECT_EQ(mint("chat"), std::nullopt) << "the browser ended, and its tabs with it";
 }
 
 TEST_F(MintTest, TheResearchReaderReadsAPageAndTheLayoutAuditReadsTheChatsPage) {

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "agent/tools/shared/current_versions/deposit_stored_form.h"
-#include "agent/tools/shared/current_versions/deposit_text.h"
+#include "agent/current_versions/deposit_stored_form.h"
+#include "agent/current_versions/deposit_text.h"
 
 namespace quorvex::orchestrator {
 namespace {

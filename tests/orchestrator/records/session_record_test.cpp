@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "agent/tools/shared/current_versions/deposit_entries.h"
-#include "agent/tools/shared/current_versions/deposit_stored_form.h"
-#include "agent/tools/shared/current_versions/deposit_text.h"
+#include "agent/current_versions/deposit_entries.h"
+#include "agent/current_versions/deposit_stored_form.h"
+#include "agent/current_versions/deposit_text.h"
 #include "orchestrator/records/read_error.h"
 
 namespace quorvex::orchestrator {

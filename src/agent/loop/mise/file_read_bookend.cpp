@@ -6,20 +6,20 @@
 #include <span>
 #include <utility>
 
+#include "agent/core/round/tool_repeat_tracker.h"
+#include "agent/core/round/tool_round_output.h"
+#include "agent/current_versions/round_file_seats.h"
+#include "agent/current_versions/round_seating.h"
 #include "agent/dispatch/execute_agent_tool.h"
 #include "agent/feed/host_turn_feed_records.h"
 #include "agent/loop/mise/mise_feed.h"
 #include "agent/loop/mise/mise_side_call.h"
-#include "llm/provider_settings.h"
-#include "support/text.h"
-#include "agent/core/round/tool_round_output.h"
-#include "agent/tools/shared/current_versions/round_seating.h"
 #include "agent/tools/desktop_tool_executor.h"
-#include "agent/tools/shared/current_versions/round_file_seats.h"
-#include "agent/core/round/tool_repeat_tracker.h"
 #include "agent/turn/rounds/tool_call_json_forms.h"
-#include "records/record_json.h"
 #include "agent/turn/rounds/tool_round_messages.h"
+#include "llm/provider_settings.h"
+#include "records/record_json.h"
+#include "support/text.h"
 
 namespace quorvex::host_turn {
 namespace {

@@ -3,13 +3,13 @@
 #include <utility>
 #include <variant>
 
+#include "agent/current_versions/seated_file_blocks.h"
 #include "agent/loop/mise/mise_side_call.h"
 #include "agent/loop/wake/context_seating.h"
-#include "records/record_json.h"
-#include "support/text.h"
-#include "agent/tools/shared/current_versions/seated_file_blocks.h"
 #include "agent/turn/context/context_seats.h"
 #include "agent/turn/prompt/design_stance.h"
+#include "records/record_json.h"
+#include "support/text.h"
 #include "workspace/index_lookups.h"
 
 namespace quorvex::host_turn {

@@ -4,25 +4,25 @@
 #include <limits>
 #include <set>
 
+#include "agent/chat_terminal/sessions/terminal_stamp.h"
+#include "agent/current_versions/current_versions_reading.h"
+#include "agent/current_versions/deposit_entries.h"
+#include "agent/current_versions/deposit_folding.h"
+#include "agent/current_versions/deposit_stored_form.h"
+#include "agent/current_versions/round_seating.h"
+#include "agent/current_versions/seat_expiry.h"
 #include "agent/loop/mise/mise_side_call.h"
 #include "agent/loop/wake/context_seating.h"
-#include "agent/tools/shared/current_versions/current_versions_reading.h"
-#include "support/text.h"
-#include "agent/tools/shared/current_versions/deposit_entries.h"
-#include "agent/tools/shared/current_versions/deposit_folding.h"
-#include "agent/tools/shared/current_versions/deposit_stored_form.h"
-#include "agent/tools/turn_seats.h"
-#include "agent/tools/shared/terminal_sessions/terminal_stamp.h"
-#include "agent/tools/shared/current_versions/round_seating.h"
 #include "agent/tools/desktop_tool_executor.h"
-#include "agent/tools/shared/current_versions/seat_expiry.h"
-#include "agent/tools/shared/workspace/workspace_tool_services.h"
+#include "agent/tools/turn_seats.h"
 #include "agent/turn/context/path_notes.h"
 #include "agent/turn/rounds/file_reseating.h"
 #include "agent/turn/rounds/thread_exchange_cache.h"
-#include "agent/turn/rounds/tool_round_messages.h"
 #include "agent/turn/rounds/tool_exchange_compaction.h"
+#include "agent/turn/rounds/tool_round_messages.h"
 #include "agent/turn/rounds/tool_round_refresh.h"
+#include "agent/workspace_tools/workspace_tool_services.h"
+#include "support/text.h"
 
 namespace quorvex::host_turn {
 

@@ -2,16 +2,16 @@
 // reasoning in the form the model's family takes) and one tool message per call with its result.
 #include <utility>
 
+#include "agent/current_versions/deposit_entries.h"
+#include "agent/current_versions/round_file_seats.h"
 #include "agent/loop/rounds/after_round.h"
-#include "agent/side_calls/reasoning_condense.h"
-#include "records/record_json.h"
-#include "agent/tools/shared/current_versions/deposit_entries.h"
-#include "agent/tools/shared/current_versions/round_file_seats.h"
 #include "agent/receipts/fired_call_list.h"
 #include "agent/receipts/receipt_lines.h"
+#include "agent/side_calls/reasoning_condense.h"
 #include "agent/tools/turn_seats.h"
 #include "agent/turn/prompt/turn_opening.h"
 #include "agent/turn/rounds/tool_round_messages.h"
+#include "records/record_json.h"
 
 namespace quorvex::host_turn {
 

@@ -4,11 +4,11 @@
 // the workspace map, terminal board, CURRENT VERSIONS and date seats in their slots, the turn's own
 // messages appended again, the design stance and the step budget; then the announcement.
 
+#include "agent/current_versions/workspace_paths_read.h"
 #include "agent/loop/state/host_turn_state.h"
-#include "agent/tools/shared/current_versions/workspace_paths_read.h"
-#include "runtime/runtime.h"
 #include "agent/turn/rounds/turn_preparation.h"
 #include "agent/turn/turn_world_mint.h"
+#include "runtime/runtime.h"
 
 namespace quorvex::host_turn {
 

@@ -4,17 +4,17 @@
 #include <optional>
 #include <set>
 
+#include "agent/core/tool_wire_text.h"
+#include "agent/current_versions/seated_file_blocks.h"
+#include "agent/receipts/reseating/tool_argument_compaction.h"
+#include "agent/receipts/reseating/tool_call_paths.h"
+#include "agent/tools/shared/change_summary/change_summary.h"
+#include "agent/tools/shared/change_summary/text_fragment_lists.h"
+#include "agent/tools/shared/result_texts/tool_result_texts.h"
+#include "agent/tools/shared/write_checks/file_checks.h"
 #include "paths/path_forms.h"
 #include "support/text.h"
 #include "terminal/host_toolchain_report.h"
-#include "agent/tools/shared/change_summary/text_fragment_lists.h"
-#include "agent/receipts/reseating/tool_argument_compaction.h"
-#include "agent/tools/shared/change_summary/change_summary.h"
-#include "agent/tools/shared/write_checks/file_checks.h"
-#include "agent/tools/shared/current_versions/seated_file_blocks.h"
-#include "agent/core/tool_wire_text.h"
-#include "agent/tools/shared/result_texts/tool_result_texts.h"
-#include "agent/receipts/reseating/tool_call_paths.h"
 
 namespace quorvex::tools::wire {
 namespace {

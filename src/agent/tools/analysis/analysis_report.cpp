@@ -4,10 +4,10 @@
 #include <utility>
 #include <vector>
 
+#include "agent/core/round/tool_receipts.h"
+#include "agent/job_entries/tool_job_entries.h"
 #include "records/record_json.h"
 #include "support/text.h"
-#include "agent/core/round/tool_receipts.h"
-#include "agent/tools/shared/job_entries/tool_job_entries.h"
 
 namespace quorvex::tools {
 namespace {

@@ -1,3 +1,3 @@
 # The library of this tool, among every tool's (src/CMakeLists.txt reads each tool folder's tool.cmake).
-quorvex_library(agent/tools/analysis DEPS agent/tools/shared/job_entries glimmerod)
+quorvex_library(agent/tools/analysis DEPS agent/job_entries glimmerod)
 list(APPEND QUORVEX_AGENT_TOOL_LIBRARIES agent/tools/analysis)

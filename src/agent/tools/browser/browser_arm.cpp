@@ -4,11 +4,11 @@
 #include <utility>
 #include <vector>
 
-#include "browser/agent_browser.h"
+#include "agent/chat_terminal/confinement/terminal_confinement.h"
 #include "agent/core/round/tool_receipts.h"
 #include "agent/tools/browser/browser_tool_call.h"
+#include "browser/agent_browser.h"
 #include "records/record_json.h"
-#include "agent/tools/shared/terminal_confinement/terminal_confinement.h"
 #include "workspace/ai_file_policy.h"
 
 namespace quorvex::tools {

@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "agent/core/arguments/tool_input.h"
-#include "records/record_json.h"
 #include "agent/core/round/tool_cancel_tokens.h"
 #include "agent/core/round/tool_receipts.h"
 #include "agent/core/round/unrun_tool_calls.h"
+#include "agent/job_entries/tool_job_entries.h"
+#include "agent/research/side_call/research_side_call.h"
 #include "agent/tools/codebase_research/codebase_research_input.h"
-#include "agent/tools/shared/job_entries/tool_job_entries.h"
 #include "agent/tools/shared/research_result/research_result.h"
-#include "agent/tools/shared/research_side_call/research_side_call.h"
+#include "records/record_json.h"
 
 namespace quorvex::tools {
 

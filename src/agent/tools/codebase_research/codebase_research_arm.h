@@ -14,7 +14,7 @@
 #include "agent/core/round/tool_round_output.h"
 #include "agent/core/tool_call.h"
 #include "agent/core/tool_result.h"
-#include "agent/tools/shared/workspace_research/workspace_research.h"
+#include "agent/research/workspace/workspace_research.h"
 #include "runtime/runtime.h"
 
 namespace quorvex::tools {

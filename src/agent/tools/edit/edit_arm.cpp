@@ -9,14 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "agent/core/round/window_request.h"
-#include "records/description.h"
-#include "records/loose_readers.h"
-#include "records/record_json.h"
-#include "support/diag.h"
-#include "paths/path_forms.h"
-#include "support/text.h"
 #include "agent/core/agent_tool_registry.h"
+#include "agent/core/arguments/tool_argument_readers.h"
+#include "agent/core/arguments/tool_input.h"
+#include "agent/core/round/tool_receipts.h"
+#include "agent/core/round/unrun_tool_calls.h"
+#include "agent/core/round/window_request.h"
+#include "agent/current_versions/seated_file_blocks.h"
 #include "agent/tools/edit/edit_approval_ask.h"
 #include "agent/tools/edit/edit_context.h"
 #include "agent/tools/edit/edit_ledger_entry.h"
@@ -24,12 +23,13 @@
 #include "agent/tools/edit/edit_result.h"
 #include "agent/tools/edit/edit_tools.h"
 #include "agent/tools/edit/standard_edit_checks.h"
-#include "agent/core/arguments/tool_argument_readers.h"
-#include "agent/core/arguments/tool_input.h"
-#include "agent/core/round/tool_receipts.h"
-#include "agent/core/round/unrun_tool_calls.h"
-#include "agent/tools/shared/current_versions/seated_file_blocks.h"
 #include "agent/tools/shared/edit_flight/edit_flight_face.h"
+#include "paths/path_forms.h"
+#include "records/description.h"
+#include "records/loose_readers.h"
+#include "records/record_json.h"
+#include "support/diag.h"
+#include "support/text.h"
 #include "workspace/ai_file_policy.h"
 #include "workspace/tool_path_resolution.h"
 
@@ -161,44 +161,8 @@ EditResult apply_and_record(const ApplyJob& job) {
   return result;
 }
 
-// What the arm reads back of an outcome: whether it stopped ("stopped" the flag true) and its changes.
-struct OutcomeMarks {
-  bool stopped = false;
-};
-
-const records::RecordDescription<OutcomeMarks>& describe(records::Tag<OutcomeMarks>) {
-  static const auto description =
-      records::RecordDescription<OutcomeMarks>("OutcomeMarks")
-          .field("stopped", &OutcomeMarks::stopped, records::Presence::kDefaulted, records::read_true_flag);
-  return description;
-}
-
 bool is_stopped(const EditResult& result) {
-  if (records::read_loose_record<OutcomeMarks>(result.outcome.body).stopped) return true;
-  return trimmed(result.receipt.status) == "stopped";
-}
-
-// A change object as far as its receipt goes: its `path` text (else "") and its `kind` when a text.
-struct ChangePathAndKind {
-  std::string path;
-  std::optional<std::string> kind;
-};
-
-const records::RecordDescription<ChangePathAndKind>& describe(records::Tag<ChangePathAndKind>) {
-  using R = ChangePathAndKind;
-  using records::Presence;
-  static const auto description = records::RecordDescription<R>("ChangePathAndKind")
-                                      .field("path", &R::path, Presence::kDefaulted, read_text_or_empty)
-                                      .field("kind", &R::kind, Presence::kDefaulted, records::read_text_when_text);
-  return description;
-}
-
-std::string change_path(const Json& change) { return records::read_loose_record<ChangePathAndKind>(change).path; }
-
-const Json& array_or_empty(const Json& object, const char* key) {
-  static const Json kEmpty = Json::array();
-  const Json* found = find_member(object, key);
-  return found != nullptr && found->is_array() ? *found : kEmpty;
+  return result.answer.stopped || trimmed(result.receipt.status) == "stopped";
 }
 
 // Paths are told apart in their relative form: the apply step names a file "/src/a.ts" where the
@@ -209,10 +173,10 @@ bool lists_path(const std::vector<std::string>& list, const std::string& path) {
                      [&wanted](const std::string& listed) { return paths::relative_path_form(listed) == wanted; });
 }
 
-// Files the outcome created or edited count as seated for the calls after it.
-void reseat(std::vector<std::string>& seated, const Json& outcome) {
-  for (const Json& change : array_or_empty(outcome, "completedChanges")) {
-    const std::string path = paths::relative_path_form(change_path(change));
+// Files the answer created or edited count as seated for the calls after it.
+void reseat(std::vector<std::string>& seated, const edit::EditAnswer& answer) {
+  for (const edit::CompletedChange& change : answer.completed_changes) {
+    const std::string path = paths::relative_path_form(change.path);
     if (path.empty()) continue;
     if (!lists_path(seated, path)) seated.push_back(path);
   }
@@ -268,19 +232,17 @@ const records::RecordDescription<FinishedObservation>& describe(records::Tag<Fin
 
 // The receipt as the window shows it: status, label, the flight face and the change lists.
 ToolReceipt finished_receipt(const ToolCall& call, const EditResult& result) {
-  const Json& content = result.outcome.body;
-  const bool create_call = tool_name_of(call) == edit::kCreateToolName;
+  const edit::EditAnswer& answer = result.answer;
   std::vector<std::string> created;
   std::vector<std::string> edited;
   Json completed = Json::array();
-  for (const Json& change : array_or_empty(content, "completedChanges")) {
-    const auto marks = records::read_loose_record<ChangePathAndKind>(change);
-    const std::string path = trimmed(marks.path);
-    const bool is_create = marks.kind ? *marks.kind == "create" : create_call;
-    add_distinct(is_create ? created : edited, path);
-    completed.push_back(change);
+  for (const edit::CompletedChange& change : answer.completed_changes) {
+    add_distinct(change.kind == "create" ? created : edited, trimmed(change.path));
+    completed.push_back(edit::completed_change_json(change));
   }
-  const Json& failures = array_or_empty(content, "applyFailures");
+  const bool create_call = tool_name_of(call) == edit::kCreateToolName;
+  const Json failures =
+      answer.apply_failures ? records::to_json_value(*answer.apply_failures) : Json::array();
   for (const std::string& path : parse_edit_paths(call.arguments)) {
     add_distinct(create_call ? created : edited, trimmed(path));
   }
@@ -354,12 +316,12 @@ runtime::Task<void> apply_edits_with_approval(ToolRound& round, std::span<const 
       auto apply = [job = apply_job(round, call, seated)] { return apply_and_record(job); };
       decided = co_await round.host.runtime.run_blocking(std::move(apply));
     }
-    if (!is_stopped(*decided)) reseat(seated, decided->outcome.body);
+    if (!is_stopped(*decided)) reseat(seated, decided->answer);
     outcomes.push_back(std::move(*decided));
   }
 
   for (std::size_t i = 0; i < batch.size(); ++i) {
-    output.results.push_back(outcomes[i].outcome);
+    output.results.push_back(outcomes[i].outcome());
     output.receipts.push_back(finished_receipt(batch[i], outcomes[i]));
     if (refused[i]) mark_policy_refusal(output.receipts.back());
   }

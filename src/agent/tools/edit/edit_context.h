@@ -4,9 +4,9 @@
 // app about a write, where the change event goes and the folders' policies), the checks run on changed
 // files and the matcher of quotes with elided base64 payloads.
 
-#include "agent/tools/edit/exact_text_edit.h"
+#include "agent/file_writes/tool_file_io.h"
 #include "agent/tools/edit/edit_result.h"
-#include "agent/tools/shared/tool_file_io/tool_file_io.h"
+#include "agent/tools/edit/exact_text_edit.h"
 
 namespace quorvex::tools::edit {
 

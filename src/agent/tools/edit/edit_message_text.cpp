@@ -1,7 +1,7 @@
 #include "agent/tools/edit/edit_message_text.h"
 
+#include "agent/current_versions/result_deposit_blocks.h"
 #include "agent/tools/edit/file_edit_wire.h"
-#include "agent/tools/shared/current_versions/result_deposit_blocks.h"
 #include "agent/tools/shared/result_texts/tool_result_texts.h"
 #include "records/loose_readers.h"
 #include "support/text.h"

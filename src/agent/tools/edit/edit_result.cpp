@@ -179,54 +179,73 @@ Json toolchains_json(const std::vector<terminal::ToolchainRecord>& records) {
   return out;
 }
 
-CheckMembers run_checks(const EditChecks& checks, const std::vector<CompletedChange>& changes) {
+// The checks' members as the result and the receipt write them: each one where it found anything.
+CheckMembers check_members(const EditAnswer& answer) {
   CheckMembers found;
-  std::vector<std::string> changed_paths;
-  changed_paths.reserve(changes.size());
-  for (const CompletedChange& change : changes) changed_paths.push_back(change.path);
-  if (checks.check_changed_files) {
-    if (const std::vector<FileCheckRecord> records = checks.check_changed_files(changed_paths); !records.empty()) {
-      found.file_checks = brain::file_check_entries_json(records);
-    }
-  }
-  if (checks.find_toolchains) {
-    if (const auto records = checks.find_toolchains(changed_paths); !records.empty()) {
-      found.toolchains = toolchains_json(records);
-    }
-  }
+  if (!answer.file_checks.empty()) found.file_checks = brain::file_check_entries_json(answer.file_checks);
+  if (!answer.toolchains.empty()) found.toolchains = toolchains_json(answer.toolchains);
   return found;
 }
 
+// Runs the checks a call's changes call for, into its answer.
+void run_checks(const EditChecks& checks, const std::vector<CompletedChange>& changes, EditAnswer& answer) {
+  std::vector<std::string> changed_paths;
+  changed_paths.reserve(changes.size());
+  for (const CompletedChange& change : changes) changed_paths.push_back(change.path);
+  if (checks.check_changed_files) answer.file_checks = checks.check_changed_files(changed_paths);
+  if (checks.find_toolchains) answer.toolchains = checks.find_toolchains(changed_paths);
+}
+
+std::vector<ChangeMembers> change_members_of(const std::vector<CompletedChange>& changes) {
+  std::vector<ChangeMembers> members;
+  members.reserve(changes.size());
+  for (const CompletedChange& change : changes) members.push_back(change_members(change));
+  return members;
+}
+
 }  // namespace
+
+ToolResult edit_tool_result(const EditAnswer& answer) {
+  OutcomeMembers members;
+  members.completed_changes = change_members_of(answer.completed_changes);
+  members.apply_failures = answer.apply_failures;
+  members.inspect_paths = answer.inspect_paths;
+  members.error = answer.error;
+  members.previous_reads = answer.previous_reads;
+  members.stopped = answer.stopped;
+  CheckMembers found = check_members(answer);
+  members.file_checks = std::move(found.file_checks);
+  members.toolchains = std::move(found.toolchains);
+  ToolResult result = answer.head;
+  result.body = records::to_json_value(members);
+  return result;
+}
+
+Json completed_change_json(const CompletedChange& change) { return records::to_json_value(change_members(change)); }
 
 EditResult build_edit_result(const EditChecks& checks, const ToolCall& call,
                                      const std::vector<CompletedChange>& changes,
                                      const std::vector<ApplyFailure>& failures) {
   const std::string error = error_text_of(changes, failures);
-  OutcomeMembers members;
-  members.completed_changes.reserve(changes.size());
-  for (const CompletedChange& change : changes) members.completed_changes.push_back(change_members(change));
-  if (!failures.empty()) members.apply_failures = failures;
-  members.inspect_paths = inspect_paths_of(failures);
-  if (!error.empty()) members.error = error;
+  EditResult result;
+  EditAnswer& answer = result.answer;
+  answer.head = tool_result_head(call, std::string(kEditWireKind));
+  answer.completed_changes = changes;
+  if (!failures.empty()) answer.apply_failures = failures;
+  answer.inspect_paths = inspect_paths_of(failures);
+  if (!error.empty()) answer.error = error;
   if (!changes.empty()) {
-    members.previous_reads = read_file_edits_input(call.arguments).previous_file_reads_no_longer_needed;
-    CheckMembers found = run_checks(checks, changes);
-    members.file_checks = std::move(found.file_checks);
-    members.toolchains = std::move(found.toolchains);
+    answer.previous_reads = read_file_edits_input(call.arguments).previous_file_reads_no_longer_needed;
+    run_checks(checks, changes, answer);
   }
 
+  CheckMembers found = check_members(answer);
   ObservationMembers observation;
   observation.kind = call.name;
   observation.apply_failures = failures;
-  observation.file_checks = members.file_checks;
-  observation.toolchains = members.toolchains;
-
-  EditResult result;
-  ToolResult& outcome = result.outcome;
-  outcome = tool_result_head(call, std::string(kEditWireKind));
-  outcome.body = records::to_json_value(members);
-  observation.completed_changes = std::move(members.completed_changes);
+  observation.file_checks = std::move(found.file_checks);
+  observation.toolchains = std::move(found.toolchains);
+  observation.completed_changes = change_members_of(changes);
 
   ToolReceipt& receipt = result.receipt;
   receipt = receipt_head(call);
@@ -239,17 +258,14 @@ EditResult build_edit_result(const EditChecks& checks, const ToolCall& call,
 EditResult edit_write_failed_result(const ToolCall& call, std::string_view path,
                                             std::string_view message) {
   const ApplyFailure failure{std::string(kWriteFailed), std::string(path), std::string(message)};
-  OutcomeMembers members;
-  members.apply_failures = std::vector<ApplyFailure>{failure};
-  if (std::string trimmed_path = trimmed(path); !trimmed_path.empty()) {
-    members.inspect_paths.push_back(std::move(trimmed_path));
-  }
-  members.error = std::string(message);
-
   EditResult result;
-  ToolResult& outcome = result.outcome;
-  outcome = tool_result_head(call, std::string(kEditWireKind));
-  outcome.body = records::to_json_value(members);
+  EditAnswer& answer = result.answer;
+  answer.head = tool_result_head(call, std::string(kEditWireKind));
+  answer.apply_failures = std::vector<ApplyFailure>{failure};
+  if (std::string trimmed_path = trimmed(path); !trimmed_path.empty()) {
+    answer.inspect_paths.push_back(std::move(trimmed_path));
+  }
+  answer.error = std::string(message);
 
   ToolReceipt& receipt = result.receipt;
   receipt = receipt_head(call);
@@ -262,15 +278,12 @@ EditResult edit_write_failed_result(const ToolCall& call, std::string_view path,
 }
 
 EditResult edit_stopped_result(const ToolCall& call, std::string_view message) {
-  OutcomeMembers members;
-  members.apply_failures = std::vector<ApplyFailure>{};
-  members.error = std::string(message);
-  members.stopped = true;
-
   EditResult result;
-  ToolResult& outcome = result.outcome;
-  outcome = tool_result_head(call, std::string(kEditWireKind));
-  outcome.body = records::to_json_value(members);
+  EditAnswer& answer = result.answer;
+  answer.head = tool_result_head(call, std::string(kEditWireKind));
+  answer.apply_failures = std::vector<ApplyFailure>{};
+  answer.error = std::string(message);
+  answer.stopped = true;
 
   ToolReceipt& receipt = result.receipt;
   receipt = receipt_head(call, ReceiptMarks{.streamed_tool_start = false, .streamed_semantic_tool_start = false});

@@ -1,7 +1,8 @@
 #pragma once
-// How every call of a file mutation tool ends: one EditResult, a tool result and a receipt. The
-// outcome is what the rest of the turn works from (the tool-wire text the model reads, the
-// changed paths); the receipt is the call's tool receipt that the turn keeps and shows.
+// How every call of a file mutation tool ends: one EditResult, an answer and a receipt. The answer is
+// the typed record the arm works from (its changes, failures, checks); the tool result written from it
+// is what the rest of the turn works from (the tool-wire text the model reads, the changed paths); the
+// receipt is the call's tool receipt that the turn keeps and shows.
 //
 // build_edit_result makes the pair for a call that ran (its completed changes and its
 // failures), edit_write_failed_result for a call that failed as a whole with one message, and
@@ -15,13 +16,13 @@
 #include <string_view>
 #include <vector>
 
-#include "agent/tools/edit/exact_text_edit.h"
-#include "agent/tools/shared/tool_file_io/file_write.h"
-#include "agent/tools/shared/write_checks/file_checks.h"
-#include "terminal/toolchain_detection.h"
 #include "agent/core/round/tool_receipt.h"
 #include "agent/core/tool_call.h"
 #include "agent/core/tool_result.h"
+#include "agent/file_writes/file_write.h"
+#include "agent/tools/edit/exact_text_edit.h"
+#include "agent/tools/shared/write_checks/file_checks.h"
+#include "terminal/toolchain_detection.h"
 
 namespace quorvex::tools::edit {
 
@@ -53,11 +54,39 @@ struct EditChecks {
       find_toolchains;
 };
 
+// What an edit call answers, as the arm works with it: the call it answers, the changes it made and wrote,
+// its failures and what its checks found. Its tool result is written from it where it leaves the arm.
+struct EditAnswer {
+  ToolResult head;  // the call it answers; no member of the tool's own
+  std::vector<CompletedChange> completed_changes;  // in the order made
+  // The failures of a call that ran or was stopped; none for a call that ran without one.
+  std::optional<std::vector<ApplyFailure>> apply_failures;
+  std::vector<std::string> inspect_paths;   // the failures' paths, for the next request to show
+  std::optional<std::string> error;         // why the call changed nothing
+  std::vector<std::string> previous_reads;  // the reads the call says are no longer needed
+  bool stopped = false;                     // stopped before it ran
+  std::vector<FileCheckRecord> file_checks;            // what the file checks found, when they ran
+  std::vector<terminal::ToolchainRecord> toolchains;  // the toolchains found, when looked for
+  bool operator==(const EditAnswer&) const = default;
+};
+
+// The tool result of an answer: its head and its members ({"completedChanges", "applyFailures",
+// "inspectPaths", "error", "previous_file_reads_no_longer_needed", "stopped", "architectureFileChecks",
+// "architectureToolchains"}, each left out where the answer has none).
+ToolResult edit_tool_result(const EditAnswer& answer);
+
 struct EditResult {
-  ToolResult outcome;
+  EditAnswer answer;
   ToolReceipt receipt;  // labelled when the arm finishes the call
   std::vector<FileWrite> writes;  // in the order written
+  // The tool result the round hands on (edit_tool_result of the answer).
+  ToolResult outcome() const { return edit_tool_result(answer); }
 };
+
+// A change as the tool result and the receipt carry it: {"bytes_written", "complete_file",
+// "content_bytes" (= bytes_written), "editable_block_id" (""), "kind", "new_content", "old_content",
+// "path", "start_line" where known}.
+Json completed_change_json(const CompletedChange& change);
 
 // The pair for a call that ran. With at least one change the call is done (status "done", result
 // "ok") even when some edits failed; otherwise the failures' messages joined by a blank line (or

@@ -6,13 +6,13 @@
 #include <optional>
 #include <utility>
 
+#include "agent/core/agent_tool_registry.h"
+#include "agent/file_writes/tool_file_io.h"
+#include "agent/tools/edit/edit_input.h"
+#include "agent/tools/edit/file_edits.h"
 #include "paths/jailed_folder.h"
 #include "support/line_endings.h"
 #include "support/text.h"
-#include "agent/core/agent_tool_registry.h"
-#include "agent/tools/edit/edit_input.h"
-#include "agent/tools/edit/file_edits.h"
-#include "agent/tools/shared/tool_file_io/tool_file_io.h"
 
 namespace quorvex::tools::edit {
 namespace {

@@ -19,9 +19,9 @@
 #include <variant>
 #include <vector>
 
+#include "agent/file_view/giant_base64.h"
 #include "support/json.h"
 #include "support/result.h"
-#include "agent/tools/shared/file_view/giant_base64.h"
 
 namespace quorvex::tools::edit {
 

@@ -6,14 +6,14 @@
 #include <string_view>
 
 #include "agent/core/arguments/tool_input.h"
+#include "agent/core/tool_wire_text.h"
+#include "agent/current_versions/current_versions_entry.h"
+#include "agent/current_versions/deposit_block.h"
+#include "agent/tools/shared/file_changes/file_edit_record.h"
+#include "agent/tools/shared/result_texts/tool_result_texts.h"
 #include "paths/path_forms.h"
 #include "records/loose_readers.h"
 #include "support/text.h"
-#include "agent/core/tool_wire_text.h"
-#include "agent/tools/shared/current_versions/current_versions_entry.h"
-#include "agent/tools/shared/current_versions/deposit_block.h"
-#include "agent/tools/shared/file_changes/file_edit_record.h"
-#include "agent/tools/shared/result_texts/tool_result_texts.h"
 
 namespace quorvex::tools::wire {
 namespace {

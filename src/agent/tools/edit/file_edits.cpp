@@ -4,12 +4,12 @@
 #include <optional>
 #include <utility>
 
+#include "agent/core/tool_wire_text.h"
+#include "agent/file_writes/tool_file_io.h"
+#include "agent/tools/edit/edit_input.h"
 #include "paths/path_forms.h"
 #include "support/line_endings.h"
 #include "support/text.h"
-#include "agent/tools/edit/edit_input.h"
-#include "agent/tools/shared/tool_file_io/tool_file_io.h"
-#include "agent/core/tool_wire_text.h"
 
 namespace quorvex::tools::edit {
 namespace {

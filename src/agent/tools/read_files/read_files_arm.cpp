@@ -4,14 +4,14 @@
 #include <utility>
 #include <vector>
 
-#include "agent/core/round/arm_receipts.h"
 #include "agent/core/arguments/tool_input.h"
+#include "agent/core/round/arm_receipts.h"
 #include "agent/core/round/tool_receipts.h"
 #include "agent/core/tool_result.h"
 #include "agent/tools/read_files/read_files_input.h"
 #include "agent/tools/read_files/read_files_result.h"
 #include "agent/tools/read_files/workspace_read.h"
-#include "agent/tools/shared/workspace_tool_job/workspace_tool_job.h"
+#include "agent/workspace_tools/workspace_tool_job.h"
 #include "records/record_json.h"
 
 namespace quorvex::tools {

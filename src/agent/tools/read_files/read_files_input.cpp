@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "agent/tools/shared/workspace/tool_args.h"
+#include "agent/workspace_tools/tool_args.h"
 
 namespace quorvex::tools {
 

@@ -1,8 +1,8 @@
 #include "agent/tools/read_files/read_files_message_text.h"
 
 #include "agent/core/arguments/tool_input.h"
+#include "agent/current_versions/result_deposit_blocks.h"
 #include "agent/tools/shared/change_summary/change_summary.h"
-#include "agent/tools/shared/current_versions/result_deposit_blocks.h"
 
 namespace quorvex::tools {
 

@@ -5,15 +5,15 @@
 #include <system_error>
 #include <utility>
 
+#include "agent/tools/shared/file_reading/file_reading.h"
+#include "agent/tools/shared/file_reading/reading_records.h"
+#include "agent/workspace_tools/root_index.h"
 #include "paths/own_folders.h"
 #include "paths/path_jail.h"
 #include "paths/path_rules.h"
 #include "records/description.h"
 #include "records/record_json.h"
 #include "support/text.h"
-#include "agent/tools/shared/file_reading/file_reading.h"
-#include "agent/tools/shared/file_reading/reading_records.h"
-#include "agent/tools/shared/workspace/root_index.h"
 #include "workspace/ai_file_policy.h"
 #include "workspace/index_file_policy.h"
 #include "workspace/index_lookups.h"

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "agent/tools/read_files/read_files_input.h"
+#include "agent/workspace_tools/desktop_tool_output.h"
+#include "agent/workspace_tools/workspace_tool_services.h"
 #include "lanes/chat_binding.h"
 #include "support/result.h"
-#include "agent/tools/read_files/read_files_input.h"
-#include "agent/tools/shared/workspace/desktop_tool_output.h"
-#include "agent/tools/shared/workspace/workspace_tool_services.h"
 
 namespace quorvex::tools {
 

@@ -7,20 +7,20 @@
 #include <utility>
 #include <vector>
 
+#include "agent/chat_terminal/runs/terminal_event.h"
+#include "agent/chat_terminal/runs/terminal_runner.h"
+#include "agent/chat_terminal/sessions/terminal_board.h"
+#include "agent/core/agent_tool_registry.h"
+#include "agent/core/arguments/tool_input.h"
 #include "agent/core/round/arm_receipts.h"
+#include "agent/core/round/tool_receipts.h"
+#include "agent/core/tool_result.h"
+#include "agent/tools/terminal/terminal_control_result.h"
+#include "agent/tools/terminal/terminal_input.h"
+#include "agent/tools/terminal/terminal_results.h"
+#include "records/record_json.h"
 #include "support/text.h"
 #include "terminal/output_clipping.h"
-#include "agent/core/agent_tool_registry.h"
-#include "agent/core/round/tool_receipts.h"
-#include "agent/tools/shared/terminal_sessions/terminal_board.h"
-#include "agent/tools/terminal/terminal_control_result.h"
-#include "agent/tools/shared/terminal_runs/terminal_event.h"
-#include "agent/core/arguments/tool_input.h"
-#include "agent/tools/terminal/terminal_input.h"
-#include "records/record_json.h"
-#include "agent/tools/terminal/terminal_results.h"
-#include "agent/tools/shared/terminal_runs/terminal_runner.h"
-#include "agent/core/tool_result.h"
 
 namespace quorvex::tools {
 

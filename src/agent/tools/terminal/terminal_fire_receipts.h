@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "agent/chat_terminal/runs/terminal_event.h"
 #include "agent/tools/terminal/purpose_settlement.h"
-#include "agent/tools/shared/terminal_runs/terminal_event.h"
 #include "agent/tools/terminal/terminal_tool_result.h"
 
 namespace quorvex::tools {

@@ -10,11 +10,11 @@
 #include <optional>
 #include <string>
 
+#include "agent/chat_terminal/runs/terminal_event.h"
+#include "agent/chat_terminal/runs/terminal_runner.h"
+#include "agent/tools/terminal/purpose_settlement.h"
 #include "agent/tools/terminal/terminal_run_context.h"
 #include "runtime/runtime.h"
-#include "agent/tools/terminal/purpose_settlement.h"
-#include "agent/tools/shared/terminal_runs/terminal_event.h"
-#include "agent/tools/shared/terminal_runs/terminal_runner.h"
 
 namespace quorvex::tools {
 

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/runtime.h"
-#include "records/description.h"
+#include "agent/chat_terminal/runs/terminal_event.h"
 #include "agent/side_call_context/side_call_context.h"
-#include "agent/tools/shared/terminal_runs/terminal_event.h"
+#include "records/description.h"
+#include "runtime/runtime.h"
 
 namespace quorvex::tools {
 

@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "records/description.h"
-#include "agent/tools/shared/terminal_runs/terminal_event.h"
-#include "agent/tools/terminal/terminal_tool_result.h"
+#include "agent/chat_terminal/runs/terminal_event.h"
 #include "agent/core/tool_call.h"
 #include "agent/core/tool_result.h"
+#include "agent/tools/terminal/terminal_tool_result.h"
+#include "records/description.h"
 
 namespace quorvex::tools {
 

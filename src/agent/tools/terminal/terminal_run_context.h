@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "runtime/runtime.h"
+#include "agent/chat_terminal/runs/terminal_runner.h"
 #include "agent/side_call_context/side_call_context.h"
-#include "agent/tools/shared/terminal_runs/terminal_runner.h"
+#include "runtime/runtime.h"
 
 namespace quorvex::tools {
 

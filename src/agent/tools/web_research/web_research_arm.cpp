@@ -5,18 +5,18 @@
 #include <utility>
 #include <vector>
 
-#include "agent/tools/shared/research_side_call/research_side_call.h"
-#include "agent/tools/shared/web_research/web_research_gathering.h"
-#include "agent/tools/shared/web_research/web_research_summary.h"
 #include "agent/core/arguments/tool_input.h"
 #include "agent/core/round/tool_cancel_tokens.h"
 #include "agent/core/round/tool_receipts.h"
-#include "agent/tools/shared/job_entries/tool_job_entries.h"
+#include "agent/job_entries/tool_job_entries.h"
+#include "agent/research/side_call/research_side_call.h"
+#include "agent/research/web/web_lookups.h"
+#include "agent/research/web/web_research_gathering.h"
+#include "agent/research/web/web_research_summary.h"
+#include "agent/research/web/web_research_texts.h"
 #include "agent/tools/shared/research_result/research_result.h"
-#include "records/record_json.h"
-#include "agent/tools/shared/web_research/web_lookups.h"
 #include "agent/tools/web_research/web_research_input.h"
-#include "agent/tools/shared/web_research/web_research_texts.h"
+#include "records/record_json.h"
 
 namespace quorvex::tools {
 

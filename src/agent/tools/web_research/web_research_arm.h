@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "agent/core/round/tool_round.h"
-#include "runtime/runtime.h"
 #include "agent/core/round/tool_round_output.h"
 #include "agent/core/tool_call.h"
 #include "agent/core/tool_result.h"
-#include "agent/tools/shared/job_entries/tool_job_entries.h"
+#include "agent/job_entries/tool_job_entries.h"
+#include "runtime/runtime.h"
 #include "support/json.h"
 
 namespace quorvex::tools {

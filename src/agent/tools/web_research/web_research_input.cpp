@@ -4,8 +4,8 @@
 #include <unordered_set>
 
 #include "agent/core/arguments/tool_input.h"
+#include "agent/research/web/web_lookups.h"
 #include "agent/tools/shared/lists/text_list_field.h"
-#include "agent/tools/shared/web_research/web_lookups.h"
 #include "records/json_schema.h"
 #include "support/text.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/tools/shared/web_research/web_lookups.h"
+#include "agent/research/web/web_lookups.h"
 #include "records/description.h"
 
 namespace quorvex::tools {

@@ -4,10 +4,10 @@
 
 #include "agent/core/fired_tool_call.h"
 #include "agent/core/tool_wire_text.h"
-#include "agent/tools/shared/web_research/web_lookups.h"
+#include "agent/research/web/web_lookups.h"
+#include "agent/tools/shared/research_result/research_receipt_lines.h"
 #include "agent/tools/web_research/web_research_arm.h"
 #include "agent/tools/web_research/web_research_input.h"
-#include "agent/tools/shared/research_result/research_receipt_lines.h"
 
 namespace quorvex::tools {
 namespace {

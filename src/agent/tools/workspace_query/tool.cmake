@@ -1,3 +1,3 @@
 # The library of this tool, among every tool's (src/CMakeLists.txt reads each tool folder's tool.cmake).
-quorvex_library(agent/tools/workspace_query DEPS agent/tools/shared/workspace_tool_job agent/tools/shared/file_reading agent/tools/shared/lists)
+quorvex_library(agent/tools/workspace_query DEPS agent/workspace_tools agent/tools/shared/file_reading agent/tools/shared/lists)
 list(APPEND QUORVEX_AGENT_TOOL_LIBRARIES agent/tools/workspace_query)

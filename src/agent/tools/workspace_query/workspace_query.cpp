@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "agent/tools/shared/file_reading/file_reading.h"
+#include "agent/workspace_tools/root_index.h"
 #include "records/record_json.h"
 #include "support/text.h"
-#include "agent/tools/shared/file_reading/file_reading.h"
-#include "agent/tools/shared/workspace/root_index.h"
 #include "workspace/ai_file_policy.h"
 #include "workspace/concern_ranked_files.h"
 #include "workspace/workspace_map_paths.h"

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "agent/tools/shared/workspace/desktop_tool_output.h"
-#include "agent/tools/shared/workspace/workspace_tool_services.h"
 #include "agent/tools/workspace_query/workspace_query_input.h"
+#include "agent/workspace_tools/desktop_tool_output.h"
+#include "agent/workspace_tools/workspace_tool_services.h"
 #include "lanes/chat_binding.h"
 #include "support/result.h"
 

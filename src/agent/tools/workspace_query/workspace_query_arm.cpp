@@ -5,17 +5,17 @@
 #include <utility>
 #include <vector>
 
+#include "agent/core/arguments/tool_input.h"
 #include "agent/core/round/arm_receipts.h"
-#include "agent/tools/shared/workspace_tool_job/workspace_tool_job.h"
+#include "agent/core/round/tool_receipts.h"
+#include "agent/core/tool_result.h"
+#include "agent/tools/shared/lists/text_list_field.h"
 #include "agent/tools/workspace_query/workspace_query.h"
 #include "agent/tools/workspace_query/workspace_query_result.h"
-#include "agent/tools/shared/lists/text_list_field.h"
+#include "agent/workspace_tools/workspace_tool_job.h"
 #include "records/loose_readers.h"
 #include "records/record_json.h"
 #include "support/text.h"
-#include "agent/core/arguments/tool_input.h"
-#include "agent/core/round/tool_receipts.h"
-#include "agent/core/tool_result.h"
 
 namespace quorvex::tools {
 

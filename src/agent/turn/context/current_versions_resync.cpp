@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "agent/tools/shared/current_versions/current_versions_reading.h"
-#include "agent/tools/shared/current_versions/deposit_entries.h"
-#include "agent/tools/shared/current_versions/deposit_stored_form.h"
+#include "agent/current_versions/current_versions_reading.h"
+#include "agent/current_versions/deposit_entries.h"
+#include "agent/current_versions/deposit_stored_form.h"
 #include "paths/path_forms.h"
 #include "support/json.h"
 #include "support/text.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "agent/tools/shared/current_versions/workspace_paths_read.h"
+#include "agent/current_versions/workspace_paths_read.h"
 #include "lanes/chat_lane_host.h"
 #include "records/current_versions_deposit.h"
 

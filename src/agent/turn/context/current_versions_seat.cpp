@@ -2,11 +2,11 @@
 
 #include <utility>
 
+#include "agent/current_versions/deposit_coverage.h"
+#include "agent/current_versions/deposit_text.h"
+#include "agent/turn/context/turn_tail.h"
 #include "support/json.h"
 #include "support/text.h"
-#include "agent/tools/shared/current_versions/deposit_coverage.h"
-#include "agent/tools/shared/current_versions/deposit_text.h"
-#include "agent/turn/context/turn_tail.h"
 
 namespace quorvex::turn {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "agent/tools/shared/current_versions/deposit_stored_form.h"
+#include "agent/current_versions/deposit_stored_form.h"
 #include "brain/current_versions_deposit.h"
 #include "paths/brain_paths.h"
 

@@ -6,19 +6,19 @@
 #include <utility>
 #include <vector>
 
-#include "support/text.h"
-#include "terminal/command_intent.h"
+#include "agent/core/agent_tool_registry.h"
+#include "agent/core/arguments/face_paths.h"
+#include "agent/core/arguments/tool_input.h"
+#include "agent/job_entries/tool_job_entries.h"
+#include "agent/tools/agent_tool_list.h"
+#include "agent/tools/shared/edit_flight/edit_flight_face.h"
+#include "agent/tools/shared/lists/json_entry_lists.h"
+#include "agent/turn/faces/tool_face_arguments.h"
 #include "records/description.h"
 #include "records/loose_readers.h"
 #include "records/record_json.h"
-#include "agent/core/agent_tool_registry.h"
-#include "agent/core/arguments/tool_input.h"
-#include "agent/tools/agent_tool_list.h"
-#include "agent/tools/shared/lists/json_entry_lists.h"
-#include "agent/tools/shared/job_entries/tool_job_entries.h"
-#include "agent/core/arguments/face_paths.h"
-#include "agent/tools/shared/edit_flight/edit_flight_face.h"
-#include "agent/turn/faces/tool_face_arguments.h"
+#include "support/text.h"
+#include "terminal/command_intent.h"
 
 namespace quorvex::turn {
 

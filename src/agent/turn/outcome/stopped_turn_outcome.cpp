@@ -1,6 +1,6 @@
 #include "agent/turn/outcome/stopped_turn_outcome.h"
 
-#include "agent/tools/shared/current_versions/deposit_text.h"
+#include "agent/current_versions/deposit_text.h"
 
 namespace quorvex::turn {
 

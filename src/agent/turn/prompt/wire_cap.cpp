@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
-#include "brain/prompt_budget.h"
-#include "agent/tools/shared/current_versions/deposit_coverage.h"
-#include "agent/tools/shared/current_versions/deposit_entries.h"
-#include "agent/tools/shared/current_versions/deposit_text.h"
+#include "agent/current_versions/deposit_coverage.h"
+#include "agent/current_versions/deposit_entries.h"
+#include "agent/current_versions/deposit_text.h"
+#include "agent/turn/context/current_versions_seat.h"
 #include "agent/turn/prompt/previous_turns.h"
 #include "agent/turn/prompt/stored_turn_readers.h"
-#include "agent/turn/context/current_versions_seat.h"
 #include "agent/turn/prompt/token_estimate.h"
 #include "agent/turn/prompt/turn_opening.h"
+#include "brain/prompt_budget.h"
 #include "llm/message_wire_text.h"
 
 namespace quorvex::turn {

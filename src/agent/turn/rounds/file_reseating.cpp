@@ -5,13 +5,13 @@
 #include <string_view>
 #include <tuple>
 
-#include "paths/path_forms.h"
-#include "support/text.h"
-#include "agent/tools/shared/change_summary/change_summary.h"
-#include "agent/tools/shared/current_versions/seated_file_blocks.h"
 #include "agent/core/tool_wire_text.h"
+#include "agent/current_versions/seated_file_blocks.h"
 #include "agent/receipts/receipt_lines.h"
 #include "agent/receipts/reseating/reseat_results.h"
+#include "agent/tools/shared/change_summary/change_summary.h"
+#include "paths/path_forms.h"
+#include "support/text.h"
 
 namespace quorvex::turn {
 

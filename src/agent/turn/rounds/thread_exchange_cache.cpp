@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "support/text.h"
+#include "agent/current_versions/seated_file_blocks.h"
 #include "agent/turn/prompt/token_estimate.h"
 #include "agent/turn/prompt/wire_cap.h"
-#include "agent/tools/shared/current_versions/seated_file_blocks.h"
+#include "support/text.h"
 #include "workspace/index_lookups.h"
 
 namespace quorvex::turn {

@@ -4,16 +4,16 @@
 #include <array>
 #include <optional>
 
-#include "llm/context_slot_messages.h"
-#include "support/text.h"
 #include "agent/core/arguments/tool_argument_readers.h"
-#include "agent/tools/shared/current_versions/seat_expiry.h"
+#include "agent/core/tool_wire_text.h"
+#include "agent/current_versions/seat_expiry.h"
+#include "agent/current_versions/seated_file_blocks.h"
 #include "agent/receipts/tool_result_checks.h"
 #include "agent/tools/shared/change_summary/change_summary.h"
-#include "agent/core/tool_wire_text.h"
 #include "agent/turn/context/step_budget.h"
 #include "agent/turn/rounds/file_reseating.h"
-#include "agent/tools/shared/current_versions/seated_file_blocks.h"
+#include "llm/context_slot_messages.h"
+#include "support/text.h"
 
 namespace quorvex::turn {
 

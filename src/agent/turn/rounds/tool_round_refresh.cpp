@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <utility>
 
-#include "agent/tools/turn_seats.h"
-#include "support/text.h"
-#include "agent/tools/shared/current_versions/seated_file_blocks.h"
-#include "agent/tools/shared/current_versions/seat_expiry.h"
+#include "agent/current_versions/seat_expiry.h"
+#include "agent/current_versions/seated_file_blocks.h"
 #include "agent/receipts/tool_result_labels.h"
+#include "agent/tools/turn_seats.h"
 #include "agent/turn/context/path_notes.h"
 #include "agent/turn/prompt/turn_opening.h"
 #include "agent/turn/rounds/file_reseating.h"
 #include "agent/turn/rounds/thread_exchange_cache.h"
+#include "support/text.h"
 
 namespace quorvex::turn {
 

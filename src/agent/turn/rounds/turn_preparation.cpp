@@ -1,18 +1,18 @@
-#include "agent/tools/shared/terminal_sessions/terminal_board.h"
+#include "agent/chat_terminal/sessions/terminal_board.h"
 #include "agent/turn/rounds/turn_preparation.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <set>
 
+#include "agent/catalogue/provider_tools.h"
+#include "agent/core/house_tool_seating_host.h"
+#include "agent/core/window_terminal_hosts.h"
+#include "agent/current_versions/seated_file_blocks.h"
+#include "agent/turn/outcome/host_turn_llm_overlay.h"
 #include "lanes/chat_lane_state.h"
 #include "lanes/lane_reads.h"
 #include "support/text.h"
-#include "agent/core/house_tool_seating_host.h"
-#include "agent/tools/shared/current_versions/seated_file_blocks.h"
-#include "agent/catalogue/provider_tools.h"
-#include "agent/core/window_terminal_hosts.h"
-#include "agent/turn/outcome/host_turn_llm_overlay.h"
 
 namespace quorvex::turn {
 

@@ -6,11 +6,11 @@
 #include <system_error>
 #include <utility>
 
-#include "agent/tools/shared/current_versions/current_versions_reading.h"
+#include "agent/current_versions/current_versions_reading.h"
+#include "agent/file_writes/tool_file_io.h"
 #include "agent/tools/desktop_tool_executor.h"
-#include "agent/tools/shared/tool_file_io/tool_file_io.h"
-#include "records/json_text_lists.h"
 #include "orchestrator/host/host_reach.h"
+#include "records/json_text_lists.h"
 #include "support/text.h"
 #include "workspace/tool_path_resolution.h"
 

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <utility>
 
-#include "agent/tools/shared/current_versions/current_versions_reading.h"
+#include "agent/current_versions/current_versions_reading.h"
 #include "agent/tools/desktop_tool_executor.h"
-#include "orchestrator/roduzazed_skills.h"
 #include "orchestrator/host/host_reach.h"
+#include "orchestrator/roduzazed_skills.h"
 #include "paths/brain_paths.h"
 #include "support/text.h"
 

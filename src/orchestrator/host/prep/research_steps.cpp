@@ -11,13 +11,13 @@
 #include <set>
 #include <utility>
 
-#include "agent/tools/shared/workspace_research/workspace_research.h"
-#include "agent/tools/shared/research_side_call/research_side_call.h"
-#include "agent/tools/shared/web_research/web_research_gathering.h"
-#include "agent/tools/shared/web_research/web_research_summary.h"
-#include "agent/tools/shared/web_research/web_lookups.h"
-#include "agent/tools/shared/web_research/web_research_texts.h"
 #include "agent/core/tool_unit.h"
+#include "agent/research/side_call/research_side_call.h"
+#include "agent/research/web/web_lookups.h"
+#include "agent/research/web/web_research_gathering.h"
+#include "agent/research/web/web_research_summary.h"
+#include "agent/research/web/web_research_texts.h"
+#include "agent/research/workspace/workspace_research.h"
 #include "agent/tools/desktop_tool_executor.h"
 #include "llm/research_llm_settings.h"
 #include "orchestrator/host/host_reach.h"

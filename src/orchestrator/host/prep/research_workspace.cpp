@@ -10,7 +10,7 @@
 #include <exception>
 #include <utility>
 
-#include "agent/tools/shared/current_versions/current_versions_reading.h"
+#include "agent/current_versions/current_versions_reading.h"
 #include "agent/tools/desktop_tool_executor.h"
 #include "orchestrator/host/host_backend.h"
 #include "orchestrator/host/host_reach.h"

@@ -5,12 +5,12 @@
 #include <utility>
 #include <vector>
 
+#include "agent/chat_terminal/runs/terminal_runner.h"
 #include "agent/dispatch/execute_agent_tool.h"
+#include "agent/file_writes/tool_file_io.h"
 #include "agent/side_calls/verification_output.h"
-#include "orchestrator/host/prep/scaffold_templates.h"
-#include "agent/tools/shared/terminal_runs/terminal_runner.h"
-#include "agent/tools/shared/tool_file_io/tool_file_io.h"
 #include "orchestrator/host/host_reach.h"
+#include "orchestrator/host/prep/scaffold_templates.h"
 #include "paths/file_text.h"
 #include "support/text.h"
 #include "workspace/tool_path_resolution.h"

@@ -5,14 +5,14 @@
 #include <exception>
 #include <utility>
 
-#include "agent/tools/shared/current_versions/current_versions_reading.h"
+#include "agent/current_versions/current_versions_reading.h"
 #include "agent/tools/desktop_tool_executor.h"
-#include "records/json_text_lists.h"
 #include "orchestrator/host/host_backend.h"
-#include "orchestrator/host/prep/coding_handoff.h"
 #include "orchestrator/host/host_reach.h"
+#include "orchestrator/host/prep/coding_handoff.h"
 #include "orchestrator/host/prep/repo_search.h"
 #include "orchestrator/host/prep/research_steps.h"
+#include "records/json_text_lists.h"
 #include "support/text.h"
 
 namespace quorvex::orchestrator::host {

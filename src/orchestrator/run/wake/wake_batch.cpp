@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "agent/tools/shared/current_versions/deposit_coverage.h"
+#include "agent/current_versions/deposit_coverage.h"
 #include "llm/context_slot_messages.h"
 #include "orchestrator/driver/coding_turn_readers.h"
 #include "orchestrator/driver/driver_tools.h"

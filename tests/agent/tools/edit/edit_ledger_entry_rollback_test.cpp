@@ -87,7 +87,7 @@ TEST_F(EditLedgerRollbackTest, RollingBackRestoresTheExactBytes) {
     arguments["path"] = name;
     const ToolCall call{"call-" + std::to_string(serial), c.tool, "t", arguments};
     const EditResult result = apply_edit_call(context(), call, {});
-    ASSERT_EQ(result.receipt.status, "done") << c.name << ": " << tool_result_json(result.outcome).dump();
+    ASSERT_EQ(result.receipt.status, "done") << c.name << ": " << tool_result_json(result.outcome()).dump();
     ASSERT_EQ(bytes_of(name), c.after) << c.name;
 
     // Recorded as the window records it.

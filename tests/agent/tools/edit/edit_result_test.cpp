@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,7 @@ TEST(EditResult, ACallThatRan) {
   };
   for (const Case& c : cases) {
     const EditResult result = build_edit_result({}, call_with(Json::object()), c.changes, c.failures);
-    const Json& outcome = result.outcome.body;
+    const Json outcome = result.outcome().body;
     const Json receipt = tools::tool_receipt_json(result.receipt);
     EXPECT_EQ(receipt["status"], c.status) << c.name;
     EXPECT_EQ(receipt["result"], c.result) << c.name;
@@ -76,7 +77,7 @@ TEST(EditResult, TheWholePairOfADoneCall) {
   const Json change = {{"kind", "edit"},         {"path", "/src/a.ts"},     {"editable_block_id", ""},
                        {"complete_file", false}, {"old_content", "old();"}, {"new_content", "new();"},
                        {"content_bytes", 120},   {"bytes_written", 120}};
-  EXPECT_EQ(tool_result_json(result.outcome), (Json{{"id", "call-1"},
+  EXPECT_EQ(tool_result_json(result.outcome()), (Json{{"id", "call-1"},
                                   {"name", "files_make_edits"},
                                   {"transportToolCallId", "transport-1"},
                                   {"emittedArguments", arguments},
@@ -96,12 +97,50 @@ TEST(EditResult, TheWholePairOfADoneCall) {
                                   {"wireKind", "mutation"},
                                   {"metadata", Json{{"workspaceRuntime", true}, {"wireKind", "mutation"}}}}));
   // Keys come out in byte order.
-  EXPECT_EQ(tool_result_json(result.outcome).dump().rfind("{\"completedChanges\"", 0), 0u);
+  EXPECT_EQ(tool_result_json(result.outcome()).dump().rfind("{\"completedChanges\"", 0), 0u);
 
   // Without a change the previous reads are left out.
   const EditResult failed =
       build_edit_result({}, call_with(arguments), {}, {ApplyFailure{"no_match", "/a", "gone"}});
-  EXPECT_FALSE(failed.outcome.body.contains("previous_file_reads_no_longer_needed"));
+  EXPECT_FALSE(failed.outcome().body.contains("previous_file_reads_no_longer_needed"));
+}
+
+// Each way a call ends keeps its answer as a record the arm reads (the changes as made, the failures, the
+// stop), and the tool result the round hands on is written from that record alone: the same answer gives
+// the same bytes, and each change's JSON is the one the result and the receipt carry.
+TEST(EditResult, TheAnswerIsARecordAndTheResultIsWrittenFromIt) {
+  const CompletedChange created{"create", "/src/new.ts", true, "", "export {};\n", 11, std::nullopt};
+  const CompletedChange edited{"edit", "/src/a.ts", false, "old();", "new();", 120, 7};
+  const ApplyFailure missing{"no_match", " /src/b.ts ", "not found"};
+  const ToolCall call = call_with(Json{{"previous_file_reads_no_longer_needed", Json::array({" /src/z.ts "})}});
+
+  const EditResult ran = build_edit_result({}, call, {created, edited}, {missing});
+  EXPECT_EQ(ran.answer.completed_changes, (std::vector<CompletedChange>{created, edited}));
+  EXPECT_EQ(ran.answer.apply_failures, std::optional<std::vector<ApplyFailure>>(std::vector<ApplyFailure>{missing}));
+  EXPECT_EQ(ran.answer.inspect_paths, (std::vector<std::string>{"/src/b.ts"}));
+  EXPECT_EQ(ran.answer.previous_reads, (std::vector<std::string>{"/src/z.ts"}));
+  EXPECT_FALSE(ran.answer.error.has_value());
+  EXPECT_FALSE(ran.answer.stopped);
+  EXPECT_EQ(ran.answer.head.id, "call-1");
+
+  const ToolResult written = edit_tool_result(ran.answer);
+  EXPECT_EQ(written, ran.outcome());
+  EXPECT_EQ(written.body["completedChanges"],
+            Json::array({completed_change_json(created), completed_change_json(edited)}));
+  EXPECT_EQ(ran.receipt.observation["completed_changes"], written.body["completedChanges"]);
+  EXPECT_EQ(completed_change_json(edited)["start_line"], 7);
+  EXPECT_FALSE(completed_change_json(created).contains("start_line"));
+
+  const EditResult stopped = edit_stopped_result(call, "Stopped by user.");
+  EXPECT_TRUE(stopped.answer.stopped);
+  EXPECT_TRUE(stopped.answer.completed_changes.empty());
+  EXPECT_EQ(stopped.answer.apply_failures, std::optional<std::vector<ApplyFailure>>(std::vector<ApplyFailure>{}));
+  EXPECT_EQ(stopped.answer.error, std::optional<std::string>("Stopped by user."));
+
+  const EditResult failed = edit_write_failed_result(call, " /src/c.ts ", "disk full");
+  EXPECT_FALSE(failed.answer.stopped);
+  EXPECT_EQ(failed.answer.inspect_paths, (std::vector<std::string>{"/src/c.ts"}));
+  EXPECT_EQ(failed.answer.error, std::optional<std::string>("disk full"));
 }
 
 TEST(EditResult, ChecksRunOnlyForChangesAndReachTheReceipt) {
@@ -116,10 +155,10 @@ TEST(EditResult, ChecksRunOnlyForChangesAndReachTheReceipt) {
   };
   const EditResult done = build_edit_result(checks, call_with(Json::object()), {kChange}, {});
   EXPECT_EQ(runs, 1);
-  EXPECT_EQ(done.outcome.body["architectureFileChecks"],
+  EXPECT_EQ(done.outcome().body["architectureFileChecks"],
             brain::file_check_entries_json({{"/src/a.ts", "json_parse", "json parse", true, ""}}));
-  EXPECT_EQ(done.receipt.observation["architectureFileChecks"], done.outcome.body["architectureFileChecks"]);
-  EXPECT_FALSE(done.outcome.body.contains("architectureToolchains"));
+  EXPECT_EQ(done.receipt.observation["architectureFileChecks"], done.outcome().body["architectureFileChecks"]);
+  EXPECT_FALSE(done.outcome().body.contains("architectureToolchains"));
   EXPECT_FALSE(done.receipt.observation.contains("architectureToolchains"));
 
   build_edit_result(checks, call_with(Json::object()), {}, {ApplyFailure{"no_match", "/a", "gone"}});
@@ -129,28 +168,28 @@ TEST(EditResult, ChecksRunOnlyForChangesAndReachTheReceipt) {
 TEST(EditResult, WriteFailedAndStopped) {
   const ToolCall call = call_with(Json{{"path", "a"}});
   const EditResult with_path = edit_write_failed_result(call, " /src/a.ts ", "disk full");
-  EXPECT_EQ(with_path.outcome.body["applyFailures"],
+  EXPECT_EQ(with_path.outcome().body["applyFailures"],
             Json::array({Json{{"code", "write_failed"}, {"path", " /src/a.ts "}, {"message", "disk full"}}}));
-  EXPECT_EQ(with_path.outcome.body["inspectPaths"], Json::array({"/src/a.ts"}));
-  EXPECT_EQ(with_path.outcome.body["error"], "disk full");
-  EXPECT_EQ(with_path.outcome.body["completedChanges"], Json::array());
+  EXPECT_EQ(with_path.outcome().body["inspectPaths"], Json::array({"/src/a.ts"}));
+  EXPECT_EQ(with_path.outcome().body["error"], "disk full");
+  EXPECT_EQ(with_path.outcome().body["completedChanges"], Json::array());
   EXPECT_EQ(with_path.receipt.status, "error");
   EXPECT_EQ(with_path.receipt.result, "disk full");
   EXPECT_EQ(with_path.receipt.error, "disk full");
   EXPECT_EQ(with_path.receipt.observation, (Json{{"kind", "files_make_edits"},
                                                     {"summary", "disk full"},
-                                                    {"apply_failures", with_path.outcome.body["applyFailures"]}}));
+                                                    {"apply_failures", with_path.outcome().body["applyFailures"]}}));
 
   const EditResult no_path = edit_write_failed_result(call, "", "User declined this file edit.");
-  EXPECT_EQ(no_path.outcome.body["applyFailures"][0]["path"], "");
-  EXPECT_FALSE(no_path.outcome.body.contains("inspectPaths"));
+  EXPECT_EQ(no_path.outcome().body["applyFailures"][0]["path"], "");
+  EXPECT_FALSE(no_path.outcome().body.contains("inspectPaths"));
 
   const EditResult stopped = edit_stopped_result(call, "Stopped by user.");
-  EXPECT_EQ(stopped.outcome.body["stopped"], true);
-  EXPECT_EQ(stopped.outcome.body["completedChanges"], Json::array());
-  EXPECT_EQ(stopped.outcome.body["applyFailures"], Json::array());
-  EXPECT_EQ(stopped.outcome.body["error"], "Stopped by user.");
-  EXPECT_FALSE(stopped.outcome.body.contains("inspectPaths"));
+  EXPECT_EQ(stopped.outcome().body["stopped"], true);
+  EXPECT_EQ(stopped.outcome().body["completedChanges"], Json::array());
+  EXPECT_EQ(stopped.outcome().body["applyFailures"], Json::array());
+  EXPECT_EQ(stopped.outcome().body["error"], "Stopped by user.");
+  EXPECT_FALSE(stopped.outcome().body.contains("inspectPaths"));
   EXPECT_EQ(stopped.receipt.status, "stopped");
   EXPECT_EQ(stopped.receipt.result, "Stopped by user.");
   EXPECT_FALSE(stopped.receipt.error.has_value());
@@ -207,7 +246,7 @@ TEST(EditResult, TheMembersOfEachEndingByteForByte) {
        R"({"streamedSemanticToolStart":false,"streamedToolStart":false,"wireKind":"mutation","workspaceRuntime":true})"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(c.result.outcome.body.dump(), c.body) << c.name;
+    EXPECT_EQ(c.result.outcome().body.dump(), c.body) << c.name;
     EXPECT_EQ(c.result.receipt.observation.dump(), c.observation) << c.name;
     EXPECT_EQ(c.result.receipt.metadata.dump(), c.metadata) << c.name;
   }

@@ -78,9 +78,9 @@ TEST_F(EditToolsTest, InsertsBeforeOrAfterTheAnchor) {
     arguments["path"] = "a.ts";
     const EditResult result = insert(arguments);
     EXPECT_EQ(bytes_of("a.ts"), c.after) << c.name;
-    ASSERT_EQ(result.outcome.body["completedChanges"].size(), 1u)
-        << c.name << ": " << tool_result_json(result.outcome).dump();
-    const Json& change = result.outcome.body["completedChanges"][0];
+    ASSERT_EQ(result.outcome().body["completedChanges"].size(), 1u)
+        << c.name << ": " << tool_result_json(result.outcome()).dump();
+    const Json change = result.outcome().body["completedChanges"][0];
     EXPECT_EQ(change["kind"], "edit") << c.name;
     EXPECT_EQ(change["path"], "/a.ts") << c.name;
     EXPECT_EQ(change["complete_file"], false) << c.name;
@@ -143,10 +143,10 @@ TEST_F(EditToolsTest, InsertsThatFailChangeNothing) {
   for (const Case& c : cases) {
     const EditResult result = insert(c.arguments, c.seated);
     EXPECT_EQ(result.receipt.status, "error") << c.name;
-    ASSERT_EQ(result.outcome.body["applyFailures"].size(), 1u) << c.name;
-    EXPECT_EQ(result.outcome.body["applyFailures"][0]["code"], c.code) << c.name;
-    EXPECT_EQ(result.outcome.body["applyFailures"][0]["message"], c.message) << c.name;
-    EXPECT_EQ(result.outcome.body.value("inspectPaths", Json(nullptr)), c.inspect_paths) << c.name;
+    ASSERT_EQ(result.outcome().body["applyFailures"].size(), 1u) << c.name;
+    EXPECT_EQ(result.outcome().body["applyFailures"][0]["code"], c.code) << c.name;
+    EXPECT_EQ(result.outcome().body["applyFailures"][0]["message"], c.message) << c.name;
+    EXPECT_EQ(result.outcome().body.value("inspectPaths", Json(nullptr)), c.inspect_paths) << c.name;
   }
   EXPECT_EQ(bytes_of("a.ts"), "dup();\ndup();\n");
   EXPECT_EQ(bytes_of("b.ts"), "dup();\n");
@@ -172,9 +172,9 @@ TEST_F(EditToolsTest, CreatesNewFiles) {
   };
   for (const Case& c : cases) {
     const EditResult result = create(Json{{"path", c.path}, {"content", c.content}});
-    ASSERT_EQ(result.receipt.status, "done") << c.name << ": " << tool_result_json(result.outcome).dump();
+    ASSERT_EQ(result.receipt.status, "done") << c.name << ": " << tool_result_json(result.outcome()).dump();
     EXPECT_EQ(bytes_of(c.file), c.bytes) << c.name;
-    const Json& change = result.outcome.body["completedChanges"][0];
+    const Json change = result.outcome().body["completedChanges"][0];
     EXPECT_EQ(change, (Json{{"kind", "create"},
                             {"path", c.path},
                             {"editable_block_id", ""},
@@ -197,11 +197,11 @@ TEST_F(EditToolsTest, ACreateNeverReplacesWhatExists) {
     const EditResult result = create(Json{{"path", path}, {"content", "replaced"}});
     EXPECT_EQ(result.receipt.status, "error") << path;
     EXPECT_EQ(
-        result.outcome.body["applyFailures"],
+        result.outcome().body["applyFailures"],
         Json::array({Json{
             {"code", "write_failed"}, {"path", path}, {"message", create_over_existing_message(path)}}}))
-        << path << ": " << tool_result_json(result.outcome).dump();
-    EXPECT_EQ(result.outcome.body["inspectPaths"], Json::array({path}));
+        << path << ": " << tool_result_json(result.outcome()).dump();
+    EXPECT_EQ(result.outcome().body["inspectPaths"], Json::array({path}));
   }
   EXPECT_EQ(
       create_over_existing_message("keep.ts"),
@@ -226,11 +226,11 @@ TEST_F(EditToolsTest, CreatesThatFail) {
   };
   for (const Case& c : cases) {
     const EditResult result = create(Json{{"path", c.path}, {"content", "x"}});
-    EXPECT_EQ(result.outcome.body["error"], c.message) << c.path;
+    EXPECT_EQ(result.outcome().body["error"], c.message) << c.path;
   }
   EXPECT_FALSE(fs::exists(base_ / "escape.txt"));
   EXPECT_FALSE(fs::exists(ref_ / "new.txt"));
-  EXPECT_EQ(create(Json{{"content", "x"}}).outcome.body["applyFailures"][0]["path"], "");
+  EXPECT_EQ(create(Json{{"content", "x"}}).outcome().body["applyFailures"][0]["path"], "");
 }
 
 TEST_F(EditToolsTest, TheNamePicksTheBody) {
@@ -263,7 +263,7 @@ TEST_F(EditToolsTest, TheNamePicksTheBody) {
   for (const Case& c : cases) {
     put("n.txt", "a");
     const EditResult result = run(c.name, c.arguments);
-    EXPECT_EQ(result.receipt.status, "done") << c.name << ": " << tool_result_json(result.outcome).dump();
+    EXPECT_EQ(result.receipt.status, "done") << c.name << ": " << tool_result_json(result.outcome()).dump();
     EXPECT_EQ(bytes_of(c.file), c.bytes) << c.name;
     EXPECT_EQ(result.receipt.name, c.name) << c.name;  // the name as the model sent it
   }

@@ -42,14 +42,14 @@ TEST_F(FileEditsTest, EditsOfOneFileApplyInOrderAndWriteItOnce) {
                                        triple("src/a.ts", "nowhere", "x"),
                                        triple("src/a.ts", "const b = 2;", "const b = 20;")})}});
   EXPECT_EQ(bytes_of("src/a.ts"), "const a = 100;\nconst b = 20;\n");
-  ASSERT_EQ(result.outcome.body["completedChanges"].size(), 3u);
-  for (const Json& change : result.outcome.body["completedChanges"]) {
+  ASSERT_EQ(result.outcome().body["completedChanges"].size(), 3u);
+  for (const Json& change : result.outcome().body["completedChanges"]) {
     EXPECT_EQ(change["path"], "/src/a.ts");
     EXPECT_EQ(change["bytes_written"], 29);
     EXPECT_EQ(change["content_bytes"], 29);
   }
-  EXPECT_EQ(result.outcome.body["completedChanges"][1]["old_content"], "const a = 10;");
-  EXPECT_EQ(result.outcome.body["applyFailures"],
+  EXPECT_EQ(result.outcome().body["completedChanges"][1]["old_content"], "const a = 10;");
+  EXPECT_EQ(result.outcome().body["applyFailures"],
             Json::array({Json{{"code", "no_match"},
                               {"path", "/src/a.ts"},
                               {"message", "exact_text_to_replace was not found in /src/a.ts."}}}));
@@ -110,13 +110,13 @@ TEST_F(FileEditsTest, CallsWithoutEdits) {
        {Json::object(), Json{{"edits", Json::array()}}, Json{{"replacement_text", "x"}},
         Json{{"edits", "not a list"}}, Json::array()}) {
     const EditResult result = edit(arguments);
-    EXPECT_EQ(result.outcome.body["error"], std::string(kNoEditsMessage)) << arguments.dump();
-    EXPECT_EQ(result.outcome.body["applyFailures"][0]["path"], "") << arguments.dump();
-    EXPECT_FALSE(result.outcome.body.contains("inspectPaths"));
+    EXPECT_EQ(result.outcome().body["error"], std::string(kNoEditsMessage)) << arguments.dump();
+    EXPECT_EQ(result.outcome().body["applyFailures"][0]["path"], "") << arguments.dump();
+    EXPECT_FALSE(result.outcome().body.contains("inspectPaths"));
   }
   // Elements that are not objects give edits with empty texts: each fails on its own.
   const EditResult odd = edit(Json{{"edits", Json::array({7})}});
-  EXPECT_EQ(odd.outcome.body["applyFailures"][0]["message"], std::string(kEditNeedsPathMessage));
+  EXPECT_EQ(odd.outcome().body["applyFailures"][0]["message"], std::string(kEditNeedsPathMessage));
 }
 
 TEST_F(FileEditsTest, TheFileIsInferredFromTheSeatedFiles) {
@@ -141,15 +141,15 @@ TEST_F(FileEditsTest, TheFileIsInferredFromTheSeatedFiles) {
         Json{{"edits", Json::array({{{"exact_text_to_replace", c.exact}, {"replacement_text", "done();"}}})}},
         c.seated);
     if (c.changed.empty()) {
-      EXPECT_EQ(result.outcome.body["applyFailures"],
+      EXPECT_EQ(result.outcome().body["applyFailures"],
                 Json::array({Json{
                     {"code", "no_match"}, {"path", ""}, {"message", std::string(kEditNeedsPathMessage)}}}))
           << c.name;
       EXPECT_EQ(bytes_of("src/a.ts"), "alpha();\nshared();\n") << c.name;
       EXPECT_EQ(bytes_of("src/b.ts"), "beta();\nshared();\n") << c.name;
     } else {
-      ASSERT_EQ(result.outcome.body["completedChanges"].size(), 1u) << c.name;
-      EXPECT_EQ(result.outcome.body["completedChanges"][0]["path"], c.changed) << c.name;
+      ASSERT_EQ(result.outcome().body["completedChanges"].size(), 1u) << c.name;
+      EXPECT_EQ(result.outcome().body["completedChanges"][0]["path"], c.changed) << c.name;
       put("src/a.ts", "alpha();\nshared();\n");
       put("src/b.ts", "beta();\nshared();\n");
     }
@@ -163,9 +163,9 @@ TEST_F(FileEditsTest, PathsInTwoSpellingsShareOneGroup) {
                                        triple("/src/a.ts", "z;", "z1;")})}});
   EXPECT_EQ(bytes_of("src/a.ts"), "x1;\ny1;\n");
   EXPECT_EQ(result.writes.size(), 1u);
-  EXPECT_EQ(result.outcome.body["applyFailures"][0]["message"],
+  EXPECT_EQ(result.outcome().body["applyFailures"][0]["message"],
             "exact_text_to_replace was not found in /src/a.ts.");
-  EXPECT_EQ(result.outcome.body["inspectPaths"], Json::array({"/src/a.ts"}));
+  EXPECT_EQ(result.outcome().body["inspectPaths"], Json::array({"/src/a.ts"}));
 }
 
 TEST_F(FileEditsTest, LineBreaksAndBytes) {
@@ -188,10 +188,10 @@ TEST_F(FileEditsTest, LineBreaksAndBytes) {
     put("f.txt", c.before);
     const EditResult result =
         edit(Json{{"edits", Json::array({triple("f.txt", c.exact, c.replacement)})}});
-    EXPECT_EQ(bytes_of("f.txt"), c.after) << c.name << ": " << tool_result_json(result.outcome).dump();
+    EXPECT_EQ(bytes_of("f.txt"), c.after) << c.name << ": " << tool_result_json(result.outcome()).dump();
     ASSERT_EQ(result.writes.size(), 1u) << c.name;
     EXPECT_EQ(result.writes[0].before_content, c.before) << c.name;  // the bytes before, as they were
-    EXPECT_EQ(result.outcome.body["completedChanges"][0]["bytes_written"], c.after.size()) << c.name;
+    EXPECT_EQ(result.outcome().body["completedChanges"][0]["bytes_written"], c.after.size()) << c.name;
   }
 }
 
@@ -219,8 +219,8 @@ TEST_F(FileEditsTest, FilesThatCannotBeEditedAreLeftAlone) {
   };
   for (const Case& c : cases) {
     const EditResult result = edit(Json{{"edits", Json::array({triple(c.path, "x", "replaced")})}});
-    ASSERT_EQ(result.outcome.body["applyFailures"].size(), 1u) << c.path;
-    const Json& failure = result.outcome.body["applyFailures"][0];
+    ASSERT_EQ(result.outcome().body["applyFailures"].size(), 1u) << c.path;
+    const Json failure = result.outcome().body["applyFailures"][0];
     EXPECT_EQ(failure["code"], "write_failed") << c.path;
     EXPECT_EQ(failure["message"].get<std::string>().rfind(c.message, 0), 0u)
         << c.path << ": " << failure["message"];
@@ -249,7 +249,7 @@ TEST_F(FileEditsTest, ThePolicyHidesAndBlocksFiles) {
   };
   for (const auto& [path, refusal] : refusals) {
     const EditResult result = edit(Json{{"edits", Json::array({triple(path, "();", "(1);")})}});
-    EXPECT_EQ(result.outcome.body["applyFailures"][0]["message"], refusal) << path;
+    EXPECT_EQ(result.outcome().body["applyFailures"][0]["message"], refusal) << path;
   }
   EXPECT_EQ(bytes_of("src/hidden.ts"), "h();");
   EXPECT_EQ(bytes_of("src/blocked.ts"), "b();");
@@ -278,7 +278,7 @@ TEST_F(FileEditsTest, AChatWithoutABindingCannotEdit) {
       unbound,
       ToolCall{"c", "files_make_edits", "t", Json{{"edits", Json::array({triple("a.txt", "old", "new")})}}},
       {});
-  EXPECT_EQ(result.outcome.body["applyFailures"][0]["message"],
+  EXPECT_EQ(result.outcome().body["applyFailures"][0]["message"],
             "Chat `thread-2` has no folder bind. Bind the chat before tool I/O.");
   EXPECT_EQ(bytes_of("a.txt"), "old");
 }
@@ -356,7 +356,7 @@ TEST_F(ToolWriteConfinement, WritesThatReachOutsideTheBoundFoldersAreRefused) {
   };
   for (const Case& c : cases) {
     const EditResult result = run(c.tool, c.arguments);
-    const Json& body = result.outcome.body;
+    const Json body = result.outcome().body;
     const std::string message = body.contains("applyFailures") && !body["applyFailures"].empty()
                                     ? body["applyFailures"][0].value("message", std::string())
                                     : body.value("error", std::string());

@@ -29,14 +29,14 @@ TEST_F(StandardEditChecksTest, ACreatedPythonFileIsCheckedByPython) {
   };
 
   const EditResult broken = create("broken.py", "def f(:\n    pass\n");
-  ASSERT_TRUE(broken.outcome.body.contains("architectureFileChecks")) << tool_result_json(broken.outcome).dump();
-  const Json& record = broken.outcome.body["architectureFileChecks"].at(0);
+  ASSERT_TRUE(broken.outcome().body.contains("architectureFileChecks")) << tool_result_json(broken.outcome()).dump();
+  const Json record = broken.outcome().body["architectureFileChecks"].at(0);
   EXPECT_EQ(record["status"], "failed") << record.dump();
   EXPECT_NE(record["detail"].get<std::string>().find("SyntaxError"), std::string::npos) << record.dump();
 
   const EditResult fine = create("fine.py", "def f():\n    pass\n");
-  EXPECT_EQ(fine.outcome.body["architectureFileChecks"].at(0)["status"], "passed")
-      << tool_result_json(fine.outcome).dump();
+  EXPECT_EQ(fine.outcome().body["architectureFileChecks"].at(0)["status"], "passed")
+      << tool_result_json(fine.outcome()).dump();
 }
 
 TEST_F(StandardEditChecksTest, WithoutATerminalOnlyTheInProcessChecksRun) {
@@ -47,10 +47,10 @@ TEST_F(StandardEditChecksTest, WithoutATerminalOnlyTheInProcessChecksRun) {
         with_checks, ToolCall{"call-1", "files_create_new", "t-1", Json{{"path", path}, {"content", content}}},
         {});
   };
-  EXPECT_FALSE(create("unchecked.py", "def f(:\n").outcome.body.contains("architectureFileChecks"));
+  EXPECT_FALSE(create("unchecked.py", "def f(:\n").outcome().body.contains("architectureFileChecks"));
   const EditResult json = create("broken.json", "{");
-  ASSERT_TRUE(json.outcome.body.contains("architectureFileChecks")) << tool_result_json(json.outcome).dump();
-  EXPECT_EQ(json.outcome.body["architectureFileChecks"].at(0)["status"], "failed");
+  ASSERT_TRUE(json.outcome().body.contains("architectureFileChecks")) << tool_result_json(json.outcome()).dump();
+  EXPECT_EQ(json.outcome().body["architectureFileChecks"].at(0)["status"], "failed");
 }
 
 }  // namespace

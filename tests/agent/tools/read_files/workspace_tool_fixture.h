@@ -9,11 +9,11 @@
 #include <fstream>
 #include <string>
 
+#include "agent/workspace_tools/workspace_tool_services.h"
 #include "lanes/chat_binding.h"
 #include "paths/brain_paths.h"
 #include "testing/temp_data_home.h"
 #include "testing/temp_dir.h"
-#include "agent/tools/shared/workspace/workspace_tool_services.h"
 #include "workspace/concern_snapshot_cache.h"
 #include "workspace/workspace_index_locks.h"
 

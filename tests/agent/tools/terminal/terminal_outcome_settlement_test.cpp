@@ -12,9 +12,9 @@
 #include <optional>
 #include <thread>
 
+#include "agent/chat_terminal/runs/terminal_event.h"
 #include "agent/tools/terminal/terminal_run_fixture.h"
 #include "testing/env_guard.h"
-#include "agent/tools/shared/terminal_runs/terminal_event.h"
 
 namespace quorvex::tools {
 namespace {

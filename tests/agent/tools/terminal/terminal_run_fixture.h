@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "agent/chat_terminal/runs/terminal_runner.h"
 #include "agent/tools/terminal/terminal_run_context.h"
 #include "llm/llm_task_runner.h"
 #include "runtime/runtime.h"
@@ -21,7 +22,6 @@
 #include "testing/local_llm_provider.h"
 #include "testing/side_call_fixture.h"
 #include "testing/temp_dir.h"
-#include "agent/tools/shared/terminal_runs/terminal_runner.h"
 
 namespace quorvex::testing {}
 

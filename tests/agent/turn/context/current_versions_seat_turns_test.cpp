@@ -8,18 +8,18 @@
 #include <vector>
 
 #include "agent/core/tool_result.h"
-#include "brain/current_versions_deposit.h"
-#include "brain/thread_create.h"
-#include "paths/brain_paths.h"
-#include "agent/tools/shared/current_versions/current_versions_reading.h"
-#include "agent/tools/shared/current_versions/deposit_entries.h"
-#include "agent/tools/shared/current_versions/deposit_stored_form.h"
-#include "agent/tools/shared/current_versions/deposit_text.h"
+#include "agent/current_versions/current_versions_reading.h"
+#include "agent/current_versions/deposit_entries.h"
+#include "agent/current_versions/deposit_stored_form.h"
+#include "agent/current_versions/deposit_text.h"
 #include "agent/tools/desktop_tool_executor.h"
 #include "agent/tools/read_files/workspace_tool_fixture.h"
 #include "agent/turn/context/current_versions_resync.h"
 #include "agent/turn/context/current_versions_seat.h"
 #include "agent/turn/context/current_versions_storage.h"
+#include "brain/current_versions_deposit.h"
+#include "brain/thread_create.h"
+#include "paths/brain_paths.h"
 #include "paths/path_forms.h"
 
 namespace quorvex::turn {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "agent/tools/shared/current_versions/deposit_entries.h"
-#include "agent/tools/shared/current_versions/deposit_stored_form.h"
-#include "agent/tools/shared/current_versions/deposit_text.h"
+#include "agent/current_versions/deposit_entries.h"
+#include "agent/current_versions/deposit_stored_form.h"
+#include "agent/current_versions/deposit_text.h"
 
 namespace quorvex::turn {
 namespace {

@@ -9,22 +9,22 @@
 #include <string>
 #include <vector>
 
+#include "agent/current_versions/deposit_coverage.h"
+#include "agent/current_versions/deposit_entries.h"
+#include "agent/current_versions/deposit_stored_form.h"
+#include "agent/current_versions/deposit_text.h"
+#include "agent/turn/prompt/previous_turns.h"
+#include "agent/turn/prompt/stored_turn_readers.h"
+#include "agent/turn/prompt/token_estimate.h"
+#include "agent/turn/snapshot/turn_record.h"
 #include "brain/history_stores.h"
+#include "brain/prompt_budget.h"
+#include "brain/thread_load.h"
 #include "brain/turn_upsert.h"
+#include "llm/message_wire_text.h"
 #include "paths/brain_paths.h"
 #include "testing/brain_turn_fixture.h"
 #include "testing/temp_dir.h"
-#include "brain/prompt_budget.h"
-#include "brain/thread_load.h"
-#include "agent/turn/prompt/previous_turns.h"
-#include "agent/turn/prompt/stored_turn_readers.h"
-#include "agent/turn/snapshot/turn_record.h"
-#include "agent/tools/shared/current_versions/deposit_coverage.h"
-#include "agent/tools/shared/current_versions/deposit_entries.h"
-#include "agent/tools/shared/current_versions/deposit_stored_form.h"
-#include "agent/tools/shared/current_versions/deposit_text.h"
-#include "agent/turn/prompt/token_estimate.h"
-#include "llm/message_wire_text.h"
 
 namespace quorvex::turn {
 namespace {

@@ -16,16 +16,16 @@
 #include <string>
 #include <vector>
 
-#include "agent/core/agent_tool_registry.h"
 #include "agent/catalogue/provider_tools.h"
-#include "agent/receipts/fire_receipt.h"
+#include "agent/core/agent_tool_registry.h"
 #include "agent/core/round/tool_receipts.h"
 #include "agent/core/round/unrun_tool_calls.h"
 #include "agent/core/tool_result.h"
-#include "agent/tools/shared/job_entries/tool_job_entries.h"
+#include "agent/job_entries/tool_job_entries.h"
+#include "agent/receipts/fire_receipt.h"
 #include "agent/turn/faces/tool_call_face.h"
-#include "records/record_json.h"
 #include "agent/turn/rounds/offered_tool_catalogue.h"
+#include "records/record_json.h"
 #include "testing/file_text.h"
 
 namespace quorvex::turn {

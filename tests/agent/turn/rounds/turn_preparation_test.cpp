@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "agent/tools/shared/current_versions/deposit_stored_form.h"
-#include "lanes/chat_lane_state.h"
 #include "agent/core/house_tool_seating_host.h"
+#include "agent/current_versions/deposit_stored_form.h"
+#include "lanes/chat_lane_state.h"
 
 namespace quorvex::turn {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "agent/job_entries/tool_job_entries.h"
 #include "records/description.h"
-#include "agent/tools/shared/job_entries/tool_job_entries.h"
 
 namespace quorvex::tools {
 

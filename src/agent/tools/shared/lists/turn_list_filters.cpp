@@ -103,15 +103,6 @@ std::vector<std::pair<std::string, std::string>> fingerprints_of_paths(
   return out;
 }
 
-std::vector<terminal::TerminalSessionSummary> addressable_terminal_sessions(
-    const std::vector<terminal::TerminalSessionSummary>& sessions) {
-  std::vector<terminal::TerminalSessionSummary> out;
-  for (const terminal::TerminalSessionSummary& session : sessions) {
-    if (session.origin != terminal::SessionOrigin::app) out.push_back(session);
-  }
-  return out;
-}
-
 bool manifest_path_given(const std::vector<std::string>& arguments) {
   return std::any_of(arguments.begin(), arguments.end(), [](const std::string& argument) {
     return argument == "--manifest-path" || argument.starts_with("--manifest-path=");

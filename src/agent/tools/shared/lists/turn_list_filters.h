@@ -11,8 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "terminal/terminal_host.h"
-
 namespace quorvex::tools {
 
 // The trimmed texts that are not empty.
@@ -41,12 +39,6 @@ std::vector<std::pair<std::string, std::size_t>> span_lengths(const std::vector<
 std::vector<std::pair<std::string, std::string>> fingerprints_of_paths(
     const std::vector<std::string>& paths,
     const std::map<std::string, std::string, std::less<>>& fingerprints);
-// The sessions the agent may address, in their order: every one but those the app started for its own
-// work (SessionOrigin::app: the dependency repair, the checks). Who started a session decides, never its
-// command: a server the model started with `rm -rf node_modules && …` stays the model's. The one rule the
-// terminal board, the slots of terminal_send and terminal_stop and the terminal offers follow.
-std::vector<terminal::TerminalSessionSummary> addressable_terminal_sessions(
-    const std::vector<terminal::TerminalSessionSummary>& sessions);
 // Whether an argument is "--manifest-path" or begins with "--manifest-path=".
 bool manifest_path_given(const std::vector<std::string>& arguments);
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "records/description.h"
 #include "agent/core/tool_call.h"
 #include "agent/core/tool_result.h"
-#include "agent/tools/shared/job_entries/tool_job_entries.h"
+#include "agent/job_entries/tool_job_entries.h"
 #include "agent/tools/shared/lists/json_entry_lists.h"
+#include "records/description.h"
 
 namespace quorvex::tools {
 

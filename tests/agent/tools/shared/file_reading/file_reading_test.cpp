@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <string>
 
+#include "agent/tools/read_files/workspace_tool_fixture.h"
+#include "agent/workspace_tools/root_index.h"
 #include "records/record_json.h"
-#include "agent/tools/shared/workspace/root_index.h"
 #include "workspace/index_file_policy.h"
 #include "workspace/index_store.h"
-#include "agent/tools/read_files/workspace_tool_fixture.h"
 
 namespace quorvex::tools {
 namespace {

@@ -41,21 +41,6 @@ TEST(TurnListFilters, FingerprintsOfPaths) {
             (std::vector<std::pair<std::string, std::string>>{{"a", "fa"}, {"b", ""}}));
 }
 
-TEST(TurnListFilters, AddressableSessionsAreAllButTheAppsOwn) {
-  using terminal::SessionOrigin;
-  // Who started a session decides, never what its command says.
-  const std::vector<terminal::TerminalSessionSummary> sessions{
-      {"s1", "running", "npm run dev", "", SessionOrigin::agent},
-      {"s2", "running", "pnpm install && echo dependency-store-repair", "", SessionOrigin::agent},
-      {"s3", "running", "rm -rf node_modules && npm install", "", SessionOrigin::app},
-      {"s4", "running", "rm -rf node_modules && npm run dev", "", SessionOrigin::agent},
-      {"s5", "running", "npm test:followup-fix", "", SessionOrigin::agent},
-      {"s6", "running", "npm run build", "", SessionOrigin::app}};
-  std::vector<std::string> kept;
-  for (const auto& session : addressable_terminal_sessions(sessions)) kept.push_back(session.session_id);
-  EXPECT_EQ(kept, (std::vector<std::string>{"s1", "s2", "s4", "s5"}));
-}
-
 TEST(TurnListFilters, ManifestPathGiven) {
   struct Case {
     Texts arguments;

@@ -1,0 +1,269 @@
+#include "agent/current_versions/deposit_stored_form.h"
+
+#include <cmath>
+#include <initializer_list>
+#include <limits>
+#include <string_view>
+
+#include "agent/current_versions/deposit_block.h"
+#include "paths/path_forms.h"
+#include "records/record_json.h"
+#include "support/text.h"
+
+namespace quorvex::tools {
+
+using records::CurrentVersionsDeposit;
+using records::DepositBlock;
+namespace {
+
+// The largest magnitude a stored integer may have to read back exactly through the lenient integer reading.
+constexpr std::int64_t kExactIntegers = std::int64_t{1} << 53;
+
+bool holds_only_keys(const Json& object, std::initializer_list<std::string_view> keys) {
+  for (const auto& [key, value] : object.items()) {
+    bool listed = false;
+    for (std::string_view allowed : keys) listed = listed || key == allowed;
+    if (!listed) return false;
+  }
+  return true;
+}
+
+// Absent, or an integer the lenient reading gives back exactly.
+bool exact_integer_or_absent(const Json& object, const char* key) {
+  const Json* value = find_member(object, key);
+  if (value == nullptr) return true;
+  if (value->is_number_unsigned()) return value->get<std::uint64_t>() <= static_cast<std::uint64_t>(kExactIntegers);
+  if (!value->is_number_integer()) return false;
+  const std::int64_t number = value->get<std::int64_t>();
+  return number <= kExactIntegers && number >= -kExactIntegers;
+}
+
+bool is_text(const Json* value) { return value != nullptr && value->is_string(); }
+
+// The stored members of a deposit and of its entries: each list only when it is one.
+const Json* stored_entry_list(const Json& deposit) { return array_member(deposit, "entries"); }
+const Json* stored_block_list(const Json& deposit) { return array_member(deposit, "blocks"); }
+const Json* stored_path_list(const Json& deposit) { return array_member(deposit, "paths"); }
+const Json* stored_entry_blocks(const Json& entry) { return array_member(entry, "blocks"); }
+
+// The entry's "path" normalised when it is a string; empty otherwise.
+std::string stored_entry_path(const Json& entry) {
+  const Json* path = first_present_member(entry, {"path"});
+  return is_text(path) ? paths::rooted_path_form_or_empty(path->get_ref<const std::string&>()) : std::string();
+}
+
+// "retainWakes" when it is an integer that fits 64 signed bits (a float does not count).
+std::optional<std::int64_t> stored_retain_wakes(const Json& entry) {
+  const Json* value = first_present_member(entry, {"retainWakes"});
+  if (value == nullptr || !value->is_number_integer()) return std::nullopt;
+  if (value->is_number_unsigned()) {
+    const auto number = value->get<std::uint64_t>();
+    if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+    return static_cast<std::int64_t>(number);
+  }
+  return value->get<std::int64_t>();
+}
+
+// Whether writing the reading gives exactly the stored block.
+bool in_sealed_form(const Json& block, const DepositBlock& read) {
+  if (!block.is_object() ||
+      !holds_only_keys(block, {"id", "path", "content", "completeFile", "start", "end", "totalLines", "contentFingerprint"})) {
+    return false;
+  }
+  const Json* id = find_member(block, "id");
+  const Json* path = find_member(block, "path");
+  const Json* content = find_member(block, "content");
+  const Json* complete = find_member(block, "completeFile");
+  if (!is_text(id) || !is_text(path) || !is_text(content) || complete == nullptr || !complete->is_boolean()) {
+    return false;
+  }
+  if (read.sealed.path.empty() || path->get_ref<const std::string&>() != read.sealed.path) return false;
+  if (id->get_ref<const std::string&>() != read.key) return false;
+  if (content->get_ref<const std::string&>().find("\r\n") != std::string::npos) return false;
+  if (!exact_integer_or_absent(block, "start") || !exact_integer_or_absent(block, "end") ||
+      !exact_integer_or_absent(block, "totalLines")) {
+    return false;
+  }
+  if (const Json* fingerprint = find_member(block, "contentFingerprint")) {
+    if (!is_text(fingerprint)) return false;
+    const std::string& text = fingerprint->get_ref<const std::string&>();
+    if (text.empty() || text != read.sealed.content_fingerprint) return false;
+  }
+  return true;
+}
+
+bool stored_flag(const Json& block, std::string_view key) {
+  const Json* flag = first_present_member(block, {key});
+  return flag != nullptr && flag->is_boolean() && flag->get<bool>();
+}
+
+// Whether writing the reading gives exactly the stored entry (its blocks each as they are written).
+bool in_written_form(const Json& entry, const records::DepositEntry& read) {
+  if (!entry.is_object() || !holds_only_keys(entry, {"path", "blocks", "retainWakes", "contentFingerprint"})) return false;
+  const Json* path = find_member(entry, "path");
+  if (!is_text(path) || read.path.empty() || path->get_ref<const std::string&>() != read.path) return false;
+  if (array_member(entry, "blocks") == nullptr) return false;
+  const Json* wakes = find_member(entry, "retainWakes");
+  if (wakes == nullptr || !wakes->is_number_integer() || !read.retain_wakes) return false;
+  if (const Json* fingerprint = find_member(entry, "contentFingerprint")) {
+    if (!is_text(fingerprint) || fingerprint->get_ref<const std::string&>().empty()) return false;
+  }
+  return true;
+}
+
+records::DepositEntry read_deposit_entry(const Json& entry) {
+  records::DepositEntry read;
+  read.path = stored_entry_path(entry);
+  if (const Json* blocks = stored_entry_blocks(entry)) {
+    read.blocks.reserve(blocks->size());
+    for (const Json& block : *blocks) read.blocks.push_back(read_deposit_block(block));
+  }
+  read.is_object = entry.is_object();
+  read.retain_wakes = stored_retain_wakes(entry);
+  if (const Json* fingerprint = first_present_member(entry, {"contentFingerprint"}); is_text(fingerprint)) {
+    read.content_fingerprint = fingerprint->get<std::string>();
+  }
+  if (!in_written_form(entry, read)) read.written = entry.dump();
+  return read;
+}
+
+Json write_deposit_entry(const records::DepositEntry& entry) {
+  if (!entry.written.empty()) {
+    Json kept = Json::parse(entry.written);
+    // The only member the operations change on an entry they do not write anew.
+    if (entry.retain_wakes && kept.is_object()) kept["retainWakes"] = *entry.retain_wakes;
+    return kept;
+  }
+  Json blocks = Json::array();
+  for (const DepositBlock& block : entry.blocks) blocks.push_back(write_deposit_block(block));
+  Json out = {{"path", entry.path}, {"blocks", std::move(blocks)}, {"retainWakes", entry.retain_wakes.value_or(records::kDepositRetainWakes)}};
+  if (!entry.content_fingerprint.empty()) out.emplace("contentFingerprint", entry.content_fingerprint);
+  return out;
+}
+
+// The "paths" and "blocks" the stored entries give: each entry's "path" as it is, and all their blocks.
+void derive_lists(const Json& entries, Json& paths, Json& blocks) {
+  paths = Json::array();
+  blocks = Json::array();
+  if (!entries.is_array()) return;
+  for (const Json& entry : entries) {
+    if (const Json* path = first_present_member(entry, {"path"})) paths.push_back(*path);
+    if (const Json* held = stored_entry_blocks(entry)) {
+      for (const Json& block : *held) blocks.push_back(block);
+    }
+  }
+}
+
+// Whether the stored "paths" and "blocks" are the ones the entries give, compared without copying them.
+bool lists_derived(const Json& stored, const Json* entries) {
+  const Json* paths = array_member(stored, "paths");
+  const Json* blocks = array_member(stored, "blocks");
+  if (paths == nullptr || blocks == nullptr) return false;
+  std::size_t path_at = 0;
+  std::size_t block_at = 0;
+  if (entries != nullptr) {
+    for (const Json& entry : *entries) {
+      if (const Json* path = first_present_member(entry, {"path"})) {
+        if (path_at >= paths->size() || (*paths)[path_at] != *path) return false;
+        ++path_at;
+      }
+      if (const Json* held = stored_entry_blocks(entry)) {
+        for (const Json& block : *held) {
+          if (block_at >= blocks->size() || (*blocks)[block_at] != block) return false;
+          ++block_at;
+        }
+      }
+    }
+  }
+  return path_at == paths->size() && block_at == blocks->size();
+}
+
+}  // namespace
+
+DepositBlock read_deposit_block(const Json& block) {
+  DepositBlock read;
+  if (const Json* id = first_present_member(block, {"id"}); is_text(id)) read.sealed.id = id->get<std::string>();
+  read.sealed.path = deposit_block_path(block);
+  read.sealed.content = deposit_block_body(block).value_or("");
+  read.sealed.complete_file = deposit_block_complete(block);
+  read.sealed.start = deposit_block_start(block);
+  read.sealed.end = deposit_block_end(block);
+  read.sealed.total_lines = deposit_block_total_lines(block);
+  read.sealed.content_fingerprint = deposit_block_fingerprint(block);
+  read.key = current_versions_block_key(block);
+  read.web_research = stored_flag(block, "webResearch");
+  read.terminal_output = stored_flag(block, "terminalOutput");
+  if (!in_sealed_form(block, read)) read.written = block.dump();
+  return read;
+}
+
+std::vector<DepositBlock> read_deposit_blocks(const std::vector<Json>& blocks) {
+  std::vector<DepositBlock> read;
+  read.reserve(blocks.size());
+  for (const Json& block : blocks) read.push_back(read_deposit_block(block));
+  return read;
+}
+
+Json write_deposit_block(const DepositBlock& block) {
+  if (!block.written.empty()) return Json::parse(block.written);
+  return records::to_json_value(block.sealed);
+}
+
+std::optional<CurrentVersionsDeposit> read_current_versions_deposit(const Json& stored) {
+  if (!stored.is_object()) return std::nullopt;
+  CurrentVersionsDeposit deposit;
+  const Json* entries = stored_entry_list(stored);
+  deposit.lists_entries = entries != nullptr;
+  if (entries != nullptr) {
+    deposit.entries.reserve(entries->size());
+    for (const Json& entry : *entries) deposit.entries.push_back(read_deposit_entry(entry));
+  }
+  deposit.derived_lists = lists_derived(stored, entries);
+  if (!deposit.derived_lists) {
+    if (const Json* paths = stored_path_list(stored)) {
+      for (const Json& path : *paths) {
+        if (!path.is_string()) continue;
+        std::string normal = paths::rooted_path_form_or_empty(path.get_ref<const std::string&>());
+        if (!normal.empty()) deposit.listed_paths.push_back(std::move(normal));
+      }
+    }
+    if (const Json* blocks = stored_block_list(stored)) {
+      for (const Json& block : *blocks) deposit.listed_blocks.push_back(read_deposit_block(block));
+    }
+  }
+  Json others = Json::object();
+  for (const auto& [key, value] : stored.items()) {
+    if (key == "entries" && deposit.lists_entries) continue;
+    if ((key == "paths" || key == "blocks") && deposit.derived_lists) continue;
+    others[key] = value;
+  }
+  if (!others.empty()) deposit.other_members = others.dump();
+  return deposit;
+}
+
+std::optional<CurrentVersionsDeposit> read_current_versions_deposit(const std::optional<Json>& stored) {
+  if (!stored) return std::nullopt;
+  return read_current_versions_deposit(*stored);
+}
+
+Json write_current_versions_deposit(const CurrentVersionsDeposit& deposit) {
+  Json out = deposit.other_members.empty() ? Json::object() : Json::parse(deposit.other_members);
+  Json entries = Json::array();
+  for (const records::DepositEntry& entry : deposit.entries) entries.push_back(write_deposit_entry(entry));
+  if (deposit.derived_lists) {
+    Json paths;
+    Json blocks;
+    derive_lists(entries, paths, blocks);
+    out["paths"] = std::move(paths);
+    out["blocks"] = std::move(blocks);
+  }
+  if (deposit.lists_entries) out["entries"] = std::move(entries);
+  return out;
+}
+
+std::optional<Json> write_current_versions_deposit(const std::optional<CurrentVersionsDeposit>& deposit) {
+  if (!deposit) return std::nullopt;
+  return write_current_versions_deposit(*deposit);
+}
+
+}  // namespace quorvex::tools

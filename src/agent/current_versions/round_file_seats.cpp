@@ -1,0 +1,307 @@
+#include "agent/current_versions/round_file_seats.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "agent/core/tool_wire_text.h"
+#include "agent/current_versions/deposit_block.h"
+#include "agent/file_view/giant_base64.h"
+#include "paths/path_forms.h"
+#include "records/loose_readers.h"
+#include "support/text.h"
+#include "workspace/index_file_policy.h"
+
+namespace quorvex::tools::wire {
+namespace {
+
+// The own paths of a result: its "inspectPaths" strings normalised, blanks dropped.
+std::vector<std::string> own_inspect_paths(const Json& result) {
+  std::vector<std::string> paths;
+  const Json* inspect_paths = inspect_path_list(result);
+  if (inspect_paths == nullptr) return paths;
+  for (const Json& path : *inspect_paths) {
+    if (!path.is_string()) continue;
+    std::string normalised = paths::rooted_path_form_or_empty(path.get_ref<const std::string&>());
+    if (!normalised.empty()) paths.push_back(std::move(normalised));
+  }
+  return paths;
+}
+
+bool contains(const std::vector<std::string>& paths, const std::string& path) {
+  return std::find(paths.begin(), paths.end(), path) != paths.end();
+}
+
+bool is_style_sheet(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string_view name = std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  return ascii_lower(name.substr(dot + 1)) == "css";
+}
+
+std::uint64_t block_size_key(const Json& block) {
+  if (const std::string* content = deposit_block_content(block)) return content->size();
+  const Json* total = deposit_block_total_lines_value(block);
+  if (total != nullptr && total->is_number_integer() && total->get<std::int64_t>() >= 1) {
+    return total->get<std::uint64_t>();
+  }
+  return 0;
+}
+
+// Style sheets first, largest first (stable), then the other blocks in their order.
+std::vector<Json> style_sheets_first(std::vector<Json> blocks) {
+  std::stable_partition(blocks.begin(), blocks.end(),
+                        [](const Json& block) { return is_style_sheet(read_block_source_path(block)); });
+  const auto sheets_end = std::find_if(blocks.begin(), blocks.end(), [](const Json& block) {
+    return !is_style_sheet(read_block_source_path(block));
+  });
+  std::stable_sort(blocks.begin(), sheets_end,
+                   [](const Json& a, const Json& b) { return block_size_key(a) > block_size_key(b); });
+  return blocks;
+}
+
+// The view's lines (a final "\n" opens no empty line), the first `limit` of them joined by "\n".
+std::string first_lines(std::string_view text, std::int64_t limit) {
+  std::string kept;
+  std::int64_t taken = 0;
+  std::size_t start = 0;
+  while (start < text.size() && taken < limit) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    if (taken > 0) kept += '\n';
+    kept.append(text.substr(start, end - start));
+    ++taken;
+    start = end + 1;
+  }
+  return kept;
+}
+
+}  // namespace
+
+const records::RecordDescription<CompletedChange>& describe(records::Tag<CompletedChange>) {
+  using R = CompletedChange;
+  static const auto description =
+      records::RecordDescription<R>("CompletedChange")
+          .field("path", &R::path, records::Presence::kDefaulted, records::read_text_when_text)
+          .field("file_path", &R::file_path, records::Presence::kDefaulted, records::read_text_when_text)
+          .field("kind", &R::kind, records::Presence::kDefaulted, records::read_text_when_text)
+          .field("old_content", &R::has_old_content, records::Presence::kDefaulted,
+                 [](records::Deserializer& from, bool& present) {
+                   present = true;
+                   return from.skip();
+                 });
+  return description;
+}
+
+std::vector<CompletedChange> read_completed_changes(const Json* list) {
+  std::vector<CompletedChange> changes;
+  if (list == nullptr || !list->is_array()) return changes;
+  changes.reserve(list->size());
+  for (const Json& change : *list) changes.push_back(records::read_loose_record<CompletedChange>(change));
+  return changes;
+}
+
+const Json* inspect_path_list(const Json& body) { return array_member(body, "inspectPaths"); }
+
+const Json* completed_change_list(const Json& body) { return array_member(body, "completedChanges"); }
+
+std::vector<std::string> completed_change_path_texts(const Json& body) {
+  std::vector<std::string> texts;
+  for (CompletedChange& change : read_completed_changes(completed_change_list(body))) {
+    if (change.path) texts.push_back(std::move(*change.path));
+  }
+  return texts;
+}
+
+bool result_wants_inspect_seats(const ToolResult& result) {
+  const std::string& kind = result.wire_kind;
+  if (kind == "inspect") return true;
+  if (kind != "terminal" && kind != "mutation") return false;
+  const Json* paths = result.member("inspectPaths");
+  if (paths == nullptr || !paths->is_array()) return false;
+  return std::any_of(paths->begin(), paths->end(), [](const Json& path) {
+    return path.is_string() && !trim_white_space(path.get_ref<const std::string&>()).empty();
+  });
+}
+
+SeatReport report_inspect_seat(const InspectSeat& seat) {
+  SeatReport report;
+  report.path = paths::rooted_path_form_or_empty(seat.path);
+  report.status = seat.status;
+  report.has_blocks = !seat.blocks.empty();
+  report.appended_start = seat.appended_start;
+  report.appended_end = seat.appended_end;
+  report.total_lines = seat.total_lines;
+  report.covered_end = seat.covered_end;
+  if (!seat.blocks.empty()) report.content_fingerprint = deposit_block_fingerprint(seat.blocks.front());
+  return report;
+}
+
+SeatReport report_failed_seat(const std::string& path) {
+  SeatReport report;
+  report.path = paths::rooted_path_form_or_empty(path);
+  report.status = "failed";
+  report.reports_lines = false;
+  return report;
+}
+
+std::vector<SeatReport> report_inspect_seats(const std::vector<InspectSeat>& seats) {
+  std::vector<SeatReport> out;
+  for (const InspectSeat& seat : seats) out.push_back(report_inspect_seat(seat));
+  return out;
+}
+
+std::vector<SeatReport> report_failed_seats(const std::vector<std::string>& paths) {
+  std::vector<SeatReport> out;
+  for (const std::string& path : paths) out.push_back(report_failed_seat(path));
+  return out;
+}
+
+Json write_seat_report(const SeatReport& report) {
+  const auto number = [](const std::optional<std::int64_t>& value) { return value ? Json(*value) : Json(nullptr); };
+  Json object = {{"path", report.path}, {"status", report.status}, {"hasBlocks", report.has_blocks}};
+  if (report.reports_lines) {
+    object.update(Json{{"appendedStart", number(report.appended_start)},
+                       {"appendedEnd", number(report.appended_end)},
+                       {"totalLines", number(report.total_lines)},
+                       {"coveredEnd", number(report.covered_end)}});
+  }
+  if (!report.content_fingerprint.empty()) object.emplace("contentFingerprint", report.content_fingerprint);
+  return object;
+}
+
+void annotate_inspect_results(std::vector<ToolResult>& results, const std::vector<SeatReport>& seats,
+                              const std::vector<Json>& deferred) {
+  for (ToolResult& result : results) {
+    if (!result_wants_inspect_seats(result)) continue;
+    const std::vector<std::string> own = own_inspect_paths(result.body);
+    if (own.empty()) continue;
+    // A seat that failed with its call says why: the refusal the call itself names.
+    const Json* error = result.member("error");
+    const std::string reason = error != nullptr && error->is_string() ? trimmed(error->get_ref<const std::string&>()) : "";
+    Json own_seats = Json::array();
+    for (const SeatReport& seat : seats) {
+      if (!contains(own, paths::rooted_path_form_or_empty(seat.path))) continue;
+      Json written = write_seat_report(seat);
+      if (seat.status == "failed" && !reason.empty()) written["reason"] = reason;
+      own_seats.push_back(std::move(written));
+    }
+    std::vector<Json> own_deferred;
+    for (const Json& block : deferred) {
+      if (contains(own, read_block_source_path(block))) own_deferred.push_back(block);
+    }
+    result.body["inspectSeats"] = std::move(own_seats);
+    if (!own_deferred.empty()) result.body["deferredDepositBlocks"] = style_sheets_first(std::move(own_deferred));
+  }
+}
+
+void prepare_seat_block(Json& block) {
+  if (!block.is_object()) return;
+  const std::string* content_member = deposit_block_content(block);
+  if (content_member == nullptr || content_member->empty()) return;
+  const std::string content = *content_member;
+
+  const bool well_formed = deposit_block_fingerprint(block).find(':') != std::string::npos;
+  if (!well_formed) block["contentFingerprint"] = workspace::compute_content_fingerprint(content);
+
+  const Json* total_member = find_member(block, "totalLines");
+  const std::int64_t block_lines = workspace::count_lines(content);
+  const std::int64_t total = total_member != nullptr && total_member->is_number_integer()
+                                 ? std::max(total_member->get<std::int64_t>(), block_lines)
+                                 : block_lines;
+  const ElidedView view = elide_giant_base64(content);
+  std::string shown;
+  // What is shown decides: a block of a few lines of a long file is never cut.
+  if (block_lines <= kSeatBlockMaxLines) {
+    shown = view.text;
+  } else {
+    const Json* path_member = find_member(block, "path");
+    const std::string path =
+        path_member != nullptr && path_member->is_string() ? path_member->get<std::string>() : std::string();
+    const Json* start_member = find_member(block, "start");
+    const std::int64_t start =
+        start_member != nullptr && start_member->is_number_integer() ? std::max<std::int64_t>(start_member->get<std::int64_t>(), 1) : 1;
+    const std::int64_t shown_end = start + kSeatBlockMaxLines - 1;
+    const std::int64_t block_end = start + block_lines - 1;
+    const std::string next = std::to_string(shown_end + 1);
+    // To the file's end, or to the end of the range the block held.
+    const bool to_file_end = block_end >= total;
+    const std::string last = std::to_string(to_file_end ? total : block_end);
+    shown = first_lines(view.text, kSeatBlockMaxLines) + "\n\n" + path + " is " + std::to_string(total) +
+            " lines; lines " + std::to_string(start) + "-" + std::to_string(shown_end) +
+            " shown above. To read lines " + next + "-" + last + ", run: sed -n '" + next + "," +
+            (to_file_end ? std::string("$") : last) + "p' " + path +
+            " \u2014 sed bypasses inspect; cat would re-dump the whole file.";
+    // The block's range tells the lines shown, of how many.
+    block["start"] = start;
+    block["end"] = shown_end;
+    block["totalLines"] = total;
+  }
+  if (shown != content) block["content"] = std::move(shown);
+}
+
+std::optional<Json> collect_block_fingerprints(const ToolResult& result) {
+  Json map = Json::object();
+  for (std::string_view key : {"deferredDepositBlocks", "depositBlocks", "resultFileBlocks"}) {
+    const Json* blocks = result.member(key);
+    if (blocks == nullptr || !blocks->is_array()) continue;
+    for (const Json& block : *blocks) {
+      const std::string path = read_block_source_path(block);
+      const std::string fingerprint = deposit_block_fingerprint(block);
+      if (!path.empty() && !fingerprint.empty()) map[path] = fingerprint;
+    }
+  }
+  if (map.empty()) return std::nullopt;
+  return map;
+}
+
+std::vector<std::string> collect_round_inspect_paths(std::span<const ToolResult> results) {
+  std::vector<std::string> paths;
+  for (const ToolResult& result : results) {
+    if (!result_wants_inspect_seats(result)) continue;
+    const Json* inspect_paths = result.member("inspectPaths");
+    if (inspect_paths == nullptr || !inspect_paths->is_array()) continue;
+    for (const Json& path : *inspect_paths) {
+      if (!path.is_string()) continue;
+      std::string text = trimmed(path.get_ref<const std::string&>());
+      if (!text.empty() && !contains(paths, text)) paths.push_back(std::move(text));
+    }
+  }
+  return paths;
+}
+
+std::vector<std::string> inspect_request_paths(const std::vector<std::string>& inspect_paths,
+                                               const std::vector<std::string>& changed_paths) {
+  std::vector<std::string> request = inspect_paths;
+  for (const std::string& path : changed_paths) {
+    if (!contains(request, path)) request.push_back(path);
+  }
+  return request;
+}
+
+void seat_inspect_outcome(std::vector<ToolResult>& results, InspectOutcome& outcome,
+                          const std::vector<std::string>& inspect_paths,
+                          const std::vector<std::string>& changed_paths) {
+  for (Json& block : outcome.blocks) prepare_seat_block(block);
+  for (InspectSeat& seat : outcome.seats) {
+    for (Json& block : seat.blocks) prepare_seat_block(block);
+  }
+  if (inspect_paths.empty()) return;
+  std::vector<std::string> asked;
+  for (const std::string& path : inspect_paths) asked.push_back(paths::rooted_path_form_or_empty(path));
+  std::vector<std::string> changed;
+  for (const std::string& path : changed_paths) changed.push_back(paths::rooted_path_form_or_empty(path));
+  std::vector<Json> deferred;
+  for (const Json& block : outcome.blocks) {
+    const std::string path = read_block_source_path(block);
+    if (!path.empty() && contains(asked, path) && !contains(changed, path)) deferred.push_back(block);
+  }
+  annotate_inspect_results(results, report_inspect_seats(outcome.seats), deferred);
+}
+
+void seat_failed_inspection(std::vector<ToolResult>& results, const std::vector<std::string>& inspect_paths) {
+  if (inspect_paths.empty()) return;
+  annotate_inspect_results(results, report_failed_seats(inspect_paths), {});
+}
+
+}  // namespace quorvex::tools::wire
