@@ -13,6 +13,7 @@
 #include "registry/app_registry.h"
 #include "shell/app.h"
 #include "support/diag.h"
+#include "workspace/ai_file_policy.h"
 #include "workspace/file_mutations.h"
 #include "workspace/scoped_file_ops.h"
 #include "workspace/tool_path_resolution.h"
@@ -78,6 +79,24 @@ Json read_result_json(const workspace::FileReadResult& result) {
   return entry;
 }
 
+// Why the folder's AI file policy keeps a remote party from `path`, in the desktop's words with the
+// path: hidden from the agent (for a read or a change), or blocked from AI edits (for a change; every
+// remote write is the agent's). None when the policy allows it, or when the path does not resolve, which
+// the operation itself then answers. Blocking: it reads the folder's policy.
+std::optional<std::string> policy_refusal(shell::App& app, const workspace::FolderScope& scope, std::string_view path,
+                                          bool change) {
+  auto& lanes = app.state().get<lanes::ChatLaneHost>();
+  auto resolved = workspace::resolve_tool_io_path(lanes, scope.thread_id, scope.workspace_root_path, path, change,
+                                                  scope.open_folders);
+  if (!resolved.ok()) return std::nullopt;
+  workspace::AiFilePolicyMemory* memory = app.state().try_get<workspace::AiFilePolicyMemory>().get();
+  const std::string rooted = resolved->confined.rooted();
+  const Status allowed = change ? workspace::check_ai_edit_allowed(lanes.paths(), resolved->root, rooted, memory)
+                                : workspace::check_ai_read_allowed(lanes.paths(), resolved->root, rooted, memory);
+  if (allowed.ok()) return std::nullopt;
+  return std::string(path) + ": " + allowed.error();
+}
+
 }  // namespace
 
 runtime::Task<GatewayCommandResult> file_put_command(const RemoteRequest& request) {
@@ -87,6 +106,7 @@ runtime::Task<GatewayCommandResult> file_put_command(const RemoteRequest& reques
     shell::App& app = request.app;
     auto scope = remote_folder_scope(app, request.payload());
     if (!scope.ok()) return error_of(scope);
+    if (auto refused = policy_refusal(app, *scope, path, true)) return gateway_error_result(std::move(*refused));
     const std::string content = payload_text(request.payload(), {"content"}).value_or(std::string());
     auto& registry = app.state().get<registry::AppRegistry>();
     const workspace::ChangingWindow window{registry, request.target_window};
@@ -114,6 +134,7 @@ runtime::Task<GatewayCommandResult> delete_file_command(const RemoteRequest& req
     auto resolved = workspace::resolve_tool_io_path(lanes, scope->thread_id, scope->workspace_root_path, path,
                                                     true, scope->open_folders);
     if (!resolved.ok()) return error_of(resolved);
+    if (auto refused = policy_refusal(app, *scope, path, true)) return gateway_error_result(std::move(*refused));
     if (workspace::names_folder_root(resolved->root, resolved->path)) {
       return gateway_error_result(std::string(workspace::kDeleteRootError));
     }
@@ -154,14 +175,29 @@ runtime::Task<GatewayCommandResult> read_files_command(const RemoteRequest& requ
     if (!scope.ok()) return error_of(scope);
     auto& lanes = app.state().get<lanes::ChatLaneHost>();
     if (single) {
+      if (auto refused = policy_refusal(app, *scope, *single, false)) return gateway_error_result(std::move(*refused));
       auto text = workspace::read_file_in_scope(lanes, *scope, *single);
       if (!text.ok()) return error_of(text);
       return gateway_done_result(std::move(text).value());
     }
-    auto read = workspace::read_files_in_scope(lanes, *scope, listed);
+    // A path the policy hides is answered with its refusal in its place; the others are read.
+    std::vector<std::optional<std::string>> refusals;
+    std::vector<std::string> readable;
+    for (const std::string& path : listed) {
+      refusals.push_back(policy_refusal(app, *scope, path, false));
+      if (!refusals.back()) readable.push_back(path);
+    }
+    auto read = workspace::read_files_in_scope(lanes, *scope, readable);
     if (!read.ok()) return error_of(read);
     Json files = Json::array();
-    for (const workspace::FileReadResult& result : *read) files.push_back(read_result_json(result));
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+      if (refusals[i]) {
+        files.push_back(Json{{"path", relative_form(listed[i])}, {"error", *refusals[i]}});
+      } else if (next < read->size()) {
+        files.push_back(read_result_json((*read)[next++]));
+      }
+    }
     Json extra = {{"files", std::move(files)}};
     auto text = to_json_text(extra);
     return gateway_done_result(text.ok() ? std::move(text).value() : std::string(), std::move(extra));

@@ -165,6 +165,54 @@ TEST_F(RemoteSyncFilesTest, AHardLinkToAFileTheChecksRefuseIsNotRead) {
   EXPECT_EQ(read_text(elsewhere / "id_ed25519"), "outside-secret");
 }
 
+// The folder's AI file policy holds for a remote party as for the agent's tools: a file the user hid
+// is neither read (alone or in a list) nor written nor removed, a file blocked from AI edits is read
+// but neither written nor removed, each refusal in the desktop's words; the files stay as they were.
+TEST_F(RemoteSyncFilesTest, TheFilePolicyHoldsForReadsWritesAndRemovals) {
+  put(root_ / ".env", "token=secret\n");
+  put(root_ / "rates.py", "RATE = 3\n");
+  put(root_ / "plain.txt", "plain");
+  const ports::AppPaths& own = app().state().get<ports::AppPaths>();
+  workspace::AiFilePolicy policy;
+  policy.hidden_paths = {"/.env"};
+  policy.edit_blocked_paths = {"/rates.py"};
+  ASSERT_TRUE(workspace::save_ai_file_policy(own, root_.string(), policy).ok());
+  const std::string hidden(workspace::kPolicyHiddenText);
+  const std::string blocked(workspace::kPolicyEditBlockedText);
+
+  for (const std::string path : {".env", "/.env", "./.env"}) {
+    SCOPED_TRACE(path);
+    const GatewayCommandResult one = on_project({{"type", "read_files"}, {"path", path}});
+    EXPECT_EQ(one.type, "error") << one.text;
+    EXPECT_NE(one.text.find(hidden), std::string::npos) << one.text;
+    EXPECT_EQ(one.text.find("secret"), std::string::npos) << one.text;
+    EXPECT_EQ(one.extra.dump().find("secret"), std::string::npos);
+    const GatewayCommandResult listed = on_project({{"type", "read_files"}, {"paths", {"plain.txt", path}}});
+    ASSERT_EQ(listed.type, "done") << listed.text;
+    EXPECT_EQ(listed.extra.dump().find("secret"), std::string::npos) << listed.extra.dump();
+    EXPECT_EQ(listed.extra["files"][0], (Json{{"path", "plain.txt"}, {"content", "plain"}}));
+    EXPECT_NE(listed.extra["files"][1].value("error", std::string()).find(hidden), std::string::npos) << listed.extra.dump();
+  }
+  const GatewayCommandResult blocked_read = on_project({{"type", "read_files"}, {"path", "rates.py"}});
+  ASSERT_EQ(blocked_read.type, "done") << blocked_read.text;
+
+  const std::vector<std::pair<std::string, std::string>> refusals = {{".env", hidden}, {"rates.py", blocked}};
+  for (const auto& [path, reason] : refusals) {
+    SCOPED_TRACE(path);
+    const GatewayCommandResult written = on_project({{"type", "file_put"}, {"path", path}, {"content", "changed\n"}});
+    EXPECT_EQ(written.type, "error") << written.text;
+    EXPECT_NE(written.text.find(reason), std::string::npos) << written.text;
+    const GatewayCommandResult removed = on_project({{"type", "delete_file"}, {"path", path}});
+    EXPECT_EQ(removed.type, "error") << removed.text;
+    EXPECT_NE(removed.text.find(reason), std::string::npos) << removed.text;
+  }
+  EXPECT_EQ(read_text(root_ / ".env"), "token=secret\n");
+  EXPECT_EQ(read_text(root_ / "rates.py"), "RATE = 3\n");
+  const GatewayCommandResult allowed = on_project({{"type", "file_put"}, {"path", "plain.txt"}, {"content", "changed"}});
+  EXPECT_EQ(allowed.type, "done") << allowed.text;
+  EXPECT_EQ(read_text(root_ / "plain.txt"), "changed");
+}
+
 TEST_F(RemoteSyncFilesTest, AChatWorksInItsBoundFolderAndAFolderInsideAnOpenOne) {
   const fs::path chat_folder = project("chat-only");
   bind_chat("chat-1", chat_folder);

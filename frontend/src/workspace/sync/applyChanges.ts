@@ -217,10 +217,7 @@ export function applyAnnouncedChange(state: WorkspaceState, change: AnnouncedCha
   if (!attributable && (change.action === 'change' || change.action === 'add' || unlink) && !previous && state.originalContentByPath[path] === undefined) {
     return changedKeys(state, { fileTree: treeFor(state.fileTree, change, false), ...tabs });
   }
-  // A file made where none was is a change even while it is empty (a placeholder, a marker file): the
-  // commit has it to write.
-  const madeEmpty = change.action === 'add' && previous?.status !== 'deleted' && original === '';
-  if (isEmptyStats(stats) && !change.internalWorkspaceBrain && !madeEmpty) {
+  if (isEmptyStats(stats) && !change.internalWorkspaceBrain) {
     return changedKeys(state, {
       changeMetaByPath: withoutPath(state.changeMetaByPath, path),
       originalContentByPath: withoutPath(state.originalContentByPath, path),
@@ -297,8 +294,7 @@ export function applyAgentWrites(state: WorkspaceState, writes: AgentWrite[], no
     const before = write.beforeContent !== undefined ? write.beforeContent : original;
     let stats = original !== undefined ? lineDiffStats(original, write.content) : validDiffStats(write.diffStats);
     if (!stats) stats = previous?.diffStats ?? null;
-    const madeEmpty = write.action === 'add' && previous?.status !== 'deleted' && original === '';
-    if (original === undefined || (isEmptyStats(stats) && !madeEmpty)) {
+    if (original === undefined || isEmptyStats(stats)) {
       metaMap = withoutPath(metaMap, path);
       originals = withoutPath(originals, path);
       dropped.add(path);
