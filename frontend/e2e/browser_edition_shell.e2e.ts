@@ -5,7 +5,8 @@
 // does not emulate is said to be unavailable here, a binary file copied and
 // moved by the agent's commands keeps every byte through a reload and
 // "Commit to Disk", and an approved edit keeps a file's line endings and
-// byte order mark or, for a file that is no UTF-8 text, is refused.
+// byte order mark or, for a file that is no UTF-8 text, is refused; an empty
+// file the agent makes (a placeholder) is a change the commit writes.
 import { describe, expect, it } from 'vitest';
 
 import { connectEndpoint, send, waitForSettledReply } from './harness/chatSteps';
@@ -152,5 +153,41 @@ describe('the browser edition\'s shell and files', () => {
     expect(await folders.bytes('gallery', 'windows.md')).toEqual([...BOM, ...utf8('# Menu\r\nsoup\r\nbread\r\nbutter\r\n')]);
     expect(await folders.text('gallery', 'my file.txt')).toBe('hi\n');
     await browser.screenshot('browser-edition-shell-02-committed');
+  });
+
+  it('keeps an empty file the agent made, by touch or by creating it, and an empty folder, in the change list, through a reload and the commit', { timeout: 180000 }, async () => {
+    browser = await startChromium('desktop');
+    await browser.session.navigate(`${server!.origin}/`);
+    const folders = grantedFolders(browser);
+    await folders.make('empties', { 'lib/index.js': 'module.exports = 1;\n' });
+    await folders.open('empties');
+    await folders.treeRow('/lib/index.js');
+    await connectEndpoint(browser, provider!, 'scripted-coder');
+    const changeCount = () => browser!.session.execute<string>('return [...document.querySelectorAll("button")].map((b) => b.innerText).find((t) => / Changed/.test(t)) ?? "";');
+
+    provider!.enqueue(toolCallsReply([{ id: 'call_touch', name: 'terminal_run', args: { command: 'touch lib/new.js && mkdir -p lib/fixtures/empty' } }]));
+    provider!.enqueue(textReply('Made the placeholders.'));
+    await send(browser, 'Make a placeholder module and a fixtures folder');
+    await waitForSettledReply(browser, 'Made the placeholders.', 60000);
+    provider!.enqueue(toolCallsReply([{ id: 'call_create', name: 'files_create_new', args: { path: 'lib/.keep', content: '' } }]));
+    provider!.enqueue(textReply('Kept the folder.'));
+    await send(browser, 'Keep the lib folder with an empty file');
+    await browser.clickText('[data-testid=approval-row] button', 'Approve', 'the approve button', 60000);
+    await waitForSettledReply(browser, 'Kept the folder.', 60000);
+    await waitFor('both empty files and the folder in the change list', async () => (await changeCount()).startsWith('3 Changed'), 15000).catch(async (error) => {
+      throw new Error(`${String(error)}; the change list says "${await changeCount()}"`);
+    });
+
+    await browser.session.refresh();
+    await folders.open('empties');
+    await folders.treeRow('/lib/new.js');
+    expect(await changeCount()).toMatch(/^3 Changed/);
+    await browser.clickText('button', 'Commit to Disk', 'the Commit to Disk button');
+    await waitFor('the empty module on disk', async () => (await folders.kind('empties', 'lib/new.js')) === 'file', 30000);
+    expect(await folders.bytes('empties', 'lib/new.js')).toEqual([]);
+    expect(await folders.kind('empties', 'lib/.keep')).toBe('file');
+    expect(await folders.kind('empties', 'lib/fixtures/empty')).toBe('directory');
+    expect(await folders.text('empties', 'lib/index.js')).toBe('module.exports = 1;\n');
+    await browser.screenshot('browser-edition-shell-03-empties-committed');
   });
 });

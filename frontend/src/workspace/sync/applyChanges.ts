@@ -5,7 +5,7 @@ import { lineDiffStats } from '../lineDiff';
 import { sameRoot } from '../paths';
 import { closeTabsUnder, movedPath, refreshTabContent, repathKeys, repathTabs } from '../tabs';
 import type { ChangeAuthor, ChangeMeta, ChangeRecord, DiffStats, WorkspacePatch, WorkspaceState } from '../types';
-import { isIgnoredPath, isInternalPath, workspacePathOf } from './pathRules';
+import { isAgentSource, isIgnoredPath, isInternalPath, workspacePathOf } from './pathRules';
 import { findNode, insertNode, isAtOrUnder, moveNode, removeNode } from './tree';
 
 export type ChangeAction = 'add' | 'addDir' | 'change' | 'unlink' | 'unlinkDir' | 'rename';
@@ -217,7 +217,10 @@ export function applyAnnouncedChange(state: WorkspaceState, change: AnnouncedCha
   if (!attributable && (change.action === 'change' || change.action === 'add' || unlink) && !previous && state.originalContentByPath[path] === undefined) {
     return changedKeys(state, { fileTree: treeFor(state.fileTree, change, false), ...tabs });
   }
-  if (isEmptyStats(stats) && !change.internalWorkspaceBrain) {
+  // A file the agent made where none was is a change even while it is empty (a placeholder, a marker
+  // file): the commit has it to write.
+  const madeEmpty = change.action === 'add' && isAgentSource(change.source) && !isInternalPath(path) && previous?.status !== 'deleted' && original === '';
+  if (isEmptyStats(stats) && !change.internalWorkspaceBrain && !madeEmpty) {
     return changedKeys(state, {
       changeMetaByPath: withoutPath(state.changeMetaByPath, path),
       originalContentByPath: withoutPath(state.originalContentByPath, path),
@@ -294,7 +297,8 @@ export function applyAgentWrites(state: WorkspaceState, writes: AgentWrite[], no
     const before = write.beforeContent !== undefined ? write.beforeContent : original;
     let stats = original !== undefined ? lineDiffStats(original, write.content) : validDiffStats(write.diffStats);
     if (!stats) stats = previous?.diffStats ?? null;
-    if (original === undefined || isEmptyStats(stats)) {
+    const madeEmpty = write.action === 'add' && isAgentSource(write.source) && !isInternalPath(path) && previous?.status !== 'deleted' && original === '';
+    if (original === undefined || (isEmptyStats(stats) && !madeEmpty)) {
       metaMap = withoutPath(metaMap, path);
       originals = withoutPath(originals, path);
       dropped.add(path);
