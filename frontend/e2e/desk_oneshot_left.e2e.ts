@@ -80,11 +80,12 @@ describe('a oneshot whose command goes away', () => {
       // The command goes away while the edit waits.
       run.child.kill(signal);
       const ran = await run.done;
-      if (signal === 'SIGINT') {
-        expect(ran.code).toBe(130);
-        expect(ran.stderr).toContain('goes on in its window');
-      } else {
+      // Ctrl+C and a polite end say the turn goes on and exit as the signal would; a kill cannot say anything.
+      if (signal === 'SIGKILL') {
         expect(ran.signal).toBe(signal);
+      } else {
+        expect(ran.code).toBe(signal === 'SIGINT' ? 130 : 143);
+        expect(ran.stderr).toContain('goes on in its window');
       }
       // The window keeps asking; nothing says the turn stopped or failed.
       for (let look = 0; look < 10; look += 1) {
