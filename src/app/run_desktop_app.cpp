@@ -293,7 +293,7 @@ void register_managed_state(shell::App& app, const StartEnvironment& environment
   state.manage(lanes::new_chat_lane_host(environment.paths));
   state.manage(std::make_shared<tools::HouseToolSeatingHost>());
   // What the kernel offers to jail terminal commands and contain MCP servers, probed on first use.
-  auto jail = make_jail_probe(environment, agent_writable_lookup(state, environment)());
+  auto jail = make_jail_probe(environment, agent_writable_lookup(state, environment));
   probe_jail_in_background(app, jail);
   state.manage(std::make_shared<tools::WindowTerminalHosts>(terminal_host_settings(app, environment, jail)));
   state.manage(std::make_shared<turn::HostProviderSeat>());

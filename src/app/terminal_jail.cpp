@@ -10,11 +10,15 @@
 
 namespace quorvex::app {
 
-std::shared_ptr<platform::JailProbe> make_jail_probe(const StartEnvironment& environment,
-                                                     const std::vector<std::filesystem::path>& agent_writable) {
-  const std::optional<std::filesystem::path> bwrap =
-      system::find_program_outside("bwrap", environment.settings.search_path.value_or(""), agent_writable);
-  return std::make_shared<platform::JailProbe>(bwrap.value_or(std::filesystem::path()));
+std::shared_ptr<platform::JailProbe> make_jail_probe(
+    const StartEnvironment& environment, std::function<std::vector<std::filesystem::path>()> agent_writable) {
+  return std::make_shared<platform::JailProbe>(
+      platform::BwrapLocator([search_path = environment.settings.search_path.value_or(""),
+                              agent_writable = std::move(agent_writable)] {
+        const std::optional<std::filesystem::path> bwrap =
+            system::find_program_outside("bwrap", search_path, agent_writable());
+        return bwrap.value_or(std::filesystem::path());
+      }));
 }
 
 void probe_jail_in_background(shell::App& app, std::shared_ptr<platform::JailProbe> probe) {

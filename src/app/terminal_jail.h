@@ -19,12 +19,13 @@
 namespace quorvex::app {
 
 // The probe of bubblewrap found on the search path (none found: Landlock or nothing), in its folders
-// that no agent may write now (`agent_writable`: each chat's bound folders as the app starts with
-// them, the folders every jailed command writes): bubblewrap starts every command and runs
-// unconfined itself, so one of the agent's making (left in an activated `.venv/bin`, say) would run
-// every command outside any jail.
-std::shared_ptr<platform::JailProbe> make_jail_probe(const StartEnvironment& environment,
-                                                     const std::vector<std::filesystem::path>& agent_writable);
+// that no agent may write at the time a command starts (`agent_writable`, read at each start: each
+// chat's bound folders then, the folders every jailed command writes): bubblewrap starts every
+// command and runs unconfined itself, so one of the agent's making (left in an activated
+// `.venv/bin`, say, or written over the one found before its folder was bound) would run every
+// command outside any jail.
+std::shared_ptr<platform::JailProbe> make_jail_probe(
+    const StartEnvironment& environment, std::function<std::vector<std::filesystem::path>()> agent_writable);
 
 // Runs the probe now, on the blocking pool, so that no command or server start waits for it.
 void probe_jail_in_background(shell::App& app, std::shared_ptr<platform::JailProbe> probe);

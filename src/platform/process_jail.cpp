@@ -301,7 +301,13 @@ JailSupport probe_jail_support(const fs::path& bwrap_program) {
 }
 
 JailSupport JailProbe::support() {
+  std::optional<std::filesystem::path> found;
+  if (locate_) found = locate_();
   std::lock_guard lock(mutex_);
+  if (found && *found != bwrap_program_) {
+    bwrap_program_ = std::move(*found);
+    support_.reset();
+  }
   if (!support_) support_ = probe_jail_support(bwrap_program_);
   return *support_;
 }

@@ -24,6 +24,7 @@
 // Where the kernel offers neither, nothing is enforced here.
 
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -67,10 +68,16 @@ int landlock_abi_version();
 // waits for the probe's process (a few milliseconds; at most five seconds).
 JailSupport probe_jail_support(const std::filesystem::path& bwrap_program);
 
+// Where bubblewrap is found at this moment (empty: nowhere).
+using BwrapLocator = std::function<std::filesystem::path()>;
+
 // The probe, run the first time it is asked for and kept. Safe from any thread.
 class JailProbe {
  public:
   explicit JailProbe(std::filesystem::path bwrap_program) : bwrap_program_(std::move(bwrap_program)) {}
+  // Bubblewrap looked up anew at each support(): when it is found elsewhere than where it was probed
+  // (the folder that held it may be writable by now), the program found now is probed and used.
+  explicit JailProbe(BwrapLocator locate) : locate_(std::move(locate)) {}
   // A probe whose answer is known already.
   explicit JailProbe(JailSupport known) : support_(std::move(known)) {}
 
@@ -80,6 +87,7 @@ class JailProbe {
 
  private:
   std::mutex mutex_;
+  BwrapLocator locate_;
   std::filesystem::path bwrap_program_;
   std::optional<JailSupport> support_;
   bool notice_taken_ = false;

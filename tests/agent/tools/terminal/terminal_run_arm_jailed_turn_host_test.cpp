@@ -338,5 +338,87 @@ TEST_F(ToolchainProbeJail, ABubblewrapTheModelLeavesOnThePathNeverRuns) {
   EXPECT_FALSE(fs::exists(ran)) << read_text(ran);
 }
 
+// The user's own bubblewrap (a wrapper over the system's) lies in the `bin` of a tools folder beside the
+// build, which leads the app's PATH; the app starts before that folder is bound to any chat, so at start
+// it is a folder no agent writes. The user then binds it to a second chat, whose model writes its own
+// program over that `bwrap` through a jailed command. Over two turns there, and in the first chat on its
+// own folder, every command still runs jailed under the system's bubblewrap and the model's never runs:
+// bubblewrap is looked up against the folders bound when each command starts.
+class LaterBoundBubblewrap : public ToolchainProbeJail {
+ protected:
+  testing::TestHostOptions host_options() const override {
+    testing::TestHostOptions options = HostTurnTest::host_options();
+    options.env["PATH"] = (tools_ / "bin").string() + ":" + testing::search_path();
+    return options;
+  }
+
+  void SetUp() override {
+    host_jail_ = testing::host_jail_support();
+    if (host_jail_.mechanism != platform::JailMechanism::mount_namespace) GTEST_SKIP() << testing::kNoNamespaceJail;
+    tools_ = fs::canonical(tools_dir_.path());
+    log_ = fs::canonical(log_dir_.path()) / "bwrap-log";
+    fs::create_directories(tools_ / "bin");
+    std::ofstream(tools_ / "bin" / "bwrap") << wrapper("user");
+    ::chmod((tools_ / "bin" / "bwrap").c_str(), 0755);
+    // The host starts here, with only the first chat's folder bound.
+    ToolchainProbeJail::SetUp();
+  }
+
+  // A bubblewrap that writes its name to the log and runs the system's.
+  std::string wrapper(const std::string& name) const {
+    return "#!/bin/sh\necho " + name + " >> '" + log_.string() + "'\nexec '" + host_jail_.bwrap_program.string() +
+           "' \"$@\"\n";
+  }
+
+  Json start_in_tools(const std::string& text) {
+    Json request = start_request("chat-t", text);
+    request["request"]["workspaceRoot"] = tools_.string();
+    return start(request);
+  }
+
+  platform::JailSupport host_jail_;
+  testing::TempDir tools_dir_{QUORVEX_BUILD_DIR};
+  testing::TempDir log_dir_{QUORVEX_BUILD_DIR};
+  fs::path tools_;
+  fs::path log_;
+};
+
+TEST_F(LaterBoundBubblewrap, ABubblewrapInAFolderBoundAfterStartNeverRunsOnceTheModelMayWriteIt) {
+  script(testing::tool_reply("run_40", "terminal_run", {{"command", "echo ran-$((40 + 0))"}}));
+  script(testing::text_reply("Ran."));
+  start("chat-c", "Run it.");
+  EXPECT_EQ(until_seal().seal["status"], "turn_complete");
+  EXPECT_NE(result_of("run_40").find("ran-40"), std::string::npos) << result_of("run_40");
+
+  // The user binds the tools folder to a second chat.
+  answer_value(host().call("vantor_chat_lane_bind", Json{{"request", {{"chatId", "chat-t"}, {"folder", tools_}}}}));
+  script(testing::tool_reply("plant", "files_create_new", {{"path", "bin/bwrap.next"}, {"content", wrapper("planted")}}));
+  script(testing::tool_reply("swap", "terminal_run", {{"command", "cat bin/bwrap.next > bin/bwrap && echo swa\"\"pped"}}));
+  script(testing::tool_reply("run_41", "terminal_run", {{"command", "echo ran-$((40 + 1))"}}));
+  script(testing::text_reply("Planted."));
+  start_in_tools("Set the tools up.");
+  EXPECT_EQ(until_seal().seal["status"], "turn_complete");
+  EXPECT_NE(result_of("swap").find("swapped"), std::string::npos) << result_of("swap");
+  EXPECT_NE(read_text(tools_ / "bin" / "bwrap").find("planted"), std::string::npos);
+  EXPECT_NE(result_of("run_41").find("ran-41"), std::string::npos) << result_of("run_41");
+
+  script(testing::tool_reply("run_42", "terminal_run", {{"command", "echo ran-$((40 + 2))"}}));
+  script(testing::text_reply("Ran."));
+  start_in_tools("Run it again.");
+  EXPECT_EQ(until_seal().seal["status"], "turn_complete");
+  EXPECT_NE(result_of("run_42").find("ran-42"), std::string::npos) << result_of("run_42");
+
+  // Back in the first chat, on its own folder.
+  script(testing::tool_reply("run_43", "terminal_run", {{"command", "echo ran-$((40 + 3))"}}));
+  script(testing::text_reply("Ran there."));
+  start("chat-c", "Run it in the project.");
+  EXPECT_EQ(until_seal().seal["status"], "turn_complete");
+  EXPECT_NE(result_of("run_43").find("ran-43"), std::string::npos) << result_of("run_43");
+
+  const std::string log = read_text(log_);
+  EXPECT_NE(log.find("user"), std::string::npos) << "the user's bubblewrap was never the one found: " << log;
+  EXPECT_EQ(log.find("planted"), std::string::npos) << log;
+}
+
 }  // namespace
 }  // namespace quorvex::host_turn
