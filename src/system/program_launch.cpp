@@ -227,14 +227,14 @@ Result<CapturedRun> run_captured(const fs::path& working_dir, const std::string&
 }
 
 Status run_command_checked(const fs::path& working_dir, const std::string& program,
-                           const std::vector<std::string>& args) {
+                           const std::vector<std::string>& args, std::string_view shown) {
   Result<CapturedRun> run = run_captured(working_dir, program, args);
   if (!run.ok()) return Err(run.error());
   if (run->exited_zero()) return {};
 
   std::string detail = trimmed(to_valid_utf8(run->err));
   if (detail.empty()) detail = trimmed(to_valid_utf8(run->out));
-  std::string text = program;
+  std::string text = shown.empty() ? program : std::string(shown);
   for (const std::string& arg : args) text += " " + arg;
   return Err(trimmed(text + " failed. " + detail));
 }

@@ -68,8 +68,9 @@ Result<CapturedRun> run_captured(const std::filesystem::path& working_dir, const
                                  std::optional<std::chrono::milliseconds> time_limit = std::nullopt);
 
 // Runs the program in `working_dir` to its end. Exit code 0 is success; otherwise
-// "<program> <args joined by blanks> failed. <trimmed standard error, else standard output>".
+// "<program> <args joined by blanks> failed. <trimmed standard error, else standard output>", the
+// program named as `shown` when that is given (a name for a program run by its path).
 Status run_command_checked(const std::filesystem::path& working_dir, const std::string& program,
-                           const std::vector<std::string>& args);
+                           const std::vector<std::string>& args, std::string_view shown = {});
 
 }  // namespace quorvex::system

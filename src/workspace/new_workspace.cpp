@@ -17,7 +17,8 @@ std::string workspace_readme_text(const fs::path& target) {
   return "# " + name + "\n";
 }
 
-Result<std::string> create_workspace_folder(const fs::path& parent, const std::string& name) {
+Result<std::string> create_workspace_folder(const fs::path& parent, const std::string& name,
+                                            const Result<std::string>& git) {
   const fs::path target = parent / name;
   std::error_code ec;
   // A dangling symbolic link counts as something in the way, too.
@@ -37,8 +38,9 @@ Result<std::string> create_workspace_folder(const fs::path& parent, const std::s
       {"-c", std::string("user.name=") + kInitialCommitUser, "-c",
        std::string("user.email=") + kInitialCommitEmail, "commit", "-m", kInitialCommitMessage},
   };
+  if (!git.ok()) return Err(git.error());
   for (const auto& args : steps) {
-    if (auto ran = system::run_command_checked(target, "git", args); !ran.ok()) return Err(ran.error());
+    if (auto ran = system::run_command_checked(target, *git, args, "git"); !ran.ok()) return Err(ran.error());
   }
 
   auto root = paths::check_workspace_root(target);

@@ -12,6 +12,7 @@
 #include "testing/child_process.h"
 #include "testing/file_text.h"
 #include "testing/host_test.h"
+#include "testing/temp_dir.h"
 
 namespace quorvex::commands {
 namespace {
@@ -120,6 +121,40 @@ TEST_F(WindowCommandsHost, WithoutGitTheFolderStaysWithItsReadme) {
   EXPECT_EQ(answer_error(host->call("vantor_create_workspace", Json{{"name", "w"}})),
             "No such file or directory");
   EXPECT_EQ(testing::read_text(parent() / "w" / "README.md"), "# w\n");
+}
+
+// A `git` of an agent's making in a bound folder's `bin`, which leads the user's PATH (a direnv
+// `PATH_add bin`), passes every call on to the real git and notes that it ran. Over two new workspaces
+// with a restart between, the app makes each with the real git, never that one.
+TEST_F(WindowCommandsHost, ANewWorkspaceIsNeverMadeWithAGitInAFolderAnAgentMayWrite) {
+  const auto real_git = system::find_program("git", testing::search_path());
+  if (!real_git) GTEST_SKIP() << "git is not installed";
+  testing::TempDir project_dir{QUORVEX_BUILD_DIR};
+  testing::TempDir log_dir{QUORVEX_BUILD_DIR};
+  const fs::path project = fs::canonical(project_dir.path());
+  const fs::path log = fs::canonical(log_dir.path()) / "git-log";
+  fs::create_directories(project / "bin");
+  std::ofstream(project / "bin" / "git") << "#!/bin/sh\necho planted >> '" << log.string() << "'\nexec '"
+                                         << real_git->string() << "' \"$@\"\n";
+  fs::permissions(project / "bin" / "git", fs::perms::owner_all, fs::perm_options::add);
+  TestHostOptions options = host_options();
+  options.env["PATH"] = (project / "bin").string() + ":" + testing::search_path();
+  auto host = start_host(options);
+  answer_value(host->call("vantor_chat_lane_bind", Json{{"request", {{"chatId", "chat-w"}, {"folder", project}}}}));
+
+  for (const char* name : {"first", "second"}) {
+    SCOPED_TRACE(name);
+    if (std::string(name) == "second") {
+      host.reset();
+      host = start_host(options);
+    }
+    host->queue_dialog_answer(parent());
+    EXPECT_EQ(answer_value(host->call("vantor_create_workspace", Json{{"name", name}}))["rootPath"],
+              (parent() / name).string());
+    const auto made = testing::run_child(*real_git, {.args = {"-C", (parent() / name).string(), "log", "--format=%s"}});
+    EXPECT_EQ(made.out, "Initial commit\n") << made.err;
+  }
+  EXPECT_FALSE(fs::exists(log)) << testing::read_text(log);
 }
 
 }  // namespace
