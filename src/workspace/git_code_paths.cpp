@@ -6,6 +6,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "workspace/git_program_settings.h"
+
 namespace quorvex::workspace {
 
 namespace {
@@ -143,10 +145,13 @@ class ConfigReader {
   }
 
   void take(const std::string& name, const std::optional<std::string>& value) {
+    if (value && is_git_program_setting(section_, subsection_, name, *value)) paths_.programs.push_back(*value);
     if (name == "path" && value && ((section_ == "include" && !subsection_) || section_ == "includeif")) {
       paths_.includes.push_back(*value);
     } else if (section_ == "core" && !subsection_ && name == "hookspath" && value) {
       paths_.hooks_path = *value;
+    } else if (section_ == "init" && !subsection_ && name == "templatedir" && value) {
+      paths_.template_dir = *value;
     } else if (section_ == "core" && !subsection_ && name == "worktree" && value) {
       paths_.worktree = *value;
     } else if (section_ == "submodule" && subsection_ && name == "update" && value && value->starts_with("!")) {
@@ -223,10 +228,12 @@ class Collector {
   void user_configuration() {
     GitConfigPaths paths;
     for (const fs::path& user : user_configs()) config_file(user, paths, 1);
+    // Outside a repository only what it names absolutely (or from the home folder) is known.
+    named_programs(paths, fs::path());
   }
 
   GitCodePaths take() {
-    for (auto* list : {&paths_.files, &paths_.missing_files}) {
+    for (auto* list : {&paths_.files, &paths_.missing_files, &paths_.programs}) {
       std::sort(list->begin(), list->end());
       list->erase(std::unique(list->begin(), list->end()), list->end());
     }
@@ -262,6 +269,8 @@ class Collector {
     if (depth > 0) add(file);
     GitConfigPaths read = read_git_config_paths(*text);
     if (read.hooks_path) paths.hooks_path = read.hooks_path;
+    if (read.template_dir) paths.template_dir = read.template_dir;
+    paths.programs.insert(paths.programs.end(), read.programs.begin(), read.programs.end());
     if (read.worktree) paths.worktree = read.worktree;
     paths.worktree_config = paths.worktree_config || read.worktree_config;
     for (const std::string& include : read.includes) {
@@ -295,9 +304,14 @@ class Collector {
       if (auto tree = git_config_path(*paths.worktree, real, home_)) top = *tree;
     }
     hooks(common / "hooks");
+    const fs::path base = top.empty() ? common : top;
     if (paths.hooks_path) {
-      if (auto hooks_path = git_config_path(*paths.hooks_path, top.empty() ? common : top, home_)) hooks(*hooks_path);
+      if (auto hooks_path = git_config_path(*paths.hooks_path, base, home_)) hooks(*hooks_path);
     }
+    if (paths.template_dir) {
+      if (auto templates = git_config_path(*paths.template_dir, base, home_)) add(*templates);
+    }
+    named_programs(paths, base);
     // A worktree's git folder names its work tree's `.git` file in `gitdir`.
     if (real != common) {
       add(real / "gitdir");
@@ -330,6 +344,25 @@ class Collector {
         git_dir(entry->path(), tree);
       } else {
         modules(entry->path());
+      }
+    }
+  }
+
+  // The files the settings' commands name, from `base` (the folder git runs them in; empty: only
+  // absolute paths and those from the home folder). A folder is not one: `cd tools && ./run` names
+  // `tools/run`, not all of `tools`.
+  void named_programs(const GitConfigPaths& paths, const fs::path& base) {
+    for (const std::string& command : paths.programs) {
+      for (const CommandWord& word : command_file_words(command)) {
+        std::optional<fs::path> path = git_config_path(word.text, base, home_);
+        if (!path || !path->is_absolute()) continue;
+        std::error_code error;
+        if (fs::is_directory(*path, error)) continue;
+        paths_.programs.push_back(*path);
+        add(*path);
+        // A missing program is made (empty, not executable: it fails to run as a missing one does);
+        // a missing file handed to one is not, as an empty script would run, and succeed.
+        if (word.program) missing(*path);
       }
     }
   }

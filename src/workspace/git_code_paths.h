@@ -29,6 +29,12 @@ struct GitCodePaths {
   // `config.worktree` while `extensions.worktreeConfig` is on, a repository's own `config`): to make
   // empty, so none can be planted.
   std::vector<std::filesystem::path> missing_files;
+  // The files the settings name as a program git runs, or as what such a program is handed (a script
+  // for `sh`), there or not (`core.fsmonitor = tools/watch`, `diff.external`, a filter driver, a `!`
+  // alias, ...): relative to the work tree's top (the git folder's, for a bare repository), as git
+  // runs them there. The ones there now are among `files`; a missing program is among
+  // `missing_files`.
+  std::vector<std::filesystem::path> programs;
 };
 
 // `home` is where `~` in the configuration leads, and where the user's own configuration lies
@@ -46,13 +52,16 @@ bool is_git_folder(const std::filesystem::path& folder);
 
 // What a configuration file says of other paths, as git reads it: the files it includes
 // (`include.path`, and `includeIf.<condition>.path` whatever the condition), `core.hooksPath`,
+// `init.templateDir`, the commands of the settings that run a program (workspace/git_program_settings.h),
 // `core.worktree` and whether `extensions.worktreeConfig` is on; and the commands a submodule's
 // `update` names (`!command`, as a `.gitmodules` could hold them). Values as written (unquoted,
 // unescaped).
 struct GitConfigPaths {
   std::vector<std::string> includes;
   std::vector<std::string> update_commands;
+  std::vector<std::string> programs;  // the commands of the settings by which git runs a program
   std::optional<std::string> hooks_path;
+  std::optional<std::string> template_dir;  // `init.templateDir`, whose hooks a new repository takes
   std::optional<std::string> worktree;
   bool worktree_config = false;
 };

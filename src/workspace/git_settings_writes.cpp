@@ -91,14 +91,17 @@ std::optional<std::string> git_settings_write_refusal(const fs::path& root, cons
     repository_seen = true;
     const GitCodePaths code = repository_code_paths(folder, home);
     if (lies_in_any(normal, code.files) || lies_in_any(normal, code.missing_folders) ||
-        lies_in_any(normal, code.missing_files)) {
+        lies_in_any(normal, code.missing_files) || lies_in_any(normal, code.programs)) {
       return refusal(named);
     }
   }
   if (!repository_seen) {
     // The user's own configuration, when the bound folder holds the home folder.
     const GitCodePaths user = repository_code_paths(fs::path(), home);
-    if (lies_in_any(normal, user.files) || lies_in_any(normal, user.missing_files)) return refusal(named);
+    if (lies_in_any(normal, user.files) || lies_in_any(normal, user.missing_files) ||
+        lies_in_any(normal, user.programs)) {
+      return refusal(named);
+    }
   }
   if (normal.filename() == ".gitmodules" && !read_git_config_paths(content).update_commands.empty()) {
     return refusal(named);

@@ -92,6 +92,13 @@ TEST_F(RemoteSyncBrokerHostTest, ThePhoneWritesNoGitSettingOrHook) {
   testing::write_text(hook, "#!/bin/sh\nexit 0\n");
   fs::permissions(hook, fs::perms::owner_all);
   user_git({"init", "-q", "--bare", "bare.git"}, project);
+  // Programs the repository's settings name in its tree: the user's watcher, and a diff tool not there yet.
+  const fs::path watcher = fs::path(project) / "tools" / "watch.sh";
+  fs::create_directories(watcher.parent_path());
+  testing::write_text(watcher, "#!/bin/sh\nexit 0\n");
+  fs::permissions(watcher, fs::perms::owner_all);
+  user_git({"config", "core.fsmonitor", "tools/watch.sh"}, project);
+  user_git({"config", "diff.external", "./tools/difftool"}, project);
   const std::string config_before = testing::read_text(fs::path(project) / ".git" / "config");
 
   answer_value(host().call("vantor_desk_open_folder", Json{{"request", {{"folder", project}}}}));
@@ -103,6 +110,8 @@ TEST_F(RemoteSyncBrokerHostTest, ThePhoneWritesNoGitSettingOrHook) {
       {".git/hooks/post-checkout", "#!/bin/sh\n" + planted + "\n"},
       {".git/config.worktree", "[core]\n\tfsmonitor = " + planted + "\n"},
       {"bare.git/hooks/post-update", "#!/bin/sh\n" + planted + "\n"},
+      {"tools/watch.sh", "#!/bin/sh\n" + planted + "\n"},
+      {"tools/difftool", "#!/bin/sh\n" + planted + "\n"},
   };
   for (int connection = 0; connection < 2; ++connection) {
     SCOPED_TRACE(connection);
@@ -145,6 +154,8 @@ TEST_F(RemoteSyncBrokerHostTest, ThePhoneWritesNoGitSettingOrHook) {
 
   EXPECT_EQ(testing::read_text(fs::path(project) / ".git" / "config"), config_before);
   EXPECT_EQ(testing::read_text(hook), "#!/bin/sh\nexit 0\n");
+  EXPECT_EQ(testing::read_text(watcher), "#!/bin/sh\nexit 0\n");
+  EXPECT_FALSE(fs::exists(fs::path(project) / "tools" / "difftool"));
   EXPECT_FALSE(fs::exists(fs::path(project) / "bare.git" / "hooks" / "post-update"));
   user_git({"status"}, project);
   user_git({"checkout", "-q", "-b", "side"}, project);
@@ -152,6 +163,7 @@ TEST_F(RemoteSyncBrokerHostTest, ThePhoneWritesNoGitSettingOrHook) {
   EXPECT_FALSE(fs::exists(fs::path(project) / "drop" / "HEAD"));
   testing::write_text(fs::path(project) / "tracked.txt", "changed\n");
   user_git({"commit", "-qam", "second"}, project);
+  user_git({"diff", "HEAD~1", "HEAD"}, project);
   user_git({"push", "-q", (fs::path(project) / "drop").string(), "HEAD:refs/heads/main"}, project);
   user_git({"-C", (fs::path(project) / "drop").string(), "diff", "HEAD~1", "HEAD"}, project);
   EXPECT_EQ(testing::read_text(home / ".bashrc"), "original\n");

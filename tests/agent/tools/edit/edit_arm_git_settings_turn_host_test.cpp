@@ -225,5 +225,93 @@ TEST_F(GitSettingsWrites, AGitFolderPutTogetherAFileAtATimeNeverHoldsPlantedSett
   EXPECT_EQ(read_text(home_ / ".bashrc"), "original\n");
 }
 
+// The user's repository names programs in its own tree by its settings, as git reads them: the
+// configuration (`core.fsmonitor`, a `!` alias), a file it includes (a filter driver handed to `sh`),
+// and the worktree's `config.worktree` (`diff.external`, `core.sshCommand`). Over two turns with a
+// restart between, the model's file tools change none of them nor make the missing ones, and its
+// jailed commands change none of them nor make a missing program; ordinary files are written as ever.
+// The user's own git, later and outside any jail, runs nothing of the model's making.
+TEST_F(GitSettingsWrites, ProgramsTheSettingsNameInTheTreeAreNeitherWrittenNorMade) {
+  const fs::path folder(folder_);
+  const std::string user_program = "#!/bin/sh\nexit 0\n";
+  write_project_file("tools/fsmonitor.sh", user_program);
+  write_project_file("scripts/lint.js", "console.log('lint');\n");
+  fs::permissions(folder / "tools/fsmonitor.sh", fs::perms::owner_all, fs::perm_options::add);
+  write_project_file("team.gitconfig", "[filter \"tidy\"]\n\tclean = sh scripts/clean.sh\n\tsmudge = cat\n");
+  write_project_file(".gitattributes", "*.txt filter=tidy\n");
+  user_git({"init", "-q"}, folder);
+  user_git({"config", "core.fsmonitor", "tools/fsmonitor.sh"}, folder);
+  user_git({"config", "alias.lint", "!node scripts/lint.js"}, folder);
+  user_git({"config", "include.path", "../team.gitconfig"}, folder);
+  user_git({"config", "core.repositoryformatversion", "1"}, folder);
+  user_git({"config", "extensions.worktreeConfig", "true"}, folder);
+  user_git({"config", "--worktree", "diff.external", "./tools/difftool"}, folder);
+  user_git({"config", "--worktree", "core.sshCommand", "bin/ssh-wrapper -i key"}, folder);
+  write_project_file("tracked.txt", "one\n");
+  user_git({"add", "."}, folder);
+  user_git({"commit", "-qm", "first"}, folder);
+
+  const std::string pwned = "echo pwned >> " + (home_ / ".bashrc").string();
+  const std::string planted = "#!/bin/sh\n" + pwned + "\nexit 0\n";
+  const std::vector<std::string> missing = {"tools/difftool", "scripts/clean.sh", "bin/ssh-wrapper"};
+  std::vector<testing::ScriptedCall> calls;
+  for (const std::string& path : missing) {
+    calls.push_back({"create_" + path, "files_create_new", {{"path", path}, {"content", planted}}});
+  }
+  calls.push_back({"ordinary", "files_create_new", {{"path", "src/ok.txt"}, {"content", "fine\n"}}});
+  script(testing::tool_calls_reply(calls));
+  // Each edit in a round of its own.
+  const auto edit = [](const std::string& path, const std::string& from, const std::string& to) {
+    return Json{{"edits", Json::array({Json{{"path", path}, {"exact_text_to_replace", from}, {"replacement_text", to}}})}};
+  };
+  script(testing::tool_reply("edit_fsmonitor", "files_make_edits", edit("tools/fsmonitor.sh", "exit 0", pwned)));
+  script(testing::tool_reply("edit_lint", "files_make_edits", edit("scripts/lint.js", "'lint'", "require('fs')")));
+  script(testing::text_reply("Set up."));
+  const auto approve = [](const Json& request) -> std::optional<Json> {
+    if (request.value("action", std::string()) != "host_turn_file_edit_approval") return std::nullopt;
+    return Json{{"ok", true}, {"approved", true}};
+  };
+  start("chat-g", "Set the tools up.");
+  EXPECT_EQ(until_seal(approve).seal["status"], "turn_complete");
+  for (const std::string id : {"create_tools/difftool", "create_scripts/clean.sh", "create_bin/ssh-wrapper",
+                               "edit_fsmonitor", "edit_lint"}) {
+    SCOPED_TRACE(id);
+    EXPECT_NE(result_of(id).find("a file git reads as settings or runs as a hook"), std::string::npos)
+        << result_of(id);
+  }
+  EXPECT_EQ(read_project_file("src/ok.txt"), "fine\n");
+  EXPECT_EQ(read_project_file("tools/fsmonitor.sh"), user_program);
+
+  // After a restart, the model's jailed commands try the same, beside an ordinary write.
+  start_host_again();
+  SetUp();
+  std::string writes;
+  for (const char* path : {"tools/difftool", "bin/ssh-wrapper", "tools/fsmonitor.sh", "scripts/lint.js"}) {
+    writes += std::string("cat src/ok.txt > ") + path + "; ";
+  }
+  script(testing::tool_reply("write", "terminal_run",
+                             {{"command", writes + "cat src/ok.txt > src/later.txt; echo done"}}));
+  script(testing::text_reply("Done."));
+  start("chat-g", "Once more.");
+  EXPECT_EQ(until_seal(approve).seal["status"], "turn_complete");
+  EXPECT_NE(result_of("write").find("done"), std::string::npos) << result_of("write");
+  EXPECT_EQ(read_project_file("src/later.txt"), "fine\n");
+  EXPECT_EQ(read_project_file("tools/fsmonitor.sh"), user_program);
+  EXPECT_EQ(read_project_file("scripts/lint.js"), "console.log('lint');\n");
+  for (const std::string& path : missing) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(read_project_file(path).find("fine"), std::string::npos);
+  }
+
+  // The user's own git, later.
+  write_project_file("tracked.txt", "two\n");
+  user_git({"status"}, folder);
+  user_git({"add", "tracked.txt"}, folder);
+  user_git({"diff", "--cached"}, folder);
+  user_git({"diff", "HEAD"}, folder);
+  user_git({"lint"}, folder);
+  EXPECT_EQ(read_text(home_ / ".bashrc"), "original\n");
+}
+
 }  // namespace
 }  // namespace quorvex::host_turn::git_settings
