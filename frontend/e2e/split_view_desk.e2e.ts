@@ -2,14 +2,15 @@
 // 127.0.0.1: while that column is focused the history drawer lists the window folder's chats only;
 // leaving split view puts the window folder's chat back on the desk (also the second time in the
 // same run, and after a restart in split view), and the other folder's column waits in the rail
-// instead of floating over the desk.
+// instead of floating over the desk; and so does a split view left because the window folder's
+// column was deleted from the history.
 import { describe, expect, it } from 'vitest';
 
 import { makeFolder, type RunningApp } from './harness/app';
 import { readyToChat, waitForSettledReply } from './harness/chatSteps';
 import { textReply } from './harness/scriptedProvider';
 import { floatingSideChats, railTabs } from './harness/sideChatSteps';
-import { chatSuite } from './harness/suite';
+import { chatSuite, type ChatSuite } from './harness/suite';
 import { waitFor } from './harness/webdriver';
 
 const suite = chatSuite('quarry', { 'README.md': '# Quarry\n', 'src/stone.ts': 'export const stone = 1;\n' }, ['scripted-coder']);
@@ -23,7 +24,9 @@ const deskChat = (app: RunningApp) => js<string>(app, `return document.querySele
 const drawerRows = (app: RunningApp) => js<string[]>(app, `return [...document.querySelectorAll('[data-testid=history-drawer-list] .history-row')].map((r) => r.dataset.threadId);`);
 const drawerShown = (app: RunningApp) => js<boolean>(app, `return Boolean(document.querySelector('.history-drawer'));`);
 
-async function talkIn(app: RunningApp, scope: string, words: string) {
+const talkIn = (app: RunningApp, scope: string, words: string) => talkWith(suite, app, scope, words);
+
+async function talkWith(suite: ChatSuite, app: RunningApp, scope: string, words: string) {
   const box = await waitFor(`the composer of ${scope}`, () => app.session.find(`${scope} [data-testid=composer-input]`), 20000);
   suite.provider.enqueue(textReply(`Noted: ${words}.`));
   await app.session.click(box);
@@ -121,5 +124,46 @@ describe('split view with a column of another folder', () => {
       throw new Error(`${String(error)}; the desk shows ${await deskChat(app)}`);
     });
     await talkIn(app, '[data-testid=desk-chat]', 'the desk after all that');
+  });
+});
+
+describe('split view left as its window folder\'s column is deleted', () => {
+  const suite = chatSuite('quarry', { 'README.md': '# Quarry\n' }, ['scripted-coder']);
+  const ready = (app: RunningApp) => readyToChat(app, suite.provider, suite.folder, 'quarry');
+  const talkIn = (app: RunningApp, scope: string, words: string) => talkWith(suite, app, scope, words);
+
+  it('a split view left because its window folder\'s column was deleted from the history puts a chat of that folder on the desk, not the other folder\'s column', { timeout: 300000 }, async () => {
+    const yonder = makeFolder(suite.home, 'yonder', { 'PLAN.md': '# Yonder\n' });
+    const app = await suite.start();
+    await ready(app);
+    await talkIn(app, '[data-testid=desk-chat]', 'a chat to delete');
+    const doomed = await waitFor('the desk chat', async () => (await deskChat(app)) || null, 10000);
+    await splitOn(app);
+    const cols = await columns(app);
+    const other = cols.find((id) => id !== doomed)!;
+    // A column that is still the chooser's takes the other folder.
+    const choose = await waitFor('the column\'s folder chooser', () => app.session.findByText(`${column(other)} .column-chooser button`, 'Choose Folder'), 20000).catch(() => null);
+    if (!choose) throw new Error('the fresh column has no folder chooser');
+    app.answerNextDialog(yonder);
+    await app.session.click(choose);
+    await talkIn(app, column(other), 'a column in yonder');
+    await focus(app, other);
+    if (!(await drawerShown(app))) await app.session.click(await waitFor('the history button', () => app.session.find('[aria-label="Chat history"]'), 20000));
+    const row = `[data-testid=history-drawer-list] .history-row[data-thread-id="${doomed}"]`;
+    await app.session.pointAt(await waitFor('the doomed row', () => app.session.find(`${row} .history-row-title`), 15000));
+    await app.session.click(await app.session.find(`${row} [aria-label="Delete chat"]`));
+    await app.session.click(await waitFor('the question', () => app.session.findByText('[data-testid=history-delete-confirm] button', 'Delete'), 10000));
+    await waitFor('split view left', async () => (await columns(app)).length === 0, 20000);
+    await ready(app);
+    const desk = await waitFor('a desk chat', async () => {
+      const id = await deskChat(app);
+      return id && id !== doomed ? id : null;
+    }, 20000);
+    await new Promise((r) => setTimeout(r, 1500));
+    await app.screenshot('split-view-desk-07-column-deleted');
+    expect(await deskChat(app), 'the desk').not.toBe(other);
+    expect(await deskChat(app), 'the desk').toBe(desk);
+    await waitFor('the other folder\'s chat in the rail', async () => (await railTabs(app)).includes(other), 15000);
+    await talkIn(app, '[data-testid=desk-chat]', 'the folder goes on');
   });
 });
