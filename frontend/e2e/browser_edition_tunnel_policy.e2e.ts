@@ -5,9 +5,10 @@
 // broker, and the page scripts/serve-web serves opened in headless chromium
 // with the desktop's tunnel. The agent's edit and creation of those files are
 // refused before anyone is asked (no approval card shows, not even for a
-// moment), in the desktop's words, and the files stay as they were; in the
-// chat's next turn they are still refused while an edit the policy allows
-// asks and, approved, is written on the desktop.
+// moment), in the desktop's words, and the files stay as they were; after a
+// reload the chat is back (the page keeps it for the tunnel's folder) and, in
+// its next turn, they are still refused while an edit the policy allows asks
+// and, approved, is written on the desktop.
 import { readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
@@ -110,7 +111,7 @@ const edit = (id: string, path: string, from: string, to: string) => ({
 });
 
 describe('the browser edition on a desktop\'s tunnel, with the desktop\'s file policy', () => {
-  it('refuses an edit of a hidden or blocked desktop file before asking, in the desktop\'s words, turn after turn', { timeout: 300000 }, async () => {
+  it('refuses an edit of a hidden or blocked desktop file before asking, in the desktop\'s words, also after a reload', { timeout: 300000 }, async () => {
     home = freshDataHome({ modelProvider: false });
     const folder = makeFolder(home, 'ledger', { 'rates.py': RATES, 'secret.txt': SECRET, 'README.md': '# Ledger\n', 'kept/notes.md': 'notes\n' });
     app = await startApp(home, appBinary, {
@@ -150,7 +151,10 @@ describe('the browser edition on a desktop\'s tunnel, with the desktop\'s file p
     expect(readFileSync(join(folder, 'secret.txt'), 'utf8')).toBe(SECRET);
     await browser.screenshot('browser-edition-tunnel-policy-01-refused');
 
-    // The next turn of the same chat: still refused without a card, while an allowed edit asks.
+    // After a reload, in the same chat (kept by the page for the tunnel's folder): still refused
+    // without a card, while an allowed edit asks.
+    await browser.session.refresh();
+    await waitFor('the chat back', async () => (await feedText(browser!)).includes('Those files are kept from me'), 60000);
     await watchApprovals();
     provider!.enqueue(toolCallsReply([edit('c_rate_again', '/rates.py', 'RATE = 3', 'RATE = 5')], 'Once more.'));
     provider!.enqueue(toolCallsReply([edit('c_readme', '/README.md', '# Ledger', '# Ledger of rates')], 'The heading, then.'));

@@ -65,7 +65,7 @@ const stoppedAnywhere = async () =>
 
 describe('a phone sending while the chat\'s turn runs', () => {
   it('opens the desktop\'s project', { timeout: 120000 }, async () => {
-    await phone!.session.execute('location.assign(arguments[0]);', `${broker!.origin}/remote`);
+    await phone!.session.navigate(`${broker!.origin}/remote`);
     await waitFor('the desktop in the picker', phoneShows('[data-testid=device-row]', 'Online'), 30000);
     await phone!.clickText('[data-testid=device-row]', 'Online', 'the desktop row');
     await waitFor('the tunnel connected', async () => (await connectionState()) === 'connected', 30000);
