@@ -158,12 +158,14 @@ export function useTunnelSession(brokerOrigin: string, tunnelId: string): Tunnel
       if (!open) return;
       setError('');
       try {
-        await client.command(
+        const answer = await client.command(
           'host_chat_turn_start',
           { threadId: open.chatId, text: message, mode: 'human', workspaceRoot: open.folder },
           { context: contextOf(open) },
         );
-        updateThread((current) => withSentStatus(current, localId, ''));
+        // A message sent while the chat's turn runs waits in the desktop's queue until that turn ends.
+        const queued = isObject(answer.extra) && answer.extra.queued === true;
+        updateThread((current) => withSentStatus(current, localId, queued ? 'queued' : ''));
       } catch (caught) {
         updateThread((current) => withSentStatus(current, localId, 'failed'));
         setError(failure(caught));
