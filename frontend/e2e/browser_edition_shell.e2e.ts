@@ -87,6 +87,8 @@ describe('the browser edition\'s shell and files', () => {
       "awk '{print $1}' lib/x.js",
       'cp logo.png copy.png',
       'mkdir assets && mv logo.png assets/logo.png',
+      'cat menu.txt',
+      'cat assets/logo.png',
     ];
     provider!.enqueue(toolCallsReply(commands.map((command, index) => ({ id: `call_${index}`, name: 'terminal_run', args: { command } }))));
     provider!.enqueue(textReply('Looked around and moved the logo.'));
@@ -98,7 +100,9 @@ describe('the browser edition\'s shell and files', () => {
     expect(results[0]).not.toContain('test');
     expect(results[1]).toContain('.\n├── lib\n');
     expect(results[1]).not.toContain('No such file');
-    expect(results[2]).toMatch(/-rw-r--r-- +\d+ .* a\.test\.js/);
+    expect(results[2]).toMatch(/^total \d+\n/);
+    expect(results[2]).toMatch(/\n-rw-r--r-- 1 user user +\d+ .* a\.test\.js/);
+    expect(results[2]).toMatch(/\ndrwxr-xr-x 2 user user +4096 .* \.\.\n/);
     expect(results[2]).not.toContain('Current snapshot');
     expect(results[3]).toContain('1:export const hello = 1;');
     expect(results[3]).not.toContain('lib/x.js');
@@ -114,6 +118,12 @@ describe('the browser edition\'s shell and files', () => {
     expect(results[11]).toContain('fell through');
     expect(results[12]).toContain('`awk` is not available in the browser edition.');
     expect(results[12]).not.toContain('not configured');
+    // Copying and moving print nothing when they succeed, as a shell's commands do.
+    expect(results[13]).toBe('');
+    expect(results[14]).toBe('');
+    // A Latin-1 text is printed as the terminal shows it; a binary file is said to be one.
+    expect(results[15]).toBe('caf\ufffd');
+    expect(results[16]).toBe(`cat: assets/logo.png: binary file (${image.length} bytes); the browser edition prints no binary content.`);
     await folders.treeRow('/assets/logo.png');
     await folders.treeRow('/copy.png');
 
