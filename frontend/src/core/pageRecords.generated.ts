@@ -198,6 +198,17 @@ export const WorkspaceIndexProgressSchema = {"additionalProperties":false,"prope
 export const readWorkspaceIndexProgress = (value: unknown): WorkspaceIndexProgress | null =>
   readRecord<WorkspaceIndexProgress>(value, WorkspaceIndexProgressSchema);
 
+/** A "host_turn" event to the remote device: one action of a window's turn and its body. */
+export interface MirroredTurnEvent {
+  readonly action: string;
+  readonly body: unknown;
+}
+
+export const MirroredTurnEventSchema = {"additionalProperties":false,"properties":{"action":{"type":"string"},"body":{}},"required":["action","body"],"type":"object"} as const;
+
+export const readMirroredTurnEvent = (value: unknown): MirroredTurnEvent | null =>
+  readRecord<MirroredTurnEvent>(value, MirroredTurnEventSchema);
+
 /** What each command reads: its arguments, as the core reads them. */
 export interface PageCommandArgs {
   readonly vantor_chat_lane_unseat_side: {
