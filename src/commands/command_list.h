@@ -22,6 +22,8 @@
 #include "commands/requests/snippet_requests.h"
 #include "commands/requests/system_requests.h"
 #include "desk/desk_chats.h"
+#include "desk/side_chats.h"
+#include "desk/workspace_open.h"
 #include "records/chat_lane_records.h"
 #include "records/command_request_records.h"
 #include "records/host_turn_records.h"
@@ -78,10 +80,13 @@ constexpr Caller kWindowFirst = Caller::WindowBeforeArgs;
 
 inline constexpr CommandDefinition kCommands[] = {
     // Chat lanes
-    command("vantor_chat_lane_unseat_side", sync_command<Arg<"request", SeatSideChatRequest>, &chat_lane_unseat_side>),
-    command("vantor_chat_lane_seat_side", sync_command<Arg<"request", SeatSideChatRequest>, &chat_lane_seat_side>),
+    command("vantor_chat_lane_unseat_side", sync_command<Arg<"request", SeatSideChatRequest>, &chat_lane_unseat_side>,
+            answers<std::vector<std::string>>),
+    command("vantor_chat_lane_seat_side", sync_command<Arg<"request", SeatSideChatRequest>, &chat_lane_seat_side>,
+            answers<std::vector<std::string>>),
     command("vantor_chat_lane_snapshot", sync_command<NoArgs, &chat_lane_snapshot>),
-    command("vantor_chat_lane_promote", sync_command<Arg<"request", PromoteRequest>, &chat_lane_promote>),
+    command("vantor_chat_lane_promote", sync_command<Arg<"request", PromoteRequest>, &chat_lane_promote>,
+            answers<desk::DeskFolderBinding>),
     command("vantor_chat_lane_set_desk", sync_command<Arg<"request", SetDeskRequest>, &chat_lane_set_desk>),
     command("vantor_chat_lane_generating", sync_command<NoArgs, &chat_lane_generating>),
     command("vantor_chat_lane_is_generating", sync_command<Arg<"lane", LaneId>, &chat_lane_is_generating>,
@@ -90,9 +95,11 @@ inline constexpr CommandDefinition kCommands[] = {
             answers<ChatBinding>),
     command("vantor_chat_lane_attach", sync_command<Arg<"request", AttachFolderRequest>, &chat_lane_attach>,
             answers<ChatBinding>),
-    command("vantor_chat_lane_binding", sync_command<Arg<"request", ChatLaneBindingRequest>, &chat_lane_binding>),
+    command("vantor_chat_lane_binding", sync_command<Arg<"request", ChatLaneBindingRequest>, &chat_lane_binding>,
+            answers<std::optional<ChatBinding>>),
     command("vantor_chat_lane_adopt_folder",
-            sync_command<Arg<"request", AdoptFolderRequest>, &chat_lane_adopt_folder>),
+            sync_command<Arg<"request", AdoptFolderRequest>, &chat_lane_adopt_folder>,
+            answers<std::optional<ChatBinding>>),
     command("vantor_chat_lane_bind", sync_command<Arg<"request", BindChatRequest>, &chat_lane_bind>,
             answers<ChatBinding>),
     // Host turns and Roduzazed
@@ -172,9 +179,12 @@ inline constexpr CommandDefinition kCommands[] = {
             sync_command<Arg<"sessionId", Text>, &native_audio_abort_recording>,
             answers<void>),
     // Desks, folders and pickers
-    command("vantor_desk_new_chat", task_command<NoArgs, &desk_new_chat, kWindow>),
-    command("vantor_side_chat_open", sync_command<NoArgs, &side_chat_open, kWindow>),
-    command("vantor_open_folder", task_command<NoArgs, &open_folder, kWindow>),
+    command("vantor_desk_new_chat", task_command<NoArgs, &desk_new_chat, kWindow>,
+            answers<desk::DeskOpenResult>),
+    command("vantor_side_chat_open", sync_command<NoArgs, &side_chat_open, kWindow>,
+            answers<desk::SideChatOpenResult>),
+    command("vantor_open_folder", task_command<NoArgs, &open_folder, kWindow>,
+            answers<desk::FolderPickResult>),
     command("vantor_reveal_desk_folder", sync_command<NoArgs, &reveal_desk_folder, kWindow>,
             answers<void>),
     command("vantor_reveal_chat_folder", sync_command<Arg<"chatId", OptionalText>, &reveal_chat_folder, kWindowFirst>,

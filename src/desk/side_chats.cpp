@@ -29,6 +29,15 @@ Result<std::filesystem::path> side_chat_store(const DeskContext& ctx, const std:
 
 }  // namespace
 
+const records::RecordDescription<SideChatOpenResult>& describe(records::Tag<SideChatOpenResult>) {
+  using R = SideChatOpenResult;
+  static const auto description = records::RecordDescription<R>("SideChatOpenResult")
+                                      .required("cancelled", &R::cancelled)
+                                      .required("threadId", &R::thread_id)
+                                      .required("folder", &R::folder);
+  return description;
+}
+
 OrderedJson to_json(const SideChatOpenResult& result) {
   OrderedJson json = OrderedJson::object();
   json["cancelled"] = result.cancelled;

@@ -147,6 +147,19 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
       {"vantor_chat_lane_attach", Json{{"request", {{"chatId", "chat-a"}, {"folder", "other"}, {"isWritable", false}}}}},
       {"vantor_chat_lane_detach", Json{{"request", {{"chatId", "chat-a"}, {"folder", "other"}}}}},
       {"vantor_create_workspace", Json{{"name", "Fresh Start"}}, Json("parent")},
+      // The window's chats: a binding read (and of a chat without one), a chat that adopts the folder, a side
+      // chat opened, seated and unseated, the desk's new chat, its promotion, and the folder opened again.
+      {"vantor_chat_lane_binding", Json{{"request", {{"chatId", "chat-a"}}}}},
+      {"vantor_chat_lane_binding", Json{{"request", {{"chatId", "chat-none"}}}}},
+      {"vantor_chat_lane_adopt_folder", Json{{"request", {{"chatId", "chat-b"}, {"folder", ""}}}}},
+      {"vantor_chat_lane_adopt_folder", Json{{"request", {{"chatId", "chat-b"}, {"folder", ""}}}}},
+      {"vantor_side_chat_open", Json::object()},
+      {"vantor_chat_lane_seat_side", Json{{"request", {{"chatId", "chat-b"}}}}},
+      {"vantor_chat_lane_unseat_side", Json{{"request", {{"chatId", "chat-b"}}}}},
+      {"vantor_desk_new_chat", Json::object()},
+      {"vantor_chat_lane_promote", Json{{"request", {{"chatId", "chat-a"}}}}},
+      {"vantor_open_folder", Json::object(), Json("")},
+      {"vantor_open_folder", Json::object(), Json(nullptr)},
       // The Roduzazed's job controls, of a job that never ran.
       {"vantor_roduzazed_pause_job", Json{{"request", {{"jobId", "job-none"}}}}},
       {"vantor_roduzazed_cancel_job", Json{{"request", {{"jobId", "job-none"}}}}},

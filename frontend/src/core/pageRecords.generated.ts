@@ -679,17 +679,17 @@ export interface PageCommandArgs {
 
 /** What each command answers, as the core writes it; unknown where its answer is not described. */
 export interface PageCommandAnswers {
-  readonly vantor_chat_lane_unseat_side: unknown;
-  readonly vantor_chat_lane_seat_side: unknown;
+  readonly vantor_chat_lane_unseat_side: readonly string[];
+  readonly vantor_chat_lane_seat_side: readonly string[];
   readonly vantor_chat_lane_snapshot: unknown;
-  readonly vantor_chat_lane_promote: unknown;
+  readonly vantor_chat_lane_promote: { readonly binding: { readonly attached: readonly { readonly folder: string; readonly isWritable: boolean; }[]; readonly chatId: string; readonly main: { readonly folder: string; readonly isWritable: boolean; }; }; readonly deskChatId: string; readonly folder: string; };
   readonly vantor_chat_lane_set_desk: unknown;
   readonly vantor_chat_lane_generating: unknown;
   readonly vantor_chat_lane_is_generating: boolean;
   readonly vantor_chat_lane_detach: { readonly attached: readonly { readonly folder: string; readonly isWritable: boolean; }[]; readonly chatId: string; readonly main: { readonly folder: string; readonly isWritable: boolean; }; };
   readonly vantor_chat_lane_attach: { readonly attached: readonly { readonly folder: string; readonly isWritable: boolean; }[]; readonly chatId: string; readonly main: { readonly folder: string; readonly isWritable: boolean; }; };
-  readonly vantor_chat_lane_binding: unknown;
-  readonly vantor_chat_lane_adopt_folder: unknown;
+  readonly vantor_chat_lane_binding: { readonly attached: readonly { readonly folder: string; readonly isWritable: boolean; }[]; readonly chatId: string; readonly main: { readonly folder: string; readonly isWritable: boolean; }; } | null;
+  readonly vantor_chat_lane_adopt_folder: { readonly attached: readonly { readonly folder: string; readonly isWritable: boolean; }[]; readonly chatId: string; readonly main: { readonly folder: string; readonly isWritable: boolean; }; } | null;
   readonly vantor_chat_lane_bind: { readonly attached: readonly { readonly folder: string; readonly isWritable: boolean; }[]; readonly chatId: string; readonly main: { readonly folder: string; readonly isWritable: boolean; }; };
   readonly vantor_host_chat_turn_stop: boolean;
   readonly vantor_house_tool_seating_set: null;
@@ -739,9 +739,9 @@ export interface PageCommandAnswers {
   readonly vantor_native_audio_start_recording: unknown;
   readonly vantor_native_audio_claim_chunk: unknown;
   readonly vantor_native_audio_abort_recording: null;
-  readonly vantor_desk_new_chat: unknown;
-  readonly vantor_side_chat_open: unknown;
-  readonly vantor_open_folder: unknown;
+  readonly vantor_desk_new_chat: { readonly cancelled: boolean; readonly folder: string; readonly openedFolder: boolean; readonly priorChatId: string; readonly threadId: string; };
+  readonly vantor_side_chat_open: { readonly cancelled: boolean; readonly folder: string; readonly threadId: string; };
+  readonly vantor_open_folder: { readonly cancelled: boolean; readonly folder: string; };
   readonly vantor_reveal_desk_folder: null;
   readonly vantor_reveal_chat_folder: null;
   readonly vantor_get_workspace_state: { readonly active: boolean; readonly rootPath: string; };
