@@ -33,6 +33,7 @@
 #include "records/stored/roduzazed_requests.h"
 #include "records/stored/workspace_requests.h"
 #include "records/workspace_state.h"
+#include "snippets/snippet_record.h"
 
 #include "commands/brain/brain_thread_commands.h"
 #include "commands/brain/workspace_mutation_commands.h"
@@ -158,12 +159,18 @@ inline constexpr CommandDefinition kCommands[] = {
     // Snippets and install id
     command("vantor_desktop_install_id", sync_command<NoArgs, &desktop_install_id>,
             answers<std::string>),
-    command("vantor_stash_snippet", sync_command<StashSnippetArgs, &stash_snippet>),
-    command("vantor_search_snippets", sync_command<SearchSnippetsArgs, &search_snippets>),
-    command("vantor_read_snippet", sync_command<ReadSnippetArgs, &read_snippet>),
-    command("vantor_set_snippet_archived", sync_command<SetSnippetArchivedArgs, &set_snippet_archived>),
-    command("vantor_update_snippet_text", sync_command<UpdateSnippetTextArgs, &update_snippet_text>),
-    command("vantor_set_snippet_agent_visible", sync_command<SetSnippetAgentVisibleArgs, &set_snippet_agent_visible>),
+    command("vantor_stash_snippet", sync_command<StashSnippetArgs, &stash_snippet>,
+            answers<snippets::SnippetRecord>),
+    command("vantor_search_snippets", sync_command<SearchSnippetsArgs, &search_snippets>,
+            answers<std::vector<snippets::SnippetRecord>>),
+    command("vantor_read_snippet", sync_command<ReadSnippetArgs, &read_snippet>,
+            answers<std::optional<snippets::SnippetRecord>>),
+    command("vantor_set_snippet_archived", sync_command<SetSnippetArchivedArgs, &set_snippet_archived>,
+            answers<snippets::SnippetRecord>),
+    command("vantor_update_snippet_text", sync_command<UpdateSnippetTextArgs, &update_snippet_text>,
+            answers<snippets::SnippetRecord>),
+    command("vantor_set_snippet_agent_visible", sync_command<SetSnippetAgentVisibleArgs, &set_snippet_agent_visible>,
+            answers<snippets::SnippetRecord>),
     // System paths, editors and audio
     command("vantor_open_path_in_terminal", sync_command<OpenPathInTerminalArgs, &open_path_in_terminal>,
             answers<void>),

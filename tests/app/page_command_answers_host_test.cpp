@@ -160,11 +160,25 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
       {"vantor_chat_lane_promote", Json{{"request", {{"chatId", "chat-a"}}}}},
       {"vantor_open_folder", Json::object(), Json("")},
       {"vantor_open_folder", Json::object(), Json(nullptr)},
+      // The snippet library: a snippet stashed by the user and one the agent kept from a message, found,
+      // read, changed, hidden from the agent and archived ("stashed" names the first one's id).
+      {"vantor_stash_snippet", Json{{"input", {{"content", "RATE = 3"}, {"note", "the rate"}}}}},
+      {"vantor_stash_snippet",
+       Json{{"input", {{"content", "Use the ledger."}, {"conversationId", "chat-a"}, {"messageId", "m1"}, {"sourceRole", "assistant"}}},
+            {"creator", "agent"}}},
+      {"vantor_search_snippets", Json{{"query", "rate"}}},
+      {"vantor_search_snippets", Json{{"query", "ledger"}, {"forAgent", true}}},
+      {"vantor_read_snippet", Json{{"id", "stashed"}}},
+      {"vantor_read_snippet", Json{{"id", "snippet-none"}}},
+      {"vantor_update_snippet_text", Json{{"id", "stashed"}, {"content", "RATE = 4"}, {"note", "raised"}}},
+      {"vantor_set_snippet_agent_visible", Json{{"id", "stashed"}, {"agentVisible", false}}},
+      {"vantor_set_snippet_archived", Json{{"id", "stashed"}, {"archived", true}}},
       // The Roduzazed's job controls, of a job that never ran.
       {"vantor_roduzazed_pause_job", Json{{"request", {{"jobId", "job-none"}}}}},
       {"vantor_roduzazed_cancel_job", Json{{"request", {{"jobId", "job-none"}}}}},
   };
   std::set<std::string> called;
+  std::string stashed;  // the id of the first snippet stashed
   for (const auto& call : calls) {
     SCOPED_TRACE(call.name);
     Json args = call.args;
@@ -187,8 +201,10 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
     const commands::CommandDefinition* command = listed(call.name);
     ASSERT_NE(command, nullptr) << call.name;
     ASSERT_NE(command->answer.schema, nullptr) << call.name << " names no answer";
+    if (args.contains("id") && args["id"] == "stashed") args["id"] = stashed;
     called.insert(call.name);
     const Json answer = answer_value(host().call(call.name, args));
+    if (stashed.empty() && std::string_view(call.name) == "vantor_stash_snippet") stashed = answer.value("id", "");
     if (answer.is_null() && command->answer.or_null) continue;
     std::string path;
     EXPECT_TRUE(fits(answer, command->answer.schema(), path))

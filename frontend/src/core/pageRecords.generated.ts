@@ -724,12 +724,12 @@ export interface PageCommandAnswers {
   readonly gateway_get_state: unknown;
   readonly vantor_set_ai_file_policy: null;
   readonly vantor_desktop_install_id: string;
-  readonly vantor_stash_snippet: unknown;
-  readonly vantor_search_snippets: unknown;
-  readonly vantor_read_snippet: unknown;
-  readonly vantor_set_snippet_archived: unknown;
-  readonly vantor_update_snippet_text: unknown;
-  readonly vantor_set_snippet_agent_visible: unknown;
+  readonly vantor_stash_snippet: { readonly agentVisible: boolean; readonly content: string; readonly conversationId?: string | null; readonly createdAt: string; readonly creator: string; readonly id: string; readonly messageId?: string | null; readonly note: string; readonly sourceRole?: string | null; readonly updatedAt: string; };
+  readonly vantor_search_snippets: readonly { readonly agentVisible: boolean; readonly content: string; readonly conversationId?: string | null; readonly createdAt: string; readonly creator: string; readonly id: string; readonly messageId?: string | null; readonly note: string; readonly sourceRole?: string | null; readonly updatedAt: string; }[];
+  readonly vantor_read_snippet: { readonly agentVisible: boolean; readonly content: string; readonly conversationId?: string | null; readonly createdAt: string; readonly creator: string; readonly id: string; readonly messageId?: string | null; readonly note: string; readonly sourceRole?: string | null; readonly updatedAt: string; } | null;
+  readonly vantor_set_snippet_archived: { readonly agentVisible: boolean; readonly content: string; readonly conversationId?: string | null; readonly createdAt: string; readonly creator: string; readonly id: string; readonly messageId?: string | null; readonly note: string; readonly sourceRole?: string | null; readonly updatedAt: string; };
+  readonly vantor_update_snippet_text: { readonly agentVisible: boolean; readonly content: string; readonly conversationId?: string | null; readonly createdAt: string; readonly creator: string; readonly id: string; readonly messageId?: string | null; readonly note: string; readonly sourceRole?: string | null; readonly updatedAt: string; };
+  readonly vantor_set_snippet_agent_visible: { readonly agentVisible: boolean; readonly content: string; readonly conversationId?: string | null; readonly createdAt: string; readonly creator: string; readonly id: string; readonly messageId?: string | null; readonly note: string; readonly sourceRole?: string | null; readonly updatedAt: string; };
   readonly vantor_open_path_in_terminal: null;
   readonly vantor_open_path_with_system: null;
   readonly vantor_clipboard_fs_paths: unknown;
