@@ -6,26 +6,12 @@
 import { describe, expect, it } from 'vitest';
 
 import { connectEndpoint, feedText, send, waitForSettledReply } from './harness/chatSteps';
-import { startChromium, type Chromium } from './harness/chromium';
-import { textReply, toolCallsReply, type ScriptedProvider } from './harness/scriptedProvider';
+import { startChromium } from './harness/chromium';
+import { textReply, toolCallsReply } from './harness/scriptedProvider';
 import { waitFor } from './harness/webdriver';
-import { grantedFolders, keepBrowserEditionSuite, type PageServer } from './browser_edition_steps';
+import { grantedFolders, keepBrowserEditionSuite } from './browser_edition_steps';
 
-let provider: ScriptedProvider | null = null;
-let server: PageServer | null = null;
-let browser: Chromium | null = null;
-
-keepBrowserEditionSuite('failures', {
-  started: (started, served) => {
-    provider = started;
-    server = served;
-  },
-  browser: () => browser,
-  stopped: () => {
-    browser = null;
-  },
-  reset: () => provider?.setChooser(null),
-});
+const suite = keepBrowserEditionSuite('failures', () => suite.provider.setChooser(null));
 
 const SERVER_FAILED = 'The provider\'s server failed';
 const CASES = [
@@ -35,24 +21,24 @@ const CASES = [
 ];
 
 const cards = () =>
-  browser!.session.execute<{ title: string; text: string }[]>(
+  suite.browser!.session.execute<{ title: string; text: string }[]>(
     `return [...document.querySelectorAll('[data-testid=provider-card]')].map((card) => ({ title: card.querySelector('.provider-card-title')?.textContent ?? '', text: card.innerText }));`,
   );
 
 describe('a failed provider call in the browser edition', () => {
   it('is headed by what happened, a server failure apart from a refusal, also after a reload', { timeout: 240000 }, async () => {
-    browser = await startChromium('desktop');
-    await browser.session.navigate(`${server!.origin}/`);
+    const browser = (suite.browser = await startChromium('desktop'));
+    await browser.session.navigate(`${suite.server.origin}/`);
     const folders = grantedFolders(browser);
     await folders.make('failures/depot', { 'README.md': '# Depot\n' });
     await folders.open('failures/depot');
-    await connectEndpoint(browser, provider!, 'scripted-coder');
-    provider!.enqueue(textReply('There are three aisles.'));
+    await connectEndpoint(browser, suite.provider, 'scripted-coder');
+    suite.provider.enqueue(textReply('There are three aisles.'));
     await send(browser, 'How many aisles?');
     await waitForSettledReply(browser, 'There are three aisles.', 60000);
 
     for (const [index, { prompt, status, error, title }] of CASES.entries()) {
-      provider!.setChooser((request) => (request.turn && JSON.stringify(request.body).includes(prompt) ? { role: 'failing', answer: { httpError: { status, body: { error } } } } : undefined));
+      suite.provider.setChooser((request) => (request.turn && JSON.stringify(request.body).includes(prompt) ? { role: 'failing', answer: { httpError: { status, body: { error } } } } : undefined));
       await send(browser, prompt);
       // A server failure is tried again before the card shows: four attempts, some seconds apart.
       const card = await waitFor(`the failure card of "${prompt}"`, async () => {
@@ -66,7 +52,7 @@ describe('a failed provider call in the browser edition', () => {
 
     // A turn that read a file and wrote a line before its next call was refused.
     let asked = 0;
-    provider!.setChooser((request) => {
+    suite.provider.setChooser((request) => {
       if (!request.turn || !JSON.stringify(request.body).includes('Read then fail')) return undefined;
       asked += 1;
       if (asked === 1) return { role: 'reading', answer: toolCallsReply([{ id: 'call_read', name: 'workspace_read_files', args: { paths: ['README.md'] } }], 'Reading the README first.') };
@@ -79,7 +65,7 @@ describe('a failed provider call in the browser edition', () => {
     }, 60000);
     expect(late.title).toBe('Provider refused this request');
     expect(late.text).toContain('tool result too large');
-    provider!.setChooser(null);
+    suite.provider.setChooser(null);
 
     await browser.session.refresh();
     await folders.open('failures/depot');

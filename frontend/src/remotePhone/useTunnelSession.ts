@@ -6,21 +6,10 @@ import { useCallback, useRef, useState } from 'react';
 import { BrokerClient, type ConnectionState } from '../tunnel/brokerClient';
 import { isObject, newClientId, tabScope, text, type JsonObject } from '../tunnel/brokerProtocol';
 import type { DesktopPresence, DesktopProject, RecentFolder } from '../tunnel/desktopRecords';
-import {
-  emptyThread,
-  failedAnswer,
-  withLoadedFeed,
-  withoutRequest,
-  withSentMessage,
-  withSentStatus,
-  withResentMessage,
-  withDesktopTurnState,
-  withWaitingRequests,
-  type PhoneRequest,
-  type PhoneThread,
-} from './phoneThread';
+import { emptyThread, withLoadedFeed, withDesktopTurnState, withWaitingRequests, type PhoneRequest, type PhoneThread } from './phoneThread';
 import { contextOf, type OpenProject } from './openProject';
-import { phoneWords } from './phoneWords';
+import { phoneFailure as failure } from './phoneWords';
+import { usePhoneSends } from './usePhoneSends';
 import { usePhoneTurnEvents, useRegisteredDesktop } from './usePhoneTurnEvents';
 
 export type { OpenProject } from './openProject';
@@ -42,8 +31,6 @@ export interface TunnelSession {
   stopTurn(): Promise<void>;
   answer(request: PhoneRequest, reply: JsonObject): Promise<void>;
 }
-
-const failure = (error: unknown) => phoneWords((error instanceof Error ? error.message : String(error)) || 'Remote Control could not reach the desktop.');
 
 function readAttach(extra: unknown, fallback: { chatId: string; folder: string; name: string; windowLabel: string }): OpenProject {
   const desk = isObject(extra) ? extra : {};
@@ -152,6 +139,7 @@ export function useTunnelSession(brokerOrigin: string, tunnelId: string): Tunnel
     setError('');
   }, []);
 
+<<<<<<< HEAD
   const deliver = useCallback(
     async (localId: string, message: string) => {
       const open = projectRef.current;
@@ -222,6 +210,9 @@ export function useTunnelSession(brokerOrigin: string, tunnelId: string): Tunnel
     },
     [client, updateThread],
   );
+=======
+  const { send, retry, stopTurn, answer } = usePhoneSends(client, projectRef, threadRef, updateThread, setError);
+>>>>>>> struct6/main
 
   return { connection, desktopName, presence, project, thread, busy, error, openProject, openRecent, closeProject, send, retry, stopTurn, answer };
 }
