@@ -33,11 +33,11 @@ const BOM = [0xef, 0xbb, 0xbf];
 
 /** The change list's counts of each path ("+1 -0", or "binary 39.1 KB" for a binary file), with the chip's totals. */
 async function changeCounts(): Promise<{ chip: string; rows: Record<string, string> }> {
-  if (!(await browser!.session.find('.changes-panel').catch(() => null))) {
-    await browser!.session.click(await waitFor('the changes chip', () => browser!.session.find('[data-testid=changes-chip]'), 30000));
-    await waitFor('the changelog', () => browser!.session.find('.changes-panel'));
+  if (!(await suite.browser!.session.find('.changes-panel').catch(() => null))) {
+    await suite.browser!.session.click(await waitFor('the changes chip', () => suite.browser!.session.find('[data-testid=changes-chip]'), 30000));
+    await waitFor('the changelog', () => suite.browser!.session.find('.changes-panel'));
   }
-  return browser!.session.execute(`
+  return suite.browser!.session.execute(`
     const rows = {};
     for (const group of document.querySelectorAll('.changes-panel .changes-group')) {
       // A collapsed group shows its counts on its row; the open one on its newest change.
