@@ -95,6 +95,13 @@ TEST_F(GitCodePathsOfARepository, NamesWhatMakesGitRunAProgram) {
   git({"config", "include.path", "../team.gitconfig"}, ws);
   git({"config", "core.hooksPath", "tools/hooks"}, ws);
   fs::create_directories(ws / "tools" / "hooks");
+  // Programs the settings name in the tree, there (a script handed to `sh`) and not (the watcher), and
+  // the template folder a new repository takes its hooks from.
+  git({"config", "core.fsmonitor", "tools/watch"}, ws);
+  git({"config", "alias.fmt", "!sh tools/fmt.sh --all"}, ws);
+  std::ofstream(ws / "tools" / "fmt.sh") << "exit 0\n";
+  git({"config", "init.templateDir", "tools/templates"}, ws);
+  fs::create_directories(ws / "tools" / "templates" / "hooks");
   git({"submodule", "add", "-q", (root_ / "lib").string(), "vendor/lib"}, ws);
   git({"worktree", "add", "-q", "--detach", "tree"}, ws);
   make_repository(ws / "nested");
@@ -113,6 +120,14 @@ TEST_F(GitCodePathsOfARepository, NamesWhatMakesGitRunAProgram) {
     EXPECT_TRUE(has(path)) << path;
   }
   EXPECT_EQ(found.missing_folders, std::vector<fs::path>{ws / "nested" / ".git" / "hooks"});
+  for (const fs::path& path : {ws / "tools" / "fmt.sh", ws / "tools" / "templates"}) EXPECT_TRUE(has(path)) << path;
+  for (const fs::path& path : {ws / "tools" / "watch", ws / "tools" / "fmt.sh"}) {
+    EXPECT_NE(std::find(found.programs.begin(), found.programs.end(), path), found.programs.end()) << path;
+  }
+  // The missing program is to be made; the folders named (`tools`, the worktree's own) are not programs.
+  EXPECT_NE(std::find(found.missing_files.begin(), found.missing_files.end(), ws / "tools" / "watch"),
+            found.missing_files.end());
+  EXPECT_EQ(std::find(found.programs.begin(), found.programs.end(), ws / "tools"), found.programs.end());
   // Nothing of the rest of the repository: objects, refs and the index stay git's to write.
   for (const fs::path& path : found.files) {
     EXPECT_EQ(path.string().find("/objects"), std::string::npos) << path;
