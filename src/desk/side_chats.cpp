@@ -65,6 +65,15 @@ Status keep_desk_on_window_folder(const DeskContext& ctx, const std::string& win
   return {};
 }
 
+const records::RecordDescription<SideChatOpenResult>& describe(records::Tag<SideChatOpenResult>) {
+  using R = SideChatOpenResult;
+  static const auto description = records::RecordDescription<R>("SideChatOpenResult")
+                                      .required("cancelled", &R::cancelled)
+                                      .required("threadId", &R::thread_id)
+                                      .required("folder", &R::folder);
+  return description;
+}
+
 OrderedJson to_json(const SideChatOpenResult& result) {
   OrderedJson json = OrderedJson::object();
   json["cancelled"] = result.cancelled;

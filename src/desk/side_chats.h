@@ -8,6 +8,7 @@
 
 #include "desk/desk_context.h"
 #include "lanes/lane_reads.h"
+#include "records/description.h"
 #include "support/json.h"
 #include "support/result.h"
 
@@ -23,6 +24,8 @@ struct SideChatOpenResult {
   std::string folder;  // as given (trimmed); empty when unbound
 };
 OrderedJson to_json(const SideChatOpenResult& result);  // {"cancelled","threadId","folder"}
+// The keys to_json writes, described for the page's generated types.
+const records::RecordDescription<SideChatOpenResult>& describe(records::Tag<SideChatOpenResult>);
 
 // A new "Side chat" thread (in the folder's brain store, or the unbound one for an empty folder),
 // bound to the folder when there is one, seated at the window's side. The folder is trimmed first.
