@@ -192,6 +192,7 @@ runtime::Task<ToolRoundOutput> execute_agent_tool(tools::AgentToolHost& host, To
     if (row == nullptr) {
       const std::string message = tools::kUnknownDesktopTool + call.name;
       tools::push_tool_error_receipt(output, call, tools::build_rejected_tool_result(call, message), message);
+      tools::mark_policy_refusal(output.receipts.back());  // its card stays, with the reason
       ++position;
       continue;
     }
@@ -203,6 +204,7 @@ runtime::Task<ToolRoundOutput> execute_agent_tool(tools::AgentToolHost& host, To
         message += family->not_opened_yet;
       }
       tools::push_tool_error_receipt(output, call, tools::build_rejected_tool_result(call, message), message);
+      tools::mark_policy_refusal(output.receipts.back());  // its card stays, with the reason
       ++position;
       continue;
     }

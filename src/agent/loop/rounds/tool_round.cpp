@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "agent/dispatch/execute_agent_tool.h"
+#include "agent/loop/wake/unoffered_calls.h"
 #include "llm/provider_settings.h"
 #include "agent/core/agent_tool_registry.h"
 #include "agent/core/round/tool_round_output.h"
@@ -78,6 +79,7 @@ runtime::Task<RoundEnd> run_turn_tool_round(HostTurnServices& services, HostTurn
   }
   const tools::TurnRequestMetadata metadata = batch_context(state, reply, intake);
   turn::emit_paint_face(services.emit, feed_identity(state), expanded);
+  turn::emit_paint_face(services.emit, feed_identity(state), unoffered_calls(intake.expansion));
 
   const std::vector<tools::ToolCall> calls = dispatcher_calls(expanded);
   const tools::ToolTurnContext turn = tool_turn_context(state);
@@ -89,6 +91,8 @@ runtime::Task<RoundEnd> run_turn_tool_round(HostTurnServices& services, HostTurn
   round = co_await dispatch::execute_agent_tool(services.tools, std::move(request));
   // The receipts leave as JSON: to the window, and into the run's record the stored turn is made of.
   std::vector<Json> receipts = tools::tool_receipts_json(round.receipts);
+  // The calls of the reply to tools the request did not offer: refused cards for the window only.
+  for (Json& refused : unoffered_call_receipts(intake.expansion)) receipts.push_back(std::move(refused));
   if (!receipts.empty()) emit_feed(services, state, Json{{"kind", "tool_results"}, {"events", receipts}});
   // A round the user stopped is kept as far as it ran (its reply and its calls' cards), as any other.
   const bool stopped = is_stopped(state);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "agent/loop/wake/context_seating.h"
+#include "agent/loop/wake/unoffered_calls.h"
 #include "agent/loop/wake/wake_summary.h"
 #include "agent/turn/faces/round_faces.h"
 #include "agent/turn/rounds/tool_round_messages.h"
@@ -15,6 +16,15 @@ namespace {
 Json wake_snapshot(const HostTurnState& state, ProviderReply& reply) {
   return turn::snapshot_turn_run(reply, state.wake_index, state.request_message_count, state.request_tool_names,
                                  state.request_model, state.request_started_at);
+}
+
+// The calls to tools the request did not offer leave the window a refused card each, kept with the turn.
+void show_unoffered_calls(HostTurnServices& services, HostTurnState& state, const Intake& intake) {
+  std::vector<Json> refused = unoffered_call_receipts(intake.expansion);
+  if (refused.empty()) return;
+  turn::emit_paint_face(services.emit, feed_identity(state), unoffered_calls(intake.expansion));
+  emit_feed(services, state, Json{{"kind", "tool_results"}, {"events", refused}});
+  state.run.record.segments.push_back(turn::AssistantSegment{std::string(), std::string(), std::move(refused)});
 }
 
 }  // namespace
@@ -31,6 +41,7 @@ runtime::Task<void> rewake_after_empty_expansion(HostTurnServices& services, Hos
   emit_wake_summary(services, state, "empty_expand", reply, &intake.expansion, intake.available_action_count);
   state.run.record.model_call_traces.push_back(wake_snapshot(state, reply));
   if (state.empty_expand_rewake_used != 0) {
+    show_unoffered_calls(services, state, intake);
     next_wake(state);
     announce_provider_request(services, state, false);
     co_return;
@@ -45,6 +56,7 @@ runtime::Task<void> rewake_after_empty_expansion(HostTurnServices& services, Hos
   }
   emit_feed(services, state,
             Json{{"kind", "empty_expand_rewake"}, {"expandFailures", records::to_json_value(intake.expansion.notes)}});
+  show_unoffered_calls(services, state, intake);
   next_wake(state);
   co_await seat_context(services, state, SeatingMoment::AfterEmptyExpansion);
 }
