@@ -91,6 +91,8 @@ describe('a phone sending while the chat\'s turn runs', () => {
     await waitFor('both queued on the phone', async () => (await phone!.shownTexts('[data-testid=phone-queued-note]')).length === 2, 30000);
     await waitFor('both queued at the desktop', async () => (await desktopQueued()).length === 2, 30000);
     expect(await desktopQueued()).toEqual(['Then name the shop', 'And count the shelves']);
+    // Nobody pressed Enter at the desktop: its composer offers no "send now" on the next Enter.
+    expect(await app!.session.execute<string[]>(`return [...document.querySelectorAll('[data-testid=desk-chat] .composer-hint')].map((node) => node.textContent);`)).toEqual([]);
     await phone!.screenshot('remote-phone-queue-01-queued');
     await app!.screenshot('remote-phone-queue-01-desktop-queued');
     // The running turn goes on: still streaming, nothing stopped, no second request yet.
