@@ -129,10 +129,9 @@ describe('a phone sending while the chat\'s turn runs', () => {
 
     await phone!.session.refresh();
     await waitFor('the tunnel connected after the reload', async () => (await connectionState()) === 'connected', 60000);
-    if (!(await phone!.session.execute<boolean>(`return Boolean(document.querySelector('[data-testid=phone-composer]'));`))) {
-      await phone!.clickText('[data-testid=project-row]', 'shop', 'the project row');
-      await waitFor('the thread', () => phone!.session.find('[data-testid=phone-composer]'), 30000);
-    }
+    // The reload opens the chat the tab had open again, with the turn that runs in it.
+    await waitFor('the chat open again after the reload', () => phone!.session.find('[data-testid=phone-composer]'), 30000);
+    await waitFor('the running turn after the reload', phoneShows('[data-testid=phone-message][data-role=user]', 'Check the stock'), 30000);
     expect(await stoppedAnywhere()).toBe(false);
 
     provider!.enqueue(textReply('The total is 1.'));

@@ -1,7 +1,7 @@
 // The tunnel view's state and actions: one broker client for the page, the
 // desktop's presence, the open thread and what the user does with it (open a
 // project, send a message, answer a question or an approval).
-import { useCallback, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 
 import { BrokerClient, type ConnectionState } from '../tunnel/brokerClient';
 import { isObject, newClientId, tabScope, text, type JsonObject } from '../tunnel/brokerProtocol';
@@ -20,6 +20,7 @@ import {
   type PhoneThread,
 } from './phoneThread';
 import { contextOf, type OpenProject } from './openProject';
+import { keepOpenChat, keptOpenChat, listedChat, pageWasReloaded } from './keptChat';
 import { phoneWords } from './phoneWords';
 import { usePhoneTurnEvents, useRegisteredDesktop } from './usePhoneTurnEvents';
 
@@ -123,6 +124,7 @@ export function useTunnelSession(brokerOrigin: string, tunnelId: string): Tunnel
         if (!open.chatId) throw new Error('The desktop did not name a chat for that folder.');
         projectRef.current = open;
         setProject(open);
+        keepOpenChat(sessionStore(), tunnelId, open);
         setThread(emptyThread(open.chatId));
         await loadFeed(open, true);
       } catch (caught) {
@@ -131,7 +133,7 @@ export function useTunnelSession(brokerOrigin: string, tunnelId: string): Tunnel
         setBusy(false);
       }
     },
-    [client, loadFeed],
+    [client, loadFeed, tunnelId],
   );
 
   const openProject = useCallback(
@@ -145,12 +147,26 @@ export function useTunnelSession(brokerOrigin: string, tunnelId: string): Tunnel
     [attach],
   );
 
+  // After a reload the tab opens the chat it had open again, once the desktop lists it.
+  const reopened = useRef(!pageWasReloaded());
+  useEffect(() => {
+    if (reopened.current || projectRef.current || connection !== 'connected' || !presence) return;
+    const kept = keptOpenChat(sessionStore(), tunnelId);
+    const chat = listedChat(kept, presence.projects);
+    // A kept chat the desktop does not list (yet: the registry's list may be older) waits for its next presence.
+    if (kept && !chat) return;
+    reopened.current = true;
+    if (chat) void openProject(chat);
+  }, [connection, presence, tunnelId, openProject]);
+
   const closeProject = useCallback(() => {
+    reopened.current = true;
+    keepOpenChat(sessionStore(), tunnelId, null);
     projectRef.current = null;
     setProject(null);
     setThread(null);
     setError('');
-  }, []);
+  }, [tunnelId]);
 
   const deliver = useCallback(
     async (localId: string, message: string) => {
