@@ -132,6 +132,12 @@ describe('a phone sending while the chat\'s turn runs', () => {
     // The reload opens the chat the tab had open again, with the turn that runs in it.
     await waitFor('the chat open again after the reload', () => phone!.session.find('[data-testid=phone-composer]'), 30000);
     await waitFor('the running turn after the reload', phoneShows('[data-testid=phone-message][data-role=user]', 'Check the stock'), 30000);
+    // The message still waits in the desktop's queue, and the phone says so after the reload too.
+    await waitFor('the queued message after the reload', async () =>
+      (await phoneMessages()).some((message) => message.text.startsWith('Then total it') && message.status === 'queued'), 30000);
+    // It stands below the running turn ("Working…" included), as it will follow it.
+    expect(await phone!.session.execute<string>(`return [...document.querySelectorAll('[data-testid=phone-messages] > li')].at(-1)?.textContent ?? '';`)).toContain('Then total it');
+    await phone!.screenshot('remote-phone-queue-03-reloaded-queued');
     expect(await stoppedAnywhere()).toBe(false);
 
     provider!.enqueue(textReply('The total is 1.'));

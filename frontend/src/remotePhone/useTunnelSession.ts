@@ -16,6 +16,8 @@ import {
   withResentMessage,
   withDesktopTurnState,
   withWaitingRequests,
+  readDesktopQueue,
+  withDesktopQueue,
   type PhoneRequest,
   type PhoneThread,
 } from './phoneThread';
@@ -95,9 +97,10 @@ export function useTunnelSession(brokerOrigin: string, tunnelId: string): Tunnel
       const items = Array.isArray(extra.items) ? extra.items : [];
       const running = typeof extra.turnRunning === 'boolean' ? extra.turnRunning : null;
       const waiting = Array.isArray(extra.waitingRequests) ? extra.waitingRequests : null;
+      const queued = readDesktopQueue(extra.queued);
       if (projectRef.current?.chatId === open.chatId) {
         updateThread((current) => {
-          const loaded = withLoadedFeed(current, items);
+          const loaded = withDesktopQueue(withLoadedFeed(current, items), queued);
           if (!fromDesktop) return loaded;
           const withTurn = running !== null ? withDesktopTurnState(loaded, running) : loaded;
           return waiting ? withWaitingRequests(withTurn, waiting, heldWhenAsked) : withTurn;
