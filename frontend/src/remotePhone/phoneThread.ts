@@ -5,7 +5,7 @@
 // keeps the state.
 import { isReasoningItem, isSystemItem, isToolItem, isUserItem, metaOf, type FeedItem } from '../feed/feedItem';
 import { familyLabel } from '../feed/toolNames';
-import type { HostTurnRequestEvent } from '../core/pageRecords.generated';
+import { readMirroredTurnEvent, type HostTurnRequestEvent } from '../core/pageRecords.generated';
 import type { HostTurnHead, KeysOf } from '../turn/hostTurn/hostTurnContext';
 import { normalizeQuestions, type GateQuestion } from '../turn/gates/humanGates';
 import { readEditApproval, readLaneDelta } from '../turn/hostTurn/turnAsks';
@@ -237,9 +237,10 @@ export function endsTurn(action: string, body: JsonObject, threadId: string): bo
 
 /** The thread after one mirrored "host_turn" event {action, body}. */
 export function withTurnEvent(thread: PhoneThread, payload: unknown): PhoneThread {
-  if (!isObject(payload)) return thread;
-  const action = text(payload.action);
-  const body = isObject(payload.body) ? payload.body : {};
+  const event = readMirroredTurnEvent(payload);
+  if (!event) return thread;
+  const action = text(event.action);
+  const body = isObject(event.body) ? event.body : {};
   if (action === 'host_turn_request') {
     const request = readTurnRequest(body);
     if (!request || request.threadId !== thread.threadId || thread.requests.some((held) => held.requestId === request.requestId)) return thread;
