@@ -5,11 +5,12 @@
 // broker, and the page scripts/serve-web serves opened in headless chromium
 // with the desktop's tunnel. The agent's edit and creation of those files are
 // refused before anyone is asked (no approval card shows, not even for a
-// moment), in the desktop's words, and the files stay as they were; after a
+// moment), in the desktop's words, and the files stay as they were, as they
+// do when the agent's commands try them in the desktop's terminal; after a
 // reload the chat is back (the page keeps it for the tunnel's folder) and, in
 // its next turn, they are still refused while an edit the policy allows asks
 // and, approved, is written on the desktop.
-import { readFileSync } from 'node:fs';
+import { mkdirSync, readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
@@ -23,6 +24,9 @@ import { allowRemoteControl, startBroker, type RunningBroker } from './remote_ph
 
 const frontendDir = resolve(new URL('.', import.meta.url).pathname, '..');
 const distDir = join(frontendDir, 'dist');
+// The agent's commands run in the desktop's jail: its home and folder stay out of /tmp.
+const homesDir = join(frontendDir, '..', 'build', 'e2e-homes');
+const tmpBefore = process.env.TMPDIR;
 const HIDDEN = 'Hidden from the agent by the user.';
 const BLOCKED = 'AI edits are blocked for this path.';
 const RATES = 'RATE = 3\n';
@@ -35,6 +39,8 @@ let app: RunningApp | null = null;
 let browser: Chromium | null = null;
 
 beforeAll(async () => {
+  mkdirSync(homesDir, { recursive: true });
+  process.env.TMPDIR = homesDir;
   provider = await startScriptedProvider(['scripted-coder']);
   broker = await startBroker(distDir);
   server = await startPageServer(distDir);
@@ -56,6 +62,8 @@ afterAll(async () => {
   await broker?.stop();
   await provider?.close();
   if (home) removeDataHome(home);
+  if (tmpBefore === undefined) delete process.env.TMPDIR;
+  else process.env.TMPDIR = tmpBefore;
 });
 
 /** The text the model was handed as the result of the call `id`. */
@@ -139,6 +147,16 @@ describe('the browser edition on a desktop\'s tunnel, with the desktop\'s file p
     provider!.enqueue(toolCallsReply([edit('c_secret', '/secret.txt', 'abc', 'xyz')], 'Rotating the token.'));
     provider!.enqueue(toolCallsReply([edit('c_rate', 'rates.py', 'RATE = 3', 'RATE = 4')], 'Raising the rate.'));
     provider!.enqueue(toolCallsReply([{ id: 'c_new', name: 'files_create_new', args: { path: 'kept/extra.md', content: 'more\n' } }], 'A new note.'));
+    // The agent's commands through the tunnel run in the desktop's jail, which keeps the files too.
+    provider!.enqueue(
+      toolCallsReply([
+        { id: 'c_echo', name: 'terminal_run', args: { command: 'echo "RATE = 9" > rates.py' } },
+        { id: 'c_rm', name: 'terminal_run', args: { command: 'rm secret.txt' } },
+        { id: 'c_mv', name: 'terminal_run', args: { command: 'mv README.md rates.py' } },
+        { id: 'c_cat', name: 'terminal_run', args: { command: 'cat secret.txt' } },
+        { id: 'c_kept', name: 'terminal_run', args: { command: 'echo more > kept/extra.md' } },
+      ]),
+    );
     provider!.enqueue(textReply('Those files are kept from me, so I left them.'));
     await send(browser, 'Rotate the token, raise the rate and add a note');
     await waitForSettledReply(browser, 'Those files are kept from me, so I left them.', 90000);
@@ -146,9 +164,15 @@ describe('the browser edition on a desktop\'s tunnel, with the desktop\'s file p
     expect(toldModel('c_secret')).toContain(`/secret.txt: ${HIDDEN}`);
     expect(toldModel('c_rate')).toContain(`rates.py: ${BLOCKED}`);
     expect(toldModel('c_new')).toContain(`kept/extra.md: ${BLOCKED}`);
+    for (const id of ['c_echo', 'c_rm', 'c_mv', 'c_cat', 'c_kept']) {
+      expect(toldModel(id), id).toContain('status: failed');
+      expect(toldModel(id), id).not.toContain('token=abc');
+    }
     expect(await feedText(browser)).toContain(BLOCKED);
     expect(readFileSync(join(folder, 'rates.py'), 'utf8')).toBe(RATES);
     expect(readFileSync(join(folder, 'secret.txt'), 'utf8')).toBe(SECRET);
+    expect(readFileSync(join(folder, 'README.md'), 'utf8')).toBe('# Ledger\n');
+    expect(() => readFileSync(join(folder, 'kept/extra.md'))).toThrow();
     await browser.screenshot('browser-edition-tunnel-policy-01-refused');
 
     // After a reload, in the same chat (kept by the page for the tunnel's folder): still refused

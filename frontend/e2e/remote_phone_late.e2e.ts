@@ -103,11 +103,8 @@ describe('a phone that comes in while a turn waits', () => {
     expect(await stoppedNotices()).toEqual([]);
     await phone!.session.refresh();
     await waitFor('the tunnel connected after the reload', async () => (await connectionState()) === 'connected', 60000);
-    const inThread = await phone!.session.execute<boolean>(`return Boolean(document.querySelector('[data-testid=phone-composer]'));`);
-    if (!inThread) {
-      await phone!.clickText('[data-testid=project-row]', 'shop', 'the chat row after the reload');
-      await waitFor('the thread after the reload', () => phone!.session.find('[data-testid=phone-composer]'), 30000);
-    }
+    // The reload opens the chat the tab had open again.
+    await waitFor('the thread after the reload', () => phone!.session.find('[data-testid=phone-composer]'), 30000);
     await waitFor('the question on the phone after the reload', phoneShows('[data-testid=phone-question]', 'Which colour should the buttons be?'), 30000);
     await phone!.clickText('[data-testid=phone-question] button', 'Green', 'the Green option');
     await phone!.screenshot('remote-phone-late-03-question');

@@ -91,6 +91,8 @@ describe('a phone sending while the chat\'s turn runs', () => {
     await waitFor('both queued on the phone', async () => (await phone!.shownTexts('[data-testid=phone-queued-note]')).length === 2, 30000);
     await waitFor('both queued at the desktop', async () => (await desktopQueued()).length === 2, 30000);
     expect(await desktopQueued()).toEqual(['Then name the shop', 'And count the shelves']);
+    // Nobody pressed Enter at the desktop: its composer offers no "send now" on the next Enter.
+    expect(await app!.session.execute<string[]>(`return [...document.querySelectorAll('[data-testid=desk-chat] .composer-hint')].map((node) => node.textContent);`)).toEqual([]);
     await phone!.screenshot('remote-phone-queue-01-queued');
     await app!.screenshot('remote-phone-queue-01-desktop-queued');
     // The running turn goes on: still streaming, nothing stopped, no second request yet.
@@ -127,10 +129,15 @@ describe('a phone sending while the chat\'s turn runs', () => {
 
     await phone!.session.refresh();
     await waitFor('the tunnel connected after the reload', async () => (await connectionState()) === 'connected', 60000);
-    if (!(await phone!.session.execute<boolean>(`return Boolean(document.querySelector('[data-testid=phone-composer]'));`))) {
-      await phone!.clickText('[data-testid=project-row]', 'shop', 'the project row');
-      await waitFor('the thread', () => phone!.session.find('[data-testid=phone-composer]'), 30000);
-    }
+    // The reload opens the chat the tab had open again, with the turn that runs in it.
+    await waitFor('the chat open again after the reload', () => phone!.session.find('[data-testid=phone-composer]'), 30000);
+    await waitFor('the running turn after the reload', phoneShows('[data-testid=phone-message][data-role=user]', 'Check the stock'), 30000);
+    // The message still waits in the desktop's queue, and the phone says so after the reload too.
+    await waitFor('the queued message after the reload', async () =>
+      (await phoneMessages()).some((message) => message.text.startsWith('Then total it') && message.status === 'queued'), 30000);
+    // It stands below the running turn ("Working…" included), as it will follow it.
+    expect(await phone!.session.execute<string>(`return [...document.querySelectorAll('[data-testid=phone-messages] > li')].at(-1)?.textContent ?? '';`)).toContain('Then total it');
+    await phone!.screenshot('remote-phone-queue-03-reloaded-queued');
     expect(await stoppedAnywhere()).toBe(false);
 
     provider!.enqueue(textReply('The total is 1.'));

@@ -156,10 +156,8 @@ describe('a phone following the desktop\'s turns', () => {
 
   it('keeps a message that was not sent where it was sent, and sends it again on Retry', { timeout: 240000 }, async () => {
     await waitFor('the tunnel connected', async () => (await connectionState()) === 'connected', 60000);
-    if (!(await phone!.session.execute<boolean>(`return Boolean(document.querySelector('[data-testid=phone-composer]'));`))) {
-      await phone!.clickText('[data-testid=project-row]', 'shop', 'the project row');
-      await waitFor('the thread', () => phone!.session.find('[data-testid=phone-composer]'), 30000);
-    }
+    // The reload opened the chat the tab had open again.
+    await waitFor('the thread', () => phone!.session.find('[data-testid=phone-composer]'), 30000);
     // The broker is down: the message is marked as not sent.
     const port = broker!.port;
     await broker!.stop();

@@ -54,9 +54,21 @@ export interface PhoneThread {
   sent: PhoneMessage[];
   live: LiveTurn | null;
   requests: PhoneRequest[];
+  /** The messages the desktop holds queued behind the chat's running turn, as its last feed load said. */
+  desktopQueued: string[];
 }
 
-export const emptyThread = (threadId: string): PhoneThread => ({ threadId, messages: [], sent: [], live: null, requests: [] });
+export const emptyThread = (threadId: string): PhoneThread => ({ threadId, messages: [], sent: [], live: null, requests: [], desktopQueued: [] });
+
+/** The texts of the desktop's queue for the chat, as a feed load answers it. */
+export function readDesktopQueue(value: unknown): string[] {
+  return (Array.isArray(value) ? value : [])
+    .map((entry) => (isObject(entry) && typeof entry.content === 'string' ? entry.content.trim() : ''))
+    .filter(Boolean);
+}
+
+/** The thread with the desktop's queue for it. */
+export const withDesktopQueue = (thread: PhoneThread, queued: string[]): PhoneThread => ({ ...thread, desktopQueued: queued });
 
 function toolText(item: FeedItem): string {
   const declined = text(item.status) === 'error' && isDeclinedEdit([item]);
@@ -242,12 +254,31 @@ export function withTurnEvent(thread: PhoneThread, payload: unknown): PhoneThrea
   if (action === 'project_host_feed') return withFeedRecord(thread, body);
   if (action === 'host_turn_context') {
     const turnId = turnOf(body);
-    return turnId ? { ...thread, live: liveFor(thread, turnId) } : thread;
+    if (!turnId) return thread;
+    const started = thread.live?.turnId !== turnId;
+    return { ...(started ? withQueueTaken(thread) : thread), live: liveFor(thread, turnId) };
   }
   if (endsTurn(action, body, thread.threadId)) {
     return { ...thread, requests: thread.requests.filter((request) => request.threadId !== thread.threadId) };
   }
   return thread;
+}
+
+/**
+ * A new turn of the chat began while messages were queued: the desktop sent the first of them, which
+ * now stands with the chat's messages, above the turn it started.
+ */
+function withQueueTaken(thread: PhoneThread): PhoneThread {
+  const first = thread.sent.find((message) => message.status === 'queued');
+  const [taken, ...rest] = thread.desktopQueued ?? [];
+  if (!first && taken === undefined) return thread;
+  const after = thread.messages.at(-1)?.id ?? '';
+  const fromPhone = first && (taken === undefined || taken === first.text);
+  return {
+    ...thread,
+    sent: fromPhone ? thread.sent.map((message) => (message === first ? { ...message, status: '', after } : message)) : thread.sent,
+    desktopQueued: fromPhone && taken === undefined ? [] : rest,
+  };
 }
 
 export const withoutRequest = (thread: PhoneThread, requestId: string): PhoneThread => ({
@@ -310,6 +341,13 @@ export function shownMessages(thread: PhoneThread): PhoneMessage[] {
     });
   }
   out.push(...waiting);
+  // What the desktop holds queued that this phone did not queue itself (another phone, a reload).
+  const mine = new Set(waiting.map((message) => message.text));
+  (thread.desktopQueued ?? []).forEach((queuedText, index) => {
+    if (mine.has(queuedText)) return;
+    mine.add(queuedText);
+    out.push({ id: `desktop-queued-${index}`, role: 'user', text: queuedText, status: 'queued' });
+  });
   return out;
 }
 

@@ -1,13 +1,23 @@
 // The tunnel view's state and actions: one broker client for the page, the
 // desktop's presence, the open thread and what the user does with it (open a
 // project, send a message, answer a question or an approval).
-import { useCallback, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 
 import { BrokerClient, type ConnectionState } from '../tunnel/brokerClient';
 import { isObject, newClientId, tabScope, text, type JsonObject } from '../tunnel/brokerProtocol';
 import type { DesktopPresence, DesktopProject, RecentFolder } from '../tunnel/desktopRecords';
-import { emptyThread, withLoadedFeed, withDesktopTurnState, withWaitingRequests, type PhoneRequest, type PhoneThread } from './phoneThread';
+import {
+  emptyThread,
+  withLoadedFeed,
+  withDesktopTurnState,
+  withWaitingRequests,
+  readDesktopQueue,
+  withDesktopQueue,
+  type PhoneRequest,
+  type PhoneThread,
+} from './phoneThread';
 import { contextOf, type OpenProject } from './openProject';
+import { keepOpenChat, keptOpenChat, listedChat, pageWasReloaded } from './keptChat';
 import { phoneFailure as failure } from './phoneWords';
 import { usePhoneSends } from './usePhoneSends';
 import { usePhoneTurnEvents, useRegisteredDesktop } from './usePhoneTurnEvents';
@@ -81,9 +91,10 @@ export function useTunnelSession(brokerOrigin: string, tunnelId: string): Tunnel
       const items = Array.isArray(extra.items) ? extra.items : [];
       const running = typeof extra.turnRunning === 'boolean' ? extra.turnRunning : null;
       const waiting = Array.isArray(extra.waitingRequests) ? extra.waitingRequests : null;
+      const queued = readDesktopQueue(extra.queued);
       if (projectRef.current?.chatId === open.chatId) {
         updateThread((current) => {
-          const loaded = withLoadedFeed(current, items);
+          const loaded = withDesktopQueue(withLoadedFeed(current, items), queued);
           if (!fromDesktop) return loaded;
           const withTurn = running !== null ? withDesktopTurnState(loaded, running) : loaded;
           return waiting ? withWaitingRequests(withTurn, waiting, heldWhenAsked) : withTurn;
@@ -110,6 +121,7 @@ export function useTunnelSession(brokerOrigin: string, tunnelId: string): Tunnel
         if (!open.chatId) throw new Error('The desktop did not name a chat for that folder.');
         projectRef.current = open;
         setProject(open);
+        keepOpenChat(sessionStore(), tunnelId, open);
         setThread(emptyThread(open.chatId));
         await loadFeed(open, true);
       } catch (caught) {
@@ -118,7 +130,7 @@ export function useTunnelSession(brokerOrigin: string, tunnelId: string): Tunnel
         setBusy(false);
       }
     },
-    [client, loadFeed],
+    [client, loadFeed, tunnelId],
   );
 
   const openProject = useCallback(
@@ -132,12 +144,26 @@ export function useTunnelSession(brokerOrigin: string, tunnelId: string): Tunnel
     [attach],
   );
 
+  // After a reload the tab opens the chat it had open again, once the desktop lists it.
+  const reopened = useRef(!pageWasReloaded());
+  useEffect(() => {
+    if (reopened.current || projectRef.current || connection !== 'connected' || !presence) return;
+    const kept = keptOpenChat(sessionStore(), tunnelId);
+    const chat = listedChat(kept, presence.projects);
+    // A kept chat the desktop does not list (yet: the registry's list may be older) waits for its next presence.
+    if (kept && !chat) return;
+    reopened.current = true;
+    if (chat) void openProject(chat);
+  }, [connection, presence, tunnelId, openProject]);
+
   const closeProject = useCallback(() => {
+    reopened.current = true;
+    keepOpenChat(sessionStore(), tunnelId, null);
     projectRef.current = null;
     setProject(null);
     setThread(null);
     setError('');
-  }, []);
+  }, [tunnelId]);
 
   const { send, retry, stopTurn, answer } = usePhoneSends(client, projectRef, threadRef, updateThread, setError);
 

@@ -302,9 +302,12 @@ export const queuedSendsFor = (threadId: string): readonly QueuedSend[] => entri
 /** The chat's latest queued message (the one whose send-now window the composer offers). */
 export const queuedSendFor = (threadId: string): QueuedSend | null => queuedSendsFor(threadId).at(-1) ?? null;
 
-/** The chat's entry inside its send-now window. */
+/** The `options.from` of a message queued from elsewhere (the phone): no Enter in this window typed it. */
+export const QUEUED_FROM_ELSEWHERE = 'elsewhere';
+
+/** The chat's entry inside its send-now window (only a message typed here opens one). */
 export function withinSendNowWindow(entry: QueuedSend | null, now = clock()): boolean {
-  return Boolean(entry) && now - entry!.queuedAt < SEND_NOW_WINDOW_MS;
+  return Boolean(entry) && entry!.options.from !== QUEUED_FROM_ELSEWHERE && now - entry!.queuedAt < SEND_NOW_WINDOW_MS;
 }
 
 export function subscribeQueuedSends(listener: Listener): () => void {

@@ -12,7 +12,7 @@ import { whenGeneratingKnown } from '../lanes/generatingChats';
 import { llmSettingsController } from '../llm/LlmProvider';
 import { getThreadState, subscribeThreads } from '../threads/threadStore';
 import { startChatTurn } from './hostTurn/chatTurnStart';
-import { queuedPreview, queueSend, restoreQueuedSends, sendDueQueuedSends, setQueueGate, setQueueKeeper, type KeptQueuedSend } from './queuedSends';
+import { QUEUED_FROM_ELSEWHERE, queuedPreview, queueSend, restoreQueuedSends, sendDueQueuedSends, setQueueGate, setQueueKeeper, type KeptQueuedSend } from './queuedSends';
 import { canChatSend } from './turnSettings';
 
 const LOG = '[queued-sends]';
@@ -91,7 +91,8 @@ export function queueMessageFromElsewhere(payload: unknown): void {
   const content = typeof fields.text === 'string' ? fields.text.trim() : '';
   if (!threadId || !queuedPreview(content, 0)) return;
   const workspaceRoot = text(fields.workspaceRoot);
-  const kept: KeptQueuedSend = { key: '', content, images: [], options: workspaceRoot ? { workspaceRoot } : {}, queuedAt: Date.now() };
+  const options = { from: QUEUED_FROM_ELSEWHERE, ...(workspaceRoot ? { workspaceRoot } : {}) };
+  const kept: KeptQueuedSend = { key: '', content, images: [], options, queuedAt: Date.now() };
   queueSend(threadId, content, [], kept.options, sendOf(threadId, kept));
 }
 

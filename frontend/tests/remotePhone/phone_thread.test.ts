@@ -100,3 +100,24 @@ describe('the phone thread', () => {
     expect(presence?.recents).toEqual([{ name: 'old', path: '/home/me/old/', openedAt: 5 }]);
   });
 });
+
+describe('messages queued behind the running turn', () => {
+  it('shows the desktop\'s queue below the turn once, and takes the first off it when the next turn begins', async () => {
+    const { readDesktopQueue, withDesktopQueue, withSentStatus } = await import('../../src/remotePhone/phoneThread');
+    let thread = withLoadedFeed(emptyThread('chat-1'), [{ id: 'u1', type: 'user', role: 'user', content: 'Check the stock' }]);
+    thread = withTurnEvent(thread, { action: 'host_turn_context', body: { threadId: 'chat-1', turnId: 't1' } });
+    thread = withSentStatus(withSentMessage(thread, 'p1', 'Then total it'), 'p1', 'queued');
+    thread = withDesktopQueue(thread, readDesktopQueue([{ content: 'Then total it' }, { content: ' From elsewhere ' }, { nothing: true }]));
+    const queued = () => shownMessages(thread).filter((message) => message.status === 'queued').map((message) => message.text);
+    expect(queued()).toEqual(['Then total it', 'From elsewhere']);
+    expect(shownMessages(thread).at(-1)?.text).toBe('From elsewhere');
+
+    thread = withTurnEvent(thread, { action: 'host_turn_context', body: { threadId: 'chat-1', turnId: 't2' } });
+    expect(queued()).toEqual(['From elsewhere']);
+    expect(shownMessages(thread).find((message) => message.text === 'Then total it')?.status).toBe('');
+    thread = withTurnEvent(thread, { action: 'host_turn_context', body: { threadId: 'chat-1', turnId: 't2' } });
+    expect(queued()).toEqual(['From elsewhere']);
+    thread = withTurnEvent(thread, { action: 'host_turn_context', body: { threadId: 'chat-1', turnId: 't3' } });
+    expect(queued()).toEqual([]);
+  });
+});

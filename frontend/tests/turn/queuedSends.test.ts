@@ -140,3 +140,23 @@ describe('a queue kept with its chat', () => {
   });
 });
 
+
+describe('a message queued from elsewhere (the phone)', () => {
+  it('waits behind the chat\'s running turn, after what the window queued, without opening the send-now window', async () => {
+    const { queueMessageFromElsewhere } = await import('../../src/turn/queuedSendsKept');
+    const { withinSendNowWindow } = await import('../../src/turn/queuedSends');
+    const a = chat('a');
+    a.send('first');
+    a.send('typed here');
+    queueMessageFromElsewhere({ threadId: 'a', text: '  from the phone  ', workspaceRoot: '/work/shop' });
+    queueMessageFromElsewhere({ threadId: 'a', text: '   ' });
+    queueMessageFromElsewhere({ text: 'no chat' });
+    queueMessageFromElsewhere(null);
+    expect(a.previews()).toEqual(['typed here', 'from the phone']);
+    const [typed, phoned] = queuedSendsFor('a');
+    expect(withinSendNowWindow(typed)).toBe(true);
+    expect(withinSendNowWindow(phoned)).toBe(false);
+    expect(phoned.options.workspaceRoot).toBe('/work/shop');
+    expect(a.sent).toEqual(['first']);
+  });
+});

@@ -14,6 +14,7 @@
 #include "brain/store_set_aside_event.h"
 #include "brain/thread_list.h"
 #include "brain/thread_load.h"
+#include "brain/thread_meta_update.h"
 #include "brain/thread_save.h"
 #include "brain/workspace_meta_writes.h"
 #include "gateway/remote/remote_blocking.h"
@@ -100,13 +101,35 @@ runtime::Task<GatewayCommandResult> brain_load_feed_command(const RemoteRequest&
     // it waits on, and the record the turn keeps as it goes reads as running, not as stopped.
     auto& state = request.app.state();
     const bool running = lanes::is_lane_generating(state.get<lanes::ChatLaneHost>().lanes(), id);
-    auto load = [&id](brain::HistoryStore& store) { return brain::load_conversation_feed(store, id); };
-    auto answer = [&state, &id, running](Result<std::vector<Json>> items) {
+    // The messages the chat's window holds queued behind its running turn (it keeps them with the
+    // chat's thread), so that a phone that reloads or comes back still sees them waiting.
+    Json queued = Json::array();
+    auto load = [&id, &queued](brain::HistoryStore& store) {
+      auto feed = brain::load_conversation_feed(store, id);
+      if (!feed.ok()) return feed;
+      auto reader = store.reader();
+      if (!reader.ok()) return feed;
+      auto row = brain::read_thread_row(*reader, id);
+      if (!row.ok() || !*row || !(*row)->is_object()) return feed;
+      const Json& metadata = (*row)->value("metadata", Json::object());
+      auto kept = metadata.is_object() ? metadata.find(std::string(brain::kQueuedSendsKey)) : metadata.end();
+      if (!metadata.is_object() || kept == metadata.end() || !kept->is_array()) return feed;
+      for (const Json& entry : *kept) {
+        if (entry.is_object() && entry.contains("content") && entry["content"].is_string()) {
+          queued.push_back(Json{{"content", entry["content"]}});
+        }
+      }
+      return feed;
+    };
+    auto answer = [&state, &id, &queued, running](Result<std::vector<Json>> items) {
       std::vector<Json> shown = std::move(items).value();
       turn::unmark_running_feed(shown, id, host_turn::kCutOffAtQuit);
       std::vector<Json> waiting;
       if (auto dispatch = state.try_get<turn::HostTurnDispatch>()) waiting = turn::waiting_turn_requests(*dispatch, id);
-      Json feed = {{"items", Json(std::move(shown))}, {"turnRunning", running}, {"waitingRequests", Json(std::move(waiting))}};
+      Json feed = {{"items", Json(std::move(shown))},
+                   {"turnRunning", running},
+                   {"waitingRequests", Json(std::move(waiting))},
+                   {"queued", queued}};
       auto text = to_json_text(feed);
       return gateway_done_result(text.ok() ? std::move(text).value() : std::string(R"({"items":[]})"),
                                  std::move(feed));

@@ -205,7 +205,21 @@ TEST_F(RemoteSyncFilesTest, TheFilePolicyHoldsForReadsWritesAndRemovals) {
     const GatewayCommandResult removed = on_project({{"type", "delete_file"}, {"path", path}});
     EXPECT_EQ(removed.type, "error") << removed.text;
     EXPECT_NE(removed.text.find(reason), std::string::npos) << removed.text;
+    // Asked before anyone approves the change: the same refusal, in the same words, and nothing written.
+    const GatewayCommandResult checked = on_project({{"type", "file_change_check"}, {"path", path}});
+    ASSERT_EQ(checked.type, "done") << checked.text;
+    EXPECT_EQ(checked.extra.value("refusal", std::string()), path + ": " + reason) << checked.extra.dump();
   }
+  for (const std::string path : {"plain.txt", "new/file.txt"}) {
+    SCOPED_TRACE(path);
+    const GatewayCommandResult checked = on_project({{"type", "file_change_check"}, {"path", path}});
+    ASSERT_EQ(checked.type, "done") << checked.text;
+    EXPECT_TRUE(checked.extra["refusal"].is_null()) << checked.extra.dump();
+  }
+  EXPECT_FALSE(fs::exists(root_ / "new"));
+  const GatewayCommandResult outside = on_project({{"type", "file_change_check"}, {"path", "../elsewhere.txt"}});
+  ASSERT_EQ(outside.type, "done") << outside.text;
+  EXPECT_FALSE(outside.extra["refusal"].is_null()) << outside.extra.dump();
   EXPECT_EQ(read_text(root_ / ".env"), "token=secret\n");
   EXPECT_EQ(read_text(root_ / "rates.py"), "RATE = 3\n");
   const GatewayCommandResult allowed = on_project({{"type", "file_put"}, {"path", "plain.txt"}, {"content", "changed"}});

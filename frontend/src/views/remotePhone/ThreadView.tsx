@@ -7,7 +7,7 @@ import { lazyPart } from '../../core/lazyPart';
 
 import type { JsonObject } from '../../tunnel/brokerProtocol';
 import { folderNameOf } from '../../tunnel/desktopRecords';
-import { liveReplyText, shownMessages, type PhoneRequest, type PhoneThread } from '../../remotePhone/phoneThread';
+import { liveReplyText, shownMessages, type PhoneMessage, type PhoneRequest, type PhoneThread } from '../../remotePhone/phoneThread';
 import { RequestCard } from './RequestCard';
 import type { OpenProject } from '../../remotePhone/useTunnelSession';
 
@@ -25,6 +25,9 @@ function MessageText({ role, text }: { role: string; text: string }) {
     </Suspense>
   );
 }
+
+// Where "Working…" stands among the messages: after the turn's own, before those queued behind it.
+const WORKING: PhoneMessage = { id: 'working', role: 'assistant', text: '', status: 'working' };
 
 interface ThreadViewProps {
   project: OpenProject;
@@ -63,7 +66,12 @@ export function ThreadView({ project, thread, onSend, onRetry, onStop, onAnswer 
       </div>
       <ol className="rcp-messages" data-testid="phone-messages">
         {messages.length === 0 && <li className="rcp-muted rcp-empty">No messages yet. Ask the agent something.</li>}
-        {messages.map((message) => (
+        {[...messages.filter((message) => message.status !== 'queued'), ...(working && !liveText.trim() ? [WORKING] : []), ...messages.filter((message) => message.status === 'queued')].map((message) =>
+          message === WORKING ? (
+            <li key="working" className="rcp-message rcp-message-assistant rcp-working" data-testid="phone-working">
+              Working…
+            </li>
+          ) : (
           <li key={message.id} className={`rcp-message rcp-message-${message.role}`} data-testid="phone-message" data-role={message.role} data-status={message.status}>
             {message.role === 'tool' ? <span className="rcp-tool">{message.text}</span> : <MessageText role={message.role} text={message.text} />}
             {message.status === 'queued' && (
@@ -81,11 +89,6 @@ export function ThreadView({ project, thread, onSend, onRetry, onStop, onAnswer 
             )}
           </li>
         ))}
-        {working && !liveText.trim() && (
-          <li className="rcp-message rcp-message-assistant rcp-working" data-testid="phone-working">
-            Working…
-          </li>
-        )}
       </ol>
       {thread.requests.map((request) =>
         request.kind === 'unreadable' ? null : <RequestCard key={request.requestId} request={request} onAnswer={onAnswer} />,
