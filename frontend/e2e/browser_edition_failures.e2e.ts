@@ -7,7 +7,7 @@ import { describe, expect, it } from 'vitest';
 
 import { connectEndpoint, feedText, send, waitForSettledReply } from './harness/chatSteps';
 import { startChromium, type Chromium } from './harness/chromium';
-import { textReply, toolCallsReply, type ScriptedProvider } from './harness/scriptedProvider';
+import { textReply, toolCallsReply, type ScriptedProvider, type Step } from './harness/scriptedProvider';
 import { waitFor } from './harness/webdriver';
 import { grantedFolders, keepBrowserEditionSuite, type PageServer } from './browser_edition_steps';
 
@@ -104,14 +104,17 @@ describe('a failed provider call in the browser edition', () => {
     await waitForSettledReply(browser, 'The yard has two gates.', 60000);
 
     // Every attempt of the second turn streams the start of a reply, then the stream ends without a finish or
-    // [DONE]: the body ends cleanly, or the connection is reset.
+    // [DONE]: the body ends cleanly, or (the second attempt, once the page shows what came) the connection is reset.
     let cutAttempts = 0;
     provider!.setChooser((request) => {
       if (!request.turn || !JSON.stringify(request.body.messages.at(-1)).includes('Describe the yard')) return undefined;
       cutAttempts += 1;
-      return { role: 'cut', answer: [{ text: 'The yard is paved and ' }, { text: 'holds' }, { cut: cutAttempts % 2 === 1 ? 'end' : 'reset' }] };
+      const end: Step[] = cutAttempts === 2 ? [{ gate: 'reset-cut' }, { cut: 'reset' }] : [{ cut: 'end' }];
+      return { role: 'cut', answer: [{ text: 'The yard is paved and ' }, { text: 'holds' }, ...end] };
     });
     await send(browser, 'Describe the yard');
+    await waitFor('the second attempt shown', async () => cutAttempts === 2 && (await feedText(browser!)).includes('The yard is paved and holds'), 30000);
+    provider!.release('reset-cut');
     const card = await waitFor('the card of the cut reply', async () => {
       const shown = await cards();
       return shown.length === 1 ? shown[0] : null;
