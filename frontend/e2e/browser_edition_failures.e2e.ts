@@ -147,5 +147,16 @@ describe('a failed provider call in the browser edition', () => {
     expect(after.title).toBe('The answer was cut off');
     expect(await feedText(browser)).toContain('It has a shed too.');
     await browser.screenshot('browser-edition-failures-6-cut-after-reload');
+
+    // A tool call the stream cut off inside its arguments is not run, and the turn's next request restates it with
+    // whole JSON, so the provider can read it.
+    provider!.enqueue([{ toolCall: { index: 0, id: 'call_cut', name: 'files_create_new', arguments: '{"path":"notes.md","content":"Gate one is' } }, { cut: 'end' }]);
+    provider!.enqueue(textReply('I will write the notes again.'));
+    await send(browser, 'Write notes on the gates');
+    await waitForSettledReply(browser, 'I will write the notes again.', 60000);
+    const next = provider!.requests.filter((request) => request.turn).at(-1)!.body.messages as { role: string; content: unknown; tool_calls?: { function: { arguments: string } }[] }[];
+    const restated = next.find((message) => message.role === 'assistant' && message.tool_calls?.length)!;
+    expect(() => JSON.parse(restated.tool_calls![0].function.arguments)).not.toThrow();
+    expect(next.find((message) => message.role === 'tool')?.content).toBe('The arguments of files_create_new are not a JSON object.');
   });
 });

@@ -95,6 +95,16 @@ function parsedArguments(text: string | undefined) {
   }
 }
 
+/** A tool call's arguments as the next request restates them: as written when they are a JSON object, else "{}". */
+function wholeArguments(text: string | undefined): string {
+  try {
+    const value = JSON.parse(text || '{}');
+    return value !== null && typeof value === 'object' && !Array.isArray(value) ? (text as string) || '{}' : '{}';
+  } catch {
+    return '{}';
+  }
+}
+
 /** The feed item of a tool call once it ran. */
 function finishedToolItem(itemId: string, name: string, outcome: Awaited<ReturnType<typeof runAgentTool>>, step: number) {
   return {
@@ -249,7 +259,9 @@ export async function runBrowserTurn(input: BrowserTurnInput, deps: BrowserTurnD
       current.push({
         role: 'assistant',
         content: result.content,
-        tool_calls: calls.map((entry) => ({ id: entry.id || `${turnId}-${step}-${entry.index}`, type: 'function', function: { name: entry.name, arguments: entry.arguments || '{}' } })),
+        // Arguments a cut stream left unfinished are restated as the object they were read as (none), so the next request
+        // carries valid JSON; the call's result says they were not whole.
+        tool_calls: calls.map((entry) => ({ id: entry.id || `${turnId}-${step}-${entry.index}`, type: 'function', function: { name: entry.name, arguments: wholeArguments(entry.arguments) } })),
       });
       const changedThisRound: string[] = [];
       let lastResult: { event: RawEvent; message: ChatMessage } | null = null;
