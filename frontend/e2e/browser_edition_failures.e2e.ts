@@ -148,15 +148,22 @@ describe('a failed provider call in the browser edition', () => {
     expect(await feedText(browser)).toContain('It has a shed too.');
     await browser.screenshot('browser-edition-failures-6-cut-after-reload');
 
-    // A tool call the stream cut off inside its arguments is not run, and the turn's next request restates it with
-    // whole JSON, so the provider can read it.
-    provider!.enqueue([{ toolCall: { index: 0, id: 'call_cut', name: 'files_create_new', arguments: '{"path":"notes.md","content":"Gate one is' } }, { cut: 'end' }]);
-    provider!.enqueue(textReply('I will write the notes again.'));
+    // A file write the stream cut off inside its text is saved as it came, once approved, and the model is told it
+    // was cut; the whole call before it runs as usual. The turn's next request restates both with whole JSON.
+    provider!.enqueue([
+      { toolCall: { index: 0, id: 'call_cmd', name: 'terminal_run', arguments: '{"command":"ls"}' } },
+      { toolCall: { index: 1, id: 'call_cut', name: 'files_create_new', arguments: '{"path":"notes.md","content":"Gate one is' } },
+      { cut: 'end' },
+    ]);
+    provider!.enqueue(textReply('I will finish the notes.'));
     await send(browser, 'Write notes on the gates');
-    await waitForSettledReply(browser, 'I will write the notes again.', 60000);
-    const next = provider!.requests.filter((request) => request.turn).at(-1)!.body.messages as { role: string; content: unknown; tool_calls?: { function: { arguments: string } }[] }[];
-    const restated = next.find((message) => message.role === 'assistant' && message.tool_calls?.length)!;
-    expect(() => JSON.parse(restated.tool_calls![0].function.arguments)).not.toThrow();
-    expect(next.find((message) => message.role === 'tool')?.content).toBe('The arguments of files_create_new are not a JSON object.');
+    await browser.clickText('[data-testid=approval-row] button', 'Approve', 'the approve button', 60000);
+    await waitForSettledReply(browser, 'I will finish the notes.', 60000);
+    const next = provider!.requests.filter((request) => request.turn).at(-1)!.body.messages as { role: string; content: unknown; tool_call_id?: string; tool_calls?: { function: { arguments: string } }[] }[];
+    const restated = next.filter((message) => message.role === 'assistant' && message.tool_calls?.length).at(-1)!;
+    expect(restated.tool_calls!.map((call) => JSON.parse(call.function.arguments))).toEqual([{ command: 'ls' }, { path: 'notes.md', content: 'Gate one is' }]);
+    const written = String(next.find((message) => message.role === 'tool' && message.tool_call_id === 'call_cut')?.content);
+    expect(written).toContain('Previous create/edit had a transport truncation mid-write. Host closed the open field and saved what arrived.');
+    await folders.treeRow('/notes.md');
   });
 });
