@@ -6,26 +6,12 @@
 import { describe, expect, it } from 'vitest';
 
 import { connectEndpoint, feedText, send, waitForSettledReply } from './harness/chatSteps';
-import { startChromium, type Chromium } from './harness/chromium';
-import { textReply, toolCallsReply, type ScriptedProvider, type Step } from './harness/scriptedProvider';
+import { startChromium } from './harness/chromium';
+import { textReply, toolCallsReply, type Step } from './harness/scriptedProvider';
 import { waitFor } from './harness/webdriver';
-import { grantedFolders, keepBrowserEditionSuite, type PageServer } from './browser_edition_steps';
+import { grantedFolders, keepBrowserEditionSuite } from './browser_edition_steps';
 
-let provider: ScriptedProvider | null = null;
-let server: PageServer | null = null;
-let browser: Chromium | null = null;
-
-keepBrowserEditionSuite('failures', {
-  started: (started, served) => {
-    provider = started;
-    server = served;
-  },
-  browser: () => browser,
-  stopped: () => {
-    browser = null;
-  },
-  reset: () => provider?.setChooser(null),
-});
+const suite = keepBrowserEditionSuite('failures', () => suite.provider.setChooser(null));
 
 const SERVER_FAILED = 'The provider\'s server failed';
 const CASES = [
@@ -35,24 +21,24 @@ const CASES = [
 ];
 
 const cards = () =>
-  browser!.session.execute<{ title: string; text: string }[]>(
+  suite.browser!.session.execute<{ title: string; text: string }[]>(
     `return [...document.querySelectorAll('[data-testid=provider-card]')].map((card) => ({ title: card.querySelector('.provider-card-title')?.textContent ?? '', text: card.innerText }));`,
   );
 
 describe('a failed provider call in the browser edition', () => {
   it('is headed by what happened, a server failure apart from a refusal, also after a reload', { timeout: 240000 }, async () => {
-    browser = await startChromium('desktop');
-    await browser.session.navigate(`${server!.origin}/`);
+    const browser = (suite.browser = await startChromium('desktop'));
+    await browser.session.navigate(`${suite.server.origin}/`);
     const folders = grantedFolders(browser);
     await folders.make('failures/depot', { 'README.md': '# Depot\n' });
     await folders.open('failures/depot');
-    await connectEndpoint(browser, provider!, 'scripted-coder');
-    provider!.enqueue(textReply('There are three aisles.'));
+    await connectEndpoint(browser, suite.provider, 'scripted-coder');
+    suite.provider.enqueue(textReply('There are three aisles.'));
     await send(browser, 'How many aisles?');
     await waitForSettledReply(browser, 'There are three aisles.', 60000);
 
     for (const [index, { prompt, status, error, title }] of CASES.entries()) {
-      provider!.setChooser((request) => (request.turn && JSON.stringify(request.body).includes(prompt) ? { role: 'failing', answer: { httpError: { status, body: { error } } } } : undefined));
+      suite.provider.setChooser((request) => (request.turn && JSON.stringify(request.body).includes(prompt) ? { role: 'failing', answer: { httpError: { status, body: { error } } } } : undefined));
       await send(browser, prompt);
       // A server failure is tried again before the card shows: four attempts, some seconds apart.
       const card = await waitFor(`the failure card of "${prompt}"`, async () => {
@@ -66,7 +52,7 @@ describe('a failed provider call in the browser edition', () => {
 
     // A turn that read a file and wrote a line before its next call was refused.
     let asked = 0;
-    provider!.setChooser((request) => {
+    suite.provider.setChooser((request) => {
       if (!request.turn || !JSON.stringify(request.body).includes('Read then fail')) return undefined;
       asked += 1;
       if (asked === 1) return { role: 'reading', answer: toolCallsReply([{ id: 'call_read', name: 'workspace_read_files', args: { paths: ['README.md'] } }], 'Reading the README first.') };
@@ -79,7 +65,7 @@ describe('a failed provider call in the browser edition', () => {
     }, 60000);
     expect(late.title).toBe('Provider refused this request');
     expect(late.text).toContain('tool result too large');
-    provider!.setChooser(null);
+    suite.provider.setChooser(null);
 
     await browser.session.refresh();
     await folders.open('failures/depot');
@@ -93,28 +79,28 @@ describe('a failed provider call in the browser edition', () => {
   });
 
   it('tells a reply whose stream was cut short as cut, keeps what came of it, and tells the next turn\'s model so, also after a reload', { timeout: 240000 }, async () => {
-    browser = await startChromium('desktop');
-    await browser.session.navigate(`${server!.origin}/`);
+    const browser = (suite.browser = await startChromium('desktop'));
+    await browser.session.navigate(`${suite.server.origin}/`);
     const folders = grantedFolders(browser);
     await folders.make('failures/yard', { 'README.md': '# Yard\n' });
     await folders.open('failures/yard');
-    await connectEndpoint(browser, provider!, 'scripted-coder');
-    provider!.enqueue(textReply('The yard has two gates.'));
+    await connectEndpoint(browser, suite.provider, 'scripted-coder');
+    suite.provider.enqueue(textReply('The yard has two gates.'));
     await send(browser, 'How many gates?');
     await waitForSettledReply(browser, 'The yard has two gates.', 60000);
 
     // Every attempt of the second turn streams the start of a reply, then the stream ends without a finish or
     // [DONE]: the body ends cleanly, or (the second attempt, once the page shows what came) the connection is reset.
     let cutAttempts = 0;
-    provider!.setChooser((request) => {
+    suite.provider.setChooser((request) => {
       if (!request.turn || !JSON.stringify(request.body.messages.at(-1)).includes('Describe the yard')) return undefined;
       cutAttempts += 1;
       const end: Step[] = cutAttempts === 2 ? [{ gate: 'reset-cut' }, { cut: 'reset' }] : [{ cut: 'end' }];
       return { role: 'cut', answer: [{ text: 'The yard is paved and ' }, { text: 'holds' }, ...end] };
     });
     await send(browser, 'Describe the yard');
-    await waitFor('the second attempt shown', async () => cutAttempts === 2 && (await feedText(browser!)).includes('The yard is paved and holds'), 30000);
-    provider!.release('reset-cut');
+    await waitFor('the second attempt shown', async () => cutAttempts === 2 && (await feedText(browser)).includes('The yard is paved and holds'), 30000);
+    suite.provider.release('reset-cut');
     const card = await waitFor('the card of the cut reply', async () => {
       const shown = await cards();
       return shown.length === 1 ? shown[0] : null;
@@ -122,15 +108,15 @@ describe('a failed provider call in the browser edition', () => {
     expect(card.title, card.text).toBe('The answer was cut off');
     expect(card.text).toContain('The provider returned an incomplete response.');
     expect(cutAttempts).toBe(4);
-    await waitFor('the part of the reply that came', async () => (await feedText(browser!)).includes('The yard is paved and holds'), 15000);
+    await waitFor('the part of the reply that came', async () => (await feedText(browser)).includes('The yard is paved and holds'), 15000);
     await browser.screenshot('browser-edition-failures-5-cut');
-    provider!.setChooser(null);
+    suite.provider.setChooser(null);
 
     // The next turn goes as usual; its model reads the cut reply as cut, not as a whole answer.
-    provider!.enqueue(textReply('It has a shed too.'));
+    suite.provider.enqueue(textReply('It has a shed too.'));
     await send(browser, 'Anything else?');
     await waitForSettledReply(browser, 'It has a shed too.', 60000);
-    const asked = provider!.requests.filter((request) => request.turn).at(-1)!.body.messages as { role: string; content: unknown }[];
+    const asked = suite.provider.requests.filter((request) => request.turn).at(-1)!.body.messages as { role: string; content: unknown }[];
     const told = asked.map((message) => `${message.role}: ${typeof message.content === 'string' ? message.content : JSON.stringify(message.content)}`).join('\n');
     expect(told).toContain('user: How many gates?\nassistant: The yard has two gates.\nuser: Describe the yard\nassistant: The yard is paved and holds');
     expect(told).toContain("[This reply was cut off: the provider's stream ended before the model finished it.]");
@@ -139,7 +125,7 @@ describe('a failed provider call in the browser edition', () => {
     // After a reload the cut turn still shows what came of its reply, with its card.
     await browser.session.refresh();
     await folders.open('failures/yard');
-    await waitFor('the cut reply after the reload', async () => (await feedText(browser!)).includes('The yard is paved and holds'), 30000);
+    await waitFor('the cut reply after the reload', async () => (await feedText(browser)).includes('The yard is paved and holds'), 30000);
     const after = await waitFor('the cut card after the reload', async () => {
       const shown = await cards();
       return shown.length === 1 ? shown[0] : null;
@@ -150,16 +136,16 @@ describe('a failed provider call in the browser edition', () => {
 
     // A file write the stream cut off inside its text is saved as it came, once approved, and the model is told it
     // was cut; the whole call before it runs as usual. The turn's next request restates both with whole JSON.
-    provider!.enqueue([
+    suite.provider.enqueue([
       { toolCall: { index: 0, id: 'call_cmd', name: 'terminal_run', arguments: '{"command":"ls"}' } },
       { toolCall: { index: 1, id: 'call_cut', name: 'files_create_new', arguments: '{"path":"notes.md","content":"Gate one is' } },
       { cut: 'end' },
     ]);
-    provider!.enqueue(textReply('I will finish the notes.'));
+    suite.provider.enqueue(textReply('I will finish the notes.'));
     await send(browser, 'Write notes on the gates');
     await browser.clickText('[data-testid=approval-row] button', 'Approve', 'the approve button', 60000);
     await waitForSettledReply(browser, 'I will finish the notes.', 60000);
-    const next = provider!.requests.filter((request) => request.turn).at(-1)!.body.messages as { role: string; content: unknown; tool_call_id?: string; tool_calls?: { function: { arguments: string } }[] }[];
+    const next = suite.provider.requests.filter((request) => request.turn).at(-1)!.body.messages as { role: string; content: unknown; tool_call_id?: string; tool_calls?: { function: { arguments: string } }[] }[];
     const restated = next.filter((message) => message.role === 'assistant' && message.tool_calls?.length).at(-1)!;
     expect(restated.tool_calls!.map((call) => JSON.parse(call.function.arguments))).toEqual([{ command: 'ls' }, { path: 'notes.md', content: 'Gate one is' }]);
     const written = String(next.find((message) => message.role === 'tool' && message.tool_call_id === 'call_cut')?.content);

@@ -10,25 +10,12 @@
 import { describe, expect, it } from 'vitest';
 
 import { connectEndpoint, send, waitForSettledReply } from './harness/chatSteps';
-import { startChromium, type Chromium } from './harness/chromium';
-import { textReply, toolCallsReply, type ScriptedProvider } from './harness/scriptedProvider';
+import { startChromium } from './harness/chromium';
+import { textReply, toolCallsReply } from './harness/scriptedProvider';
 import { waitFor } from './harness/webdriver';
-import { grantedFolders, keepBrowserEditionSuite, type PageServer } from './browser_edition_steps';
+import { grantedFolders, keepBrowserEditionSuite } from './browser_edition_steps';
 
-let provider: ScriptedProvider | null = null;
-let server: PageServer | null = null;
-let browser: Chromium | null = null;
-
-keepBrowserEditionSuite('shell', {
-  started: (started, served) => {
-    provider = started;
-    server = served;
-  },
-  browser: () => browser,
-  stopped: () => {
-    browser = null;
-  },
-});
+const suite = keepBrowserEditionSuite('shell');
 
 /** An image's bytes as a PNG starts, then 40,000 bytes of every value (NULs and bytes no UTF-8 has among them). */
 function imageBytes(): number[] {
@@ -46,11 +33,11 @@ const BOM = [0xef, 0xbb, 0xbf];
 
 /** The change list's counts of each path ("+1 -0", or "binary 39.1 KB" for a binary file), with the chip's totals. */
 async function changeCounts(): Promise<{ chip: string; rows: Record<string, string> }> {
-  if (!(await browser!.session.find('.changes-panel').catch(() => null))) {
-    await browser!.session.click(await waitFor('the changes chip', () => browser!.session.find('[data-testid=changes-chip]'), 30000));
-    await waitFor('the changelog', () => browser!.session.find('.changes-panel'));
+  if (!(await suite.browser!.session.find('.changes-panel').catch(() => null))) {
+    await suite.browser!.session.click(await waitFor('the changes chip', () => suite.browser!.session.find('[data-testid=changes-chip]'), 30000));
+    await waitFor('the changelog', () => suite.browser!.session.find('.changes-panel'));
   }
-  return browser!.session.execute(`
+  return suite.browser!.session.execute(`
     const rows = {};
     for (const group of document.querySelectorAll('.changes-panel .changes-group')) {
       // A collapsed group shows its counts on its row; the open one on its newest change.
@@ -62,14 +49,14 @@ async function changeCounts(): Promise<{ chip: string; rows: Record<string, stri
 
 /** The tool results the model read in the newest request of a turn, in order. */
 function lastToolResults(): string[] {
-  const turns = provider!.requests.filter((request) => request.turn);
+  const turns = suite.provider.requests.filter((request) => request.turn);
   return turns.at(-1)!.body.messages.filter((message: { role: string }) => message.role === 'tool').map((message: { content: string }) => message.content);
 }
 
 describe('the browser edition\'s shell and files', () => {
   it('answers commands as a shell does, keeps a binary file\'s bytes through cp, mv, a reload and the commit, and edits only text, in its own line endings', { timeout: 180000 }, async () => {
-    browser = await startChromium('desktop');
-    await browser.session.navigate(`${server!.origin}/`);
+    const browser = (suite.browser = await startChromium('desktop'));
+    await browser.session.navigate(`${suite.server.origin}/`);
     const folders = grantedFolders(browser);
     const image = imageBytes();
     const latin1 = [...utf8('caf'), 0xe9, 0x0a];
@@ -84,7 +71,7 @@ describe('the browser edition\'s shell and files', () => {
     });
     await folders.open('gallery');
     await folders.treeRow('/logo.png');
-    await connectEndpoint(browser, provider!, 'scripted-coder');
+    await connectEndpoint(browser, suite.provider, 'scripted-coder');
 
     // First turn: the commands a user's agent runs, as a shell answers them.
     const commands = [
@@ -106,8 +93,8 @@ describe('the browser edition\'s shell and files', () => {
       'cat menu.txt',
       'cat assets/logo.png',
     ];
-    provider!.enqueue(toolCallsReply(commands.map((command, index) => ({ id: `call_${index}`, name: 'terminal_run', args: { command } }))));
-    provider!.enqueue(textReply('Looked around and moved the logo.'));
+    suite.provider.enqueue(toolCallsReply(commands.map((command, index) => ({ id: `call_${index}`, name: 'terminal_run', args: { command } }))));
+    suite.provider.enqueue(textReply('Looked around and moved the logo.'));
     await send(browser, 'Tidy the gallery');
     await waitForSettledReply(browser, 'Looked around and moved the logo.', 60000);
     const results = lastToolResults();
@@ -156,7 +143,7 @@ describe('the browser edition\'s shell and files', () => {
     await browser.screenshot('browser-edition-shell-00-binary-changes');
 
     // Second turn: the agent edits a Latin-1 file and a CRLF file with a byte order mark; the user approves.
-    provider!.enqueue(
+    suite.provider.enqueue(
       toolCallsReply([
         {
           id: 'call_edits',
@@ -170,7 +157,7 @@ describe('the browser edition\'s shell and files', () => {
         },
       ]),
     );
-    provider!.enqueue(textReply('Edited the menus.'));
+    suite.provider.enqueue(textReply('Edited the menus.'));
     await send(browser, 'Add butter to the menus');
     await browser.clickText('[data-testid=approval-row] button', 'Approve', 'the approve button', 60000);
     await waitForSettledReply(browser, 'Edited the menus.', 60000);
@@ -200,21 +187,21 @@ describe('the browser edition\'s shell and files', () => {
   });
 
   it('keeps an empty file the agent made, by touch or by creating it, and an empty folder, in the change list, through a reload and the commit', { timeout: 180000 }, async () => {
-    browser = await startChromium('desktop');
-    await browser.session.navigate(`${server!.origin}/`);
+    const browser = (suite.browser = await startChromium('desktop'));
+    await browser.session.navigate(`${suite.server.origin}/`);
     const folders = grantedFolders(browser);
     await folders.make('empties', { 'lib/index.js': 'module.exports = 1;\n' });
     await folders.open('empties');
     await folders.treeRow('/lib/index.js');
-    await connectEndpoint(browser, provider!, 'scripted-coder');
-    const changeCount = () => browser!.session.execute<string>('return [...document.querySelectorAll("button")].map((b) => b.innerText).find((t) => / Changed/.test(t)) ?? "";');
+    await connectEndpoint(browser, suite.provider, 'scripted-coder');
+    const changeCount = () => suite.browser!.session.execute<string>('return [...document.querySelectorAll("button")].map((b) => b.innerText).find((t) => / Changed/.test(t)) ?? "";');
 
-    provider!.enqueue(toolCallsReply([{ id: 'call_touch', name: 'terminal_run', args: { command: 'touch lib/new.js && mkdir -p lib/fixtures/empty' } }]));
-    provider!.enqueue(textReply('Made the placeholders.'));
+    suite.provider.enqueue(toolCallsReply([{ id: 'call_touch', name: 'terminal_run', args: { command: 'touch lib/new.js && mkdir -p lib/fixtures/empty' } }]));
+    suite.provider.enqueue(textReply('Made the placeholders.'));
     await send(browser, 'Make a placeholder module and a fixtures folder');
     await waitForSettledReply(browser, 'Made the placeholders.', 60000);
-    provider!.enqueue(toolCallsReply([{ id: 'call_create', name: 'files_create_new', args: { path: 'lib/.keep', content: '' } }]));
-    provider!.enqueue(textReply('Kept the folder.'));
+    suite.provider.enqueue(toolCallsReply([{ id: 'call_create', name: 'files_create_new', args: { path: 'lib/.keep', content: '' } }]));
+    suite.provider.enqueue(textReply('Kept the folder.'));
     await send(browser, 'Keep the lib folder with an empty file');
     await browser.clickText('[data-testid=approval-row] button', 'Approve', 'the approve button', 60000);
     await waitForSettledReply(browser, 'Kept the folder.', 60000);

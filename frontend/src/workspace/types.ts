@@ -161,6 +161,8 @@ export interface WorkspaceState {
   remoteWorkspaceRootPath: string | null;
   remoteWindowLabel: string | null;
   remoteChatId: string | null;
+  /** Where the page keeps the chats it runs through the tunnel (a folder of the browser's private storage). */
+  tunnelHistoryHandle: unknown;
   // Browser edition.
   localRootHandle: unknown;
   opfsRootHandle: unknown;
