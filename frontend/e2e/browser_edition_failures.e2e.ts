@@ -7,7 +7,7 @@ import { describe, expect, it } from 'vitest';
 
 import { connectEndpoint, feedText, send, waitForSettledReply } from './harness/chatSteps';
 import { startChromium } from './harness/chromium';
-import { textReply, toolCallsReply } from './harness/scriptedProvider';
+import { textReply, toolCallsReply, type Step } from './harness/scriptedProvider';
 import { waitFor } from './harness/webdriver';
 import { grantedFolders, keepBrowserEditionSuite } from './browser_edition_steps';
 
@@ -90,14 +90,17 @@ describe('a failed provider call in the browser edition', () => {
     await waitForSettledReply(browser, 'The yard has two gates.', 60000);
 
     // Every attempt of the second turn streams the start of a reply, then the stream ends without a finish or
-    // [DONE]: the body ends cleanly, or the connection is reset.
+    // [DONE]: the body ends cleanly, or (the second attempt, once the page shows what came) the connection is reset.
     let cutAttempts = 0;
     suite.provider.setChooser((request) => {
       if (!request.turn || !JSON.stringify(request.body.messages.at(-1)).includes('Describe the yard')) return undefined;
       cutAttempts += 1;
-      return { role: 'cut', answer: [{ text: 'The yard is paved and ' }, { text: 'holds' }, { cut: cutAttempts % 2 === 1 ? 'end' : 'reset' }] };
+      const end: Step[] = cutAttempts === 2 ? [{ gate: 'reset-cut' }, { cut: 'reset' }] : [{ cut: 'end' }];
+      return { role: 'cut', answer: [{ text: 'The yard is paved and ' }, { text: 'holds' }, ...end] };
     });
     await send(browser, 'Describe the yard');
+    await waitFor('the second attempt shown', async () => cutAttempts === 2 && (await feedText(browser)).includes('The yard is paved and holds'), 30000);
+    suite.provider.release('reset-cut');
     const card = await waitFor('the card of the cut reply', async () => {
       const shown = await cards();
       return shown.length === 1 ? shown[0] : null;
@@ -130,5 +133,23 @@ describe('a failed provider call in the browser edition', () => {
     expect(after.title).toBe('The answer was cut off');
     expect(await feedText(browser)).toContain('It has a shed too.');
     await browser.screenshot('browser-edition-failures-6-cut-after-reload');
+
+    // A file write the stream cut off inside its text is saved as it came, once approved, and the model is told it
+    // was cut; the whole call before it runs as usual. The turn's next request restates both with whole JSON.
+    suite.provider.enqueue([
+      { toolCall: { index: 0, id: 'call_cmd', name: 'terminal_run', arguments: '{"command":"ls"}' } },
+      { toolCall: { index: 1, id: 'call_cut', name: 'files_create_new', arguments: '{"path":"notes.md","content":"Gate one is' } },
+      { cut: 'end' },
+    ]);
+    suite.provider.enqueue(textReply('I will finish the notes.'));
+    await send(browser, 'Write notes on the gates');
+    await browser.clickText('[data-testid=approval-row] button', 'Approve', 'the approve button', 60000);
+    await waitForSettledReply(browser, 'I will finish the notes.', 60000);
+    const next = suite.provider.requests.filter((request) => request.turn).at(-1)!.body.messages as { role: string; content: unknown; tool_call_id?: string; tool_calls?: { function: { arguments: string } }[] }[];
+    const restated = next.filter((message) => message.role === 'assistant' && message.tool_calls?.length).at(-1)!;
+    expect(restated.tool_calls!.map((call) => JSON.parse(call.function.arguments))).toEqual([{ command: 'ls' }, { path: 'notes.md', content: 'Gate one is' }]);
+    const written = String(next.find((message) => message.role === 'tool' && message.tool_call_id === 'call_cut')?.content);
+    expect(written).toContain('Previous create/edit had a transport truncation mid-write. Host closed the open field and saved what arrived.');
+    await folders.treeRow('/notes.md');
   });
 });

@@ -101,4 +101,52 @@ describe('a failed provider call in the window', () => {
     expect(messages.filter((m) => m.role === 'assistant' && !m.tool_calls && String(m.content ?? '').trim() === '')).toEqual([]);
     expect(await failureCards(app)).toEqual([live]);
   });
+
+  it('tells a reply whose stream was cut short as cut, keeps what came of it over a reload, and the next turn reads it as cut', { timeout: 240000 }, async () => {
+    const app = await suite.start();
+    await readyToChat(app, suite.provider, suite.folder, 'depot');
+    const before = await app.session.execute<string>(`return document.querySelector('[data-testid=desk-chat]')?.getAttribute('data-chat-id') ?? '';`);
+    await clickText(app, '[data-testid=history-dock] .history-dock-button', 'New chat');
+    await waitFor('a new desk chat', async () => {
+      const id = await app.session.execute<string>(`return document.querySelector('[data-testid=desk-chat]')?.getAttribute('data-chat-id') ?? '';`);
+      return id && id !== before ? id : null;
+    }, 20000);
+    suite.provider.enqueue(textReply('The depot has two doors.'));
+    await send(app, 'How many doors?');
+    await waitForSettledReply(app, 'The depot has two doors.');
+
+    // Every attempt streams the start of a reply, then the body ends with neither a finish nor [DONE].
+    let attempts = 0;
+    suite.provider.setChooser((request) => {
+      if (!request.turn || !JSON.stringify(request.body).includes('Describe the depot')) return undefined;
+      attempts += 1;
+      return { role: 'cut', answer: [{ text: 'The depot is long and ' }, { text: 'dark' }, { cut: 'end' }] };
+    });
+    await send(app, 'Describe the depot');
+    const card = await waitFor('the cut card', async () => ((await failureCards(app)).length === 1 ? (await failureCards(app))[0] : null), 120000);
+    expect(card.title).toBe('The answer was cut off');
+    expect(card.text).toContain('The provider returned an incomplete response.');
+    expect(attempts).toBe(3);
+    suite.provider.setChooser(null);
+
+    const deskText = () => app.session.execute<string>(`return document.querySelector('[data-testid=desk-chat]')?.innerText ?? '';`);
+    await app.session.execute('window.__beforeReload = true; location.reload();');
+    await waitFor('the reloaded page', async () => (await app.session.execute<boolean>('return window.__beforeReload !== true;').catch(() => false)) === true, 30000);
+    await readyToChat(app, suite.provider, suite.folder, 'depot');
+    await waitFor('the cut reply after the reload', async () => (await deskText()).includes('The depot is long and dark'), 30000);
+    const keptCards = await failureCards(app);
+    expect(keptCards.map((kept) => kept.title)).toEqual(['The answer was cut off']);
+    expect(keptCards[0].text).toContain('The provider returned an incomplete response.');
+    expect(keptCards[0].text).not.toContain('vantor.');
+    await app.screenshot('chat-provider-failure-5-cut-after-reload');
+
+    suite.provider.enqueue(textReply('It has a loading bay.'));
+    const asked = suite.provider.requests.length;
+    await send(app, 'Anything else?');
+    await waitForSettledReply(app, 'It has a loading bay.');
+    const request = suite.provider.requests.slice(asked).find((r) => r.turn)!;
+    const told = JSON.stringify(request.body.messages);
+    expect(told).toContain('The depot is long and dark');
+    expect(told).toContain("[This reply was cut off: the provider's stream ended before the model finished it.]");
+  });
 });

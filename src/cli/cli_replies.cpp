@@ -28,11 +28,9 @@ PrintedReply read_oneshot_reply(const Json& reply) {
   const std::string text = member_or_alias(reply, "assistantText", "assistant_text");
   const std::string error = string_member(reply, "error");
   const std::string status = string_member(reply, "status");
-  if (!text.empty()) {
-    printed.out = text + "\n";
-  } else if (!error.empty()) {
-    printed.err = cli_error_block(error);
-  }
+  // A turn that failed after it said something prints what it said and then why it failed.
+  if (!text.empty()) printed.out = text + "\n";
+  if (!error.empty()) printed.err = cli_error_block(error);
   if (error.empty() && !status.empty() && status != "turn_complete") printed.err += "\n  " + status + "\n\n";
   printed.failed = status == "failed" || !error.empty();
   return printed;

@@ -28,7 +28,9 @@ TEST(OneshotReply, PrintsTheTextAndTellsAFailedTurn) {
       {R"({"ok":true,"status":"failed"})", {"", "\n  failed\n\n", true}},
       {R"({"ok":true,"error":"The provider refused.","status":"failed"})",
        {"", "\n  \u2716 The provider refused.\n\n", true}},
-      {R"({"ok":true,"assistantText":"Half.","error":"Cut off."})", {"Half.\n", "", true}},
+      {R"({"ok":true,"assistantText":"Half.","error":"Cut off."})", {"Half.\n", "\n  \u2716 Cut off.\n\n", true}},
+      {R"j({"ok":false,"error":"vantor.stream_truncated:content_chars=18;tool_deltas=0;finish=(none)","status":"failed"})j",
+       {"", "\n  \u2716 The provider returned an incomplete response.\n\n", true}},
       {R"({"ok":true,"error":"   ","status":"turn_complete"})", {"", "", false}},
       {R"({"ok":true})", {"", "", false}},
   };

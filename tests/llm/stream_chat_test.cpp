@@ -287,6 +287,10 @@ TEST_F(StreamChatTest, HowAStreamEnds) {
     out.write(data_line(content_chunk("half")));
     out.close_abruptly();
   });
+  server.route("POST", "/ended-short/chat/completions", [](const RecordedRequest&, HttpResponseWriter& out) {
+    start_stream(out);
+    out.write(data_line(content_chunk("half a reply")));
+  });
   server.route("POST", "/no-done/chat/completions", [](const RecordedRequest&, HttpResponseWriter& out) {
     start_stream(out);
     out.write(data_line(content_chunk("whole")) + data_line(finish_chunk("length")));
@@ -309,6 +313,11 @@ TEST_F(StreamChatTest, HowAStreamEnds) {
   result = run(request("/dropped/chat/completions"));
   ASSERT_FALSE(result.ok());
   EXPECT_TRUE(result.error().starts_with("vantor.provider_body:")) << result.error();
+
+  // Text whose body ends with neither a finish reason nor [DONE] was cut short: it is no reply.
+  result = run(request("/ended-short/chat/completions"));
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), "vantor.stream_truncated:content_chars=12;tool_deltas=0;finish=(none)");
 
   result = run(request("/no-done/chat/completions"));
   ASSERT_TRUE(result.ok()) << result.error();

@@ -23,7 +23,10 @@ export type Step =
   | { forever: { text: string; everyMs: number } }
   /** Sends nothing more until the caller closes the request (a turn that is stopped). */
   | { stall: true }
-  /** The stream ends here, before the model finished: the body ends without `[DONE]` ("end"), or the connection is reset ("reset"). */
+  /**
+   * The stream ends here, before the model finished: the body ends without `[DONE]` ("end"), or the connection is
+   * reset ("reset"; put a gate before it to be sure the caller has what was sent before).
+   */
   | { cut: 'end' | 'reset' };
 
 export interface ChatRequest {
@@ -174,8 +177,8 @@ export async function startScriptedProvider(models: string[] = ['scripted-coder'
         return;
       } else if ('cut' in step) {
         if (step.cut === 'end') response.end();
-        // What was written goes out first; then the connection is reset, the chunked body never ended.
-        else setTimeout(() => response.socket?.resetAndDestroy(), 50);
+        // The connection is reset: the chunked body never ended.
+        else response.socket?.resetAndDestroy();
         return;
       } else if ('forever' in step) {
         while (!closed()) {

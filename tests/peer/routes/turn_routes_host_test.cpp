@@ -172,6 +172,27 @@ TEST_F(PeerTurnRoutes, OneshotWhoseProviderFailsAnswersTheFailedTurn) {
   EXPECT_FALSE(answer.body.value("threadId", std::string()).empty());
 }
 
+// A oneshot whose reply the provider cuts short on every attempt (the body ends with neither a finish
+// reason nor "[DONE]") answers a failed turn that names the cut, not a complete one; its chat keeps
+// what streamed, marked as cut.
+TEST_F(PeerTurnRoutes, OneshotWhoseReplyIsCutShortAnswersTheFailedTurn) {
+  seat_provider();
+  for (int attempt = 0; attempt < 3; ++attempt)
+    lite_.queue(LiteRole::coding, ReplyScript().text("Half of ").text("the answer"));
+
+  const PeerAnswer answer = post("/v1/oneshot", turn_body("Say hello."));
+  ASSERT_EQ(answer.status, 200) << answer.body.dump() << answer.curl_error;
+  EXPECT_EQ(answer.body["ok"], false) << answer.body.dump();
+  EXPECT_EQ(answer.body["status"], "failed") << answer.body.dump();
+  EXPECT_EQ(answer.body.value("error", std::string()), "vantor.stream_truncated:content_chars=18;tool_deltas=0;finish=(none)");
+  EXPECT_NE(answer.body.value("assistantText", std::string()), "Half of the answer");
+  const std::string thread = answer.body.value("threadId", std::string());
+  ASSERT_FALSE(thread.empty());
+  const std::string stored = stored_thread(thread).dump();
+  EXPECT_NE(stored.find("\"content\":\"Half of the answer\""), std::string::npos) << stored;
+  EXPECT_NE(stored.find("\"cutShort\":true"), std::string::npos) << stored;
+}
+
 TEST_F(PeerTurnRoutes, BadTurnRequestsAreRefusedAndStartNothing) {
   const std::string file = folder_ + "/notes.txt";
   write_project_file("notes.txt", "x");

@@ -357,9 +357,11 @@ async function readStream(
     try {
       chunk = await readWithin(reader, wait, state.started ? timing.idleTimeout : timing.startTimeout, state.options.signal);
     } catch (error) {
+      if (isAbort(error) || (error as CallFailure)?.status !== undefined) throw error;
       // A connection that breaks after the reply began ends the stream where it broke; the caller judges what arrived.
-      if (isAbort(error) || (error as CallFailure)?.status !== undefined || !state.started) throw error;
-      return false;
+      if (state.started) return false;
+      // One that breaks before anything arrived dropped the answer, as the core words it: worth another try.
+      throw failure(`vantor.provider_body:${error instanceof Error ? error.message : String(error)}`, { network: true });
     }
     if (chunk.done) {
       buffered += decoder.decode();

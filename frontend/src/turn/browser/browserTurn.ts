@@ -10,7 +10,7 @@ import { moveThreadFeedItemToEnd, upsertThreadFeedItem, turnScopedId } from '../
 import { chatProviderFromSettings } from '../../llm/client/chatProvider';
 import { isAbort } from '../../llm/client/errors';
 import type { ChatMessage } from '../../llm/client/requestBody';
-import { chatCall, type CallResult, type ChatCallOptions } from '../../llm/client/streamChat';
+import { chatCall, type CallResult, type ChatCallOptions, type ToolCallDelta } from '../../llm/client/streamChat';
 import type { ChatProvider } from '../../llm/client/chatProvider';
 import type { LlmSettings } from '../../llm/types';
 import { getThreadState, setThreadState } from '../../threads/threadStore';
@@ -19,6 +19,7 @@ import { openHostTurn, sealHostTurn } from '../hostTurn/notices';
 import { commitReplyText } from '../hostTurn/turnPaint';
 import { clearLiveSlots, markProviderRetry, setLiveSlot } from '../liveSlots';
 import { agentToolsFor, runAgentTool, type AgentWorkspace } from './agentTools';
+import { salvageArguments, SALVAGED_WRITES, TRUNCATION_NOTE } from './cutArguments';
 import { withAttempts } from './providerAttempts';
 import { systemPrompt } from './systemPrompt';
 import { estimateTokens, loadTokenizer } from './tokenEstimate';
@@ -95,6 +96,29 @@ function parsedArguments(text: string | undefined) {
   }
 }
 
+/**
+ * A call as it runs: a file write whose arguments were cut off inside its text (not a JSON object, an open string
+ * at the end) runs with the string and its objects closed, marked `truncated`; any other call as it came.
+ */
+function runnableCall(entry: ToolCallDelta): ToolCallDelta & { truncated: boolean } {
+  const raw = entry.arguments ?? '';
+  if (!SALVAGED_WRITES.has(entry.name) || wholeArguments(raw) === (raw || '{}')) return { ...entry, truncated: false };
+  const salvaged = salvageArguments(raw);
+  const hollowCreate = entry.name === 'files_create_new' && !(salvaged && String(salvaged.args.path ?? '').trim() && String(salvaged.args.content ?? '').trim());
+  if (!salvaged || !salvaged.stringClosed || hollowCreate) return { ...entry, truncated: false };
+  return { ...entry, arguments: JSON.stringify(salvaged.args), truncated: true };
+}
+
+/** A tool call's arguments as the next request restates them: as written when they are a JSON object, else "{}". */
+function wholeArguments(text: string | undefined): string {
+  try {
+    const value = JSON.parse(text || '{}');
+    return value !== null && typeof value === 'object' && !Array.isArray(value) ? (text as string) || '{}' : '{}';
+  } catch {
+    return '{}';
+  }
+}
+
 /** The feed item of a tool call once it ran. */
 function finishedToolItem(itemId: string, name: string, outcome: Awaited<ReturnType<typeof runAgentTool>>, step: number) {
   return {
@@ -150,7 +174,7 @@ interface ToolRound {
  * last result (which a build check adds to).
  */
 async function runToolCalls(
-  calls: CallResult['toolCalls'],
+  calls: (ToolCallDelta & { truncated?: boolean })[],
   { input, step, events, current, keepRunning }: ToolRound,
 ): Promise<{ changedThisRound: string[]; lastResult: { event: RawEvent; message: ChatMessage } | null }> {
   const { chatId, turnId, signal } = input;
@@ -172,6 +196,8 @@ async function runToolCalls(
       { chatId, turnId, signal, workspace: input.workspace, autoApprove: input.autoApprove() },
     );
     upsertThreadFeedItem(chatId, finishedToolItem(itemId, entry.name, outcome, step), { turnId });
+    // A file write saved from arguments a cut stream left unfinished tells the model it was cut.
+    if (entry.truncated) outcome.result = `${outcome.result}\n\n${TRUNCATION_NOTE}`;
     const resultEvent: RawEvent = { id: `${itemId}:result`, type: 'tool_result', toolCallId: callId, name: entry.name, status: outcome.status, result: outcome.result, createdAt: nowText() };
     if (outcome.observation) resultEvent.observation = outcome.observation;
     if (outcome.refused) resultEvent.metadata = { refused: true };
@@ -318,7 +344,8 @@ export async function runBrowserTurn(input: BrowserTurnInput, deps: BrowserTurnD
       if (result.model) model = result.model;
       clearLiveSlots(chatId, '', turnId);
       reply = '';
-      const calls = result.toolCalls.filter((entry) => entry.name);
+      // A file write whose arguments a cut stream left unfinished runs with them closed, as the desktop's does.
+      const calls = result.toolCalls.filter((entry) => entry.name).map(runnableCall);
       if (result.content) events.push({ id: `${turnId}:text:${step}`, type: 'message', role: 'assistant', content: result.content, createdAt: nowText() });
       if (calls.length === 0 || step >= MAX_MODEL_CALLS) {
         reply = result.content;
@@ -331,7 +358,9 @@ export async function runBrowserTurn(input: BrowserTurnInput, deps: BrowserTurnD
       current.push({
         role: 'assistant',
         content: result.content,
-        tool_calls: calls.map((entry) => ({ id: entry.id || `${turnId}-${step}-${entry.index}`, type: 'function', function: { name: entry.name, arguments: entry.arguments || '{}' } })),
+        // Arguments a cut stream left unfinished are restated as the object they were read as (closed, or none), so the
+        // next request carries valid JSON; the call's result says they were not whole.
+        tool_calls: calls.map((entry) => ({ id: entry.id || `${turnId}-${step}-${entry.index}`, type: 'function', function: { name: entry.name, arguments: wholeArguments(entry.arguments) } })),
       });
       const { changedThisRound, lastResult } = await runToolCalls(calls, {
         input,

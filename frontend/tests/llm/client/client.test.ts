@@ -214,8 +214,18 @@ describe('the stream', () => {
     expect(cut).toMatchObject({ name: 'ProviderStreamTruncated', message: 'vantor.stream_truncated:content_chars=29;tool_deltas=0;finish=(none)', responseStarted: true });
     expect(cut.partial.content).toBe('Step one: read the config and');
     expect(isRetryableFailure(cut)).toBe(true);
-    script({ events: [delta({ content: 'half a ' }), 'data: {"choices":[{"delta":{"content":"repl'], noDone: true, reset: true });
-    await expect(chatCall(openRouter, { messages })).rejects.toMatchObject({ name: 'ProviderStreamTruncated', message: 'vantor.stream_truncated:content_chars=7;tool_deltas=0;finish=(none)' });
+    let received!: () => void;
+    const arrived = new Promise<void>((resolve) => (received = resolve));
+    script({ events: [delta({ content: 'half a ' }), 'data: {"choices":[{"delta":{"content":"repl'], noDone: true, resetWhen: arrived });
+    await expect(chatCall(openRouter, { messages, onContent: () => received() })).rejects.toMatchObject({
+      name: 'ProviderStreamTruncated',
+      message: 'vantor.stream_truncated:content_chars=7;tool_deltas=0;finish=(none)',
+    });
+    // A connection reset before anything arrived dropped the answer: a failure of the network, tried again.
+    script({ events: [': keep-alive\n\n'], noDone: true, resetWhen: Promise.resolve() });
+    const dropped = await chatCall(endpoint, { messages }).catch((e) => e);
+    expect(dropped).toMatchObject({ network: true });
+    expect(isRetryableFailure(dropped)).toBe(true);
   });
 
   it.each([

@@ -7,7 +7,7 @@ import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'rea
 import { isObject, isRoduzazedSessionCard, itemSignature, metaOf, text, type FeedItem } from '../../../feed/feedItem';
 import { findPreset } from '../../../llm/endpoints';
 import { llmSettingsController } from '../../../llm/LlmProvider';
-import { providerErrorHeading } from '../../../llm/providerErrors';
+import { providerErrorHeading, providerErrorText } from '../../../llm/providerErrors';
 import { useLiveSlotSelector } from '../../../turn/liveSlots';
 import { isCreditsError, isNoEndpointError } from '../../../turn/hostTurn/hostTurnContext';
 import { openReplyLink, MessageText } from './MessageMarkdown';
@@ -247,7 +247,8 @@ function ProviderCard({ error }: { error: string }) {
     <div className="provider-card" data-testid="provider-card">
       <div className="provider-card-kicker">{heading.kicker}</div>
       <div className="provider-card-title">{heading.title}</div>
-      <p>{error}</p>
+      {/* A failure kept in its machine words (a turn read back from the store) reads as the live card read it. */}
+      <p>{providerErrorText(error, error)}</p>
     </div>
   );
 }
