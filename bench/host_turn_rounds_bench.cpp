@@ -13,6 +13,7 @@
 //   build/bench/host_turn_rounds_bench sizes [kib=50] [passes=3] [rounds ...=25 50 100 150]
 //
 // `bare` serves the streams in its own process to a client that sends a one-message request.
+// BENCH_HOST_PROGRAM names another build's test host to run instead of this build's.
 // `pairs` runs, pair by pair, a turn and then the bare client replaying that turn's request bodies,
 // and prints the host's CPU time (the test host process, start to exit) against the client's (the
 // child's requests and streams alone, its start-up and the reading of the bodies left out), their
@@ -127,18 +128,21 @@ struct TurnRun {
   std::vector<std::string> bodies;  // the request bodies as the provider received them
 };
 
-TurnRun run_turn(int rounds, std::size_t bytes) {
+TurnRun run_turn(int rounds, std::size_t bytes, bool keep_bodies) {
   TurnRun run;
   LocalLlmProvider provider;
+  // The provider keeps and parses no request: the conversation grows by a round's call every request, and
+  // holding every body (the bare client's provider holds none) would be the bench's own growing cost.
+  provider.set_chat_recording(false);
   std::mutex mutex;
   std::vector<Clock::time_point> arrivals;  // one per chat request
   std::vector<std::size_t> body_bytes;
   provider.set_chooser([&](const ProviderRequest& request) {
     std::lock_guard lock(mutex);
     body_bytes.push_back(request.http.body.size());
-    run.bodies.push_back(request.http.body);
+    if (keep_bodies) run.bodies.push_back(request.http.body);
     if (std::getenv("BENCH_BODIES") && body_bytes.size() == 3) {
-      for (const Json& message : request.body["messages"])
+      for (const Json& message : Json::parse(request.http.body)["messages"])
         std::fprintf(stderr, "MSG %s\n", message.dump().substr(0, 400).c_str());
     }
     const int index = static_cast<int>(arrivals.size());
@@ -158,6 +162,7 @@ TurnRun run_turn(int rounds, std::size_t bytes) {
 
   quorvex::testing::TestHostOptions options;
   options.wait = std::chrono::milliseconds(600'000);
+  if (const char* program = std::getenv("BENCH_HOST_PROGRAM")) options.program = program;
   quorvex::testing::TestHostProcess host(options);
   host.call("vantor_chat_lane_bind", Json{{"request", {{"chatId", "bench"}, {"folder", folder}}}});
   host.call("vantor_host_turn_ready", Json{{"request", {{"ready", true}, {"workspaceRoot", folder}}}});
@@ -281,7 +286,7 @@ struct PairRun {
 
 PairRun run_pair(const std::string& self, const std::filesystem::path& scratch, int rounds, std::size_t bytes) {
   PairRun pair;
-  TurnRun turn = run_turn(rounds, bytes);
+  TurnRun turn = run_turn(rounds, bytes, true);
   if (!turn.completed) return pair;
   const std::filesystem::path file = scratch / "bodies.jsonl";
   {
@@ -448,7 +453,7 @@ int main(int argc, char** argv) {
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : mode == "pairs" ? 150 : 200;
   const std::size_t bytes = (argc > 3 ? std::max(1, std::atoi(argv[3])) : 50) * std::size_t(1024);
   if (mode == "bare") return run_bare(rounds, bytes);
-  if (mode == "turn") return run_turn(rounds, bytes).completed ? 0 : 1;
+  if (mode == "turn") return run_turn(rounds, bytes, false).completed ? 0 : 1;
   if (mode == "pairs") return run_pairs(rounds, bytes, argc > 4 ? std::max(1, std::atoi(argv[4])) : 5);
   if (mode == "sizes") {  // sizes [kib=50] [passes=3] [rounds ...=25 50 100 150]
     const std::size_t kib = (argc > 2 ? std::max(1, std::atoi(argv[2])) : 50) * std::size_t(1024);

@@ -198,6 +198,7 @@ struct LocalLlmProvider::State {
       {"object", "list"},
       {"data", Json::array({Json{{"id", "local/model"}, {"object", "model"}, {"owned_by", "local"}}})}});
   std::vector<ProviderRequest> chat;
+  bool chat_recording = true;
   std::vector<ProviderRequest> models;
   std::atomic<std::uint64_t> next_reply_id{1};
 
@@ -229,8 +230,13 @@ struct LocalLlmProvider::State {
   }
 
   void serve_chat(const RecordedRequest& http, HttpResponseWriter& out) {
-    ProviderRequest request = parse(http);
+    bool recording = true;
     {
+      std::lock_guard<std::mutex> lock(mutex);
+      recording = chat_recording;
+    }
+    ProviderRequest request = recording ? parse(http) : ProviderRequest{http, nullptr};
+    if (recording) {
       std::lock_guard<std::mutex> lock(mutex);
       chat.push_back(request);
     }
@@ -327,6 +333,11 @@ void LocalLlmProvider::enqueue(ReplyScript script) {
 void LocalLlmProvider::set_chooser(ReplyChooser chooser) {
   std::lock_guard<std::mutex> lock(state_->mutex);
   state_->chooser = std::move(chooser);
+}
+
+void LocalLlmProvider::set_chat_recording(bool on) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->chat_recording = on;
 }
 
 std::size_t LocalLlmProvider::queued() const {

@@ -190,6 +190,9 @@ class LocalLlmProvider {
   // the queue is not used. Called on the connection's thread.
   void set_chooser(ReplyChooser chooser);
   std::size_t queued() const;
+  // Off: a chat request is neither kept for chat_requests() nor its body parsed (the chooser sees its
+  // text alone), so a long run that sends growing conversations keeps none of them. On by default.
+  void set_chat_recording(bool on);
 
   // The models listing: status and JSON body text.
   void set_models(const Json& body);
