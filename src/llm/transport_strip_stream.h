@@ -22,7 +22,8 @@
 // stage text already holds after its last '>', complete or begun, whose '>' arrives.
 // A freeze at a closing marker that no later text can undo at all (every tag before it closed,
 // every window before it final, no DSML opener or unclosed tool-call opening anywhere) seals the
-// stream: the visible text is final and later pieces are not even kept.
+// stream: the visible text is final and later pieces are not even kept. So does a leftover-markup
+// cut whose text up to a window's reach past it lies in a prefix the DSML stage has settled.
 
 #include <cstddef>
 #include <optional>
@@ -104,6 +105,7 @@ class TransportStripStream {
   bool marker_in_cut() const;
   bool changed() const;
   bool seals(const DsmlStage& dsml, const ToolCallStage& tool_calls) const;
+  bool cut_is_final(std::string_view rest, const DsmlStage& dsml);
   std::size_t tail_shown_length() const;
 
   std::string text_;            // the reply without NUL characters
