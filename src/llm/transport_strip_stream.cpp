@@ -252,7 +252,9 @@ void TransportStripStream::read_tail() {
     tidy_continue(std::string_view(tool_calls.text).substr(0, tool_calls.marker.value_or(std::string_view::npos)), tail_state_,
                   tail_tidy_);
     cut_open_words_ = dsml.waiting_words;
+    cut_waiting_words_ = dsml.waiting_words;
     const std::size_t last_gt = stage1.rfind('>');
+    cut_reach_closed_ = last_gt != std::string_view::npos && last_gt >= *dsml.markup_start + kWindowReach;
     cut_tag_.reset();
     for (const char byte : stage1.substr(last_gt == std::string_view::npos ? 0 : last_gt + 1)) {
       cut_tag_.read(lower_byte(byte));
@@ -410,7 +412,7 @@ bool TransportStripStream::stream(std::string_view added) {
     // no closer after it and removes nothing, but a later closer may pair with it.
     for (const char byte : added) {
       if (!cut_tag_.read(lower_byte(byte))) continue;
-      if (cut_tag_.may_close(cut_open_words_)) return false;
+      if (cut_tag_.may_close(cut_open_words_) && !closes_only_a_later_invoke()) return false;
       cut_open_words_ |= cut_tag_.completed_open_words;
     }
   }
@@ -442,6 +444,17 @@ bool TransportStripStream::stream(std::string_view added) {
   }
   trim_stage1_recent();
   return true;
+}
+
+// Under the markup cut, whether the tag just completed can pair only with an invoke opening that came
+// after the last reading, which cannot move the visible text. Invoke pairs are removed after the wrapper
+// pairs, in one pass from the start: a tag that holds no wrapper word leaves the wrapper stage as it was,
+// and with no invoke opening waiting at the reading the pass reaches the text read since as it did, so
+// the pair it may now remove starts after the reading's last '>'. When that '>' lies a window's reach
+// past the cut, the removal, and any tag it joins, leaves the text the visible text depends on alone.
+bool TransportStripStream::closes_only_a_later_invoke() const {
+  constexpr unsigned kInvoke = 1u << 2;
+  return cut_reach_closed_ && (cut_waiting_words_ & kInvoke) == 0 && cut_tag_.completed_words == kInvoke;
 }
 
 void TransportStripStream::trim_stage1_recent() {
