@@ -163,8 +163,11 @@ bool remove_dsml_wrappers(EditedText& edited, bool* settled = nullptr, unsigned*
       *settled = !find_dsml_tag_in(edited.view(), kWrapperWords[0], false) &&
                  !find_dsml_tag_in(edited.view(), kWrapperWords[1], false);
       if (*settled && function_calls_removed) {
-        remove_dsml_pairs(*looped, kWrapperWords.data(), kWrapperWords.size());
-        *settled = looped->text == edited.text;
+        // An opening whose closer the loop looked for in vain, later removed with a pair around it, would
+        // pair with a closer appended to the text: not settled.
+        unsigned looped_waiting = 0;
+        remove_dsml_pairs(*looped, kWrapperWords.data(), kWrapperWords.size(), &looped_waiting, 0);
+        *settled = looped_waiting == 0 && looped->text == edited.text;
       }
     }
     return function_calls_removed || changed;

@@ -252,11 +252,14 @@ void TransportStripStream::read_tail() {
     tidy_continue(std::string_view(tool_calls.text).substr(0, tool_calls.marker.value_or(std::string_view::npos)), tail_state_,
                   tail_tidy_);
     cut_open_words_ = dsml.waiting_words;
+    cut_waiting_words_ = dsml.waiting_words;
     const std::size_t last_gt = stage1.rfind('>');
+    cut_reach_closed_ = last_gt != std::string_view::npos && last_gt >= *dsml.markup_start + kWindowReach;
     cut_tag_.reset();
     for (const char byte : stage1.substr(last_gt == std::string_view::npos ? 0 : last_gt + 1)) {
       cut_tag_.read(lower_byte(byte));
     }
+    seal_candidate = cut_is_final(rest, dsml);
   } else {
     const std::size_t last_lt = stage1.rfind('<');
     if (last_lt != std::string_view::npos && stage1.find('>', last_lt) == std::string_view::npos) {
@@ -282,8 +285,41 @@ void TransportStripStream::read_tail() {
   stage1_recent_start_ = keep_from;
   stage1_recent_.assign(stage1.substr(keep_from));
   frozen_at_marker_ = !markup_cut_ && marker_in_cut();
-  sealed_ = seal_candidate && frozen_at_marker_;
+  sealed_ = seal_candidate && (frozen_at_marker_ || markup_cut_);
   closer_completed_ = false;
+}
+
+// Whether the leftover-markup cut of a reading is final. The visible text is the tail's DSML-stage text up
+// to the cut, and which '<' is the first to qualify depends on no byte a window's reach past the cut:
+// once a prefix of the tail that the DSML stage has settled (no opening left, none waited for on the
+// way, every tag closed) gives a stage text that long, nothing appended can touch it. No pair can
+// reach into such a prefix, and a removal after it joins nothing in it, so the tail's stage text starts
+// with the prefix's however the reply goes on (the reading's own stage text is checked to).
+// Prefixes of growing length are tried (an opening near the cut may find its closer further on), each
+// four times the last past the reach, so the tries read at most about twice the tail.
+bool TransportStripStream::cut_is_final(std::string_view rest, const DsmlStage& dsml) {
+  constexpr std::size_t npos = std::string_view::npos;
+  const std::size_t needed = *dsml.markup_start + kWindowReach;
+  if (needed > rest.size()) return false;
+  for (std::size_t step = 256;; step *= 4) {
+    const std::size_t from = std::min(needed + step, rest.size());
+    // The prefix ends before a '<' (or with the tail) and every '<' in it has its '>' in it: it ends
+    // before the first '<' after the last '>' before that point.
+    std::size_t end = std::min(rest.find('<', from), rest.size());
+    const std::size_t gt = end == 0 ? npos : rest.rfind('>', end - 1);
+    end = std::min(end, rest.find('<', gt == npos ? 0 : gt + 1));
+    if (end >= needed) {
+      const std::string_view prefix = rest.substr(0, end);
+      reread_bytes_ += prefix.size();
+      const DsmlStage settled = run_dsml_stage(prefix);
+      const std::size_t lt = settled.text.rfind('<');
+      const bool closed = lt == std::string::npos || settled.text.find('>', lt) != std::string::npos;
+      if (settled.settled && settled.waiting_words == 0 && closed && settled.text.size() >= needed) {
+        return settled.markup_start == dsml.markup_start && std::string_view(dsml.text).starts_with(settled.text);
+      }
+    }
+    if (from == rest.size()) return false;
+  }
 }
 
 // Whether the freeze at the marker is final. Nothing was removed, so positions in the text, the
@@ -376,7 +412,7 @@ bool TransportStripStream::stream(std::string_view added) {
     // no closer after it and removes nothing, but a later closer may pair with it.
     for (const char byte : added) {
       if (!cut_tag_.read(lower_byte(byte))) continue;
-      if (cut_tag_.may_close(cut_open_words_)) return false;
+      if (cut_tag_.may_close(cut_open_words_) && !closes_only_a_later_invoke()) return false;
       cut_open_words_ |= cut_tag_.completed_open_words;
     }
   }
@@ -408,6 +444,17 @@ bool TransportStripStream::stream(std::string_view added) {
   }
   trim_stage1_recent();
   return true;
+}
+
+// Under the markup cut, whether the tag just completed can pair only with an invoke opening that came
+// after the last reading, which cannot move the visible text. Invoke pairs are removed after the wrapper
+// pairs, in one pass from the start: a tag that holds no wrapper word leaves the wrapper stage as it was,
+// and with no invoke opening waiting at the reading the pass reaches the text read since as it did, so
+// the pair it may now remove starts after the reading's last '>'. When that '>' lies a window's reach
+// past the cut, the removal, and any tag it joins, leaves the text the visible text depends on alone.
+bool TransportStripStream::closes_only_a_later_invoke() const {
+  constexpr unsigned kInvoke = 1u << 2;
+  return cut_reach_closed_ && (cut_waiting_words_ & kInvoke) == 0 && cut_tag_.completed_words == kInvoke;
 }
 
 void TransportStripStream::trim_stage1_recent() {

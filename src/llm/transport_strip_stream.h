@@ -22,7 +22,8 @@
 // stage text already holds after its last '>', complete or begun, whose '>' arrives.
 // A freeze at a closing marker that no later text can undo at all (every tag before it closed,
 // every window before it final, no DSML opener or unclosed tool-call opening anywhere) seals the
-// stream: the visible text is final and later pieces are not even kept.
+// stream: the visible text is final and later pieces are not even kept. So does a leftover-markup
+// cut whose text up to a window's reach past it lies in a prefix the DSML stage has settled.
 
 #include <cstddef>
 #include <optional>
@@ -104,6 +105,8 @@ class TransportStripStream {
   bool marker_in_cut() const;
   bool changed() const;
   bool seals(const DsmlStage& dsml, const ToolCallStage& tool_calls) const;
+  bool cut_is_final(std::string_view rest, const DsmlStage& dsml);
+  bool closes_only_a_later_invoke() const;
   std::size_t tail_shown_length() const;
 
   std::string text_;            // the reply without NUL characters
@@ -130,6 +133,8 @@ class TransportStripStream {
   // stage looked for and did not find, and those of opening tags completed since: only a closing tag
   // of one of them can pair, and so change the visible text.
   unsigned cut_open_words_ = 0;
+  unsigned cut_waiting_words_ = 0;  // the pairing words the last reading's DSML stage waited for
+  bool cut_reach_closed_ = false;   // that reading's stage text had a '>' a window's reach past the cut
   std::optional<StripOpenerTail> opener_;
   bool partial_ = false;           // the trailing opener is cut
   std::size_t stage2_length_ = 0;  // length of the tool-call stage's text of the tail (uncut)

@@ -225,19 +225,23 @@ TEST(TransportStripStream, PiecesCostTheirOwnSizeAfterTriggers) {
   // without a name, a wrapper that never closes), closing tags and the fullwidth bar. (Every '<' of
   // that prose has its '>': a '<' left open would join the keywords after it into one tag, which then
   // pairs as real markup.)
-  enum class Mix { plain, names_dsml, names_keywords };
+  // In a chat that also quotes whole DSML pairs, each is removed, and after the leftover-markup cut
+  // each pair's closing tag is one that may close a pair.
+  // Quoting only whole invokes, no wrapper closes the openings the prose leaves: the cut stays at
+  // one and every later invoke closer may close a pair.
+  enum class Mix { plain, names_dsml, names_keywords, quotes_pairs, quotes_invokes };
   const auto prose_of = [](Mix mix) {
     std::string prose;
     for (int i = 0; prose.size() < 200000; ++i) {
       prose += "word ";
       if (i % 97 == 0) prose += "a -> b ";
       if (i % 131 == 0) prose += "<b>bold</b> ";
-      if (i % 173 == 0 && mix != Mix::names_keywords) prose += "x < y ";
+      if (i % 173 == 0 && mix != Mix::names_keywords && mix != Mix::quotes_invokes) prose += "x < y ";
       if (i % 59 == 0) prose += "\n\n\n  ";
       if (mix == Mix::plain) continue;
       if (i % 41 == 0) prose += "the DSML tags ";
       if (i % 67 == 0) prose += "<think>dsml</think> ";
-      if (mix != Mix::names_keywords) continue;
+      if (mix == Mix::names_dsml) continue;
       if (i % 43 == 0) prose += "invoke the tool_calls parameter ";
       if (i % 47 == 0) prose += "function_calls ";
       if (i % 53 == 0) prose += "the \xEF\xBD\x9C bar ";
@@ -246,11 +250,21 @@ TEST(TransportStripStream, PiecesCostTheirOwnSizeAfterTriggers) {
       if (i % 101 == 0) prose += "`<\xEF\xBD\x9C" "DSML\xEF\xBD\x9Cparameter>` ";
       if (i % 113 == 0) prose += "`<DSML tool_calls>` ";
       if (i % 127 == 0) prose += "`</DSML function_calls>` ";
+      if (mix != Mix::quotes_pairs && mix != Mix::quotes_invokes) continue;
+      if (i % 29 == 0) prose += "`<dsml invoke name=\"read_file\">src/a.cpp</dsml invoke>` ";
+      if (mix == Mix::quotes_invokes) continue;
+      if (i % 37 == 0) prose += "`<dsml tool_calls><dsml invoke name=\"ls\"></dsml invoke></dsml tool_calls>` ";
+      if (i % 61 == 0) prose += "`<DSML function_calls>a call</DSML function_calls>` ";
+      if (i % 79 == 0) {
+        prose += "`<\xEF\xBD\x9C" "DSML\xEF\xBD\x9Cinvoke name=\"grep\"><\xEF\xBD\x9C" "DSML\xEF\xBD\x9Cparameter name=\"q\">x"
+                 "</\xEF\xBD\x9C" "DSML\xEF\xBD\x9Cparameter></\xEF\xBD\x9C" "DSML\xEF\xBD\x9Cinvoke>` ";
+      }
     }
     return prose;
   };
   const std::pair<Mix, const char*> mixes[] = {
-      {Mix::plain, ""}, {Mix::names_dsml, ", prose naming dsml"}, {Mix::names_keywords, ", prose naming its keywords"}};
+      {Mix::plain, ""}, {Mix::names_dsml, ", prose naming dsml"}, {Mix::names_keywords, ", prose naming its keywords"},
+      {Mix::quotes_pairs, ", prose quoting whole pairs"}, {Mix::quotes_invokes, ", prose quoting whole invokes"}};
   for (const auto& [mix, named] : mixes) {
     const std::string prose = prose_of(mix);
     for (const auto& c : cases) {
@@ -311,6 +325,54 @@ TEST(TransportStripStream, AgreesOnChatsThatNameDsmlKeywords) {
       ASSERT_FALSE(recovery.tool_calls.empty()) << "round " << round;
       EXPECT_EQ(recovery.tool_calls.front().function.name, "read_file");
       EXPECT_EQ(recovery.text.find("read_file"), std::string::npos);
+    }
+  }
+}
+
+// A chat about DSML tool calls whose prose also quotes whole DSML pairs (an invoke with its name, a
+// wrapper around one, a lone wrapper, the fullwidth-bar form), names openings that never close and
+// closings without an opening, and now and then makes a real call: the pairs are removed, the
+// leftover markup cuts the visible text, and a later wrapper closer may pair with an opening left
+// before it. Fed a byte at a time and in random pieces, the visible text after every piece is the
+// whole-text strip of what has arrived.
+TEST(TransportStripStream, AgreesOnChatsThatQuoteWholeDsmlPairs) {
+  const std::vector<std::string> plain = {"the", "parser", "reads", "tags", "and", "a", "\xC3\xA9t\xC3\xA9", "x", "a -> b",
+                                          "x > y", "\xE6\x97\xA5"};
+  const std::vector<std::string> naming = {
+      "dsml", "invoke", "parameter", "tool_calls", "`<dsml invoke>`", "`</dsml invoke>`", "`<dsml parameter>`",
+      "`<DSML tool_calls>`", "`</dsml function_calls>`", "\xEF\xBD\x9C", "<",
+      "`<dsml invoke name=\"read_file\">src/a.cpp</dsml invoke>`",
+      "`<\xEF\xBD\x9C" "DSML\xEF\xBD\x9Cinvoke name=\"grep\"><\xEF\xBD\x9C" "DSML\xEF\xBD\x9Cparameter name=\"q\">x</\xEF\xBD\x9C"
+      "DSML\xEF\xBD\x9Cparameter></\xEF\xBD\x9C" "DSML\xEF\xBD\x9Cinvoke>`",
+      "<dsml invoke name=\"cut\">", "</dsml invoke>", "<tool_call>", "</tool_call>"};
+  // Every pair quoted, wrappers included; or only invokes, so that the wrapper openings the prose
+  // leaves never close and the cut stays at one of them.
+  std::vector<std::string> with_wrappers = naming;
+  for (const char* wrapper : {"`</dsml tool_calls>`", "`<dsml tool_calls><dsml invoke name=\"ls\"></dsml invoke></dsml tool_calls>`",
+                              "`<DSML function_calls>a call</DSML function_calls>`", "<dsml tool_calls><dsml invoke name=\"ls\">",
+                              "</dsml invoke></dsml tool_calls>"}) {
+    with_wrappers.emplace_back(wrapper);
+  }
+  const std::string call =
+      "\n<\xEF\xBD\x9C" "DSML\xEF\xBD\x9C" "function_calls>\n<\xEF\xBD\x9C" "DSML\xEF\xBD\x9Cinvoke name=\"read_file\">\n"
+      "</\xEF\xBD\x9C" "DSML\xEF\xBD\x9Cinvoke>\n</\xEF\xBD\x9C" "DSML\xEF\xBD\x9C" "function_calls>\n";
+  const std::pair<const std::vector<std::string>*, const char*> vocabularies[] = {
+      {&with_wrappers, "every pair"}, {&naming, "invokes only"}};
+  std::mt19937 random(20270101);
+  for (const auto& [vocabulary, which] : vocabularies) {
+    for (int round = 0; round < 48; ++round) {
+      // Quoted markup from one word in two to one in twelve: cuts early or late, pairs dense or sparse.
+      const unsigned every = 2 + static_cast<unsigned>(round % 11);
+      std::string reply = round % 3 == 0 ? "Reading it first." + call : "";
+      while (reply.size() < 4000) {
+        if (vocabulary == &with_wrappers && random() % 40 == 0) reply += call;
+        reply += random() % every == 0 ? (*vocabulary)[random() % vocabulary->size()] : plain[random() % plain.size()];
+        reply += random() % 12 == 0 ? "\n" : " ";
+      }
+      std::vector<std::size_t> sizes;
+      for (int i = 0; i < 32; ++i) sizes.push_back(1 + random() % 12);
+      ASSERT_TRUE(agrees_at_every_piece(reply, {1})) << which << ", round " << round;
+      ASSERT_TRUE(agrees_at_every_piece(reply, sizes)) << which << ", round " << round;
     }
   }
 }
