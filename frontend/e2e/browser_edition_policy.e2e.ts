@@ -7,26 +7,13 @@
 // is still refused while an edit the policy allows asks and, approved, is made.
 import { describe, expect, it } from 'vitest';
 
-import { connectEndpoint, feedText, send, waitForSettledReply } from './harness/chatSteps';
-import { startChromium, type Chromium } from './harness/chromium';
-import { textReply, toolCallsReply, type ScriptedProvider } from './harness/scriptedProvider';
+import { approvalsSeen, connectEndpoint, feedText, send, waitForSettledReply, watchApprovals } from './harness/chatSteps';
+import { startChromium } from './harness/chromium';
+import { textReply, toolCallsReply } from './harness/scriptedProvider';
 import { waitFor } from './harness/webdriver';
-import { grantedFolders, keepBrowserEditionSuite, type PageServer } from './browser_edition_steps';
+import { grantedFolders, keepBrowserEditionSuite } from './browser_edition_steps';
 
-let provider: ScriptedProvider | null = null;
-let server: PageServer | null = null;
-let browser: Chromium | null = null;
-
-keepBrowserEditionSuite('policy', {
-  started: (started, served) => {
-    provider = started;
-    server = served;
-  },
-  browser: () => browser,
-  stopped: () => {
-    browser = null;
-  },
-});
+const suite = keepBrowserEditionSuite('policy');
 
 const HIDDEN = 'Hidden from the agent by the user.';
 const BLOCKED = 'AI edits are blocked for this path.';
@@ -35,37 +22,24 @@ const SECRET = 'token=abc\n';
 
 /** The text the model was handed as the result of the call `id`. */
 function toldModel(id: string): string {
-  for (const request of provider!.requests) {
+  for (const request of suite.provider.requests) {
     const told = (request.body.messages as { role: string; tool_call_id?: string; content?: unknown }[]).find((message) => message.role === 'tool' && message.tool_call_id === id);
     if (told) return typeof told.content === 'string' ? told.content : JSON.stringify(told.content);
   }
   return '';
 }
 
-/** Keeps, in the page, the text of every approval row that ever enters the document, however briefly. */
-const watchApprovals = () =>
-  browser!.session.execute(
-    `window.__approvalsSeen = [];
-     new MutationObserver((records) => {
-       for (const record of records) for (const node of record.addedNodes) {
-         if (!(node instanceof Element)) continue;
-         const rows = node.matches('[data-testid=approval-row]') ? [node] : [...node.querySelectorAll('[data-testid=approval-row]')];
-         for (const row of rows) window.__approvalsSeen.push(row.textContent);
-       }
-     }).observe(document.body, { childList: true, subtree: true });`,
-  );
-const approvalsSeen = () => browser!.session.execute<string[]>('return window.__approvalsSeen ?? [];');
 
 /** Picks an entry of a tree row's context menu, as a person does with a right click. */
 async function treeMenu(folders: ReturnType<typeof grantedFolders>, path: string, item: string): Promise<void> {
   await folders.treeRow(path);
-  await browser!.session.execute(
+  await suite.browser!.session.execute(
     `const row = document.querySelector('[role=treeitem][data-path="' + arguments[0] + '"]');
      const box = row.getBoundingClientRect();
      row.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: box.left + 10, clientY: box.top + 5 }));`,
     path,
   );
-  await browser!.clickText('.context-menu-item', item, `the menu item ${item}`);
+  await suite.browser!.clickText('.context-menu-item', item, `the menu item ${item}`);
 }
 
 const edit = (id: string, path: string, from: string, to: string) => ({
@@ -76,30 +50,30 @@ const edit = (id: string, path: string, from: string, to: string) => ({
 
 describe('the browser edition\'s file policy', () => {
   it('refuses an edit of a hidden or blocked file before asking, with the desktop\'s reason, also after a reload', { timeout: 240000 }, async () => {
-    browser = await startChromium('desktop');
-    await browser.session.navigate(`${server!.origin}/`);
+    const browser = (suite.browser = await startChromium('desktop'));
+    await browser.session.navigate(`${suite.server.origin}/`);
     const folders = grantedFolders(browser);
     await folders.make('policy/ledger', { 'rates.py': RATES, 'secret.txt': SECRET, 'README.md': '# Ledger\n' });
     await folders.open('policy/ledger');
-    await connectEndpoint(browser, provider!, 'scripted-coder');
+    await connectEndpoint(browser, suite.provider, 'scripted-coder');
     await treeMenu(folders, '/secret.txt', 'Hide from agent');
     await treeMenu(folders, '/rates.py', 'Block AI edits');
 
     // First turn: the agent edits the hidden file, then the blocked one, then tries its commands on them.
-    await watchApprovals();
-    provider!.enqueue(toolCallsReply([edit('c_secret', '/secret.txt', 'abc', 'xyz')], 'Rotating the token.'));
-    provider!.enqueue(toolCallsReply([edit('c_rate', 'rates.py', 'RATE = 3', 'RATE = 4')], 'Raising the rate.'));
-    provider!.enqueue(
+    await watchApprovals(browser);
+    suite.provider.enqueue(toolCallsReply([edit('c_secret', '/secret.txt', 'abc', 'xyz')], 'Rotating the token.'));
+    suite.provider.enqueue(toolCallsReply([edit('c_rate', 'rates.py', 'RATE = 3', 'RATE = 4')], 'Raising the rate.'));
+    suite.provider.enqueue(
       toolCallsReply([
         { id: 'c_echo', name: 'terminal_run', args: { command: 'echo "RATE = 9" > rates.py' } },
         { id: 'c_rm', name: 'terminal_run', args: { command: 'rm rates.py' } },
         { id: 'c_mv', name: 'terminal_run', args: { command: 'mv README.md rates.py' } },
       ]),
     );
-    provider!.enqueue(textReply('Both files are kept from me, so I left them.'));
+    suite.provider.enqueue(textReply('Both files are kept from me, so I left them.'));
     await send(browser, 'Rotate the token and raise the rate');
     await waitForSettledReply(browser, 'Both files are kept from me, so I left them.', 60000);
-    expect(await approvalsSeen()).toEqual([]);
+    expect(await approvalsSeen(browser)).toEqual([]);
     expect(toldModel('c_secret')).toContain(`/secret.txt: ${HIDDEN}`);
     expect(toldModel('c_rate')).toContain(`rates.py: ${BLOCKED}`);
     for (const id of ['c_echo', 'c_rm', 'c_mv']) expect(toldModel(id), id).toContain(BLOCKED);
@@ -109,16 +83,16 @@ describe('the browser edition\'s file policy', () => {
     // After a reload, in the same chat: still refused without a card, while an allowed edit asks.
     await browser.session.refresh();
     await folders.open('policy/ledger');
-    await waitFor('the chat back', async () => (await feedText(browser!)).includes('Both files are kept from me'), 30000);
-    await watchApprovals();
-    provider!.enqueue(toolCallsReply([edit('c_rate_again', '/rates.py', 'RATE = 3', 'RATE = 5')], 'Once more.'));
-    provider!.enqueue(toolCallsReply([edit('c_readme', '/README.md', '# Ledger', '# Ledger of rates')], 'The heading, then.'));
-    provider!.enqueue(textReply('The README is renamed; the rate stays.'));
+    await waitFor('the chat back', async () => (await feedText(suite.browser!)).includes('Both files are kept from me'), 30000);
+    await watchApprovals(browser);
+    suite.provider.enqueue(toolCallsReply([edit('c_rate_again', '/rates.py', 'RATE = 3', 'RATE = 5')], 'Once more.'));
+    suite.provider.enqueue(toolCallsReply([edit('c_readme', '/README.md', '# Ledger', '# Ledger of rates')], 'The heading, then.'));
+    suite.provider.enqueue(textReply('The README is renamed; the rate stays.'));
     await send(browser, 'Try the rate again, and rename the README heading');
     await browser.clickText('[data-testid=approval-row] button', 'Approve', 'the approval of the allowed edit', 60000);
     await waitForSettledReply(browser, 'The README is renamed; the rate stays.', 60000);
     expect(toldModel('c_rate_again')).toContain(`/rates.py: ${BLOCKED}`);
-    const asked = await approvalsSeen();
+    const asked = await approvalsSeen(browser);
     expect(asked).toHaveLength(1);
     expect(asked[0]).toContain('README.md');
 

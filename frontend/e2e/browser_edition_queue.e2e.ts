@@ -8,29 +8,16 @@
 import { describe, expect, it } from 'vitest';
 
 import { send, waitForSettledReply } from './harness/chatSteps';
-import { startChromium, type Chromium } from './harness/chromium';
-import { textReply, type ScriptedProvider } from './harness/scriptedProvider';
+import { startChromium } from './harness/chromium';
+import { textReply } from './harness/scriptedProvider';
 import { waitFor } from './harness/webdriver';
-import { grantedFolders, keepBrowserEditionSuite, openFolderChat, openPageTab, type PageServer } from './browser_edition_steps';
+import { grantedFolders, keepBrowserEditionSuite, openFolderChat, openPageTab } from './browser_edition_steps';
 
-let provider: ScriptedProvider | null = null;
-let server: PageServer | null = null;
-let browser: Chromium | null = null;
+const suite = keepBrowserEditionSuite('queue');
 
-keepBrowserEditionSuite('queue', {
-  started: (started, served) => {
-    provider = started;
-    server = served;
-  },
-  browser: () => browser,
-  stopped: () => {
-    browser = null;
-  },
-});
-
-const feedText = () => browser!.session.execute<string>('return document.querySelector("[data-testid=thread-feed]")?.innerText ?? "";');
-const queuedRows = () => browser!.shownTexts('[data-testid=queued-row] .composer-queued-preview');
-const turnRequests = () => provider!.requests.filter((request) => request.turn);
+const feedText = () => suite.browser!.session.execute<string>('return document.querySelector("[data-testid=thread-feed]")?.innerText ?? "";');
+const queuedRows = () => suite.browser!.shownTexts('[data-testid=queued-row] .composer-queued-preview');
+const turnRequests = () => suite.provider.requests.filter((request) => request.turn);
 
 /** The last user message of each turn request, in order. */
 function lastUserMessages(): string[] {
@@ -45,15 +32,15 @@ function lastUserMessages(): string[] {
 const timesAsked = (text: string) => lastUserMessages().filter((message) => message.includes(text)).length;
 
 /** The page at the start: the folder's chat open, the model endpoint chosen. */
-const openFolderPage = (folders: ReturnType<typeof grantedFolders>, path: string) => openFolderChat(browser!, provider!, folders, path);
+const openFolderPage = (folders: ReturnType<typeof grantedFolders>, path: string) => openFolderChat(suite.browser!, suite.provider, folders, path);
 
 async function startPage(): Promise<ReturnType<typeof grantedFolders>> {
-  browser = await startChromium('desktop');
-  await browser.session.navigate(`${server!.origin}/`);
+  const browser = (suite.browser = await startChromium('desktop'));
+  await browser.session.navigate(`${suite.server.origin}/`);
   return grantedFolders(browser);
 }
 
-const newTab = () => openPageTab(browser!, server!.origin);
+const newTab = () => openPageTab(suite.browser!, suite.server.origin);
 
 const pause = (ms: number) => new Promise((done) => setTimeout(done, ms));
 
@@ -62,35 +49,35 @@ describe('the browser edition keeps queued messages with the chat', () => {
     const folders = await startPage();
     await folders.make('queue/proj', { 'README.md': '# Queue\n' });
     await openFolderPage(folders, 'queue/proj');
-    provider!.enqueue(textReply('A first answer.'));
-    await send(browser!, 'Say something first');
-    await waitForSettledReply(browser!, 'A first answer.', 60000);
+    suite.provider.enqueue(textReply('A first answer.'));
+    await send(suite.browser!, 'Say something first');
+    await waitForSettledReply(suite.browser!, 'A first answer.', 60000);
 
-    provider!.enqueue([{ text: 'Counting the files' }, { stall: true }]);
-    await send(browser!, 'Count the files');
+    suite.provider.enqueue([{ text: 'Counting the files' }, { stall: true }]);
+    await send(suite.browser!, 'Count the files');
     await waitFor('the count streaming', async () => (await feedText()).includes('Counting the files'), 60000);
-    await send(browser!, 'Then list the folders');
-    await send(browser!, 'Then sum it up');
+    await send(suite.browser!, 'Then list the folders');
+    await send(suite.browser!, 'Then sum it up');
     await waitFor('both messages queued', async () => (await queuedRows()).length === 2, 15000);
     expect(await queuedRows()).toEqual(['Then list the folders', 'Then sum it up']);
-    await browser!.screenshot('browser-edition-queue-01-queued');
+    await suite.browser!.screenshot('browser-edition-queue-01-queued');
 
-    provider!.enqueue([{ text: 'The folders begin' }, { gate: 'folders' }, { text: ' and end.' }, { finish: 'stop' }]);
-    provider!.enqueue(textReply('The sum is two.'));
-    await browser!.session.refresh();
+    suite.provider.enqueue([{ text: 'The folders begin' }, { gate: 'folders' }, { text: ' and end.' }, { finish: 'stop' }]);
+    suite.provider.enqueue(textReply('The sum is two.'));
+    await suite.browser!.session.refresh();
     await openFolderPage(folders, 'queue/proj');
     // The cut turn stopped with the page; the first queued message goes out, the second waits behind it, shown.
     await waitFor('the first queued message sent after the reload', async () => (await feedText()).includes('The folders begin'), 60000);
     await waitFor('the second still queued', async () => JSON.stringify(await queuedRows()) === JSON.stringify(['Then sum it up']), 15000);
-    await browser!.screenshot('browser-edition-queue-02-after-reload');
-    provider!.release('folders');
-    await waitForSettledReply(browser!, 'The sum is two.', 60000);
+    await suite.browser!.screenshot('browser-edition-queue-02-after-reload');
+    suite.provider.release('folders');
+    await waitForSettledReply(suite.browser!, 'The sum is two.', 60000);
     expect(await queuedRows()).toEqual([]);
     expect(lastUserMessages().slice(-3)).toEqual(['Count the files', 'Then list the folders', 'Then sum it up']);
 
     // Another reload sends nothing again, and the chat holds every turn once, in order.
     const asked = turnRequests().length;
-    await browser!.session.refresh();
+    await suite.browser!.session.refresh();
     await openFolderPage(folders, 'queue/proj');
     await waitFor('the chat after the second reload', async () => (await feedText()).includes('The sum is two.'), 30000);
     await pause(2000);
@@ -108,15 +95,15 @@ describe('the browser edition keeps queued messages with the chat', () => {
     await folders.make('qtwo/proj', { 'TWO.md': '# Two\n' });
     await openFolderPage(folders, 'qone/proj');
     await folders.treeRow('/ONE.md');
-    provider!.enqueue([{ text: 'Working in one' }, { stall: true }]);
-    await send(browser!, 'Work in one');
+    suite.provider.enqueue([{ text: 'Working in one' }, { stall: true }]);
+    await send(suite.browser!, 'Work in one');
     await waitFor('the work streaming', async () => (await feedText()).includes('Working in one'), 60000);
-    await send(browser!, 'Queued in one');
+    await send(suite.browser!, 'Queued in one');
     await waitFor('the message queued', async () => JSON.stringify(await queuedRows()) === JSON.stringify(['Queued in one']), 15000);
 
     const changeTo = async (path: string, row: string) => {
       await folders.grant(path);
-      await browser!.clickText('[data-testid=workspace-folder-button]', 'Change', 'the folder button');
+      await suite.browser!.clickText('[data-testid=workspace-folder-button]', 'Change', 'the folder button');
       await folders.treeRow(row);
     };
     const asked = turnRequests().length;
@@ -124,9 +111,9 @@ describe('the browser edition keeps queued messages with the chat', () => {
     await pause(2500);
     expect(await queuedRows()).toEqual([]);
     expect(turnRequests().length).toBe(asked);
-    await browser!.screenshot('browser-edition-queue-05-other-folder');
+    await suite.browser!.screenshot('browser-edition-queue-05-other-folder');
 
-    provider!.enqueue(textReply('Answer in one.'));
+    suite.provider.enqueue(textReply('Answer in one.'));
     await changeTo('qone/proj', '/ONE.md');
     await waitFor('the queued message answered back in its folder', async () => (await feedText()).includes('Answer in one.'), 60000);
     expect(timesAsked('Queued in one')).toBe(1);
@@ -137,12 +124,12 @@ describe('the browser edition keeps queued messages with the chat', () => {
   it('shows the queue in a second tab, which sends nothing while the first tab runs the turn and takes the queue over once that tab is closed', { timeout: 240000 }, async () => {
     const folders = await startPage();
     await folders.make('queuepair/proj', { 'README.md': '# Pair\n' });
-    const tabA = await browser!.session.windowHandle();
+    const tabA = await suite.browser!.session.windowHandle();
     await openFolderPage(folders, 'queuepair/proj');
-    provider!.enqueue([{ text: 'Working on it' }, { gate: 'work' }, { text: ', finished.' }, { finish: 'stop' }]);
-    await send(browser!, 'Start the work');
+    suite.provider.enqueue([{ text: 'Working on it' }, { gate: 'work' }, { text: ', finished.' }, { finish: 'stop' }]);
+    await send(suite.browser!, 'Start the work');
     await waitFor('the work streaming', async () => (await feedText()).includes('Working on it'), 60000);
-    await send(browser!, 'Follow up one');
+    await send(suite.browser!, 'Follow up one');
     await waitFor('the follow-up queued', async () => (await queuedRows()).length === 1, 15000);
 
     // The second tab shows it queued and does not send it beside the first tab's running turn.
@@ -153,35 +140,35 @@ describe('the browser edition keeps queued messages with the chat', () => {
     const asked = turnRequests().length;
     await pause(2500);
     expect(turnRequests().length).toBe(asked);
-    await browser!.screenshot('browser-edition-queue-03-second-tab');
+    await suite.browser!.screenshot('browser-edition-queue-03-second-tab');
 
     // The first tab's turn ends: the follow-up goes out once, and leaves the second tab's queue.
-    provider!.enqueue(textReply('Follow answer one.'));
-    await browser!.session.switchToWindow(tabA);
-    provider!.release('work');
-    await waitForSettledReply(browser!, 'Follow answer one.', 60000);
-    await browser!.session.switchToWindow(tabB);
+    suite.provider.enqueue(textReply('Follow answer one.'));
+    await suite.browser!.session.switchToWindow(tabA);
+    suite.provider.release('work');
+    await waitForSettledReply(suite.browser!, 'Follow answer one.', 60000);
+    await suite.browser!.session.switchToWindow(tabB);
     await waitFor('the second tab\'s queue empty', async () => (await queuedRows()).length === 0, 30000);
     await waitFor('the follow-up\'s answer in the second tab', async () => (await feedText()).includes('Follow answer one.'), 30000);
     expect(timesAsked('Follow up one')).toBe(1);
 
     // A turn runs in the first tab with a message queued behind it; that tab is closed: the second tab sends it.
-    await browser!.session.switchToWindow(tabA);
-    provider!.enqueue([{ text: 'More work going' }, { stall: true }]);
-    await send(browser!, 'More work');
+    await suite.browser!.session.switchToWindow(tabA);
+    suite.provider.enqueue([{ text: 'More work going' }, { stall: true }]);
+    await send(suite.browser!, 'More work');
     await waitFor('the second work streaming', async () => (await feedText()).includes('More work going'), 60000);
-    await send(browser!, 'Follow up two');
+    await send(suite.browser!, 'Follow up two');
     await waitFor('the second follow-up queued', async () => JSON.stringify(await queuedRows()) === JSON.stringify(['Follow up two']), 15000);
-    await browser!.session.switchToWindow(tabB);
+    await suite.browser!.session.switchToWindow(tabB);
     await waitFor('the second follow-up queued in the second tab', async () => JSON.stringify(await queuedRows()) === JSON.stringify(['Follow up two']), 30000);
-    provider!.enqueue(textReply('Follow answer two.'));
-    await browser!.session.switchToWindow(tabA);
-    await browser!.session.closeWindow();
-    await browser!.session.switchToWindow(tabB);
-    await waitForSettledReply(browser!, 'Follow answer two.', 60000);
+    suite.provider.enqueue(textReply('Follow answer two.'));
+    await suite.browser!.session.switchToWindow(tabA);
+    await suite.browser!.session.closeWindow();
+    await suite.browser!.session.switchToWindow(tabB);
+    await waitForSettledReply(suite.browser!, 'Follow answer two.', 60000);
     expect(await queuedRows()).toEqual([]);
     expect(timesAsked('Follow up two')).toBe(1);
     expect(lastUserMessages().at(-1)).toBe('Follow up two');
-    await browser!.screenshot('browser-edition-queue-04-taken-over');
+    await suite.browser!.screenshot('browser-edition-queue-04-taken-over');
   });
 });

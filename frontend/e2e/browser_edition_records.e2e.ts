@@ -6,29 +6,16 @@
 import { describe, expect, it } from 'vitest';
 
 import { connectEndpoint, lastAssistantText, send, waitForSettledReply } from './harness/chatSteps';
-import { startChromium, type Chromium } from './harness/chromium';
-import { textReply, toolCallsReply, type ScriptedProvider } from './harness/scriptedProvider';
+import { startChromium } from './harness/chromium';
+import { textReply, toolCallsReply } from './harness/scriptedProvider';
 import { waitFor } from './harness/webdriver';
-import { grantedFolders, keepBrowserEditionSuite, type PageServer } from './browser_edition_steps';
+import { grantedFolders, keepBrowserEditionSuite } from './browser_edition_steps';
 
-let provider: ScriptedProvider | null = null;
-let server: PageServer | null = null;
-let browser: Chromium | null = null;
-
-keepBrowserEditionSuite('records', {
-  started: (started, served) => {
-    provider = started;
-    server = served;
-  },
-  browser: () => browser,
-  stopped: () => {
-    browser = null;
-  },
-});
+const suite = keepBrowserEditionSuite('records');
 
 /** The kind of the entry at `path` in the working copy of the folder `name`: "file", "directory" or "" when there is none. */
 const copyKind = (name: string, path: string) =>
-  browser!.session.executeAsync<string>(
+  suite.browser!.session.executeAsync<string>(
     `const [name, path, done] = arguments;
      (async () => {
        const root = await navigator.storage.getDirectory();
@@ -48,7 +35,7 @@ const copyKind = (name: string, path: string) =>
 
 /** The names in the folder at `path` of the working copy of `name`, sorted. */
 const copyNames = (name: string, path: string) =>
-  browser!.session.executeAsync<string[] | null>(
+  suite.browser!.session.executeAsync<string[] | null>(
     `const [name, path, done] = arguments;
      (async () => {
        const root = await navigator.storage.getDirectory();
@@ -68,7 +55,7 @@ const copyNames = (name: string, path: string) =>
 
 /** Makes an empty folder in the granted folder, as the user had it before the agent's turn. */
 async function makeGrantedFolder(folder: string, path: string): Promise<void> {
-  const error = await browser!.session.executeAsync<string>(
+  const error = await suite.browser!.session.executeAsync<string>(
     `const [folder, path, done] = arguments;
      (async () => {
        let dir = await navigator.storage.getDirectory();
@@ -81,23 +68,23 @@ async function makeGrantedFolder(folder: string, path: string): Promise<void> {
   if (error) throw new Error(`could not make ${path} in ${folder}: ${error}`);
 }
 
-const changesChip = () => browser!.session.execute<string>('return document.querySelector("[data-testid=changes-chip]")?.textContent ?? "";');
+const changesChip = () => suite.browser!.session.execute<string>('return document.querySelector("[data-testid=changes-chip]")?.textContent ?? "";');
 
 async function openChangelog() {
-  if (await browser!.session.find('.changes-panel').catch(() => null)) return;
-  await browser!.session.click(await waitFor('the changes chip', () => browser!.session.find('[data-testid=changes-chip]'), 30000));
-  await waitFor('the changelog', () => browser!.session.find('.changes-panel'));
+  if (await suite.browser!.session.find('.changes-panel').catch(() => null)) return;
+  await suite.browser!.session.click(await waitFor('the changes chip', () => suite.browser!.session.find('[data-testid=changes-chip]'), 30000));
+  await waitFor('the changelog', () => suite.browser!.session.find('.changes-panel'));
 }
 
 async function clickUndo(path: string) {
   await openChangelog();
-  await browser!.session.click(await waitFor(`the undo of ${path}`, () => browser!.session.find(`.changes-panel button[title="Undo latest change to ${path}"]`), 30000));
+  await suite.browser!.session.click(await waitFor(`the undo of ${path}`, () => suite.browser!.session.find(`.changes-panel button[title="Undo latest change to ${path}"]`), 30000));
 }
 
 describe('the browser edition\'s change record of the agent\'s new files', () => {
   it('undoes a new file with the folders its change made, never a folder the user had, also after a reload', { timeout: 180000 }, async () => {
-    browser = await startChromium('desktop');
-    await browser.session.navigate(`${server!.origin}/`);
+    const browser = (suite.browser = await startChromium('desktop'));
+    await browser.session.navigate(`${suite.server.origin}/`);
     const folders = grantedFolders(browser);
     await folders.make('shelf', { 'index.md': '# Shelf\n' });
     await makeGrantedFolder('shelf', 'drafts');
@@ -105,22 +92,22 @@ describe('the browser edition\'s change record of the agent\'s new files', () =>
     await folders.treeRow('/index.md');
     await waitFor('the user\'s folder in the copy', async () => (await copyKind('shelf', 'drafts')) === 'directory', 30000);
 
-    await connectEndpoint(browser, provider!, 'scripted-coder');
-    provider!.enqueue(
+    await connectEndpoint(browser, suite.provider, 'scripted-coder');
+    suite.provider.enqueue(
       toolCallsReply([
         { id: 'call_idea', name: 'files_create_new', args: { path: 'drafts/ideas/first.md', content: '# First idea\n' } },
         { id: 'call_today', name: 'files_create_new', args: { path: 'notes/daily/today.md', content: '# Today\n' } },
       ]),
     );
-    provider!.enqueue(textReply('Shelf filled.'));
+    suite.provider.enqueue(textReply('Shelf filled.'));
     await send(browser, 'Fill the shelf');
     await waitFor('the reply, approving each ask', async () => {
-      const approve = await browser!.session.findByText('[data-testid=approval-row] button', 'Approve');
+      const approve = await suite.browser!.session.findByText('[data-testid=approval-row] button', 'Approve');
       if (approve) {
-        await browser!.session.click(approve).catch(() => undefined);
+        await suite.browser!.session.click(approve).catch(() => undefined);
         return false;
       }
-      return (await lastAssistantText(browser!)).includes('Shelf filled.');
+      return (await lastAssistantText(suite.browser!)).includes('Shelf filled.');
     }, 60000);
     await waitForSettledReply(browser, 'Shelf filled.', 60000);
     expect(await copyKind('shelf', 'drafts/ideas/first.md')).toBe('file');

@@ -10,25 +10,12 @@
 import { describe, expect, it } from 'vitest';
 
 import { connectEndpoint, send, waitForSettledReply } from './harness/chatSteps';
-import { startChromium, type Chromium } from './harness/chromium';
-import { textReply, toolCallsReply, type ScriptedProvider } from './harness/scriptedProvider';
+import { startChromium } from './harness/chromium';
+import { textReply, toolCallsReply } from './harness/scriptedProvider';
 import { waitFor } from './harness/webdriver';
-import { grantedFolders, keepBrowserEditionSuite, type PageServer } from './browser_edition_steps';
+import { grantedFolders, keepBrowserEditionSuite } from './browser_edition_steps';
 
-let provider: ScriptedProvider | null = null;
-let server: PageServer | null = null;
-let browser: Chromium | null = null;
-
-keepBrowserEditionSuite('shell', {
-  started: (started, served) => {
-    provider = started;
-    server = served;
-  },
-  browser: () => browser,
-  stopped: () => {
-    browser = null;
-  },
-});
+const suite = keepBrowserEditionSuite('shell');
 
 /** An image's bytes as a PNG starts, then 40,000 bytes of every value (NULs and bytes no UTF-8 has among them). */
 function imageBytes(): number[] {
@@ -44,16 +31,32 @@ function imageBytes(): number[] {
 const utf8 = (text: string) => Array.from(new TextEncoder().encode(text));
 const BOM = [0xef, 0xbb, 0xbf];
 
+/** The change list's counts of each path ("+1 -0", or "binary 39.1 KB" for a binary file), with the chip's totals. */
+async function changeCounts(): Promise<{ chip: string; rows: Record<string, string> }> {
+  if (!(await suite.browser!.session.find('.changes-panel').catch(() => null))) {
+    await suite.browser!.session.click(await waitFor('the changes chip', () => suite.browser!.session.find('[data-testid=changes-chip]'), 30000));
+    await waitFor('the changelog', () => suite.browser!.session.find('.changes-panel'));
+  }
+  return suite.browser!.session.execute(`
+    const rows = {};
+    for (const group of document.querySelectorAll('.changes-panel .changes-group')) {
+      // A collapsed group shows its counts on its row; the open one on its newest change.
+      const counts = group.querySelector('.changes-stats') ?? group.querySelector('.changes-ops li');
+      rows[group.dataset.path] = [...(counts?.querySelectorAll('.stat-binary, .stat-added, .stat-removed') ?? [])].map((part) => part.textContent).join(' ');
+    }
+    return { chip: document.querySelector('[data-testid=changes-chip]')?.textContent ?? '', rows };`);
+}
+
 /** The tool results the model read in the newest request of a turn, in order. */
 function lastToolResults(): string[] {
-  const turns = provider!.requests.filter((request) => request.turn);
+  const turns = suite.provider.requests.filter((request) => request.turn);
   return turns.at(-1)!.body.messages.filter((message: { role: string }) => message.role === 'tool').map((message: { content: string }) => message.content);
 }
 
 describe('the browser edition\'s shell and files', () => {
   it('answers commands as a shell does, keeps a binary file\'s bytes through cp, mv, a reload and the commit, and edits only text, in its own line endings', { timeout: 180000 }, async () => {
-    browser = await startChromium('desktop');
-    await browser.session.navigate(`${server!.origin}/`);
+    const browser = (suite.browser = await startChromium('desktop'));
+    await browser.session.navigate(`${suite.server.origin}/`);
     const folders = grantedFolders(browser);
     const image = imageBytes();
     const latin1 = [...utf8('caf'), 0xe9, 0x0a];
@@ -68,7 +71,7 @@ describe('the browser edition\'s shell and files', () => {
     });
     await folders.open('gallery');
     await folders.treeRow('/logo.png');
-    await connectEndpoint(browser, provider!, 'scripted-coder');
+    await connectEndpoint(browser, suite.provider, 'scripted-coder');
 
     // First turn: the commands a user's agent runs, as a shell answers them.
     const commands = [
@@ -87,9 +90,11 @@ describe('the browser edition\'s shell and files', () => {
       "awk '{print $1}' lib/x.js",
       'cp logo.png copy.png',
       'mkdir assets && mv logo.png assets/logo.png',
+      'cat menu.txt',
+      'cat assets/logo.png',
     ];
-    provider!.enqueue(toolCallsReply(commands.map((command, index) => ({ id: `call_${index}`, name: 'terminal_run', args: { command } }))));
-    provider!.enqueue(textReply('Looked around and moved the logo.'));
+    suite.provider.enqueue(toolCallsReply(commands.map((command, index) => ({ id: `call_${index}`, name: 'terminal_run', args: { command } }))));
+    suite.provider.enqueue(textReply('Looked around and moved the logo.'));
     await send(browser, 'Tidy the gallery');
     await waitForSettledReply(browser, 'Looked around and moved the logo.', 60000);
     const results = lastToolResults();
@@ -98,7 +103,9 @@ describe('the browser edition\'s shell and files', () => {
     expect(results[0]).not.toContain('test');
     expect(results[1]).toContain('.\n├── lib\n');
     expect(results[1]).not.toContain('No such file');
-    expect(results[2]).toMatch(/-rw-r--r-- +\d+ .* a\.test\.js/);
+    expect(results[2]).toMatch(/^total \d+\n/);
+    expect(results[2]).toMatch(/\n-rw-r--r-- 1 user user +\d+ .* a\.test\.js/);
+    expect(results[2]).toMatch(/\ndrwxr-xr-x 2 user user +4096 .* \.\.\n/);
     expect(results[2]).not.toContain('Current snapshot');
     expect(results[3]).toContain('1:export const hello = 1;');
     expect(results[3]).not.toContain('lib/x.js');
@@ -114,11 +121,29 @@ describe('the browser edition\'s shell and files', () => {
     expect(results[11]).toContain('fell through');
     expect(results[12]).toContain('`awk` is not available in the browser edition.');
     expect(results[12]).not.toContain('not configured');
+    // Copying and moving print nothing when they succeed, as a shell's commands do.
+    expect(results[13]).toBe('');
+    expect(results[14]).toBe('');
+    // A Latin-1 text is printed as the terminal shows it; a binary file is said to be one.
+    expect(results[15]).toBe('caf\ufffd');
+    expect(results[16]).toBe(`cat: assets/logo.png: binary file (${image.length} bytes); the browser edition prints no binary content.`);
     await folders.treeRow('/assets/logo.png');
     await folders.treeRow('/copy.png');
+    // The change list shows the image's copy, its move and its removal as binary changes with their sizes, not as lines.
+    const imageSize = `${(image.length / 1024).toFixed(1)} KB`;
+    const counted = await waitFor('the image changes in the change list', async () => {
+      const counts = await changeCounts();
+      return ['/copy.png', '/assets/logo.png', '/logo.png'].every((path) => counts.rows[path] !== undefined) ? counts : null;
+    }, 30000);
+    expect(counted.rows['/copy.png']).toBe(`binary ${imageSize}`);
+    expect(counted.rows['/assets/logo.png']).toBe(`binary ${imageSize}`);
+    expect(counted.rows['/logo.png']).toBe(`binary ${imageSize}`);
+    expect(counted.rows['/my file.txt']).toBe('+1 -0');
+    expect(counted.chip).toMatch(/ Changed \+1 -0$/);
+    await browser.screenshot('browser-edition-shell-00-binary-changes');
 
     // Second turn: the agent edits a Latin-1 file and a CRLF file with a byte order mark; the user approves.
-    provider!.enqueue(
+    suite.provider.enqueue(
       toolCallsReply([
         {
           id: 'call_edits',
@@ -132,7 +157,7 @@ describe('the browser edition\'s shell and files', () => {
         },
       ]),
     );
-    provider!.enqueue(textReply('Edited the menus.'));
+    suite.provider.enqueue(textReply('Edited the menus.'));
     await send(browser, 'Add butter to the menus');
     await browser.clickText('[data-testid=approval-row] button', 'Approve', 'the approve button', 60000);
     await waitForSettledReply(browser, 'Edited the menus.', 60000);
@@ -144,6 +169,12 @@ describe('the browser edition\'s shell and files', () => {
     await browser.session.refresh();
     await folders.open('gallery');
     await folders.treeRow('/assets/logo.png');
+    const reloaded = await waitFor('the image changes after the reload', async () => {
+      const counts = await changeCounts();
+      return counts.rows['/copy.png'] !== undefined ? counts : null;
+    }, 30000);
+    expect(reloaded.rows['/copy.png']).toBe(`binary ${imageSize}`);
+    expect(reloaded.rows['/assets/logo.png']).toBe(`binary ${imageSize}`);
     await browser.clickText('button', 'Commit to Disk', 'the Commit to Disk button');
     await waitFor('the moved logo on disk', async () => (await folders.bytes('gallery', 'assets/logo.png')) !== null, 30000);
     await waitFor('the changes committed', async () => (await folders.bytes('gallery', 'logo.png')) === null, 30000);
@@ -156,21 +187,21 @@ describe('the browser edition\'s shell and files', () => {
   });
 
   it('keeps an empty file the agent made, by touch or by creating it, and an empty folder, in the change list, through a reload and the commit', { timeout: 180000 }, async () => {
-    browser = await startChromium('desktop');
-    await browser.session.navigate(`${server!.origin}/`);
+    const browser = (suite.browser = await startChromium('desktop'));
+    await browser.session.navigate(`${suite.server.origin}/`);
     const folders = grantedFolders(browser);
     await folders.make('empties', { 'lib/index.js': 'module.exports = 1;\n' });
     await folders.open('empties');
     await folders.treeRow('/lib/index.js');
-    await connectEndpoint(browser, provider!, 'scripted-coder');
-    const changeCount = () => browser!.session.execute<string>('return [...document.querySelectorAll("button")].map((b) => b.innerText).find((t) => / Changed/.test(t)) ?? "";');
+    await connectEndpoint(browser, suite.provider, 'scripted-coder');
+    const changeCount = () => suite.browser!.session.execute<string>('return [...document.querySelectorAll("button")].map((b) => b.innerText).find((t) => / Changed/.test(t)) ?? "";');
 
-    provider!.enqueue(toolCallsReply([{ id: 'call_touch', name: 'terminal_run', args: { command: 'touch lib/new.js && mkdir -p lib/fixtures/empty' } }]));
-    provider!.enqueue(textReply('Made the placeholders.'));
+    suite.provider.enqueue(toolCallsReply([{ id: 'call_touch', name: 'terminal_run', args: { command: 'touch lib/new.js && mkdir -p lib/fixtures/empty' } }]));
+    suite.provider.enqueue(textReply('Made the placeholders.'));
     await send(browser, 'Make a placeholder module and a fixtures folder');
     await waitForSettledReply(browser, 'Made the placeholders.', 60000);
-    provider!.enqueue(toolCallsReply([{ id: 'call_create', name: 'files_create_new', args: { path: 'lib/.keep', content: '' } }]));
-    provider!.enqueue(textReply('Kept the folder.'));
+    suite.provider.enqueue(toolCallsReply([{ id: 'call_create', name: 'files_create_new', args: { path: 'lib/.keep', content: '' } }]));
+    suite.provider.enqueue(textReply('Kept the folder.'));
     await send(browser, 'Keep the lib folder with an empty file');
     await browser.clickText('[data-testid=approval-row] button', 'Approve', 'the approve button', 60000);
     await waitForSettledReply(browser, 'Kept the folder.', 60000);

@@ -262,43 +262,52 @@ export async function openPageTab(browser: Chromium, origin: string): Promise<st
   return tab;
 }
 
-/** What a browser-edition test file shares: the scripted model, the page server, and its tab once started. */
-export interface BrowserEditionSuiteHooks {
-  /** Called once both are up, before the first test. */
-  started(provider: ScriptedProvider, server: PageServer): void;
-  /** The test's browser, stopped after each test (a failed test's screenshot and server log first). */
-  browser(): Chromium | null;
-  /** Called once the browser is stopped. */
-  stopped(): void;
-  /** Put back after each test what a test may have changed (before the browser stops). */
-  reset?(): void;
+/**
+ * What a browser-edition test file shares: the scripted model and the page server (there from the first test
+ * on), and the test's browser, which a test sets and which is stopped after each test.
+ */
+export interface BrowserEditionSuite {
+  readonly provider: ScriptedProvider;
+  readonly server: PageServer;
+  browser: Chromium | null;
 }
 
 /**
  * Starts a scripted model and the page server over the built front end for a test file, stops the
  * browser after each test (a failed one's screenshot, named for the file, and the server's log
- * first), and the two after the last test.
+ * first; `reset` puts back before that what a test may have changed), and the two after the last test.
  */
-export function keepBrowserEditionSuite(name: string, hooks: BrowserEditionSuiteHooks): void {
+export function keepBrowserEditionSuite(name: string, reset?: () => void): BrowserEditionSuite {
   let provider: ScriptedProvider | null = null;
   let server: PageServer | null = null;
+  const suite: BrowserEditionSuite = {
+    get provider() {
+      if (!provider) throw new Error('the scripted model is not started yet');
+      return provider;
+    },
+    get server() {
+      if (!server) throw new Error('the page server is not started yet');
+      return server;
+    },
+    browser: null,
+  };
   beforeAll(async () => {
     provider = await startScriptedProvider(['scripted-coder']);
     server = await startPageServer(join(repoRoot, 'frontend', 'dist'));
-    hooks.started(provider, server);
   });
   afterEach(async (context) => {
-    const browser = hooks.browser();
+    const browser = suite.browser;
     if (context.task.result?.state === 'fail') {
       await browser?.screenshot(`browser-edition-${name}-failure-${context.task.name.replace(/\W+/g, '-')}`).catch(() => '');
       console.log('page server log:', server?.log().slice(-3000));
     }
-    hooks.reset?.();
+    if (provider) reset?.();
     await browser?.stop();
-    hooks.stopped();
+    suite.browser = null;
   });
   afterAll(async () => {
     await server?.stop();
     await provider?.close();
   });
+  return suite;
 }

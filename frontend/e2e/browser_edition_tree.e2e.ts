@@ -9,25 +9,12 @@
 import { describe, expect, it } from 'vitest';
 
 import { connectEndpoint, send, waitForSettledReply } from './harness/chatSteps';
-import { startChromium, type Chromium } from './harness/chromium';
-import { textReply, toolCallsReply, type ScriptedProvider } from './harness/scriptedProvider';
+import { startChromium } from './harness/chromium';
+import { textReply, toolCallsReply } from './harness/scriptedProvider';
 import { waitFor } from './harness/webdriver';
-import { grantedFolders, keepBrowserEditionSuite, type PageServer } from './browser_edition_steps';
+import { grantedFolders, keepBrowserEditionSuite } from './browser_edition_steps';
 
-let provider: ScriptedProvider | null = null;
-let server: PageServer | null = null;
-let browser: Chromium | null = null;
-
-keepBrowserEditionSuite('tree', {
-  started: (started, served) => {
-    provider = started;
-    server = served;
-  },
-  browser: () => browser,
-  stopped: () => {
-    browser = null;
-  },
-});
+const suite = keepBrowserEditionSuite('tree');
 
 const FILES = {
   '.gitignore': 'node_modules/\nlogs/\n',
@@ -48,7 +35,7 @@ interface RowView {
 }
 
 const rowViews = () =>
-  browser!.session.execute<RowView[]>(
+  suite.browser!.session.execute<RowView[]>(
     `return Array.from(document.querySelectorAll('[role=treeitem]')).map((row) => ({
        path: row.dataset.path,
        level: row.getAttribute('aria-level'),
@@ -58,11 +45,11 @@ const rowViews = () =>
      }));`,
   );
 
-const changesChip = () => browser!.session.execute<string>('return document.querySelector("[data-testid=changes-chip]")?.textContent ?? "";');
+const changesChip = () => suite.browser!.session.execute<string>('return document.querySelector("[data-testid=changes-chip]")?.textContent ?? "";');
 
 /** Adds a file to the granted folder as another program would. */
 async function addGrantedFile(folder: string, path: string, text: string): Promise<void> {
-  const error = await browser!.session.executeAsync<string>(
+  const error = await suite.browser!.session.executeAsync<string>(
     `const [folder, path, text, done] = arguments;
      (async () => {
        let dir = await navigator.storage.getDirectory();
@@ -82,8 +69,8 @@ async function addGrantedFile(folder: string, path: string, text: string): Promi
 
 describe('the browser edition\'s file tree', () => {
   it('shows an ignored folder collapsed and marked, and counts only the copy\'s own changes, also after a reload', { timeout: 180000 }, async () => {
-    browser = await startChromium('desktop');
-    await browser.session.navigate(`${server!.origin}/`);
+    const browser = (suite.browser = await startChromium('desktop'));
+    await browser.session.navigate(`${suite.server.origin}/`);
     const folders = grantedFolders(browser);
     await folders.make('shop', FILES);
     await folders.open('shop');
@@ -110,9 +97,9 @@ describe('the browser edition\'s file tree', () => {
     await browser.screenshot('browser-edition-tree-01-ignored-folder');
 
     // A change of the copy's own (the agent's command) counts on the chip.
-    await connectEndpoint(browser, provider!, 'scripted-coder');
-    provider!.enqueue(toolCallsReply([{ id: 'call_note', name: 'terminal_run', args: { command: 'echo "# Notes" > NOTES.md' } }]));
-    provider!.enqueue(textReply('Noted.'));
+    await connectEndpoint(browser, suite.provider, 'scripted-coder');
+    suite.provider.enqueue(toolCallsReply([{ id: 'call_note', name: 'terminal_run', args: { command: 'echo "# Notes" > NOTES.md' } }]));
+    suite.provider.enqueue(textReply('Noted.'));
     await send(browser, 'Write a note');
     await waitForSettledReply(browser, 'Noted.', 60000);
     await folders.treeRow('/NOTES.md');
@@ -144,8 +131,8 @@ describe('the browser edition\'s file tree', () => {
   });
 
   it('names every button of the tree by what it does', { timeout: 120000 }, async () => {
-    browser = await startChromium('desktop');
-    await browser.session.navigate(`${server!.origin}/`);
+    const browser = (suite.browser = await startChromium('desktop'));
+    await browser.session.navigate(`${suite.server.origin}/`);
     const folders = grantedFolders(browser);
     await folders.make('named', { 'src/app.js': 'export const app = 1;\n', 'README.md': '# Named\n' });
     await folders.open('named');

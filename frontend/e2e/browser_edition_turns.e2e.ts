@@ -12,34 +12,21 @@
 import { describe, expect, it } from 'vitest';
 
 import { send, waitForSettledReply } from './harness/chatSteps';
-import { startChromium, type Chromium } from './harness/chromium';
-import { textReply, toolCallsReply, type ScriptedProvider } from './harness/scriptedProvider';
+import { startChromium } from './harness/chromium';
+import { textReply, toolCallsReply } from './harness/scriptedProvider';
 import { waitFor } from './harness/webdriver';
-import { grantedFolders, keepBrowserEditionSuite, openFolderChat, openPageTab, type PageServer } from './browser_edition_steps';
+import { grantedFolders, keepBrowserEditionSuite, openFolderChat, openPageTab } from './browser_edition_steps';
 
-let provider: ScriptedProvider | null = null;
-let server: PageServer | null = null;
-let browser: Chromium | null = null;
+const suite = keepBrowserEditionSuite('turns');
 
-keepBrowserEditionSuite('turns', {
-  started: (started, served) => {
-    provider = started;
-    server = served;
-  },
-  browser: () => browser,
-  stopped: () => {
-    browser = null;
-  },
-});
-
-const feedText = () => browser!.session.execute<string>('return document.querySelector("[data-testid=thread-feed]")?.innerText ?? "";');
-const editLabels = () => browser!.shownTexts('[data-testid=thread-feed] [data-testid=mutation-row] .tool-mutation-label');
+const feedText = () => suite.browser!.session.execute<string>('return document.querySelector("[data-testid=thread-feed]")?.innerText ?? "";');
+const editLabels = () => suite.browser!.shownTexts('[data-testid=thread-feed] [data-testid=mutation-row] .tool-mutation-label');
 const NOT_RUN_EDIT = 'Not applied · the turn stopped before this edit ran; nothing was changed';
-const composerText = () => browser!.session.execute<string>('return document.querySelector("[data-testid=composer-input]")?.value ?? document.querySelector("[data-testid=composer-input]")?.innerText ?? "";');
+const composerText = () => suite.browser!.session.execute<string>('return document.querySelector("[data-testid=composer-input]")?.value ?? document.querySelector("[data-testid=composer-input]")?.innerText ?? "";');
 
 /** The user messages of the newest turn request, in order. */
 function lastUserMessages(): string[] {
-  const turns = provider!.requests.filter((request) => request.turn);
+  const turns = suite.provider.requests.filter((request) => request.turn);
   return turns
     .at(-1)!
     .body.messages.filter((message: { role: string }) => message.role === 'user')
@@ -47,58 +34,58 @@ function lastUserMessages(): string[] {
 }
 
 /** The page at the start: the folder's chat open, the model endpoint chosen. */
-const openFolderPage = (folders: ReturnType<typeof grantedFolders>, path: string) => openFolderChat(browser!, provider!, folders, path);
+const openFolderPage = (folders: ReturnType<typeof grantedFolders>, path: string) => openFolderChat(suite.browser!, suite.provider, folders, path);
 
 async function startPage(): Promise<ReturnType<typeof grantedFolders>> {
-  browser = await startChromium('desktop');
-  await browser.session.navigate(`${server!.origin}/`);
+  const browser = (suite.browser = await startChromium('desktop'));
+  await browser.session.navigate(`${suite.server.origin}/`);
   return grantedFolders(browser);
 }
 
-const newTab = () => openPageTab(browser!, server!.origin);
+const newTab = () => openPageTab(suite.browser!, suite.server.origin);
 
 describe('the browser edition keeps every turn', () => {
   it('shares one conversation between two tabs on one chat, and a tab does not start a turn beside the other tab\'s', { timeout: 240000 }, async () => {
     const folders = await startPage();
     await folders.make('pair/proj', { 'README.md': '# Pair\n' });
-    const tabA = await browser!.session.windowHandle();
+    const tabA = await suite.browser!.session.windowHandle();
     await openFolderPage(folders, 'pair/proj');
-    provider!.enqueue(textReply('pong ta1'));
-    await send(browser!, 'ping ta1');
-    await waitForSettledReply(browser!, 'pong ta1', 60000);
+    suite.provider.enqueue(textReply('pong ta1'));
+    await send(suite.browser!, 'ping ta1');
+    await waitForSettledReply(suite.browser!, 'pong ta1', 60000);
 
     // Tab B opens the same folder on the same chat and sends a turn of its own.
     const tabB = await newTab();
     await openFolderPage(folders, 'pair/proj');
     await waitFor('the first tab\'s turn in the second tab', async () => (await feedText()).includes('pong ta1'), 30000);
-    provider!.enqueue(textReply('pong tb1'));
-    await send(browser!, 'ping tb1');
-    await waitForSettledReply(browser!, 'pong tb1', 60000);
+    suite.provider.enqueue(textReply('pong tb1'));
+    await send(suite.browser!, 'ping tb1');
+    await waitForSettledReply(suite.browser!, 'pong tb1', 60000);
     expect(lastUserMessages()).toEqual(['ping ta1', 'ping tb1']);
 
     // Tab A shows B's turn, and its next turn carries all three.
-    await browser!.session.switchToWindow(tabA);
+    await suite.browser!.session.switchToWindow(tabA);
     await waitFor('the second tab\'s turn in the first tab', async () => (await feedText()).includes('pong tb1'), 30000);
-    await browser!.screenshot('browser-edition-turns-01-other-tab-turn');
-    provider!.enqueue(textReply('pong ta2'));
-    await send(browser!, 'ping ta2');
-    await waitForSettledReply(browser!, 'pong ta2', 60000);
+    await suite.browser!.screenshot('browser-edition-turns-01-other-tab-turn');
+    suite.provider.enqueue(textReply('pong ta2'));
+    await send(suite.browser!, 'ping ta2');
+    await waitForSettledReply(suite.browser!, 'pong ta2', 60000);
     expect(lastUserMessages()).toEqual(['ping ta1', 'ping tb1', 'ping ta2']);
 
     // While B's turn streams, A does not start one beside it: it says so, and the message is back in its composer.
-    await browser!.session.switchToWindow(tabB);
+    await suite.browser!.session.switchToWindow(tabB);
     await waitFor('the first tab\'s second turn in the second tab', async () => (await feedText()).includes('pong ta2'), 30000);
-    provider!.enqueue([{ text: 'pong tb2 begins' }, { gate: 'tb2' }, { text: ' and ends' }, { finish: 'stop' }]);
-    await send(browser!, 'ping tb2');
+    suite.provider.enqueue([{ text: 'pong tb2 begins' }, { gate: 'tb2' }, { text: ' and ends' }, { finish: 'stop' }]);
+    await send(suite.browser!, 'ping tb2');
     await waitFor('the second tab\'s reply streaming', async () => (await feedText()).includes('pong tb2 begins'), 60000);
-    await browser!.session.switchToWindow(tabA);
-    const asked = provider!.requests.filter((request) => request.turn).length;
-    await send(browser!, 'ping ta3');
+    await suite.browser!.session.switchToWindow(tabA);
+    const asked = suite.provider.requests.filter((request) => request.turn).length;
+    await send(suite.browser!, 'ping ta3');
     await waitFor('the word that the chat runs in another tab', async () => (await feedText()).includes('This chat is running a turn in another tab of this folder.'), 30000);
     await waitFor('the message back in the composer', async () => (await composerText()).includes('ping ta3'), 10000);
-    expect(provider!.requests.filter((request) => request.turn).length).toBe(asked);
-    await browser!.screenshot('browser-edition-turns-02-running-elsewhere');
-    provider!.release('tb2');
+    expect(suite.provider.requests.filter((request) => request.turn).length).toBe(asked);
+    await suite.browser!.screenshot('browser-edition-turns-02-running-elsewhere');
+    suite.provider.release('tb2');
     await waitFor('the second tab\'s finished turn in the first tab', async () => (await feedText()).includes('pong tb2 begins and ends'), 60000);
 
     // A fresh tab holds every turn of both tabs, in order.
@@ -108,7 +95,7 @@ describe('the browser edition keeps every turn', () => {
     const text = await feedText();
     const order = ['ping ta1', 'ping tb1', 'ping ta2', 'ping tb2'].map((message) => text.indexOf(message));
     expect(order.every((at, index) => at >= 0 && (index === 0 || at > order[index - 1]))).toBe(true);
-    await browser!.screenshot('browser-edition-turns-03-fresh-tab');
+    await suite.browser!.screenshot('browser-edition-turns-03-fresh-tab');
   });
 
   it('keeps a turn a reload cut short, streaming or waiting for an approval, with the user\'s message and how it stopped', { timeout: 240000 }, async () => {
@@ -116,44 +103,44 @@ describe('the browser edition keeps every turn', () => {
     const MAIN = 'export const size = 1;\n';
     await folders.make('reload/proj', { 'main.js': MAIN });
     await openFolderPage(folders, 'reload/proj');
-    provider!.enqueue(textReply('A first answer.'));
-    await send(browser!, 'Say something first');
-    await waitForSettledReply(browser!, 'A first answer.', 60000);
+    suite.provider.enqueue(textReply('A first answer.'));
+    await send(suite.browser!, 'Say something first');
+    await waitForSettledReply(suite.browser!, 'A first answer.', 60000);
 
     // A reload while the reply streams.
-    provider!.enqueue([{ text: 'The long story starts here' }, { pause: 3000 }, { text: ', and goes on' }, { stall: true }]);
-    await send(browser!, 'Tell me a long story');
+    suite.provider.enqueue([{ text: 'The long story starts here' }, { pause: 3000 }, { text: ', and goes on' }, { stall: true }]);
+    await send(suite.browser!, 'Tell me a long story');
     // Reloaded a while after its first words (which the page keeps as they stream, at most once a second).
     await waitFor('the story streaming on', async () => (await feedText()).includes('The long story starts here, and goes on'), 60000);
-    await browser!.session.refresh();
+    await suite.browser!.session.refresh();
     await openFolderPage(folders, 'reload/proj');
     await waitFor('the cut turn back', async () => (await feedText()).includes('Tell me a long story'), 30000);
     await waitFor('its stop said', async () => (await feedText()).includes('Stopped: the page was reloaded or closed while this turn ran.'), 30000);
     expect(await feedText()).toContain('A first answer.');
     // What streamed before the reload is kept with it.
     expect(await feedText()).toContain('The long story starts here');
-    await browser!.screenshot('browser-edition-turns-04-reload-while-streaming');
+    await suite.browser!.screenshot('browser-edition-turns-04-reload-while-streaming');
 
     // A reload while an edit waits for approval: the turn stays, and the edit is in no file.
     const edit = { path: '/main.js', exact_text_to_replace: 'size = 1', replacement_text: 'size = 2' };
-    provider!.enqueue(toolCallsReply([{ id: 'call_wait', name: 'files_make_edits', args: { edits: [edit] } }]));
-    await send(browser!, 'Grow the size');
-    await waitFor('the approval bar', () => browser!.session.find('[data-testid=approval-row]'), 60000);
-    await browser!.session.refresh();
+    suite.provider.enqueue(toolCallsReply([{ id: 'call_wait', name: 'files_make_edits', args: { edits: [edit] } }]));
+    await send(suite.browser!, 'Grow the size');
+    await waitFor('the approval bar', () => suite.browser!.session.find('[data-testid=approval-row]'), 60000);
+    await suite.browser!.session.refresh();
     await openFolderPage(folders, 'reload/proj');
     await waitFor('the waiting turn back', async () => (await feedText()).includes('Grow the size'), 30000);
-    expect(await browser!.session.findAll('[data-testid=approval-row]')).toEqual([]);
+    expect(await suite.browser!.session.findAll('[data-testid=approval-row]')).toEqual([]);
     expect(await folders.text('reload/proj', 'main.js')).toBe(MAIN);
     // Its edit card says the edit never ran, not that applying it failed.
     await waitFor('the edit card headed as not run', async () => (await editLabels()).at(-1) === NOT_RUN_EDIT, 30000);
-    await browser!.screenshot('browser-edition-turns-05-reload-while-approval-waits');
+    await suite.browser!.screenshot('browser-edition-turns-05-reload-while-approval-waits');
 
     // The next turn's conversation holds both cut turns, and the unanswered edit has its result.
-    provider!.enqueue(textReply('Carrying on.'));
-    await send(browser!, 'Carry on');
-    await waitForSettledReply(browser!, 'Carrying on.', 60000);
+    suite.provider.enqueue(textReply('Carrying on.'));
+    await send(suite.browser!, 'Carry on');
+    await waitForSettledReply(suite.browser!, 'Carrying on.', 60000);
     expect(lastUserMessages()).toEqual(['Say something first', 'Tell me a long story', 'Grow the size', 'Carry on']);
-    const turns = provider!.requests.filter((request) => request.turn);
+    const turns = suite.provider.requests.filter((request) => request.turn);
     const tool = turns.at(-1)!.body.messages.find((message: { role: string; tool_call_id?: string }) => message.role === 'tool' && message.tool_call_id === 'call_wait');
     expect(tool?.content).toMatch(/^Not run: the turn stopped before this call finished/);
   });
@@ -166,15 +153,15 @@ describe('the browser edition keeps every turn', () => {
       { path: '/a.py', exact_text_to_replace: 'A = 1', replacement_text: 'A = 2' },
       { path: '/b.py', exact_text_to_replace: 'B = 9', replacement_text: 'B = 2' },
     ];
-    provider!.enqueue(toolCallsReply([{ id: 'call_partial', name: 'files_make_edits', args: { edits } }]));
-    provider!.enqueue(textReply('One of them applied.'));
-    await send(browser!, 'Bump both');
-    await browser!.clickText('[data-testid=approval-row] button', 'Approve', 'the approve button', 60000);
-    await waitForSettledReply(browser!, 'One of them applied.', 60000);
+    suite.provider.enqueue(toolCallsReply([{ id: 'call_partial', name: 'files_make_edits', args: { edits } }]));
+    suite.provider.enqueue(textReply('One of them applied.'));
+    await send(suite.browser!, 'Bump both');
+    await suite.browser!.clickText('[data-testid=approval-row] button', 'Approve', 'the approve button', 60000);
+    await waitForSettledReply(suite.browser!, 'One of them applied.', 60000);
     const PARTIAL = 'Applied 1 of 2 changes across 2 files';
     await waitFor('the card told as partly applied', async () => (await editLabels()).at(-1) === PARTIAL, 15000);
-    await browser!.screenshot('browser-edition-turns-09-partly-applied');
-    await browser!.session.refresh();
+    await suite.browser!.screenshot('browser-edition-turns-09-partly-applied');
+    await suite.browser!.session.refresh();
     await openFolderPage(folders, 'partial/proj');
     await waitFor('the turn after the reload', async () => (await feedText()).includes('One of them applied.'), 30000);
     await waitFor('the card still told as partly applied', async () => (await editLabels()).at(-1) === PARTIAL, 15000);
@@ -185,26 +172,26 @@ describe('the browser edition keeps every turn', () => {
     await folders.make('retry/proj', { 'README.md': '# Retry\n' });
     await openFolderPage(folders, 'retry/proj');
     let failures = 0;
-    provider!.setChooser((request) => {
+    suite.provider.setChooser((request) => {
       if (!request.turn || !JSON.stringify(request.body).includes('Answer after a failure') || failures >= 2) return undefined;
       failures += 1;
       return { role: 'failing', answer: { httpError: { status: 503, body: { error: { message: 'the model is overloaded' } } } } };
     });
-    provider!.enqueue(textReply('Answered after all.'));
-    await send(browser!, 'Answer after a failure');
-    const preparing = () => browser!.session.execute<string>('return document.querySelector("[data-testid=preparing-label]")?.innerText ?? "";');
+    suite.provider.enqueue(textReply('Answered after all.'));
+    await send(suite.browser!, 'Answer after a failure');
+    const preparing = () => suite.browser!.session.execute<string>('return document.querySelector("[data-testid=preparing-label]")?.innerText ?? "";');
     await waitFor('the word that the call is tried again', async () => (await preparing()).includes('Retrying provider'), 15000);
-    await browser!.screenshot('browser-edition-turns-10-retrying');
-    await waitForSettledReply(browser!, 'Answered after all.', 60000);
-    provider!.setChooser(null);
+    await suite.browser!.screenshot('browser-edition-turns-10-retrying');
+    await waitForSettledReply(suite.browser!, 'Answered after all.', 60000);
+    suite.provider.setChooser(null);
     expect(failures).toBe(2);
     // The next turn's call is no retry: it prepares as any other.
-    provider!.enqueue([{ gate: 'next' }, { text: 'The next answer.' }, { finish: 'stop' }]);
-    await send(browser!, 'And the next one');
+    suite.provider.enqueue([{ gate: 'next' }, { text: 'The next answer.' }, { finish: 'stop' }]);
+    await send(suite.browser!, 'And the next one');
     await waitFor('the next turn preparing', async () => (await preparing()) !== '', 15000);
     expect(await preparing()).not.toContain('Retrying provider');
-    provider!.release('next');
-    await waitForSettledReply(browser!, 'The next answer.', 60000);
+    suite.provider.release('next');
+    await waitForSettledReply(suite.browser!, 'The next answer.', 60000);
   });
 
   it('keeps a reply whole when the page reloads the moment it shows done, turn after turn', { timeout: 240000 }, async () => {
@@ -213,60 +200,60 @@ describe('the browser edition keeps every turn', () => {
     await openFolderPage(folders, 'settled/proj');
     const answers = ['The first answer, whole.', 'The second answer, whole.', 'The third answer, whole.'];
     for (const [index, answer] of answers.entries()) {
-      provider!.enqueue(textReply(answer));
-      await send(browser!, `Question ${index + 1}`);
-      await waitForSettledReply(browser!, answer, 60000);
+      suite.provider.enqueue(textReply(answer));
+      await send(suite.browser!, `Question ${index + 1}`);
+      await waitForSettledReply(suite.browser!, answer, 60000);
       // Reloaded at once: the reply shown done is the reply kept.
-      await browser!.session.refresh();
+      await suite.browser!.session.refresh();
       await openFolderPage(folders, 'settled/proj');
       await waitFor(`question ${index + 1} back after the reload`, async () => (await feedText()).includes(`Question ${index + 1}`), 30000);
       await waitFor(`answer ${index + 1} back after the reload`, async () => (await feedText()).includes(answer), 15000);
       expect(await feedText()).not.toContain('Stopped: the page was reloaded or closed while this turn ran.');
     }
-    await browser!.screenshot('browser-edition-turns-08-reload-when-done');
+    await suite.browser!.screenshot('browser-edition-turns-08-reload-when-done');
     expect(lastUserMessages()).toEqual(['Question 1', 'Question 2', 'Question 3']);
   });
 
   it('drops a chat deleted in one tab from the other tab\'s list, and nothing brings it back', { timeout: 240000 }, async () => {
     const folders = await startPage();
     await folders.make('twochats/proj', { 'README.md': '# Two\n' });
-    const tabA = await browser!.session.windowHandle();
+    const tabA = await suite.browser!.session.windowHandle();
     await openFolderPage(folders, 'twochats/proj');
-    const dockRows = () => browser!.shownTexts('[data-testid=history-dock] .history-row-main');
-    provider!.enqueue(textReply('pong doomed'));
-    await send(browser!, 'ping doomed chat');
-    await waitForSettledReply(browser!, 'pong doomed', 60000);
-    await browser!.clickText('[data-testid=history-dock] button', 'New chat', 'the New chat button');
+    const dockRows = () => suite.browser!.shownTexts('[data-testid=history-dock] .history-row-main');
+    suite.provider.enqueue(textReply('pong doomed'));
+    await send(suite.browser!, 'ping doomed chat');
+    await waitForSettledReply(suite.browser!, 'pong doomed', 60000);
+    await suite.browser!.clickText('[data-testid=history-dock] button', 'New chat', 'the New chat button');
     await waitFor('a new chat on the desk', async () => !(await feedText()).includes('pong doomed'), 30000);
-    provider!.enqueue(textReply('pong kept'));
-    await send(browser!, 'ping kept chat');
-    await waitForSettledReply(browser!, 'pong kept', 60000);
+    suite.provider.enqueue(textReply('pong kept'));
+    await send(suite.browser!, 'ping kept chat');
+    await waitForSettledReply(suite.browser!, 'pong kept', 60000);
     await waitFor('both chats listed', async () => (await dockRows()).length === 2, 30000);
 
     // Tab B opens the folder and shows the chat tab A is about to delete.
     const tabB = await newTab();
     await openFolderPage(folders, 'twochats/proj');
     await waitFor('both chats listed in the second tab', async () => (await dockRows()).length === 2, 30000);
-    await browser!.clickText('[data-testid=history-dock] .history-row-main', 'ping doomed chat', 'the doomed chat');
+    await suite.browser!.clickText('[data-testid=history-dock] .history-row-main', 'ping doomed chat', 'the doomed chat');
     await waitFor('the doomed chat in the second tab', async () => (await feedText()).includes('pong doomed'), 30000);
 
-    await browser!.session.switchToWindow(tabA);
-    await browser!.session.execute(
+    await suite.browser!.session.switchToWindow(tabA);
+    await suite.browser!.session.execute(
       `const row = [...document.querySelectorAll('[data-testid=history-dock] .history-row')].find((each) => each.innerText.includes('ping doomed chat'));
        row.querySelector('[aria-label="Delete chat"]').click();`,
     );
-    await browser!.clickText('[data-testid=history-delete-confirm] button', 'Delete', 'Delete');
+    await suite.browser!.clickText('[data-testid=history-delete-confirm] button', 'Delete', 'Delete');
     await waitFor('the chat deleted in the first tab', async () => (await dockRows()).length === 1, 30000);
 
     // Tab B's list drops it, its desk leaves it, and its next turn saves nothing of it.
-    await browser!.session.switchToWindow(tabB);
+    await suite.browser!.session.switchToWindow(tabB);
     await waitFor('the chat gone from the second tab\'s list', async () => (await dockRows()).length === 1, 30000);
     expect((await dockRows())[0]).toContain('ping kept chat');
     await waitFor('the second tab\'s desk on the chat left', async () => (await feedText()).includes('pong kept'), 30000);
-    await browser!.screenshot('browser-edition-turns-07-deleted-in-other-tab');
-    provider!.enqueue(textReply('pong kept again'));
-    await send(browser!, 'ping kept chat again');
-    await waitForSettledReply(browser!, 'pong kept again', 60000);
+    await suite.browser!.screenshot('browser-edition-turns-07-deleted-in-other-tab');
+    suite.provider.enqueue(textReply('pong kept again'));
+    await send(suite.browser!, 'ping kept chat again');
+    await waitForSettledReply(suite.browser!, 'pong kept again', 60000);
     expect(lastUserMessages()).toEqual(['ping kept chat', 'ping kept chat again']);
 
     // A fresh tab, and a reload of the first, list only the chat left.
@@ -274,8 +261,8 @@ describe('the browser edition keeps every turn', () => {
     await openFolderPage(folders, 'twochats/proj');
     await waitFor('the chat left in a fresh tab', async () => (await feedText()).includes('pong kept again'), 30000);
     expect(await dockRows()).toHaveLength(1);
-    await browser!.session.switchToWindow(tabA);
-    await browser!.session.refresh();
+    await suite.browser!.session.switchToWindow(tabA);
+    await suite.browser!.session.refresh();
     await openFolderPage(folders, 'twochats/proj');
     await waitFor('the chat left after a reload', async () => (await feedText()).includes('pong kept again'), 30000);
     expect(await dockRows()).toHaveLength(1);
@@ -293,23 +280,23 @@ describe('the browser edition keeps every turn', () => {
     await openFolderPage(folders, 'alpha/app');
     await folders.treeRow('/ALPHA.md');
     if (earlier) {
-      provider!.enqueue(textReply('An earlier answer.'));
-      await send(browser!, 'An earlier question');
-      await waitForSettledReply(browser!, 'An earlier answer.', 60000);
+      suite.provider.enqueue(textReply('An earlier answer.'));
+      await send(suite.browser!, 'An earlier question');
+      await waitForSettledReply(suite.browser!, 'An earlier answer.', 60000);
     }
     const edit = { path: '/main.js', exact_text_to_replace: 'function b', replacement_text: 'function /*edited*/ b' };
-    provider!.enqueue(toolCallsReply([{ id: 'call_alpha', name: 'files_make_edits', args: { edits: [edit] } }]));
-    await send(browser!, 'Mark function b');
-    await waitFor('the approval bar', () => browser!.session.find('[data-testid=approval-row]'), 60000);
+    suite.provider.enqueue(toolCallsReply([{ id: 'call_alpha', name: 'files_make_edits', args: { edits: [edit] } }]));
+    await send(suite.browser!, 'Mark function b');
+    await waitFor('the approval bar', () => suite.browser!.session.find('[data-testid=approval-row]'), 60000);
 
     const changeTo = async (path: string, row: string) => {
       await folders.grant(path);
-      await browser!.clickText('[data-testid=workspace-folder-button]', 'Change', 'the folder button');
+      await suite.browser!.clickText('[data-testid=workspace-folder-button]', 'Change', 'the folder button');
       await folders.treeRow(row);
     };
     await changeTo('beta/app', '/BETA.md');
     // The other folder's fresh chat names its folder and does not ask for a folder to be opened.
-    const emptyState = () => browser!.session.execute<string>('return document.querySelector("[data-testid=feed-empty]")?.innerText ?? "";');
+    const emptyState = () => suite.browser!.session.execute<string>('return document.querySelector("[data-testid=feed-empty]")?.innerText ?? "";');
     await waitFor('the folder named in the fresh chat', async () => /folder\s*app/i.test(await emptyState()), 15000);
     expect(await emptyState()).not.toContain('Open a folder/project on your machine');
     await changeTo('alpha/app', '/ALPHA.md');
@@ -317,10 +304,10 @@ describe('the browser edition keeps every turn', () => {
     await waitFor('the stopped turn in its chat', async () => (await feedText()).includes('Mark function b'), 30000);
     await waitFor('its stop worded by the folder change', async () => (await feedText()).includes(stopped), 30000);
     expect(await feedText()).not.toContain('Stopped by you.');
-    await browser!.screenshot(`browser-edition-turns-06-change-${earlier ? 'after-earlier' : 'first'}`);
+    await suite.browser!.screenshot(`browser-edition-turns-06-change-${earlier ? 'after-earlier' : 'first'}`);
 
     // After a reload the chat still holds it, said the same way, and nothing of the edit is in either folder.
-    await browser!.session.refresh();
+    await suite.browser!.session.refresh();
     await openFolderPage(folders, 'alpha/app');
     await waitFor('the stopped turn after a reload', async () => (await feedText()).includes('Mark function b'), 30000);
     await waitFor('its stop after a reload', async () => (await feedText()).includes(stopped), 30000);
@@ -335,33 +322,33 @@ describe('the browser edition keeps every turn', () => {
     const folders = await startPage();
     await folders.make('budget/proj', { 'README.md': '# Budget\n', 'src/a.js': 'export const a = 1;\n' });
     await openFolderPage(folders, 'budget/proj');
-    provider!.enqueue(textReply('Ready.'));
-    await send(browser!, 'Are you there?');
-    await waitForSettledReply(browser!, 'Ready.', 60000);
+    suite.provider.enqueue(textReply('Ready.'));
+    await send(suite.browser!, 'Are you there?');
+    await waitForSettledReply(suite.browser!, 'Ready.', 60000);
 
     // The model asks for a read on every call it is offered tools; the last call offers none, and it answers.
-    provider!.setChooser((request) => {
+    suite.provider.setChooser((request) => {
       if (request.body.stream !== true || !JSON.stringify(request.body.messages).includes('Read it again and again')) return undefined;
       if (!Array.isArray(request.body.tools) || request.body.tools.length === 0) return { role: 'closing', answer: textReply('I read it many times: a is 1.') };
       return { role: 'reading', answer: toolCallsReply([{ id: `call_${request.body.messages.length}`, name: 'workspace_read_files', args: { paths: ['src/a.js'] } }], 'One more look.') };
     });
-    const before = provider!.requests.length;
-    await send(browser!, 'Read it again and again');
-    await waitForSettledReply(browser!, 'I read it many times: a is 1.', 120000);
-    const calls = provider!.requests.slice(before).filter((request) => request.role === 'reading' || request.role === 'closing');
+    const before = suite.provider.requests.length;
+    await send(suite.browser!, 'Read it again and again');
+    await waitForSettledReply(suite.browser!, 'I read it many times: a is 1.', 120000);
+    const calls = suite.provider.requests.slice(before).filter((request) => request.role === 'reading' || request.role === 'closing');
     expect(calls.length).toBeGreaterThan(1);
     expect(calls.at(-1)!.body.tools ?? []).toEqual([]);
     expect(calls.slice(0, -1).every((request) => Array.isArray(request.body.tools) && request.body.tools.length > 0)).toBe(true);
-    provider!.setChooser(null);
-    await browser!.screenshot('browser-edition-turns-11-last-call-answers');
+    suite.provider.setChooser(null);
+    await suite.browser!.screenshot('browser-edition-turns-11-last-call-answers');
 
     // The chat goes on: the next turn is offered its tools again.
-    provider!.enqueue(textReply('Still here.'));
-    await send(browser!, 'And now?');
-    await waitForSettledReply(browser!, 'Still here.', 60000);
-    expect((provider!.requests.filter((request) => request.turn).at(-1)!.body.tools ?? []).length).toBeGreaterThan(0);
+    suite.provider.enqueue(textReply('Still here.'));
+    await send(suite.browser!, 'And now?');
+    await waitForSettledReply(suite.browser!, 'Still here.', 60000);
+    expect((suite.provider.requests.filter((request) => request.turn).at(-1)!.body.tools ?? []).length).toBeGreaterThan(0);
 
-    await browser!.session.refresh();
+    await suite.browser!.session.refresh();
     await openFolderPage(folders, 'budget/proj');
     await waitFor('the answer after the reload', async () => (await feedText()).includes('I read it many times: a is 1.'), 30000);
   });

@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 
 import type { RunningApp } from './harness/app';
-import { connectEndpoint, feedText, openFolder, send, waitForSettledReply } from './harness/chatSteps';
+import { approvalsSeen, connectEndpoint, feedText, openFolder, send, waitForSettledReply, watchApprovals } from './harness/chatSteps';
 import { editReply } from './harness/jobScripts';
 import { textReply, toolCallsReply } from './harness/scriptedProvider';
 import { chatSuite } from './harness/suite';
@@ -29,24 +29,6 @@ function toldModel(id: string): string {
   }
   return '';
 }
-
-/**
- * Keeps, in the page, the text of every approval row that ever enters the document, however briefly
- * (a row added and taken away between two looks of the test is still seen).
- */
-const watchApprovals = (app: RunningApp) =>
-  js(
-    app,
-    `window.__approvalsSeen = [];
-     new MutationObserver((records) => {
-       for (const record of records) for (const node of record.addedNodes) {
-         if (!(node instanceof Element)) continue;
-         const rows = node.matches('[data-testid=approval-row]') ? [node] : [...node.querySelectorAll('[data-testid=approval-row]')];
-         for (const row of rows) window.__approvalsSeen.push(row.textContent);
-       }
-     }).observe(document.body, { childList: true, subtree: true });`,
-  );
-const approvalsSeen = (app: RunningApp) => js<string[]>(app, 'return window.__approvalsSeen ?? [];');
 
 describe('an edit the folder refuses', () => {
   it('leaves its card with the reason the model is told, also after a reload', { timeout: 180000 }, async () => {

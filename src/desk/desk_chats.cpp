@@ -142,6 +142,17 @@ OrderedJson to_json(const DeskFolderBinding& result) {
   return json;
 }
 
+const records::RecordDescription<DeskOpenResult>& describe(records::Tag<DeskOpenResult>) {
+  using R = DeskOpenResult;
+  static const auto description = records::RecordDescription<R>("DeskOpenResult")
+                                      .required("cancelled", &R::cancelled)
+                                      .required("openedFolder", &R::opened_folder)
+                                      .required("threadId", &R::thread_id)
+                                      .required("folder", &R::folder)
+                                      .required("priorChatId", &R::prior_chat_id);
+  return description;
+}
+
 OrderedJson to_json(const DeskOpenResult& result) {
   OrderedJson json = OrderedJson::object();
   json["cancelled"] = result.cancelled;

@@ -45,6 +45,8 @@ struct DeskOpenResult {
   std::string prior_chat_id;
 };
 OrderedJson to_json(const DeskOpenResult& result);  // {"cancelled","openedFolder","threadId","folder","priorChatId"}
+// The keys to_json writes, described for the page's generated types.
+const records::RecordDescription<DeskOpenResult>& describe(records::Tag<DeskOpenResult>);
 
 struct FolderThread {
   std::string thread_id;

@@ -8,6 +8,14 @@
 
 namespace quorvex::desk {
 
+const records::RecordDescription<FolderPickResult>& describe(records::Tag<FolderPickResult>) {
+  using R = FolderPickResult;
+  static const auto description = records::RecordDescription<R>("FolderPickResult")
+                                      .required("cancelled", &R::cancelled)
+                                      .required("folder", &R::folder);
+  return description;
+}
+
 OrderedJson to_json(const FolderPickResult& result) {
   OrderedJson json = OrderedJson::object();
   json["cancelled"] = result.cancelled;

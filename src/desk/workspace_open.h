@@ -4,6 +4,7 @@
 #include <string>
 
 #include "desk/desk_context.h"
+#include "records/description.h"
 #include "runtime/runtime.h"
 #include "support/json.h"
 #include "support/result.h"
@@ -20,6 +21,8 @@ struct FolderPickResult {
   std::string folder;  // canonical; empty when cancelled
 };
 OrderedJson to_json(const FolderPickResult& result);  // {"cancelled","folder"}
+// The keys to_json writes, described for the page's generated types.
+const records::RecordDescription<FolderPickResult>& describe(records::Tag<FolderPickResult>);
 
 // Shows the folder dialog over the window, checks the chosen folder as a workspace root and
 // announces it with vantor://open-workspace; nothing is attached to the window. A cancelled dialog

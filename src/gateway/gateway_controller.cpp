@@ -11,6 +11,7 @@
 #include "gateway/broker_supervisor.h"
 #include "gateway/gateway_channels.h"
 #include "gateway/gateway_projects.h"
+#include "gateway/mirrored_turn_event.h"
 #include "lanes/chat_lane_host.h"
 #include "lanes/lane_events.h"
 #include "ports/event_sink.h"
@@ -233,7 +234,8 @@ void GatewayController::post_host_turn_bus_message(const std::string& action, co
   auto fields = inner_->fields.lock();
   if (!fields.ok()) return;
   if (!(*fields)->session) return;
-  (void)(*fields)->session->inbox->push_event(GatewayEvent{"host_turn", Json{{"action", clean}, {"body", body}}});
+  (void)(*fields)->session->inbox->push_event(
+      GatewayEvent{kMirroredTurnEvent, mirrored_turn_event_json(MirroredTurnEvent{clean, body})});
 }
 
 void GatewayController::reset() {

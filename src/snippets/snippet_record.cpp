@@ -1,6 +1,24 @@
 #include "snippets/snippet_record.h"
 
+#include "records/codec.h"
+
 namespace quorvex::snippets {
+
+const records::RecordDescription<SnippetRecord>& describe(records::Tag<SnippetRecord>) {
+  using R = SnippetRecord;
+  static const auto description = records::RecordDescription<R>("SnippetRecord")
+                                      .required("id", &R::id)
+                                      .required("content", &R::content)
+                                      .required("note", &R::note)
+                                      .required("creator", &R::creator)
+                                      .optional("conversationId", &R::conversation_id)
+                                      .optional("messageId", &R::message_id)
+                                      .optional("sourceRole", &R::source_role)
+                                      .required("createdAt", &R::created_at)
+                                      .required("updatedAt", &R::updated_at)
+                                      .required("agentVisible", &R::agent_visible);
+  return description;
+}
 
 void to_json(OrderedJson& out, const SnippetRecord& record) {
   out = OrderedJson::object();

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "records/description.h"
 #include "support/json.h"
 
 namespace quorvex::snippets {
@@ -28,5 +29,7 @@ struct SnippetRecord {
 };
 
 void to_json(OrderedJson& out, const SnippetRecord& record);
+// The keys to_json writes, described for the page's generated types.
+const records::RecordDescription<SnippetRecord>& describe(records::Tag<SnippetRecord>);
 
 }  // namespace quorvex::snippets

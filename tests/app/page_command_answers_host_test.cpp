@@ -3,11 +3,17 @@
 // name. A row that names the wrong answer, or a handler that strays from its row, fails here.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
 #include "commands/command_table.h"
 #include "support/json.h"
+#include "system/stub_program.h"
 #include "testing/host_test.h"
 #include "testing/roduzazed_job_fixture.h"
 
@@ -65,9 +71,24 @@ const commands::CommandDefinition* listed(std::string_view name) {
   return nullptr;
 }
 
+// The programs the app starts (a browser or file manager, a terminal) are stand-ins first on PATH.
 class PageCommandAnswers : public testing::HostTest {
  protected:
-  void SetUp() override { folder_ = project_folder("ws"); }
+  void SetUp() override {
+    folder_ = project_folder("ws");
+    std::ofstream(std::filesystem::path(folder_) / "notes.md") << "# Notes\n";
+    for (const char* name : {"xdg-open", "x-terminal-emulator"}) {
+      system::write_recording_stub(bin(), name, root() / ("record-" + std::string(name)));
+    }
+  }
+  testing::TestHostOptions host_options() const override {
+    const char* path = std::getenv("PATH");
+    testing::TestHostOptions options = HostTest::host_options();
+    options.env["PATH"] = bin().string() + ":" + (path != nullptr ? path : "/usr/bin:/bin");
+    options.env["TERMINAL"] = std::nullopt;
+    return options;
+  }
+  std::filesystem::path bin() const { return root() / "bin"; }
   std::string folder_;
 };
 
@@ -75,6 +96,9 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
   const struct {
     const char* name;
     Json args;
+    // What the folder dialog the command opens answers: the test's folder (""), another project folder by its
+    // name, or null (cancelled).
+    std::optional<Json> dialog = std::nullopt;
   } calls[] = {
       // A window with its folder open and a chat bound to it.
       {"vantor_desk_open_folder", Json{{"request", {{"folder", ""}}}}},
@@ -97,20 +121,100 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
       // The same again once the folder's stores were opened and reset.
       {"vantor_workspace_brain_sqlite_exists", Json::object()},
       {"vantor_get_workspace_state", Json::object()},
+      // Host turns: the window is ready, sets its provider and house tools, and stops a chat that runs none.
+      {"vantor_host_turn_ready", Json{{"request", {{"ready", true}, {"workspaceRoot", ""}}}}},
+      {"vantor_host_turn_ready", Json{{"request", {{"ready", false}, {"workspaceRoot", ""}}}}},
+      {"vantor_host_provider_set", Json{{"llm", nullptr}}},
+      {"vantor_house_tool_seating_set", Json{{"request", {{"browser", false}}}}},
+      {"vantor_host_chat_turn_stop", Json{{"request", {{"threadId", "chat-a"}}}}},
+      // The window, its folder and the programs the system opens things with.
+      {"vantor_set_window_background", Json{{"hex", "#1b1d22"}}},
+      {"vantor_set_window_title", Json{{"title", "ws"}}},
+      {"vantor_open_external_url", Json{{"url", "https://example.com/"}}},
+      {"vantor_reveal_in_file_manager", Json{{"path", "notes.md"}}},
+      {"vantor_open_path_with_system", Json{{"path", "notes.md"}}},
+      {"vantor_open_path_in_terminal", Json{{"path", ""}}},
+      {"vantor_reveal_desk_folder", Json::object()},
+      {"vantor_reveal_chat_folder", Json{{"chatId", "chat-a"}}},
+      {"vantor_native_audio_abort_recording", Json{{"sessionId", "no-such-recording"}}},
+      {"vantor_pick_workspace_folder", Json::object(), Json("")},
+      {"vantor_pick_folder_path", Json::object(), Json("")},
+      {"vantor_pick_folder_path", Json::object(), Json(nullptr)},
+      // The folder's AI file policy, the phone's credentials, a peer event.
+      {"vantor_set_ai_file_policy", Json{{"workspaceRootPath", ""}, {"policy", {{"hiddenPaths", Json::array({"secret.txt"})}}}}},
+      {"vantor_set_ai_file_policy", Json{{"workspaceRootPath", ""}, {"policy", Json::object()}}},
+      {"gateway_set_session_credentials", Json{{"credentials", nullptr}}},
+      {"vantor_peer_publish_event", Json{{"event", {{"kind", "page.note"}}}}},
+      // A folder attached to the chat and taken off again; a new workspace made in another folder.
+      {"vantor_chat_lane_attach", Json{{"request", {{"chatId", "chat-a"}, {"folder", "other"}, {"isWritable", false}}}}},
+      {"vantor_chat_lane_detach", Json{{"request", {{"chatId", "chat-a"}, {"folder", "other"}}}}},
+      {"vantor_create_workspace", Json{{"name", "Fresh Start"}}, Json("parent")},
+      // The window's chats: a binding read (and of a chat without one), a chat that adopts the folder, a side
+      // chat opened, seated and unseated, the desk's new chat, its promotion, and the folder opened again.
+      {"vantor_chat_lane_binding", Json{{"request", {{"chatId", "chat-a"}}}}},
+      {"vantor_chat_lane_binding", Json{{"request", {{"chatId", "chat-none"}}}}},
+      {"vantor_chat_lane_adopt_folder", Json{{"request", {{"chatId", "chat-b"}, {"folder", ""}}}}},
+      {"vantor_chat_lane_adopt_folder", Json{{"request", {{"chatId", "chat-b"}, {"folder", ""}}}}},
+      {"vantor_side_chat_open", Json::object()},
+      {"vantor_chat_lane_seat_side", Json{{"request", {{"chatId", "chat-b"}}}}},
+      {"vantor_chat_lane_unseat_side", Json{{"request", {{"chatId", "chat-b"}}}}},
+      {"vantor_desk_new_chat", Json::object()},
+      {"vantor_chat_lane_promote", Json{{"request", {{"chatId", "chat-a"}}}}},
+      {"vantor_open_folder", Json::object(), Json("")},
+      {"vantor_open_folder", Json::object(), Json(nullptr)},
+      // The snippet library: a snippet stashed by the user and one the agent kept from a message, found,
+      // read, changed, hidden from the agent and archived ("stashed" names the first one's id).
+      {"vantor_stash_snippet", Json{{"input", {{"content", "RATE = 3"}, {"note", "the rate"}}}}},
+      {"vantor_stash_snippet",
+       Json{{"input", {{"content", "Use the ledger."}, {"conversationId", "chat-a"}, {"messageId", "m1"}, {"sourceRole", "assistant"}}},
+            {"creator", "agent"}}},
+      {"vantor_search_snippets", Json{{"query", "rate"}}},
+      {"vantor_search_snippets", Json{{"query", "ledger"}, {"forAgent", true}}},
+      {"vantor_read_snippet", Json{{"id", "stashed"}}},
+      {"vantor_read_snippet", Json{{"id", "snippet-none"}}},
+      {"vantor_update_snippet_text", Json{{"id", "stashed"}, {"content", "RATE = 4"}, {"note", "raised"}}},
+      {"vantor_set_snippet_agent_visible", Json{{"id", "stashed"}, {"agentVisible", false}}},
+      {"vantor_set_snippet_archived", Json{{"id", "stashed"}, {"archived", true}}},
+      // The Roduzazed's job controls, of a job that never ran.
+      {"vantor_roduzazed_pause_job", Json{{"request", {{"jobId", "job-none"}}}}},
+      {"vantor_roduzazed_cancel_job", Json{{"request", {{"jobId", "job-none"}}}}},
   };
+  std::set<std::string> called;
+  std::string stashed;  // the id of the first snippet stashed
   for (const auto& call : calls) {
+    SCOPED_TRACE(call.name);
     Json args = call.args;
-    // The folder is this test's own, named where the call names one.
-    if (args.contains("request") && args["request"].contains("folder")) args["request"]["folder"] = folder_;
+    // The folder is this test's own where the call names one ("", or another project folder by its name), and
+    // a file is named by its path in it.
+    if (args.contains("request") && args["request"].contains("folder")) {
+      const std::string named = args["request"]["folder"].get<std::string>();
+      args["request"]["folder"] = named.empty() ? folder_ : project_folder(named);
+    }
     if (args.contains("request") && args["request"].contains("projectFolder")) args["request"]["projectFolder"] = folder_;
+    if (args.contains("request") && args["request"].contains("workspaceRoot")) args["request"]["workspaceRoot"] = folder_;
+    if (args.contains("workspaceRootPath")) args["workspaceRootPath"] = folder_;
+    if (args.contains("path")) args["path"] = (std::filesystem::path(folder_) / args["path"].get<std::string>()).string();
+    if (call.dialog) {
+      const std::string named = call.dialog->is_string() ? call.dialog->get<std::string>() : std::string();
+      host().queue_dialog_answer(call.dialog->is_null()
+                                     ? std::nullopt
+                                     : std::optional<std::filesystem::path>(named.empty() ? folder_ : project_folder(named)));
+    }
     const commands::CommandDefinition* command = listed(call.name);
     ASSERT_NE(command, nullptr) << call.name;
     ASSERT_NE(command->answer.schema, nullptr) << call.name << " names no answer";
+    if (args.contains("id") && args["id"] == "stashed") args["id"] = stashed;
+    called.insert(call.name);
     const Json answer = answer_value(host().call(call.name, args));
+    if (stashed.empty() && std::string_view(call.name) == "vantor_stash_snippet") stashed = answer.value("id", "");
     if (answer.is_null() && command->answer.or_null) continue;
     std::string path;
     EXPECT_TRUE(fits(answer, command->answer.schema(), path))
         << call.name << " answered " << answer.dump() << " against " << command->answer.schema().dump() << " at " << path;
+  }
+  // Every row that names its answer is held to it here.
+  for (const commands::CommandDefinition& command : commands::listed_commands()) {
+    if (command.answer.schema != nullptr) EXPECT_TRUE(called.contains(std::string(command.name))) << command.name << " is not called";
   }
 }
 

@@ -114,6 +114,10 @@ TEST(PageRecords, NameTheKeysTheCoreWrites) {
            "export const readHostTurnContextHead = (value: unknown): HostTurnContextHead | null =>\n",
            "export const readEditApprovalAsk = (value: unknown): EditApprovalAsk | null =>\n"
            "  readRecord<EditApprovalAsk>(value, EditApprovalAskSchema);\n",
+           "export interface MirroredTurnEvent {\n"
+           "  readonly action: string;\n"
+           "  readonly body: unknown;\n"
+           "}\n",
        }) {
     EXPECT_NE(module.find(line), std::string::npos) << line << "\nin\n" << module;
   }

@@ -46,7 +46,8 @@ class QuorvexCommandLine : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root_); }
 
-  testing::ChildResult run(std::vector<std::string> args) {
+  // A run in the project folder with this test's own home, and no display, app folders or download page.
+  ChildOptions run_options(std::vector<std::string> args) const {
     ChildOptions options;
     options.args = std::move(args);
     options.cwd = root_ / "project";
@@ -56,7 +57,11 @@ class QuorvexCommandLine : public ::testing::Test {
                    {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt},
                    {"QUORVEX_DOWNLOAD_PAGE_URL", std::nullopt}};
     options.timeout = std::chrono::milliseconds(20'000);
-    return run_child(testing::built_program("quorvex"), options);
+    return options;
+  }
+
+  testing::ChildResult run(std::vector<std::string> args) {
+    return run_child(testing::built_program("quorvex"), run_options(std::move(args)));
   }
 
   fs::path root_;
@@ -278,23 +283,17 @@ TEST_F(QuorvexCommandLine, AReplyOnATerminalCannotSteerIt) {
   EXPECT_EQ(piped.out, header("oneshot", root_ / "project") + reply + "\n");
 
   // On a terminal: script(1) gives the command a pseudo-terminal and copies what it shows.
-  ChildOptions options;
-  options.args = {"-qec", "exec '" + testing::built_program("quorvex").string() + "' oneshot fix it", "/dev/null"};
-  options.cwd = root_ / "project";
-  options.env = {{"HOME", (root_ / "home").string()}, {"APPDATA", std::nullopt}, {"LOCALAPPDATA", std::nullopt},
-                 {"XDG_CONFIG_HOME", std::nullopt}, {"XDG_DATA_HOME", std::nullopt},
-                 {"XDG_CACHE_HOME", std::nullopt}, {"XDG_RUNTIME_DIR", std::nullopt},
-                 {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt},
-                 {"QUORVEX_DOWNLOAD_PAGE_URL", std::nullopt}};
-  options.timeout = std::chrono::milliseconds(20'000);
-  const auto shown = run_child("/usr/bin/script", options);
+  const auto shown = run_child(
+      "/usr/bin/script",
+      run_options({"-qec", "exec '" + testing::built_program("quorvex").string() + "' oneshot fix it", "/dev/null"}));
   EXPECT_EQ(shown.exit_code, 0) << shown.err;
   EXPECT_NE(shown.out.find("Fixed.^[]0;pwned^G^[[2J <U+009B>31m done\tok"), std::string::npos) << shown.out;
   EXPECT_EQ(shown.out.find('\x1b'), std::string::npos) << shown.out;
   EXPECT_EQ(shown.out.find('\x07'), std::string::npos) << shown.out;
 
-  options.args = {"-qec", "exec '" + testing::built_program("quorvex").string() + "' handle fix it", "/dev/null"};
-  const auto refused = run_child("/usr/bin/script", options);
+  const auto refused = run_child(
+      "/usr/bin/script",
+      run_options({"-qec", "exec '" + testing::built_program("quorvex").string() + "' handle fix it", "/dev/null"}));
   EXPECT_EQ(refused.exit_code, 1) << refused.err;
   EXPECT_NE(refused.out.find("Refused ^[[31mred^[[0m."), std::string::npos) << refused.out;
   EXPECT_EQ(refused.out.find('\x1b'), std::string::npos) << refused.out;
@@ -337,16 +336,7 @@ TEST_F(QuorvexCommandLine, AnAnswerThatCannotBeWrittenFailsSayingWhy) {
     const std::size_t asked = peer.requests().size();
     std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" " + c.redirect, testing::built_program("quorvex").string()};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    ChildOptions options;
-    options.args = std::move(args);
-    options.cwd = root_ / "project";
-    options.env = {{"HOME", (root_ / "home").string()}, {"APPDATA", std::nullopt}, {"LOCALAPPDATA", std::nullopt},
-                   {"XDG_CONFIG_HOME", std::nullopt}, {"XDG_DATA_HOME", std::nullopt},
-                   {"XDG_CACHE_HOME", std::nullopt}, {"XDG_RUNTIME_DIR", std::nullopt},
-                   {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt},
-                   {"QUORVEX_DOWNLOAD_PAGE_URL", std::nullopt}};
-    options.timeout = std::chrono::milliseconds(20'000);
-    const auto result = run_child("/bin/sh", options);
+    const auto result = run_child("/bin/sh", run_options(std::move(args)));
     EXPECT_EQ(result.signal_number, 0);
     EXPECT_EQ(result.exit_code, c.exit_code);
     const std::string failure = error_block("The answer could not be written to standard output: " + c.cause + ".");

@@ -69,6 +69,25 @@ export const feedText = (app: DrivenWindow) => app.session.execute<string>(`retu
 export const lastAssistantText = (app: DrivenWindow) =>
   app.session.execute<string>(`const blocks = document.querySelectorAll('[data-testid=assistant-block]'); return blocks.length ? blocks[blocks.length - 1].innerText : '';`);
 
+/**
+ * Keeps, in the page, the text of every approval row that ever enters the document, however briefly
+ * (a row added and taken away between two looks of the test is still seen).
+ */
+export const watchApprovals = (app: DrivenWindow) =>
+  app.session.execute(
+    `window.__approvalsSeen = [];
+     new MutationObserver((records) => {
+       for (const record of records) for (const node of record.addedNodes) {
+         if (!(node instanceof Element)) continue;
+         const rows = node.matches('[data-testid=approval-row]') ? [node] : [...node.querySelectorAll('[data-testid=approval-row]')];
+         for (const row of rows) window.__approvalsSeen.push(row.textContent);
+       }
+     }).observe(document.body, { childList: true, subtree: true });`,
+  );
+
+/** The texts of the approval rows seen since watchApprovals. */
+export const approvalsSeen = (app: DrivenWindow) => app.session.execute<string[]>('return window.__approvalsSeen ?? [];');
+
 export async function waitForSettledReply(app: DrivenWindow, text: string, timeoutMs = 30000) {
   await waitFor(`the reply "${text}"`, async () => (await lastAssistantText(app)).includes(text), timeoutMs);
   await waitFor(

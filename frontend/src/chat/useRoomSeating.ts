@@ -2,20 +2,20 @@
 // state (feeds loaded for rooms that arrive, dropped for rooms that go), a
 // room's title, focus and pin, an existing chat floated into a room, and a
 // room released.
-import { useCallback, useRef, type MutableRefObject } from 'react';
+import { useCallback, type MutableRefObject } from 'react';
 
 import { currentWindowLabel, failureText, isDesktopShell } from '../core/bridge';
 import { dropThreadFeed, hasThreadFeed } from '../feed/threadFeeds';
 import { isChatGenerating } from '../lanes/generatingChats';
-import { hasWaitingRequest } from '../lanes/chatBusy';
 import { chatLaneBind, chatLaneSeatSide, chatLaneSnapshot, chatLaneUnseatSide, readChatLaneBinding, readChatLaneMainFolder } from '../lanes/laneCommands';
 import { applyWindowView, readWindowView, windowViewStore } from '../lanes/windowView';
 import { loadBrainThread } from '../threads/brainCommands';
 import { deletePipEntry, dockedPipIds, floatingPipIds, setPipDocked } from './pipGeometry';
-import { readOpenLanesChanged, readSideChatOpened, withFloatedChat } from './floatedRoom';
+import { readOpenLanesChanged, withFloatedChat } from './floatedRoom';
 import { foldersOf, loadChatFeed } from './roomSources';
 import { applyOpenRooms, focusRoom, pinRoom, type RoomsState } from './roomsState';
 import type { FloatExisting } from './sideChatRooms';
+import { useSideChatArrivals } from './sideChatArrivals';
 
 export interface RoomSeating {
   refreshRoomTitle(id: string): void;
@@ -165,41 +165,7 @@ export function useRoomSeating(
     [apply],
   );
 
-  // Side chats an outside party opened (the command line, an agent), while they are open.
-  const arrived = useRef(new Set<string>());
-
-  const handleSideChatOpened = useCallback(
-    (payloadValue: unknown) => {
-      const { id, mine, folder, seated } = readSideChatOpened(payloadValue);
-      if (!id) return;
-      const wasOpen = stateRef.current.openRoomIds.includes(id);
-      const folders = { ...stateRef.current.folders, ...(folder ? { [id]: folder } : {}) };
-      if (Array.isArray(seated)) apply(seated as string[], folders);
-      else {
-        if (folder) update((s) => ({ ...s, folders }));
-        void refreshRoomsFromSnapshot();
-      }
-      if (mine) {
-        arrived.current.delete(id);
-        focusNow(id);
-        return;
-      }
-      if (wasOpen) return;
-      // A chat an outside party opened: the finished ones that came the same way go to the
-      // rail rather than pile up, and it floats only when no approval or question waits in the
-      // window, which a panel could cover; else it waits docked, its tab showing its activity.
-      const open = new Set(stateRef.current.openRoomIds);
-      for (const other of Array.from(arrived.current)) {
-        if (!open.has(other)) arrived.current.delete(other);
-        else if (!stateRef.current.minimized.has(other) && !isChatGenerating(other) && !hasWaitingRequest(other)) pinSideChat(other);
-      }
-      arrived.current.add(id);
-      const waiting = [windowViewStore.get().deskChatId, ...stateRef.current.openRoomIds].some((chat) => chat && chat !== id && hasWaitingRequest(chat));
-      if (waiting) pinSideChat(id);
-      else focusNow(id);
-    },
-    [apply, update, refreshRoomsFromSnapshot, focusNow, pinSideChat],
-  );
+  const handleSideChatOpened = useSideChatArrivals(stateRef, update, { apply, refreshRoomsFromSnapshot, focusNow, pinSideChat });
 
   return { refreshRoomTitle, apply, refreshRoomsFromSnapshot, applyOpenLanesChanged, seatAndApply, focusNow, pinSideChat, floatExistingChat, releaseSideChat, handleSideChatOpened };
 }

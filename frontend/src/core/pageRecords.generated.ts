@@ -198,6 +198,17 @@ export const WorkspaceIndexProgressSchema = {"additionalProperties":false,"prope
 export const readWorkspaceIndexProgress = (value: unknown): WorkspaceIndexProgress | null =>
   readRecord<WorkspaceIndexProgress>(value, WorkspaceIndexProgressSchema);
 
+/** A "host_turn" event to the remote device: one action of a window's turn and its body. */
+export interface MirroredTurnEvent {
+  readonly action: string;
+  readonly body: unknown;
+}
+
+export const MirroredTurnEventSchema = {"additionalProperties":false,"properties":{"action":{"type":"string"},"body":{}},"required":["action","body"],"type":"object"} as const;
+
+export const readMirroredTurnEvent = (value: unknown): MirroredTurnEvent | null =>
+  readRecord<MirroredTurnEvent>(value, MirroredTurnEventSchema);
+
 /** The payload of a "vantor://roduzazed-changed" event: the live count and every job of the table. */
 export interface RoduzazedJobTable {
   readonly runningCount: number;
@@ -679,23 +690,23 @@ export interface PageCommandArgs {
 
 /** What each command answers, as the core writes it; unknown where its answer is not described. */
 export interface PageCommandAnswers {
-  readonly vantor_chat_lane_unseat_side: unknown;
-  readonly vantor_chat_lane_seat_side: unknown;
+  readonly vantor_chat_lane_unseat_side: readonly string[];
+  readonly vantor_chat_lane_seat_side: readonly string[];
   readonly vantor_chat_lane_snapshot: unknown;
-  readonly vantor_chat_lane_promote: unknown;
+  readonly vantor_chat_lane_promote: { readonly binding: { readonly attached: readonly { readonly folder: string; readonly isWritable: boolean; }[]; readonly chatId: string; readonly main: { readonly folder: string; readonly isWritable: boolean; }; }; readonly deskChatId: string; readonly folder: string; };
   readonly vantor_chat_lane_set_desk: unknown;
   readonly vantor_chat_lane_generating: unknown;
   readonly vantor_chat_lane_is_generating: boolean;
   readonly vantor_chat_lane_detach: { readonly attached: readonly { readonly folder: string; readonly isWritable: boolean; }[]; readonly chatId: string; readonly main: { readonly folder: string; readonly isWritable: boolean; }; };
   readonly vantor_chat_lane_attach: { readonly attached: readonly { readonly folder: string; readonly isWritable: boolean; }[]; readonly chatId: string; readonly main: { readonly folder: string; readonly isWritable: boolean; }; };
-  readonly vantor_chat_lane_binding: unknown;
-  readonly vantor_chat_lane_adopt_folder: unknown;
+  readonly vantor_chat_lane_binding: { readonly attached: readonly { readonly folder: string; readonly isWritable: boolean; }[]; readonly chatId: string; readonly main: { readonly folder: string; readonly isWritable: boolean; }; } | null;
+  readonly vantor_chat_lane_adopt_folder: { readonly attached: readonly { readonly folder: string; readonly isWritable: boolean; }[]; readonly chatId: string; readonly main: { readonly folder: string; readonly isWritable: boolean; }; } | null;
   readonly vantor_chat_lane_bind: { readonly attached: readonly { readonly folder: string; readonly isWritable: boolean; }[]; readonly chatId: string; readonly main: { readonly folder: string; readonly isWritable: boolean; }; };
-  readonly vantor_host_chat_turn_stop: unknown;
-  readonly vantor_house_tool_seating_set: unknown;
-  readonly vantor_host_provider_set: unknown;
+  readonly vantor_host_chat_turn_stop: boolean;
+  readonly vantor_house_tool_seating_set: null;
+  readonly vantor_host_provider_set: null;
   readonly vantor_host_turn_reply: unknown;
-  readonly vantor_host_turn_ready: unknown;
+  readonly vantor_host_turn_ready: null;
   readonly vantor_roduzazed_coding_reply: unknown;
   readonly vantor_roduzazed_coding_ready: unknown;
   readonly vantor_roduzazed_job_wakes: unknown;
@@ -705,48 +716,48 @@ export interface PageCommandAnswers {
   readonly vantor_desktop_platform: string;
   readonly vantor_desktop_host_name: string;
   readonly vantor_desktop_web_service: string | null;
-  readonly vantor_open_external_url: unknown;
-  readonly vantor_reveal_in_file_manager: unknown;
-  readonly vantor_set_window_background: unknown;
-  readonly vantor_set_window_title: unknown;
+  readonly vantor_open_external_url: null;
+  readonly vantor_reveal_in_file_manager: null;
+  readonly vantor_set_window_background: null;
+  readonly vantor_set_window_title: null;
   readonly vantor_window_layout_set: unknown;
   readonly vantor_column_add: unknown;
   readonly vantor_split_new_chat: unknown;
   readonly vantor_column_focus: unknown;
   readonly vantor_column_rotate: unknown;
   readonly vantor_column_unseat: unknown;
-  readonly vantor_peer_publish_event: unknown;
+  readonly vantor_peer_publish_event: null;
   readonly gateway_list_projects: unknown;
   readonly gateway_get_session_credentials: unknown;
-  readonly gateway_set_session_credentials: unknown;
+  readonly gateway_set_session_credentials: null;
   readonly gateway_send_presence: unknown;
   readonly gateway_set_enabled: unknown;
   readonly gateway_get_state: unknown;
-  readonly vantor_set_ai_file_policy: unknown;
+  readonly vantor_set_ai_file_policy: null;
   readonly vantor_desktop_install_id: string;
-  readonly vantor_stash_snippet: unknown;
-  readonly vantor_search_snippets: unknown;
-  readonly vantor_read_snippet: unknown;
-  readonly vantor_set_snippet_archived: unknown;
-  readonly vantor_update_snippet_text: unknown;
-  readonly vantor_set_snippet_agent_visible: unknown;
-  readonly vantor_open_path_in_terminal: unknown;
-  readonly vantor_open_path_with_system: unknown;
+  readonly vantor_stash_snippet: { readonly agentVisible: boolean; readonly content: string; readonly conversationId?: string | null; readonly createdAt: string; readonly creator: string; readonly id: string; readonly messageId?: string | null; readonly note: string; readonly sourceRole?: string | null; readonly updatedAt: string; };
+  readonly vantor_search_snippets: readonly { readonly agentVisible: boolean; readonly content: string; readonly conversationId?: string | null; readonly createdAt: string; readonly creator: string; readonly id: string; readonly messageId?: string | null; readonly note: string; readonly sourceRole?: string | null; readonly updatedAt: string; }[];
+  readonly vantor_read_snippet: { readonly agentVisible: boolean; readonly content: string; readonly conversationId?: string | null; readonly createdAt: string; readonly creator: string; readonly id: string; readonly messageId?: string | null; readonly note: string; readonly sourceRole?: string | null; readonly updatedAt: string; } | null;
+  readonly vantor_set_snippet_archived: { readonly agentVisible: boolean; readonly content: string; readonly conversationId?: string | null; readonly createdAt: string; readonly creator: string; readonly id: string; readonly messageId?: string | null; readonly note: string; readonly sourceRole?: string | null; readonly updatedAt: string; };
+  readonly vantor_update_snippet_text: { readonly agentVisible: boolean; readonly content: string; readonly conversationId?: string | null; readonly createdAt: string; readonly creator: string; readonly id: string; readonly messageId?: string | null; readonly note: string; readonly sourceRole?: string | null; readonly updatedAt: string; };
+  readonly vantor_set_snippet_agent_visible: { readonly agentVisible: boolean; readonly content: string; readonly conversationId?: string | null; readonly createdAt: string; readonly creator: string; readonly id: string; readonly messageId?: string | null; readonly note: string; readonly sourceRole?: string | null; readonly updatedAt: string; };
+  readonly vantor_open_path_in_terminal: null;
+  readonly vantor_open_path_with_system: null;
   readonly vantor_clipboard_fs_paths: unknown;
   readonly vantor_detect_preferred_editor: unknown;
   readonly vantor_open_path_in_editor: unknown;
   readonly vantor_open_microphone_settings: unknown;
   readonly vantor_native_audio_start_recording: unknown;
   readonly vantor_native_audio_claim_chunk: unknown;
-  readonly vantor_native_audio_abort_recording: unknown;
-  readonly vantor_desk_new_chat: unknown;
-  readonly vantor_side_chat_open: unknown;
-  readonly vantor_open_folder: unknown;
-  readonly vantor_reveal_desk_folder: unknown;
-  readonly vantor_reveal_chat_folder: unknown;
+  readonly vantor_native_audio_abort_recording: null;
+  readonly vantor_desk_new_chat: { readonly cancelled: boolean; readonly folder: string; readonly openedFolder: boolean; readonly priorChatId: string; readonly threadId: string; };
+  readonly vantor_side_chat_open: { readonly cancelled: boolean; readonly folder: string; readonly threadId: string; };
+  readonly vantor_open_folder: { readonly cancelled: boolean; readonly folder: string; };
+  readonly vantor_reveal_desk_folder: null;
+  readonly vantor_reveal_chat_folder: null;
   readonly vantor_get_workspace_state: { readonly active: boolean; readonly rootPath: string; };
-  readonly vantor_pick_workspace_folder: unknown;
-  readonly vantor_pick_folder_path: unknown;
+  readonly vantor_pick_workspace_folder: string;
+  readonly vantor_pick_folder_path: string | null;
   readonly vantor_host_chat_turn_cancel_tool: unknown;
   readonly vantor_lane_file_tree: unknown;
   readonly vantor_largest_code_files: unknown;

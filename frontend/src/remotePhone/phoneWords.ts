@@ -14,3 +14,7 @@ export function phoneWords(message: string): string {
   if (bound) return `The chat's folder ${bound[1].trim()} is not on the desktop any more.`;
   return message;
 }
+
+/** A failed call to the desktop, in the words of the phone. */
+export const phoneFailure = (error: unknown) =>
+  phoneWords((error instanceof Error ? error.message : String(error)) || 'Remote Control could not reach the desktop.');

@@ -4,6 +4,7 @@
 // away), the desktop's presence, and the name and lists the registry keeps.
 import { useCallback, useEffect, type Dispatch, type MutableRefObject, type SetStateAction } from 'react';
 
+import { readMirroredTurnEvent } from '../core/pageRecords.generated';
 import type { BrokerClient, ConnectionState } from '../tunnel/brokerClient';
 import { deviceListUrl } from '../tunnel/brokerAddress';
 import { isObject, text } from '../tunnel/brokerProtocol';
@@ -56,12 +57,13 @@ export function usePhoneTurnEvents(
         if (read) setPresence(read);
         return;
       }
-      if (event !== 'host_turn' || !isObject(payload)) return;
+      const turnEvent = event === 'host_turn' ? readMirroredTurnEvent(payload) : null;
+      if (!turnEvent) return;
       const open = projectRef.current;
       if (!open) return;
       setThread((current) => (current ? withTurnEvent(current, payload) : current));
-      const action = text(payload.action);
-      const body = isObject(payload.body) ? payload.body : {};
+      const action = text(turnEvent.action);
+      const body = isObject(turnEvent.body) ? turnEvent.body : {};
       if (action === 'host_turn_request') {
         const request = readTurnRequest(body);
         if (request?.kind === 'unreadable' && request.threadId === open.chatId) {

@@ -6,21 +6,10 @@ import { useCallback, useRef, useState } from 'react';
 import { BrokerClient, type ConnectionState } from '../tunnel/brokerClient';
 import { isObject, newClientId, tabScope, text, type JsonObject } from '../tunnel/brokerProtocol';
 import type { DesktopPresence, DesktopProject, RecentFolder } from '../tunnel/desktopRecords';
-import {
-  emptyThread,
-  failedAnswer,
-  withLoadedFeed,
-  withoutRequest,
-  withSentMessage,
-  withSentStatus,
-  withResentMessage,
-  withDesktopTurnState,
-  withWaitingRequests,
-  type PhoneRequest,
-  type PhoneThread,
-} from './phoneThread';
+import { emptyThread, withLoadedFeed, withDesktopTurnState, withWaitingRequests, type PhoneRequest, type PhoneThread } from './phoneThread';
 import { contextOf, type OpenProject } from './openProject';
-import { phoneWords } from './phoneWords';
+import { phoneFailure as failure } from './phoneWords';
+import { usePhoneSends } from './usePhoneSends';
 import { usePhoneTurnEvents, useRegisteredDesktop } from './usePhoneTurnEvents';
 
 export type { OpenProject } from './openProject';
@@ -42,8 +31,6 @@ export interface TunnelSession {
   stopTurn(): Promise<void>;
   answer(request: PhoneRequest, reply: JsonObject): Promise<void>;
 }
-
-const failure = (error: unknown) => phoneWords((error instanceof Error ? error.message : String(error)) || 'Remote Control could not reach the desktop.');
 
 function readAttach(extra: unknown, fallback: { chatId: string; folder: string; name: string; windowLabel: string }): OpenProject {
   const desk = isObject(extra) ? extra : {};
@@ -152,74 +139,7 @@ export function useTunnelSession(brokerOrigin: string, tunnelId: string): Tunnel
     setError('');
   }, []);
 
-  const deliver = useCallback(
-    async (localId: string, message: string) => {
-      const open = projectRef.current;
-      if (!open) return;
-      setError('');
-      try {
-        await client.command(
-          'host_chat_turn_start',
-          { threadId: open.chatId, text: message, mode: 'human', workspaceRoot: open.folder },
-          { context: contextOf(open) },
-        );
-        updateThread((current) => withSentStatus(current, localId, ''));
-      } catch (caught) {
-        updateThread((current) => withSentStatus(current, localId, 'failed'));
-        setError(failure(caught));
-      }
-    },
-    [client, updateThread],
-  );
-
-  const send = useCallback(
-    async (body: string) => {
-      const message = body.trim();
-      if (!projectRef.current || !message) return;
-      const localId = `sent-${Date.now()}-${Math.random().toString(36).slice(2, 8)}`;
-      updateThread((current) => withSentMessage(current, localId, message));
-      await deliver(localId, message);
-    },
-    [deliver, updateThread],
-  );
-
-  const retry = useCallback(
-    async (id: string) => {
-      const message = threadRef.current?.sent.find((held) => held.id === id && held.status === 'failed');
-      if (!message) return;
-      updateThread((current) => withResentMessage(current, id));
-      await deliver(id, message.text);
-    },
-    [deliver, updateThread],
-  );
-
-  const stopTurn = useCallback(async () => {
-    const open = projectRef.current;
-    if (!open) return;
-    try {
-      await client.command('host_chat_turn_stop', { threadId: open.chatId }, { context: contextOf(open) });
-    } catch (caught) {
-      setError(failure(caught));
-    }
-  }, [client]);
-
-  const answer = useCallback(
-    async (request: PhoneRequest, reply: JsonObject) => {
-      const open = projectRef.current;
-      if (!open) return;
-      updateThread((current) => withoutRequest(current, request.requestId));
-      const context = { ...contextOf(open), turnId: request.turnId };
-      try {
-        await client.command('host_turn_reply', { requestId: request.requestId, payload: reply }, { context });
-      } catch (caught) {
-        setError(failure(caught));
-        await client
-          .command('host_turn_reply', { requestId: request.requestId, payload: failedAnswer(failure(caught)) }, { context })
-          .catch(() => undefined);
-      }
-    },
-    [client, updateThread],
-  );
+  const { send, retry, stopTurn, answer } = usePhoneSends(client, projectRef, threadRef, updateThread, setError);
 
   return { connection, desktopName, presence, project, thread, busy, error, openProject, openRecent, closeProject, send, retry, stopTurn, answer };
 }

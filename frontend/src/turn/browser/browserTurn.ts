@@ -111,6 +111,139 @@ function finishedToolItem(itemId: string, name: string, outcome: Awaited<ReturnT
   };
 }
 
+/**
+ * Keeps the turn's records one at a time, the newest record replacing one still waiting its turn; a failure to
+ * keep is logged and the turn goes on. Without a place to keep them, nothing is kept.
+ */
+function serialKeeper(keepTurn: BrowserTurnInput['keep']): (turn: TurnRecord) => Promise<void> {
+  let keeping: Promise<void> | null = null;
+  let waiting: TurnRecord | null = null;
+  return (turn: TurnRecord): Promise<void> => {
+    if (!keepTurn) return Promise.resolve();
+    waiting = turn;
+    if (!keeping) {
+      keeping = (async () => {
+        while (waiting) {
+          const next = waiting;
+          waiting = null;
+          await keepTurn(next).catch((failure) => console.warn('[browser-turn] could not keep the turn in the history:', failure));
+        }
+        keeping = null;
+      })();
+    }
+    return keeping;
+  };
+}
+
+/** What a round's tool calls run in: the turn, its step, what it holds so far, and how it is kept as it runs. */
+interface ToolRound {
+  input: BrowserTurnInput;
+  step: number;
+  events: RawEvent[];
+  current: ChatMessage[];
+  keepRunning: () => Promise<void>;
+}
+
+/**
+ * Runs a round's tool calls one after another, each painted running and then finished in the chat's feed, its
+ * call and result kept in the turn and its result told to the model; answers the paths they changed and the
+ * last result (which a build check adds to).
+ */
+async function runToolCalls(
+  calls: CallResult['toolCalls'],
+  { input, step, events, current, keepRunning }: ToolRound,
+): Promise<{ changedThisRound: string[]; lastResult: { event: RawEvent; message: ChatMessage } | null }> {
+  const { chatId, turnId, signal } = input;
+  const changedThisRound: string[] = [];
+  let lastResult: { event: RawEvent; message: ChatMessage } | null = null;
+  for (const entry of calls) {
+    const callId = entry.id || `${turnId}-${step}-${entry.index}`;
+    const itemId = turnScopedId(turnId, callId);
+    const args = parsedArguments(entry.arguments);
+    const createdAt = nowText();
+    events.push({ id: `${itemId}:call`, type: 'tool_call', toolCallId: callId, name: entry.name, args, createdAt });
+    // Kept before it runs; a call that waits for the user (an edit to approve, a question) is kept before they see
+    // it, so that it stays in the turn over a reload.
+    const kept = keepRunning();
+    if (WAITS_FOR_USER.has(entry.name) && !(entry.name !== 'user_ask_question' && input.autoApprove())) await kept;
+    upsertThreadFeedItem(chatId, { id: itemId, type: 'tool', role: 'assistant', name: entry.name, args, status: 'running', createdAt, metadata: { wakeIndex: step } }, { turnId });
+    const outcome = await runAgentTool(
+      { id: itemId, name: entry.name, arguments: entry.arguments },
+      { chatId, turnId, signal, workspace: input.workspace, autoApprove: input.autoApprove() },
+    );
+    upsertThreadFeedItem(chatId, finishedToolItem(itemId, entry.name, outcome, step), { turnId });
+    const resultEvent: RawEvent = { id: `${itemId}:result`, type: 'tool_result', toolCallId: callId, name: entry.name, status: outcome.status, result: outcome.result, createdAt: nowText() };
+    if (outcome.observation) resultEvent.observation = outcome.observation;
+    if (outcome.refused) resultEvent.metadata = { refused: true };
+    events.push(resultEvent);
+    current.push({ role: 'tool', tool_call_id: callId, content: outcome.result });
+    changedThisRound.push(...outcome.changedPaths);
+    lastResult = { event: resultEvent, message: current[current.length - 1] };
+  }
+  return { changedThisRound, lastResult };
+}
+
+/**
+ * A stopped turn's last events: a call the stop cut short (an approval never answered) gets its result, so the
+ * next turn's conversation is whole, and the reply ends with the stop.
+ */
+function keepStop(events: RawEvent[], turnId: string, reply: string): void {
+  for (const call of callsWithoutResult(events)) {
+    events.push({ id: `${String(call.id)}:stopped`, type: 'tool_result', toolCallId: String(call.toolCallId ?? ''), name: String(call.name ?? ''), status: 'error', result: CALL_STOPPED, createdAt: nowText() });
+  }
+  events.push({ id: `${turnId}:stopped`, type: 'message', role: 'assistant', content: reply, createdAt: nowText() });
+}
+
+/**
+ * One model call of the turn, tried again as its attempts allow: its reasoning streams into the chat's live slot,
+ * and its reply so far goes to `onStreamed` as it grows.
+ */
+function callModel(
+  call: NonNullable<BrowserTurnDeps['call']>,
+  provider: ChatProvider,
+  { chatId, turnId, signal }: BrowserTurnInput,
+  { step, messages, tools, wait }: { step: number; messages: ChatMessage[]; tools: ChatCallOptions['tools']; wait: BrowserTurnDeps['wait'] },
+  onStreamed: (streamed: string) => void,
+): Promise<CallResult> {
+  const reasoningId = `${turnId}:wake:${step}:reasoning`;
+  return withAttempts(
+    (attempt) => {
+      let streamed = '';
+      let reasoning = '';
+      // A call tried again keeps saying so until its answer begins; a failed attempt's text goes.
+      if (attempt.number === 1) clearLiveSlots(chatId, '', turnId);
+      else for (const kind of ['assistant', 'reasoning'] as const) clearLiveSlots(chatId, kind, turnId);
+      return call(provider, {
+        messages,
+        // The turn's last call offers no tools, as the desktop's turn does once its budget is spent: the
+        // model answers in words instead of asking for calls that would never run.
+        tools: step >= MAX_MODEL_CALLS ? [] : tools,
+        sessionId: chatId,
+        signal,
+        onContent: (added) => {
+          attempt.noteOutput();
+          streamed += added;
+          onStreamed(streamed);
+        },
+        onReasoning: (added) => {
+          attempt.noteOutput();
+          reasoning += added;
+          setLiveSlot(chatId, { kind: 'reasoning', id: reasoningId, turnId, content: reasoning });
+        },
+        onToolCall: () => attempt.noteOutput(),
+      });
+    },
+    {
+      signal,
+      wait,
+      onRetry: (failure) => {
+        console.warn('[browser-turn] provider call failed, trying again:', (failure as Error)?.message ?? failure);
+        markProviderRetry(chatId, turnId);
+      },
+    },
+  );
+}
+
 export async function runBrowserTurn(input: BrowserTurnInput, deps: BrowserTurnDeps = {}): Promise<'turn_complete' | 'cancelled' | 'failed'> {
   const call = deps.call ?? chatCall;
   const { chatId, turnId, signal } = input;
@@ -150,24 +283,7 @@ export async function runBrowserTurn(input: BrowserTurnInput, deps: BrowserTurnD
     return turn;
   };
   let keptStreamAt = 0;
-  // Kept one at a time, the newest record replacing one still waiting its turn; a failure to keep is logged and the turn goes on.
-  let keeping: Promise<void> | null = null;
-  let waiting: TurnRecord | null = null;
-  const keep = (turn: TurnRecord): Promise<void> => {
-    if (!input.keep) return Promise.resolve();
-    waiting = turn;
-    if (!keeping) {
-      keeping = (async () => {
-        while (waiting) {
-          const next = waiting;
-          waiting = null;
-          await input.keep!(next).catch((failure) => console.warn('[browser-turn] could not keep the turn in the history:', failure));
-        }
-        keeping = null;
-      })();
-    }
-    return keeping;
-  };
+  const keep = serialKeeper(input.keep);
   // The user's message is in the folder's history before the model is asked, so a reload at any time keeps it.
   const opening = keep(record(null, { status: 'running' }));
 
@@ -187,48 +303,14 @@ export async function runBrowserTurn(input: BrowserTurnInput, deps: BrowserTurnD
       const fixed = counted ? estimateTokens(JSON.stringify([system, ...current])) + estimateTokens(JSON.stringify(tools)) : 0;
       const history = fitToBudget(earlier, fixed, budget, estimateTokens).flat();
       const messages = [system, ...history, ...current];
-      const reasoningId = `${turnId}:wake:${step}:reasoning`;
-      const result = await withAttempts(
-        (attempt) => {
-          let streamed = '';
-          let reasoning = '';
-          // A call tried again keeps saying so until its answer begins; a failed attempt's text goes.
-          if (attempt.number === 1) clearLiveSlots(chatId, '', turnId);
-          else for (const kind of ['assistant', 'reasoning'] as const) clearLiveSlots(chatId, kind, turnId);
-          return call(provider, {
-            messages,
-            // The turn's last call offers no tools, as the desktop's turn does once its budget is spent: the
-            // model answers in words instead of asking for calls that would never run.
-            tools: step >= MAX_MODEL_CALLS ? [] : tools,
-            sessionId: chatId,
-            signal,
-            onContent: (added) => {
-              attempt.noteOutput();
-              streamed += added;
-              reply = streamed;
-              setLiveSlot(chatId, { kind: 'assistant', id: replyId, turnId, content: streamed });
-              if (Date.now() - keptStreamAt >= STREAM_KEEP_MS) {
-                keptStreamAt = Date.now();
-                void keep(streamingRecord(streamed));
-              }
-            },
-            onReasoning: (added) => {
-              attempt.noteOutput();
-              reasoning += added;
-              setLiveSlot(chatId, { kind: 'reasoning', id: reasoningId, turnId, content: reasoning });
-            },
-            onToolCall: () => attempt.noteOutput(),
-          });
-        },
-        {
-          signal,
-          wait: deps.wait,
-          onRetry: (failure) => {
-            console.warn('[browser-turn] provider call failed, trying again:', (failure as Error)?.message ?? failure);
-            markProviderRetry(chatId, turnId);
-          },
-        },
-      );
+      const result = await callModel(call, provider, input, { step, messages, tools, wait: deps.wait }, (streamed) => {
+        reply = streamed;
+        setLiveSlot(chatId, { kind: 'assistant', id: replyId, turnId, content: streamed });
+        if (Date.now() - keptStreamAt >= STREAM_KEEP_MS) {
+          keptStreamAt = Date.now();
+          void keep(streamingRecord(streamed));
+        }
+      });
       const spent = usageNumbers(result.usage);
       usage.prompt += spent.prompt;
       usage.completion += spent.completion;
@@ -251,32 +333,13 @@ export async function runBrowserTurn(input: BrowserTurnInput, deps: BrowserTurnD
         content: result.content,
         tool_calls: calls.map((entry) => ({ id: entry.id || `${turnId}-${step}-${entry.index}`, type: 'function', function: { name: entry.name, arguments: entry.arguments || '{}' } })),
       });
-      const changedThisRound: string[] = [];
-      let lastResult: { event: RawEvent; message: ChatMessage } | null = null;
-      for (const entry of calls) {
-        const callId = entry.id || `${turnId}-${step}-${entry.index}`;
-        const itemId = turnScopedId(turnId, callId);
-        const args = parsedArguments(entry.arguments);
-        const createdAt = nowText();
-        events.push({ id: `${itemId}:call`, type: 'tool_call', toolCallId: callId, name: entry.name, args, createdAt });
-        // Kept before it runs; a call that waits for the user (an edit to approve, a question) is kept before they see
-        // it, so that it stays in the turn over a reload.
-        const kept = keep(record(null, { status: 'running' }));
-        if (WAITS_FOR_USER.has(entry.name) && !(entry.name !== 'user_ask_question' && input.autoApprove())) await kept;
-        upsertThreadFeedItem(chatId, { id: itemId, type: 'tool', role: 'assistant', name: entry.name, args, status: 'running', createdAt, metadata: { wakeIndex: step } }, { turnId });
-        const outcome = await runAgentTool(
-          { id: itemId, name: entry.name, arguments: entry.arguments },
-          { chatId, turnId, signal, workspace: input.workspace, autoApprove: input.autoApprove() },
-        );
-        upsertThreadFeedItem(chatId, finishedToolItem(itemId, entry.name, outcome, step), { turnId });
-        const resultEvent: RawEvent = { id: `${itemId}:result`, type: 'tool_result', toolCallId: callId, name: entry.name, status: outcome.status, result: outcome.result, createdAt: nowText() };
-        if (outcome.observation) resultEvent.observation = outcome.observation;
-        if (outcome.refused) resultEvent.metadata = { refused: true };
-        events.push(resultEvent);
-        current.push({ role: 'tool', tool_call_id: callId, content: outcome.result });
-        changedThisRound.push(...outcome.changedPaths);
-        lastResult = { event: resultEvent, message: current[current.length - 1] };
-      }
+      const { changedThisRound, lastResult } = await runToolCalls(calls, {
+        input,
+        step,
+        events,
+        current,
+        keepRunning: () => keep(record(null, { status: 'running' })),
+      });
       void keep(record(null, { status: 'running' }));
       // After file changes, where real terminal tools exist, the project is built and the agent reads how it went.
       if (changedThisRound.length > 0 && input.workspace?.buildCheck && lastResult) {
@@ -293,14 +356,13 @@ export async function runBrowserTurn(input: BrowserTurnInput, deps: BrowserTurnD
       status = 'cancelled';
       stopReason = stopReasonOf(signal);
       reply = reply ? `${reply}\n\n${STOPPED_TEXT}` : STOPPED_TEXT;
-      // A call the stop cut short (an approval never answered) gets its result, so the next turn's conversation is whole.
-      for (const call of callsWithoutResult(events)) {
-        events.push({ id: `${String(call.id)}:stopped`, type: 'tool_result', toolCallId: String(call.toolCallId ?? ''), name: String(call.name ?? ''), status: 'error', result: CALL_STOPPED, createdAt: nowText() });
-      }
-      events.push({ id: `${turnId}:stopped`, type: 'message', role: 'assistant', content: reply, createdAt: nowText() });
+      keepStop(events, turnId, reply);
     } else {
       status = 'failed';
       error = (failure as Error)?.message || String(failure);
+      // The reply the failure cut short stays as far as it came: in the chat, over a reload, and in what the next turn
+      // sends, marked as cut so the model does not take it for a whole answer.
+      if (reply.trim()) events.push({ id: `${turnId}:cut`, type: 'message', role: 'assistant', content: reply, createdAt: nowText(), metadata: { cutShort: true } });
     }
   }
 

@@ -1,7 +1,7 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 
 import { hydrateThreadFeed, resetThreadFeedsForTests, threadActiveRun, threadFeedItems } from '../../../src/feed/feedStore';
-import { listHumanGates, resetHumanGatesForTests, resolveHumanGate } from '../../../src/turn/gates/humanGates';
+import { listHumanGates, resolveHumanGate } from '../../../src/turn/gates/humanGates';
 import { applyFeedRecord } from '../../../src/turn/hostTurn/feedRecords';
 import { startRequest } from '../../../src/turn/hostTurn/hostTurnCommands';
 import { hostTurnContext, shownTurnError, transportCode } from '../../../src/turn/hostTurn/hostTurnContext';
@@ -10,31 +10,21 @@ import { resetHostTurnRunsForTests } from '../../../src/turn/hostTurn/hostTurnRu
 import { handleNotify, sealHostTurn } from '../../../src/turn/hostTurn/notices';
 import { handleHostTurnRequest } from '../../../src/turn/hostTurn/requests';
 import { slimToolEvent } from '../../../src/feed/toolSlimming';
-import { getLiveSlot, resetLiveSlotsForTests } from '../../../src/turn/liveSlots';
+import { getLiveSlot } from '../../../src/turn/liveSlots';
 import { lookupPhrase } from '../../../src/turn/tools/toolFaces';
 import type { ToolEvent } from '../../../src/turn/tools/toolEvents';
 import { setChatYolo } from '../../../src/turn/turnSettings';
 import { approvalWords } from '../../../src/views/chat/gates/GateViews';
 import { workspaceStore } from '../../../src/workspace/store';
-import { installScriptedShell, settle, type ScriptedShell } from '../../support/scriptedShell';
+import { keepHostTurnStage } from '../../support/hostTurnStage';
+import { settle } from '../../support/scriptedShell';
 
-let shell: ScriptedShell;
-
-beforeEach(() => {
-  resetThreadFeedsForTests();
-  resetLiveSlotsForTests();
-  resetHumanGatesForTests();
-  resetHostTurnRunsForTests();
-  setChatYolo('c1', false);
-  shell = installScriptedShell({ vantor_host_turn_reply: () => null });
-});
-
-afterEach(() => shell.uninstall());
+const stage = keepHostTurnStage('c1');
 
 const head = { threadId: 'c1', turnId: 't1', sessionId: 's1', assistantLiveId: 'assistant_t1' };
 const feed = (delta: Record<string, unknown>, extra: Record<string, unknown> = {}) => applyFeedRecord({ ...head, ...extra, delta });
 const open = (text = 'Please fix it') => handleNotify({ action: 'host_turn_context', body: { ...head, text } });
-const replies = () => shell.calls.filter((call) => call.cmd === 'vantor_host_turn_reply').map((call) => call.args.request as { requestId: string; payload: Record<string, unknown> });
+const replies = () => stage.shell.calls.filter((call) => call.cmd === 'vantor_host_turn_reply').map((call) => call.args.request as { requestId: string; payload: Record<string, unknown> });
 
 describe('the turn context', () => {
   it.each<[string, Record<string, unknown>, Record<string, unknown>]>([

@@ -1,32 +1,19 @@
 // The window and the phone read a turn's payloads alike, as the core writes them: the same edit approval
 // asks are shown (or not) with the same tool and files on both, the same rounds of reply text stream into
 // both, and a payload under keys the core never writes changes neither.
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 
 import type { EditApprovalAsk, FeedEnvelope, RevealFrameDelta, TextDelta, TurnRequestMetadata } from '../../../src/core/pageRecords.generated';
-import { resetThreadFeedsForTests, threadFeedItems } from '../../../src/feed/feedStore';
+import { threadFeedItems } from '../../../src/feed/feedStore';
 import { emptyThread, shownMessages, withTurnEvent, type PhoneThread } from '../../../src/remotePhone/phoneThread';
-import { listHumanGates, resetHumanGatesForTests } from '../../../src/turn/gates/humanGates';
+import { listHumanGates } from '../../../src/turn/gates/humanGates';
 import { applyFeedRecord } from '../../../src/turn/hostTurn/feedRecords';
-import { resetHostTurnRunsForTests } from '../../../src/turn/hostTurn/hostTurnRuns';
 import { handleNotify } from '../../../src/turn/hostTurn/notices';
 import { handleHostTurnRequest } from '../../../src/turn/hostTurn/requests';
-import { resetLiveSlotsForTests } from '../../../src/turn/liveSlots';
-import { setChatYolo } from '../../../src/turn/turnSettings';
-import { installScriptedShell, settle, type ScriptedShell } from '../../support/scriptedShell';
+import { keepHostTurnStage } from '../../support/hostTurnStage';
+import { settle } from '../../support/scriptedShell';
 
-let shell: ScriptedShell;
-
-beforeEach(() => {
-  resetThreadFeedsForTests();
-  resetLiveSlotsForTests();
-  resetHumanGatesForTests();
-  resetHostTurnRunsForTests();
-  setChatYolo('chat-1', false);
-  shell = installScriptedShell({ vantor_host_turn_reply: () => null });
-});
-
-afterEach(() => shell.uninstall());
+keepHostTurnStage('chat-1');
 
 const chat = 'chat-1';
 

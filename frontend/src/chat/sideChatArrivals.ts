@@ -1,0 +1,63 @@
+// A side chat opened in this window: one the window opened itself takes the focus; one an outside party
+// opened (the command line, an agent) floats only when nothing waits for an answer in the window, and
+// the finished ones that came the same way go to the rail.
+import { useCallback, useRef, type MutableRefObject } from 'react';
+
+import { isChatGenerating } from '../lanes/generatingChats';
+import { hasWaitingRequest } from '../lanes/chatBusy';
+import { windowViewStore } from '../lanes/windowView';
+import { readSideChatOpened } from './floatedRoom';
+import type { RoomsState } from './roomsState';
+
+/** What the seating does that an arrival uses. */
+export interface ArrivalSeating {
+  apply(ids: readonly string[], folders: Record<string, string>): void;
+  refreshRoomsFromSnapshot(): Promise<void>;
+  focusNow(id: string): void;
+  pinSideChat(id: string): void;
+}
+
+/** The handler of a "side chat opened" event. */
+export function useSideChatArrivals(
+  stateRef: MutableRefObject<RoomsState>,
+  update: (change: (s: RoomsState) => RoomsState) => void,
+  { apply, refreshRoomsFromSnapshot, focusNow, pinSideChat }: ArrivalSeating,
+): (payloadValue: unknown) => void {
+  // Side chats an outside party opened (the command line, an agent), while they are open.
+  const arrived = useRef(new Set<string>());
+
+  const handleSideChatOpened = useCallback(
+    (payloadValue: unknown) => {
+      const { id, mine, folder, seated } = readSideChatOpened(payloadValue);
+      if (!id) return;
+      const wasOpen = stateRef.current.openRoomIds.includes(id);
+      const folders = { ...stateRef.current.folders, ...(folder ? { [id]: folder } : {}) };
+      if (Array.isArray(seated)) apply(seated as string[], folders);
+      else {
+        if (folder) update((s) => ({ ...s, folders }));
+        void refreshRoomsFromSnapshot();
+      }
+      if (mine) {
+        arrived.current.delete(id);
+        focusNow(id);
+        return;
+      }
+      if (wasOpen) return;
+      // A chat an outside party opened: the finished ones that came the same way go to the
+      // rail rather than pile up, and it floats only when no approval or question waits in the
+      // window, which a panel could cover; else it waits docked, its tab showing its activity.
+      const open = new Set(stateRef.current.openRoomIds);
+      for (const other of Array.from(arrived.current)) {
+        if (!open.has(other)) arrived.current.delete(other);
+        else if (!stateRef.current.minimized.has(other) && !isChatGenerating(other) && !hasWaitingRequest(other)) pinSideChat(other);
+      }
+      arrived.current.add(id);
+      const waiting = [windowViewStore.get().deskChatId, ...stateRef.current.openRoomIds].some((chat) => chat && chat !== id && hasWaitingRequest(chat));
+      if (waiting) pinSideChat(id);
+      else focusNow(id);
+    },
+    [apply, update, refreshRoomsFromSnapshot, focusNow, pinSideChat],
+  );
+
+  return handleSideChatOpened;
+}
