@@ -9,6 +9,7 @@
 #include "agent/tools/edit/edit_approval_ask.h"
 #include "commands/command_table.h"
 #include "gateway/mirrored_turn_event.h"
+#include "orchestrator/table/job_snapshot.h"
 #include "records/page_typescript.h"
 #include "workspace/desktop_fs_change.h"
 #include "workspace/index_progress.h"
@@ -61,6 +62,8 @@ std::string page_records_typescript() {
       "WorkspaceIndexProgress", "The payload of a \"vantor://workspace-index-progress\" event: how far an index rebuild is.");
   module.add<gateway::MirroredTurnEvent>(
       "MirroredTurnEvent", "A \"host_turn\" event to the remote device: one action of a window's turn and its body.");
+  module.add<orchestrator::table::OrchestratorSnapshot>(
+      "RoduzazedJobTable", "The payload of a \"vantor://roduzazed-changed\" event: the live count and every job of the table.");
   module.add_commands(page_commands());
   return module.text();
 }

@@ -52,6 +52,7 @@
 #include "commands/orchestrator/job_control_commands.h"
 #include "commands/orchestrator/job_start_commands.h"
 #include "commands/orchestrator/lite_commands.h"
+#include "orchestrator/table/job_snapshot.h"
 #include "commands/snippets/snippet_commands.h"
 #include "commands/split/split_commands.h"
 #include "commands/terminal/cli_wrapper_commands.h"
@@ -116,7 +117,8 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_roduzazed_coding_reply", sync_command<Arg<"request", RoduzazedCodingReplyRequest>, &roduzazed_coding_reply>),
     command("vantor_roduzazed_coding_ready", sync_command<Arg<"request", RoduzazedCodingReadyRequest>, &roduzazed_coding_ready>),
     command("vantor_roduzazed_job_wakes", sync_command<Arg<"request", RoduzazedJobWakesRequest>, &roduzazed_job_wakes>),
-    command("vantor_roduzazed_snapshot", sync_command<NoArgs, &roduzazed_snapshot>),
+    command("vantor_roduzazed_snapshot", sync_command<NoArgs, &roduzazed_snapshot>,
+            answers<orchestrator::table::OrchestratorSnapshot>),
     command("vantor_roduzazed_seal_exists", sync_command<Arg<"request", RoduzazedSealExistsRequest>, &roduzazed_seal_exists>,
             answers<bool>),
     command("vantor_roduzazed_lite_set_briefing",

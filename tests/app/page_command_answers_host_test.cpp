@@ -15,6 +15,7 @@
 #include "support/json.h"
 #include "system/stub_program.h"
 #include "testing/host_test.h"
+#include "testing/roduzazed_job_fixture.h"
 
 namespace quorvex::app {
 namespace {
@@ -113,6 +114,7 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
       {"vantor_command_exists", Json{{"cmd", "no-such-program-here"}}},
       {"vantor_roduzazed_seal_exists", Json{{"request", {{"jobId", "job-none"}, {"projectFolder", ""}}}}},
       {"vantor_roduzazed_cancel", Json::object()},
+      {"vantor_roduzazed_snapshot", Json::object()},
       {"vantor_workspace_brain_sqlite_exists", Json::object()},
       {"vantor_workspace_blocks_sqlite_exists", Json::object()},
       {"vantor_reset_workspace_brain_cache", Json::object()},
@@ -214,6 +216,36 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
   for (const commands::CommandDefinition& command : commands::listed_commands()) {
     if (command.answer.schema != nullptr) EXPECT_TRUE(called.contains(std::string(command.name))) << command.name << " is not called";
   }
+}
+
+// The Roduzazed table as the page hears it, with a job in it: the snapshot command's answer and every
+// "vantor://roduzazed-changed" payload of a job that ran to its end have the shape the page's record of the
+// table names, while the job is listed and once it has left.
+class PageRoduzazedTable : public testing::RoduzazedJobTest {};
+
+TEST_F(PageRoduzazedTable, TheSnapshotAndEveryChangeHaveTheTablesShape) {
+  scripts_.driver(testing::blocked_reply("Needs a currency.", "Which currency should the total use?"));
+  const testing::StartedJob job = start_job("Show the total in the user's currency.");
+  ASSERT_FALSE(job.id.empty());
+  (void)wait_finished(job.id);
+  const commands::CommandDefinition* command = listed("vantor_roduzazed_snapshot");
+  ASSERT_NE(command, nullptr);
+  ASSERT_NE(command->answer.schema, nullptr);
+  const Json schema = command->answer.schema();
+  // A job that ended has left the table; the changes told of it while it ran.
+  const Json table = snapshot();
+  std::string path;
+  EXPECT_TRUE(fits(table, schema, path)) << table.dump() << " at " << path;
+  const std::vector<Json> changes = events_named("vantor://roduzazed-changed");
+  ASSERT_FALSE(changes.empty());
+  bool listed_the_job = false;
+  for (const Json& event : changes) {
+    const Json& payload = event.at("payload");
+    listed_the_job |= !job_entry(payload, job.id).is_null();
+    path.clear();
+    EXPECT_TRUE(fits(payload, schema, path)) << payload.dump() << " at " << path;
+  }
+  EXPECT_TRUE(listed_the_job);
 }
 
 }  // namespace

@@ -105,6 +105,10 @@ TEST(PageRecords, NameTheKeysTheCoreWrites) {
            "  readonly triage?: boolean | null;\n"
            "  readonly triageMode?: string | null;\n"
            "}\n",
+           "export interface RoduzazedJobTable {\n"
+           "  readonly runningCount: number;\n"
+           "  readonly jobs: readonly { readonly blocker?: string | null; ",
+           "export const readRoduzazedJobTable = (value: unknown): RoduzazedJobTable | null =>\n",
            "export const readTextDelta = (value: unknown): TextDelta | null =>\n",
            "export const readTurnRequestMetadata = (value: unknown): TurnRequestMetadata | null =>\n",
            "export const readHostTurnContextHead = (value: unknown): HostTurnContextHead | null =>\n",

@@ -209,6 +209,17 @@ export const MirroredTurnEventSchema = {"additionalProperties":false,"properties
 export const readMirroredTurnEvent = (value: unknown): MirroredTurnEvent | null =>
   readRecord<MirroredTurnEvent>(value, MirroredTurnEventSchema);
 
+/** The payload of a "vantor://roduzazed-changed" event: the live count and every job of the table. */
+export interface RoduzazedJobTable {
+  readonly runningCount: number;
+  readonly jobs: readonly { readonly blocker?: string | null; readonly briefing?: string | null; readonly diskPulse: { readonly addedLines: number; readonly created: number; readonly deleted: number; readonly edited: number; readonly files: number; readonly hasActivity: boolean; readonly removedLines: number; }; readonly finishedAtMs?: number | null; readonly handbackTrigger?: string | null; readonly hasSeal: boolean; readonly id: string; readonly kind: string; readonly liveActor?: string | null; readonly outcomeIntent: string; readonly pauseReason?: string | null; readonly projectFolder: string; readonly receiptMustContain?: string | null; readonly receiptPath?: string | null; readonly rounds: number; readonly runOwner: string; readonly startedAtMs: number; readonly status: string; readonly summary: string; readonly threadId?: string | null; readonly threadIdB?: string | null; readonly usage: { readonly cachedTokens: number; readonly completionTokens: number; readonly cost: number; readonly promptTokens: number; readonly totalTokens: number; readonly wakeCount: number; }; }[];
+}
+
+export const RoduzazedJobTableSchema = {"additionalProperties":false,"properties":{"jobs":{"items":{"additionalProperties":false,"properties":{"blocker":{"type":"string"},"briefing":{"type":"string"},"diskPulse":{"additionalProperties":false,"properties":{"addedLines":{"type":"integer"},"created":{"type":"integer"},"deleted":{"type":"integer"},"edited":{"type":"integer"},"files":{"type":"integer"},"hasActivity":{"type":"boolean"},"removedLines":{"type":"integer"}},"required":["created","edited","deleted","files","addedLines","removedLines","hasActivity"],"type":"object"},"finishedAtMs":{"type":"integer"},"handbackTrigger":{"type":"string"},"hasSeal":{"type":"boolean"},"id":{"type":"string"},"kind":{"type":"string"},"liveActor":{"type":"string"},"outcomeIntent":{"type":"string"},"pauseReason":{"type":"string"},"projectFolder":{"type":"string"},"receiptMustContain":{"type":"string"},"receiptPath":{"type":"string"},"rounds":{"type":"integer"},"runOwner":{"type":"string"},"startedAtMs":{"type":"integer"},"status":{"type":"string"},"summary":{"type":"string"},"threadId":{"type":"string"},"threadIdB":{"type":"string"},"usage":{"additionalProperties":false,"properties":{"cachedTokens":{"type":"integer"},"completionTokens":{"type":"integer"},"cost":{"type":"number"},"promptTokens":{"type":"integer"},"totalTokens":{"type":"integer"},"wakeCount":{"type":"integer"}},"required":["promptTokens","completionTokens","totalTokens","cachedTokens","wakeCount","cost"],"type":"object"}},"required":["id","status","outcomeIntent","summary","projectFolder","runOwner","kind","rounds","startedAtMs","hasSeal","diskPulse","usage"],"type":"object"},"type":"array"},"runningCount":{"type":"integer"}},"required":["runningCount","jobs"],"type":"object"} as const;
+
+export const readRoduzazedJobTable = (value: unknown): RoduzazedJobTable | null =>
+  readRecord<RoduzazedJobTable>(value, RoduzazedJobTableSchema);
+
 /** What each command reads: its arguments, as the core reads them. */
 export interface PageCommandArgs {
   readonly vantor_chat_lane_unseat_side: {
@@ -699,7 +710,7 @@ export interface PageCommandAnswers {
   readonly vantor_roduzazed_coding_reply: unknown;
   readonly vantor_roduzazed_coding_ready: unknown;
   readonly vantor_roduzazed_job_wakes: unknown;
-  readonly vantor_roduzazed_snapshot: unknown;
+  readonly vantor_roduzazed_snapshot: { readonly jobs: readonly { readonly blocker?: string | null; readonly briefing?: string | null; readonly diskPulse: { readonly addedLines: number; readonly created: number; readonly deleted: number; readonly edited: number; readonly files: number; readonly hasActivity: boolean; readonly removedLines: number; }; readonly finishedAtMs?: number | null; readonly handbackTrigger?: string | null; readonly hasSeal: boolean; readonly id: string; readonly kind: string; readonly liveActor?: string | null; readonly outcomeIntent: string; readonly pauseReason?: string | null; readonly projectFolder: string; readonly receiptMustContain?: string | null; readonly receiptPath?: string | null; readonly rounds: number; readonly runOwner: string; readonly startedAtMs: number; readonly status: string; readonly summary: string; readonly threadId?: string | null; readonly threadIdB?: string | null; readonly usage: { readonly cachedTokens: number; readonly completionTokens: number; readonly cost: number; readonly promptTokens: number; readonly totalTokens: number; readonly wakeCount: number; }; }[]; readonly runningCount: number; };
   readonly vantor_roduzazed_seal_exists: boolean;
   readonly vantor_roduzazed_lite_set_briefing: unknown;
   readonly vantor_desktop_platform: string;

@@ -218,7 +218,7 @@ export class RoduzazedJobStore {
   private receive(event: RoduzazedEvent): void {
     if ('changed' in event) {
       const payload = event.changed;
-      if (isObject(payload) && Array.isArray(payload.jobs)) {
+      if (payload) {
         this.takeList(readRoduzazedSnapshot(payload).jobs, payload.jobs);
         this.merge();
       }

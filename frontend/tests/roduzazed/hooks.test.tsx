@@ -6,6 +6,7 @@ import { createRoduzazedJobStore, useLiveLiteJob, useRoduzazedJobs, type Roduzaz
 import { useRoduzazedRunOpenPrompt, type RunRooms } from '../../src/roduzazed/runActions';
 import { resetRoduzazedSidebarForTests, SIDEBAR_DISMISSED_KEY, useRoduzazedSidebarOpen } from '../../src/roduzazed/sidebarOpen';
 import { promptRoduzazedRunOpen } from '../../src/roduzazed/windowEvents';
+import { coreTable } from '../support/roduzazedTable';
 import { installScriptedShell, settle, type ScriptedShell } from '../support/scriptedShell';
 import { testRoot } from '../support/testRoot';
 
@@ -64,7 +65,7 @@ describe('useRoduzazedJobs', () => {
     expect([view!.runningJobs, view!.heldJobs, view!.pastJobs].map((jobs) => jobs.map((job) => job.id))).toEqual([['r', 'l'], ['h', 'lh'], ['p']]);
     expect(view!.runningCount).toBe(1);
 
-    act(() => shell!.emit('vantor://roduzazed-changed', { jobs: [{ id: 'r', status: 'done', startedAtMs: 3, finishedAtMs: 4 }] }));
+    act(() => shell!.emit('vantor://roduzazed-changed', coreTable([{ id: 'r', status: 'done', startedAtMs: 3, finishedAtMs: 4 }])));
     await act(() => settle());
     // The core's next snapshot still lists the job as running: the settled record stands.
     expect(view!.pastJobs.map((job) => job.id)).toEqual(['r', 'p']);
@@ -101,7 +102,7 @@ describe('useLiveLiteJob', () => {
     listing = [{ id: 'L2', status: 'running', kind: 'lite', threadId: 'chat-a' }];
     await act(() => store.refresh());
     expect(lite).toBe('L2');
-    act(() => shell!.emit('vantor://roduzazed-changed', { jobs: [{ id: 'L2', status: 'done', kind: 'lite', threadId: 'chat-a' }] }));
+    act(() => shell!.emit('vantor://roduzazed-changed', coreTable([{ id: 'L2', status: 'done', kind: 'lite', threadId: 'chat-a' }])));
     expect(lite).toBeNull();
   });
 });

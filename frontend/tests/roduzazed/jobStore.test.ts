@@ -3,6 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { normaliseRoduzazedJob, type RoduzazedJob } from '../../src/roduzazed/jobRecord';
 import { shelve } from '../../src/roduzazed/jobMerge';
 import { createRoduzazedJobStore, type RoduzazedJobStore } from '../../src/roduzazed/jobStore';
+import { coreTable } from '../support/roduzazedTable';
 import { installScriptedShell, settle, type ScriptedShell } from '../support/scriptedShell';
 
 const CHANGED = 'vantor://roduzazed-changed';
@@ -71,7 +72,7 @@ describe('the job list', () => {
   it('keeps a settled record over a live one that arrives later', async () => {
     let listing: Entry[] = [];
     const { store, shell } = await storeOn(() => listing);
-    shell.emit(CHANGED, { runningCount: 0, jobs: [{ id: 'j1', status: 'done', summary: 'Shipped.', startedAtMs: 1 }] });
+    shell.emit(CHANGED, coreTable([{ id: 'j1', status: 'done', summary: 'Shipped.', startedAtMs: 1 }]));
     await settle();
     listing = [{ id: 'j1', status: 'running', startedAtMs: 1 }];
     await store.refresh();
@@ -111,7 +112,7 @@ describe('the job list', () => {
     expect(ids(store)).toEqual([]);
 
     await store.refresh();
-    shell.emit(CHANGED, { jobs: listing });
+    shell.emit(CHANGED, coreTable(listing));
     await settle();
     expect(ids(store)).toEqual([]);
 
@@ -196,14 +197,17 @@ describe('the job list', () => {
   it('takes a changed list at once: paused and settled jobs to the shelf, active ones live', async () => {
     const { store, shell } = await storeOn(() => []);
     shell.handle('vantor_roduzazed_snapshot', () => new Promise(() => {}));
-    shell.emit(CHANGED, {
-      runningCount: 1,
-      jobs: [
-        { id: 'a', status: 'running', startedAtMs: 3 },
-        { id: 'b', status: 'paused', startedAtMs: 2 },
-        { id: 'c', status: 'cancelled', startedAtMs: 1 },
-      ],
-    });
+    shell.emit(
+      CHANGED,
+      coreTable(
+        [
+          { id: 'a', status: 'running', startedAtMs: 3 },
+          { id: 'b', status: 'paused', startedAtMs: 2 },
+          { id: 'c', status: 'cancelled', startedAtMs: 1 },
+        ],
+        1,
+      ),
+    );
     expect(store.get().jobs.map((job) => [job.id, job.status])).toEqual([
       ['a', 'running'],
       ['b', 'paused'],

@@ -16,6 +16,7 @@ import {
   subscribeRoduzazedEvents,
   type RoduzazedEvent,
 } from '../../src/roduzazed/roduzazedCommands';
+import { coreTable } from '../support/roduzazedTable';
 import { installScriptedShell, settle, type ScriptedShell } from '../support/scriptedShell';
 
 let shell: ScriptedShell | null = null;
@@ -236,14 +237,26 @@ describe('the job events', () => {
     const seen: RoduzazedEvent[] = [];
     const stop = subscribeRoduzazedEvents((event) => seen.push(event));
     await settle();
-    shell!.emit('vantor://roduzazed-changed', { jobs: [] });
+    const table = coreTable([{ id: 'j1', status: 'running', threadId: 't-a' }], 1);
+    shell!.emit('vantor://roduzazed-changed', table);
     shell!.emit('vantor://roduzazed-finished', { jobId: 'j1' }, 'other-window');
     shell!.emit('vantor://roduzazed-paused', undefined);
     shell!.emit('vantor://roduzazed-wake', { wakeId: 'w' });
-    expect(seen).toEqual([{ changed: { jobs: [] } }, { finished: { jobId: 'j1' } }, { paused: null }, { wake: { wakeId: 'w' } }]);
+    // A table the core's record does not describe (a member of another type, one it always writes left
+    // out) is heard as no table.
+    shell!.emit('vantor://roduzazed-changed', { ...table, runningCount: 'one' });
+    shell!.emit('vantor://roduzazed-changed', { jobs: [] });
+    expect(seen).toEqual([
+      { changed: table },
+      { finished: { jobId: 'j1' } },
+      { paused: null },
+      { wake: { wakeId: 'w' } },
+      { changed: null },
+      { changed: null },
+    ]);
     stop();
     shell!.emit('vantor://roduzazed-wake', { wakeId: 'w2' });
-    expect(seen).toHaveLength(4);
+    expect(seen).toHaveLength(6);
     expect(shell!.listenerCount('vantor://roduzazed-wake')).toBe(0);
   });
 

@@ -70,8 +70,10 @@ ToolResult mcp_call_observation(const ToolCall& call, std::string_view mode, std
                                 std::string_view server_name, std::string_view tool, std::string_view content,
                                 const std::optional<std::string>& error) {
   ToolResult result = tool_result_head(call, "mcp");
-  result.body = records::to_json_value(McpCallBody{std::string(mode), std::string(server), std::string(server_name),
-                                                   std::string(tool), std::string(content), error, {}});
+  McpCallBody body{std::string(mode), std::string(server), std::string(server_name), std::string(tool), std::string(content),
+                   error, {}};
+  result.body = records::to_json_value(body);
+  result.answer = make_tool_answer(std::move(body));
   return result;
 }
 

@@ -32,10 +32,11 @@ struct McpCallBody {
   std::string content;
   std::optional<std::string> error;
   std::string display_result;  // `displayResult`, only read
+  bool operator==(const McpCallBody&) const = default;
 };
 const records::RecordDescription<McpCallBody>& describe(records::Tag<McpCallBody>);
 
-// The head of the call, `wireKind` "mcp", and the body above.
+// The head of the call, `wireKind` "mcp", and the body above; its answer the body.
 ToolResult mcp_call_observation(const ToolCall& call, std::string_view mode, std::string_view server,
                                 std::string_view server_name, std::string_view tool, std::string_view content,
                                 const std::optional<std::string>& error);

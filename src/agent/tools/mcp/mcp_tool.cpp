@@ -17,9 +17,10 @@ namespace quorvex::tools {
 namespace {
 
 FiredToolCall mcp_restated_call(const ToolResult& result, const std::string& name) {
+  const McpCallBody call = result_record<McpCallBody>(result);
   Json arguments = Json::object();
-  if (std::string server = trimmed(result.text("server")); !server.empty()) arguments["server"] = server;
-  if (std::string tool = trimmed(result.text("tool")); !tool.empty()) arguments["tool"] = tool;
+  if (std::string server = trimmed(call.server); !server.empty()) arguments["server"] = server;
+  if (std::string tool = trimmed(call.tool); !tool.empty()) arguments["tool"] = tool;
   return {fired_canonical_name_or(name, "mcp_call"), mint_wire_arguments(arguments), false};
 }
 
@@ -47,7 +48,7 @@ constexpr ToolDeclaration kMcpTools[] = {
 
 // An MCP call's receipt, failed or not: the server, the tool and how it went.
 std::vector<RoundSummaryItem> mcp_receipt_lines(const ToolResult& result, bool) {
-  return {mcp_summary_line(read_tool_input_or_empty<McpCallBody>(result.body))};
+  return {mcp_summary_line(result_record<McpCallBody>(result))};
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "agent/tools/terminal/terminal_control_result.h"
 
+#include "agent/tools/shared/change_summary/change_summary.h"
 #include "records/record_json.h"
+#include "support/text.h"
 
 namespace quorvex::tools {
 
@@ -21,6 +23,10 @@ void put_terminal_control_result(ToolResult& result, const TerminalControlResult
   // Named first: the loop would outlive a temporary whose members it walks.
   const Json members = records::to_json_value(record);
   for (const auto& [key, value] : members.items()) result.body[key] = value;
+  ChangeSummaryFacts shown;
+  shown.command = trimmed(record.command);
+  shown.terminal_verb = trimmed(record.terminal_verb);
+  result.answer = make_tool_answer(record, std::move(shown));
 }
 
 const records::RecordDescription<TerminalControlObservation>& describe(records::Tag<TerminalControlObservation>) {

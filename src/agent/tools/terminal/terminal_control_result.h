@@ -16,10 +16,12 @@ struct TerminalControlResult {
   std::string terminal_status;
   std::string command;       // left out of the result when empty
   std::string receipt_text;  // a send's text of the boundary; left out when empty
+  bool operator==(const TerminalControlResult&) const = default;
 };
 const records::RecordDescription<TerminalControlResult>& describe(records::Tag<TerminalControlResult>);
 
-// Adds {terminalVerb, sessionId, terminalStatus, command?, receiptText?} to the result's members.
+// Adds {terminalVerb, sessionId, terminalStatus, command?, receiptText?} to the result's members; its
+// answer the record and what the receipt reads of it (ChangeSummaryFacts), the same as read from them.
 void put_terminal_control_result(ToolResult& result, const TerminalControlResult& record);
 
 // What the receipt observes: {kind: the call's name, sessionId, terminalStatus, command (also when empty)}.

@@ -97,7 +97,7 @@ std::vector<RoundSummaryItem> terminal_run_receipt_lines(const ToolResult& resul
 // A send or stop's receipt: its verb, nothing for one that failed.
 std::vector<RoundSummaryItem> terminal_control_receipt_lines(const ToolResult& result, bool failed) {
   if (failed) return {summary::NothingToReport{}};
-  return note_receipt_lines(terminal_control_verb_line(read_tool_input_or_empty<ChangeSummaryFacts>(result.body)));
+  return note_receipt_lines(terminal_control_verb_line(result_record<ChangeSummaryFacts>(result)));
 }
 
 }  // namespace

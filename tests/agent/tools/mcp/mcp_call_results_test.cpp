@@ -11,6 +11,8 @@
 #include "support/text_clip.h"
 #include "agent/core/arguments/tool_input.h"
 #include "agent/core/tool_result.h"
+#include "agent/core/tool_unit.h"
+#include "agent/tools/mcp/mcp_tool.h"
 
 namespace quorvex::tools {
 namespace {
@@ -46,6 +48,29 @@ TEST(McpCallObservation, HoldsOnlyTheGivenMembers) {
   const Json empty_error = tool_result_json(mcp_call_observation(call(), "call", " ", "", "", "", std::string()));
   EXPECT_EQ(empty_error["error"], "");
   EXPECT_EQ(empty_error["server"], " ");
+}
+
+// The result keeps its body as its answer, the same as read back from its members: its receipt line and
+// the call it is restated as are the same read either way.
+TEST(McpCallObservation, TheResultsAnswerIsItsBodyAsReadBack) {
+  const ToolResult results[] = {
+      mcp_call_observation(call(), "call", "", "", "search", "", std::string("server not configured")),
+      mcp_call_observation(call(), "discover", " gh ", "GitHub", "discover", "# GitHub", std::nullopt),
+      mcp_call_observation(call(), "call", " ", "", "", "", std::string()),
+  };
+  const ToolFamily& family = mcp_tool_family();
+  for (const ToolResult& result : results) {
+    const ToolResult read = tool_result_from_json(tool_result_json(result));
+    ASSERT_NE(result.answer_as<McpCallBody>(), nullptr) << result.body.dump();
+    EXPECT_EQ(*result.answer_as<McpCallBody>(), read_tool_input_or_empty<McpCallBody>(read.body)) << result.body.dump();
+    for (bool failed : {false, true}) {
+      EXPECT_EQ(family.receipt_lines(result, failed), family.receipt_lines(read, failed)) << result.body.dump();
+    }
+    const FiredToolCall typed = family.restated_call(result, "mcp.call");
+    const FiredToolCall as_read = family.restated_call(read, "mcp.call");
+    EXPECT_EQ(typed.name, as_read.name);
+    EXPECT_EQ(typed.arguments, as_read.arguments) << result.body.dump();
+  }
 }
 
 McpServerPayload payload(std::string id, std::optional<std::string> name,

@@ -9,6 +9,7 @@
 #include "agent/core/tool_result.h"
 #include "agent/tools/shared/result_checks/result_checks.h"
 #include "agent/tools/shared/result_texts/tool_result_texts.h"
+#include "agent/tools/terminal/terminal_control_result.h"
 #include "agent/tools/terminal/terminal_results.h"
 #include "agent/tools/terminal/terminal_tool.h"
 #include "records/record_json.h"
@@ -300,6 +301,29 @@ TEST(TerminalToolResultAnswer, TheReadersTakeTheAnswerTheRunLeft) {
   result.answer.reset();
   EXPECT_TRUE(tool_result_rejected(result));
   EXPECT_EQ(running_terminal_url(std::vector<ToolResult>{result}), "");
+}
+
+// A send or stop's result keeps its record and what its receipt reads of it as its answer, the same as
+// read from the members it wrote.
+TEST(TerminalToolResultAnswer, ASendOrStopIsReadFromItsRecord) {
+  const TerminalControlResult records[] = {
+      {"stop", "desktoppty_a", "stopped", " npm run dev ", ""},
+      {"send", "desktoppty_b", "running", "", "Proceed? y"},
+      {" send ", "", "", "", ""},
+  };
+  const ToolFamily& family = terminal_control_tool_family();
+  for (const TerminalControlResult& record : records) {
+    ToolResult result = tool_result_head({"c1", "terminal_stop", "t1", Json::object()}, "terminal_control");
+    put_terminal_control_result(result, record);
+    const ToolResult read = tool_result_from_json(tool_result_json(result));
+    ASSERT_NE(result.answer_as<TerminalControlResult>(), nullptr) << record.terminal_verb;
+    EXPECT_EQ(*result.answer_as<TerminalControlResult>(), record);
+    EXPECT_EQ(*result.answer_as<ChangeSummaryFacts>(), read_tool_input_or_empty<ChangeSummaryFacts>(read.body))
+        << record.terminal_verb;
+    for (bool failed : {false, true}) {
+      EXPECT_EQ(family.receipt_lines(result, failed), family.receipt_lines(read, failed)) << record.terminal_verb;
+    }
+  }
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ RoundSummaryItem research_receipt_line(const ResearchReceiptResult& result) {
 
 std::vector<RoundSummaryItem> research_receipt_lines(const ToolResult& result, bool failed) {
   if (failed) return {summary::NothingToReport{}};
-  return {research_receipt_line(read_tool_input_or_empty<ResearchReceiptResult>(result.body))};
+  return {research_receipt_line(result_record<ResearchReceiptResult>(result))};
 }
 
 }  // namespace quorvex::tools

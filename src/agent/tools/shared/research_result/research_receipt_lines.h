@@ -17,6 +17,7 @@ struct ResearchReceiptResult {
   std::string query;                 // trimmed
   std::string content;               // trimmed
   std::string display_result;        // "displayResult", trimmed
+  bool operator==(const ResearchReceiptResult&) const = default;
 };
 const records::RecordDescription<ResearchReceiptResult>& describe(records::Tag<ResearchReceiptResult>);
 

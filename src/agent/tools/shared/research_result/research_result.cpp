@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "agent/tools/shared/research_result/research_receipt_lines.h"
+#include "support/text.h"
+
 namespace quorvex::tools {
 
 ToolResult research_tool_result(const ToolCall& call, const ResearchResult& research) {
@@ -10,6 +13,11 @@ ToolResult research_tool_result(const ToolCall& call, const ResearchResult& rese
   if (!research.queries.empty()) result.body.emplace("query", research.queries.front());
   if (!research.content.empty()) result.body.emplace("content", research.content);
   if (research.error) result.body.emplace("error", *research.error);
+  ResearchReceiptResult shown;
+  shown.queries = collect_nonempty_trimmed(research.queries);
+  if (!research.queries.empty()) shown.query = trimmed(research.queries.front());
+  shown.content = trimmed(research.content);
+  result.answer = make_tool_answer(std::move(shown));
   return result;
 }
 

@@ -25,7 +25,8 @@ struct ResearchResult {
 };
 
 // The head of the result that answers `call`, then "queries", "query" (the first) when there is
-// one, "content" when not empty, "error" when given.
+// one, "content" when not empty, "error" when given. Its answer is what its receipt reads of it
+// (ResearchReceiptResult), the same as read from those members.
 ToolResult research_tool_result(const ToolCall& call, const ResearchResult& research);
 
 // The observation of a finished research call's receipt. Its description writes {kind, queries, query,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "agent/core/arguments/tool_input.h"
+#include "agent/tools/shared/research_result/research_result.h"
 
 namespace quorvex::tools {
 namespace {
@@ -34,6 +35,28 @@ TEST(ResearchReceiptLines, ResearchLines) {
 
   EXPECT_TRUE(std::holds_alternative<summary::NothingToReport>(
       research_line_of({{"queries", Json::array({" ", 4})}, {"query", ""}})));
+}
+
+// A research call's result keeps what its receipt reads of it as its answer: the same as read from its
+// members, so its receipt lines are the same read either way.
+TEST(ResearchReceiptLines, TheResultsAnswerIsWhatItsReceiptReads) {
+  const ToolCall call{"r1", "web_research", "t1", Json::object()};
+  const ResearchResult results[] = {
+      {"research", {" rust async ", " ", "tokio"}, " brief\n", std::nullopt},
+      {"workspace_research", {"  "}, "", std::string("No folder.")},
+      {"research", {}, "", std::nullopt},
+      {"workspace_research", {"where is login"}, "   ", std::nullopt},
+  };
+  for (const ResearchResult& research : results) {
+    const ToolResult result = research_tool_result(call, research);
+    const ToolResult read = tool_result_from_json(tool_result_json(result));
+    ASSERT_NE(result.answer_as<ResearchReceiptResult>(), nullptr) << research.content;
+    EXPECT_EQ(*result.answer_as<ResearchReceiptResult>(), read_tool_input_or_empty<ResearchReceiptResult>(read.body))
+        << research.content;
+    for (bool failed : {false, true}) {
+      EXPECT_EQ(research_receipt_lines(result, failed), research_receipt_lines(read, failed)) << research.content;
+    }
+  }
 }
 
 }  // namespace
