@@ -173,6 +173,14 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
       {"vantor_update_snippet_text", Json{{"id", "stashed"}, {"content", "RATE = 4"}, {"note", "raised"}}},
       {"vantor_set_snippet_agent_visible", Json{{"id", "stashed"}, {"agentVisible", false}}},
       {"vantor_set_snippet_archived", Json{{"id", "stashed"}, {"archived", true}}},
+      // The folder's files: one read, a folder made, listed and taken away again, and the changes reviewed.
+      {"vantor_read_file", Json{{"path", "notes.md"}, {"workspaceRootPath", ""}}},
+      {"vantor_create_folder", Json{{"path", "drafts"}, {"workspaceRootPath", ""}}},
+      {"vantor_list_dir", Json{{"path", ""}, {"workspaceRootPath", ""}}},
+      {"vantor_remove_empty_folder", Json{{"path", "drafts"}, {"workspaceRootPath", ""}}},
+      {"vantor_remove_empty_folder", Json{{"path", "drafts"}, {"workspaceRootPath", ""}}},
+      {"vantor_review_workspace_diffs", Json::object()},
+      {"vantor_review_workspace_diffs", Json{{"args", {{"path", "notes.md"}}}}},
       // The Roduzazed's job controls, of a job that never ran.
       {"vantor_roduzazed_pause_job", Json{{"request", {{"jobId", "job-none"}}}}},
       {"vantor_roduzazed_cancel_job", Json{{"request", {{"jobId", "job-none"}}}}},

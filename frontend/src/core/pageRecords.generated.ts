@@ -754,14 +754,14 @@ export interface PageCommandAnswers {
   readonly vantor_ranked_files: unknown;
   readonly vantor_find_in_files: unknown;
   readonly vantor_workspace_tree_generation: number;
-  readonly vantor_read_file: unknown;
+  readonly vantor_read_file: string;
   readonly vantor_read_files: unknown;
   readonly vantor_write_file: unknown;
-  readonly vantor_create_folder: unknown;
+  readonly vantor_create_folder: null;
   readonly vantor_delete_file: unknown;
-  readonly vantor_remove_empty_folder: unknown;
+  readonly vantor_remove_empty_folder: boolean;
   readonly vantor_move_path: unknown;
-  readonly vantor_list_dir: unknown;
+  readonly vantor_list_dir: string;
   readonly vantor_execute_command: unknown;
   readonly vantor_shell_jail_verdict: unknown;
   readonly vantor_await_terminal_boundary: unknown;
@@ -776,7 +776,7 @@ export interface PageCommandAnswers {
   readonly vantor_stop_cli_wrapper: unknown;
   readonly vantor_read_cli_wrapper: unknown;
   readonly vantor_command_exists: boolean;
-  readonly vantor_review_workspace_diffs: unknown;
+  readonly vantor_review_workspace_diffs: string;
   readonly vantor_run_tool: unknown;
   readonly vantor_build_file_tree: unknown;
   readonly vantor_openai_compatible_models: unknown;
