@@ -181,6 +181,12 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
       {"vantor_remove_empty_folder", Json{{"path", "drafts"}, {"workspaceRootPath", ""}}},
       {"vantor_review_workspace_diffs", Json::object()},
       {"vantor_review_workspace_diffs", Json{{"args", {{"path", "notes.md"}}}}},
+      // An MCP server's secret kept, asked after and cleared, and a server never connected let go of.
+      {"vantor_mcp_setup_store_secret", Json{{"serverId", "notes-server"}, {"envKey", "NOTES_TOKEN"}, {"value", "t0ken"}}},
+      {"vantor_mcp_setup_has_secret", Json{{"serverId", "notes-server"}, {"envKey", "NOTES_TOKEN"}}},
+      {"vantor_mcp_setup_clear_secrets", Json{{"serverId", "notes-server"}}},
+      {"vantor_mcp_setup_has_secret", Json{{"serverId", "notes-server"}, {"envKey", "NOTES_TOKEN"}}},
+      {"vantor_mcp_disconnect", Json{{"serverId", "notes-server"}}},
       // The Roduzazed's job controls, of a job that never ran.
       {"vantor_roduzazed_pause_job", Json{{"request", {{"jobId", "job-none"}}}}},
       {"vantor_roduzazed_cancel_job", Json{{"request", {{"jobId", "job-none"}}}}},

@@ -812,13 +812,13 @@ export interface PageCommandAnswers {
   readonly vantor_list_workspace_mutations: unknown;
   readonly vantor_mark_workspace_mutation_rolled_back: unknown;
   readonly vantor_mcp_server_tools: unknown;
-  readonly vantor_mcp_disconnect: unknown;
+  readonly vantor_mcp_disconnect: null;
   readonly vantor_mcp_setup_run: unknown;
   readonly vantor_mcp_setup_start: unknown;
   readonly vantor_mcp_setup_job_snapshot: unknown;
-  readonly vantor_mcp_setup_store_secret: unknown;
-  readonly vantor_mcp_setup_clear_secrets: unknown;
-  readonly vantor_mcp_setup_has_secret: unknown;
+  readonly vantor_mcp_setup_store_secret: null;
+  readonly vantor_mcp_setup_clear_secrets: null;
+  readonly vantor_mcp_setup_has_secret: boolean;
   readonly vantor_desk_open_folder: { readonly binding: { readonly attached: readonly { readonly folder: string; readonly isWritable: boolean; }[]; readonly chatId: string; readonly main: { readonly folder: string; readonly isWritable: boolean; }; }; readonly deskChatId: string; readonly folder: string; };
   readonly vantor_create_workspace: { readonly active: boolean; readonly rootPath: string; };
   readonly vantor_list_recent_workspaces: unknown;
