@@ -12,6 +12,7 @@
 // PageCommandAnswers test calls those commands and holds their answers to it.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -252,8 +253,10 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_build_file_tree", task_command<Arg<"folder", OptionalText>, &build_file_tree>),
     command("vantor_openai_compatible_models", task_command<ModelListArgs, &openai_compatible_models>),
     command("vantor_llm_side_call", task_command<Arg<"request", LlmSideCallRequest>, &llm_side_call>),
-    command("vantor_provider_keys_read", task_command<NoArgs, &provider_keys_read>),
-    command("vantor_provider_key_store", task_command<ProviderKeyStoreArgs, &provider_key_store>),
+    command("vantor_provider_keys_read", task_command<NoArgs, &provider_keys_read>,
+            answers<std::map<std::string, std::string>>),
+    command("vantor_provider_key_store", task_command<ProviderKeyStoreArgs, &provider_key_store>,
+            answers<void>),
     command("vantor_openrouter_key_check", task_command<Arg<"key", Text>, &openrouter_key_check>),
     // Host turns, Roduzazed and audio
     command("vantor_host_chat_turn_start", task_command<Arg<"request", HostChatTurnStartRequest>, &host_chat_turn_start>),

@@ -187,6 +187,10 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
       {"vantor_mcp_setup_clear_secrets", Json{{"serverId", "notes-server"}}},
       {"vantor_mcp_setup_has_secret", Json{{"serverId", "notes-server"}, {"envKey", "NOTES_TOKEN"}}},
       {"vantor_mcp_disconnect", Json{{"serverId", "notes-server"}}},
+      // The provider keys: none read, one kept, and read again.
+      {"vantor_provider_keys_read", Json::object()},
+      {"vantor_provider_key_store", Json{{"name", "openrouter"}, {"value", "sk-or-test"}}},
+      {"vantor_provider_keys_read", Json::object()},
       // The Roduzazed's job controls, of a job that never ran.
       {"vantor_roduzazed_pause_job", Json{{"request", {{"jobId", "job-none"}}}}},
       {"vantor_roduzazed_cancel_job", Json{{"request", {{"jobId", "job-none"}}}}},

@@ -781,8 +781,8 @@ export interface PageCommandAnswers {
   readonly vantor_build_file_tree: unknown;
   readonly vantor_openai_compatible_models: unknown;
   readonly vantor_llm_side_call: unknown;
-  readonly vantor_provider_keys_read: unknown;
-  readonly vantor_provider_key_store: unknown;
+  readonly vantor_provider_keys_read: Readonly<Record<string, unknown>>;
+  readonly vantor_provider_key_store: null;
   readonly vantor_openrouter_key_check: unknown;
   readonly vantor_host_chat_turn_start: unknown;
   readonly vantor_roduzazed_start: unknown;
