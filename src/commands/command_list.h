@@ -56,6 +56,7 @@
 #include "commands/snippets/snippet_commands.h"
 #include "commands/split/split_commands.h"
 #include "commands/terminal/cli_wrapper_commands.h"
+#include "commands/terminal/terminal_answers.h"
 #include "commands/terminal/terminal_commands.h"
 #include "commands/system/command_exists_command.h"
 #include "commands/system/native_audio_commands.h"
@@ -227,15 +228,18 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_move_path", task_command<MovePathArgs, &move_path>),
     command("vantor_list_dir", task_command<PathInFoldersArgs, &list_dir>,
             answers<std::string>),
-    command("vantor_execute_command", task_command<ExecuteCommandArgs, &execute_command, kWindow>),
-    command("vantor_shell_jail_verdict", task_command<ShellJailVerdictArgs, &shell_jail_verdict>),
+    command("vantor_execute_command", task_command<ExecuteCommandArgs, &execute_command, kWindow>,
+            answers<TerminalStarted>),
+    command("vantor_shell_jail_verdict", task_command<ShellJailVerdictArgs, &shell_jail_verdict>,
+            answers<JailVerdict>),
     command("vantor_await_terminal_boundary",
             task_command<Arg<"sessionId", Text>, &await_terminal_boundary, kWindow>),
     command("vantor_await_terminal_completion",
             task_command<Arg<"sessionId", Text>, &await_terminal_completion, kWindow>),
     command("vantor_send_terminal_input", task_command<SessionInputArgs, &send_terminal_input, kWindow>,
             answers<std::string>),
-    command("vantor_list_terminal_sessions", task_command<NoArgs, &list_terminal_sessions, kWindow>),
+    command("vantor_list_terminal_sessions", task_command<NoArgs, &list_terminal_sessions, kWindow>,
+            answers<std::vector<TerminalListed>>),
     command("vantor_stop_terminal_session",
             task_command<Arg<"sessionId", Text>, &stop_terminal_session, kWindow>,
             answers<std::string>),

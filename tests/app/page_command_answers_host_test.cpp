@@ -192,10 +192,14 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
       {"vantor_provider_keys_read", Json::object()},
       {"vantor_provider_key_store", Json{{"name", "openrouter"}, {"value", "sk-or-test"}}},
       {"vantor_provider_keys_read", Json::object()},
-      // A terminal the window runs in its folder, and a command-line wrapper session: each given input, read and
-      // stopped ("terminal" and "cli" name their session ids). Each report is a JSON document in a string.
+      // The jail's verdicts on a command, a terminal the window runs in its folder and a command-line wrapper
+      // session: each given input, read and stopped ("terminal" and "cli" name their session ids). Each report
+      // is a JSON document in a string.
+      {"vantor_shell_jail_verdict", Json{{"command", "ls"}, {"workspaceRootPath", ""}}},
+      {"vantor_shell_jail_verdict", Json{{"command", "cat /etc/shadow"}, {"workspaceRootPath", ""}}},
       {"vantor_execute_command", Json{{"command", "cat"}, {"workspaceRootPath", ""}}},
       {"vantor_send_terminal_input", Json{{"sessionId", "terminal"}, {"input", "hello\n"}}},
+      {"vantor_list_terminal_sessions", Json::object()},
       {"vantor_read_terminal_session", Json{{"sessionId", "terminal"}}},
       {"vantor_stop_terminal_session", Json{{"sessionId", "terminal"}}},
       {"vantor_start_cli_wrapper", Json{{"command", "cat"}, {"cwd", ""}}},
@@ -234,11 +238,6 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
     if (args.contains("sessionId") && sessions.contains(args["sessionId"].get<std::string>())) {
       args["sessionId"] = sessions[args["sessionId"].get<std::string>()];
     }
-    if (std::string_view(call.name) == "vantor_execute_command") {
-      // What it answers is not described yet: only the session it started is taken.
-      sessions["terminal"] = answer_value(host().call(call.name, args)).value("sessionId", "");
-      continue;
-    }
     const commands::CommandDefinition* command = listed(call.name);
     ASSERT_NE(command, nullptr) << call.name;
     ASSERT_NE(command->answer.schema, nullptr) << call.name << " names no answer";
@@ -246,6 +245,7 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
     const Json answer = answer_value(host().call(call.name, args));
     if (stashed.empty() && std::string_view(call.name) == "vantor_stash_snippet") stashed = answer.value("id", "");
     if (std::string_view(call.name) == "vantor_start_cli_wrapper" && answer.is_string()) sessions["cli"] = answer.get<std::string>();
+    if (std::string_view(call.name) == "vantor_execute_command") sessions["terminal"] = answer.value("sessionId", "");
     if (answer.is_null() && command->answer.or_null) continue;
     std::string path;
     EXPECT_TRUE(fits(answer, command->answer.schema(), path))

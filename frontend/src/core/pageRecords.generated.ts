@@ -762,12 +762,12 @@ export interface PageCommandAnswers {
   readonly vantor_remove_empty_folder: boolean;
   readonly vantor_move_path: unknown;
   readonly vantor_list_dir: string;
-  readonly vantor_execute_command: unknown;
-  readonly vantor_shell_jail_verdict: unknown;
+  readonly vantor_execute_command: { readonly initialStatus: string; readonly sessionId: string; };
+  readonly vantor_shell_jail_verdict: { readonly kind: string; readonly paths?: readonly string[] | null; readonly reason?: string | null; };
   readonly vantor_await_terminal_boundary: unknown;
   readonly vantor_await_terminal_completion: unknown;
   readonly vantor_send_terminal_input: string;
-  readonly vantor_list_terminal_sessions: unknown;
+  readonly vantor_list_terminal_sessions: readonly { readonly command: string; readonly sessionId: string; readonly status: string; }[];
   readonly vantor_stop_terminal_session: string;
   readonly vantor_read_terminal_session: string;
   readonly vantor_start_cli_wrapper: string;
