@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -175,12 +176,46 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
       {"vantor_update_snippet_text", Json{{"id", "stashed"}, {"content", "RATE = 4"}, {"note", "raised"}}},
       {"vantor_set_snippet_agent_visible", Json{{"id", "stashed"}, {"agentVisible", false}}},
       {"vantor_set_snippet_archived", Json{{"id", "stashed"}, {"archived", true}}},
+      // The folder's files: one read, a folder made, listed and taken away again, and the changes reviewed.
+      {"vantor_read_file", Json{{"path", "notes.md"}, {"workspaceRootPath", ""}}},
+      {"vantor_create_folder", Json{{"path", "drafts"}, {"workspaceRootPath", ""}}},
+      {"vantor_list_dir", Json{{"path", ""}, {"workspaceRootPath", ""}}},
+      {"vantor_remove_empty_folder", Json{{"path", "drafts"}, {"workspaceRootPath", ""}}},
+      {"vantor_remove_empty_folder", Json{{"path", "drafts"}, {"workspaceRootPath", ""}}},
+      {"vantor_review_workspace_diffs", Json::object()},
+      {"vantor_review_workspace_diffs", Json{{"args", {{"path", "notes.md"}}}}},
+      // An MCP server's secret kept, asked after and cleared, and a server never connected let go of.
+      {"vantor_mcp_setup_store_secret", Json{{"serverId", "notes-server"}, {"envKey", "NOTES_TOKEN"}, {"value", "t0ken"}}},
+      {"vantor_mcp_setup_has_secret", Json{{"serverId", "notes-server"}, {"envKey", "NOTES_TOKEN"}}},
+      {"vantor_mcp_setup_clear_secrets", Json{{"serverId", "notes-server"}}},
+      {"vantor_mcp_setup_has_secret", Json{{"serverId", "notes-server"}, {"envKey", "NOTES_TOKEN"}}},
+      {"vantor_mcp_disconnect", Json{{"serverId", "notes-server"}}},
+      // The provider keys: none read, one kept, and read again.
+      {"vantor_provider_keys_read", Json::object()},
+      {"vantor_provider_key_store", Json{{"name", "openrouter"}, {"value", "sk-or-test"}}},
+      {"vantor_provider_keys_read", Json::object()},
+      // The jail's verdicts on a command, a terminal the window runs in its folder and a command-line wrapper
+      // session: each given input, read and stopped ("terminal" and "cli" name their session ids). Each report
+      // is a JSON document in a string.
+      {"vantor_shell_jail_verdict", Json{{"command", "ls"}, {"workspaceRootPath", ""}}},
+      {"vantor_shell_jail_verdict", Json{{"command", "cat /etc/shadow"}, {"workspaceRootPath", ""}}},
+      {"vantor_execute_command", Json{{"command", "cat"}, {"workspaceRootPath", ""}}},
+      {"vantor_send_terminal_input", Json{{"sessionId", "terminal"}, {"input", "hello\n"}}},
+      {"vantor_list_terminal_sessions", Json::object()},
+      {"vantor_read_terminal_session", Json{{"sessionId", "terminal"}}},
+      {"vantor_stop_terminal_session", Json{{"sessionId", "terminal"}}},
+      {"vantor_start_cli_wrapper", Json{{"command", "cat"}, {"cwd", ""}}},
+      {"vantor_send_cli_wrapper_input", Json{{"sessionId", "cli"}, {"input", "hello\n"}}},
+      {"vantor_pump_cli_wrapper", Json{{"sessionId", "cli"}}},
+      {"vantor_read_cli_wrapper", Json{{"sessionId", "cli"}}},
+      {"vantor_stop_cli_wrapper", Json{{"sessionId", "cli"}}},
       // The Roduzazed's job controls, of a job that never ran.
       {"vantor_roduzazed_pause_job", Json{{"request", {{"jobId", "job-none"}}}}},
       {"vantor_roduzazed_cancel_job", Json{{"request", {{"jobId", "job-none"}}}}},
   };
   std::set<std::string> called;
   std::string stashed;  // the id of the first snippet stashed
+  std::map<std::string, std::string> sessions;  // the session ids the calls name, by the name they give them
   for (const auto& call : calls) {
     SCOPED_TRACE(call.name);
     Json args = call.args;
@@ -200,13 +235,19 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
                                      ? std::nullopt
                                      : std::optional<std::filesystem::path>(named.empty() ? folder_ : project_folder(named)));
     }
+    if (args.contains("id") && args["id"] == "stashed") args["id"] = stashed;
+    if (args.contains("cwd")) args["cwd"] = folder_;
+    if (args.contains("sessionId") && sessions.contains(args["sessionId"].get<std::string>())) {
+      args["sessionId"] = sessions[args["sessionId"].get<std::string>()];
+    }
     const commands::CommandDefinition* command = listed(call.name);
     ASSERT_NE(command, nullptr) << call.name;
     ASSERT_NE(command->answer.schema, nullptr) << call.name << " names no answer";
-    if (args.contains("id") && args["id"] == "stashed") args["id"] = stashed;
     called.insert(call.name);
     const Json answer = answer_value(host().call(call.name, args));
     if (stashed.empty() && std::string_view(call.name) == "vantor_stash_snippet") stashed = answer.value("id", "");
+    if (std::string_view(call.name) == "vantor_start_cli_wrapper" && answer.is_string()) sessions["cli"] = answer.get<std::string>();
+    if (std::string_view(call.name) == "vantor_execute_command") sessions["terminal"] = answer.value("sessionId", "");
     if (answer.is_null() && command->answer.or_null) continue;
     std::string path;
     EXPECT_TRUE(fits(answer, command->answer.schema(), path))

@@ -135,113 +135,144 @@ export async function keepTurn(copy: unknown, thread: ThreadRecord, history: Pro
   channel.tellSaved(thread.id);
 }
 
-/**
- * Follows the thread store for the working copy `copy`. `onLoaded` runs once the index is in the
- * store (or failed to load).
- */
-export function followBrowserThreadHistory(
-  copy: unknown,
-  options: { history?: Promise<HistoryDatabase>; onLoaded?: () => void } = {},
-): BrowserThreadHistory {
-  const history = options.history ?? pageHistory();
+/** The follower of one working copy's history: what it saw, saves and reads again. */
+class ThreadHistoryFollower implements BrowserThreadHistory {
+  private readonly history: Promise<HistoryDatabase>;
   /** The store's records of each thread when it was last saved or loaded: listed and active. */
-  const seen = new Map<string, { listed?: ThreadRecord; active?: ThreadRecord }>();
-  const deleted = new Set<string>();
+  private readonly seen = new Map<string, { listed?: ThreadRecord; active?: ThreadRecord }>();
+  private readonly deleted = new Set<string>();
   /** The turns of each thread this page knows the history to hold: only these may a save of it remove. */
-  const knownTurns = new Map<string, Set<string>>();
-  const know = (thread: ThreadRecord | undefined) => {
-    if (thread) knownTurns.set(thread.id, new Set([...(knownTurns.get(thread.id) ?? []), ...turnIdsOf(thread)]));
-  };
-  const channel = openHistoryChannel(
-    copy,
-    (threadId) => void readAgain(threadId),
-    (threadIds) => dropDeleted(threadIds),
-  );
-  const due = new Map<string, ThreadRecord>();
-  let saving: Promise<void> | null = null;
-  let live = true;
-  let stopStore: (() => void) | null = null;
-  let stopGenerating: (() => void) | null = null;
+  private readonly knownTurns = new Map<string, Set<string>>();
+  private readonly channel: ReturnType<typeof openHistoryChannel>;
+  private readonly due = new Map<string, ThreadRecord>();
+  private saving: Promise<void> | null = null;
+  private live = true;
+  private stopStore: (() => void) | null = null;
+  private stopGenerating: (() => void) | null = null;
   /** The chat the desk showed with a turn running when the folder's chats loaded, not one of them (yet). */
-  let stray: string | null = null;
+  private stray: string | null = null;
   /** The desk chat the history's tab map names as far as this page knows; a change is saved. */
-  let savedDesk: string | undefined;
-  let tabMapDue = false;
+  private savedDesk: string | undefined;
+  private tabMapDue = false;
+  /** The reads again running now, by thread; one heard of meanwhile runs once more after it. */
+  private readonly reading = new Map<string, { again: boolean; done: Promise<void> }>();
+  private readonly loading: Promise<void>;
 
-  async function saveDue(): Promise<void> {
-    const database = await history;
-    while (due.size > 0 || tabMapDue) {
-      for (let next = due.entries().next(); !next.done; next = due.entries().next()) {
+  constructor(
+    readonly copy: unknown,
+    options: { history?: Promise<HistoryDatabase>; onLoaded?: () => void },
+  ) {
+    this.history = options.history ?? pageHistory();
+    this.channel = openHistoryChannel(
+      copy,
+      (threadId) => void this.readAgain(threadId),
+      (threadIds) => this.dropDeleted(threadIds),
+    );
+    this.loading = this.history
+      .then((database) => database.loadIndex(this.copy))
+      .then(async (index) => {
+        const loaded = threadsOfIndex(index);
+        for (const thread of loaded) this.know(thread);
+        const { threads, changed } = await this.finishAbandoned(loaded);
+        if (this.live) for (const thread of changed) this.schedule(thread.id, thread);
+        return { index, threads };
+      })
+      .then(
+        ({ index, threads }) => {
+          if (!this.live) return;
+          this.savedDesk = index.tabThreadMap[WORKSPACE_TAB];
+          const shown = getThreadState().activeThread;
+          if (shown && isChatGenerating(shown.id) && !threads.some((thread) => thread.id === shown.id)) this.stray = shown.id;
+          setThreadState((s) => withFolderThreads(s, threads, index.tabThreadMap, index.project ?? null), { immediate: true });
+          const state = getThreadState();
+          for (const thread of state.threads) this.seen.set(thread.id, { listed: thread, active: state.activeThread?.id === thread.id ? state.activeThread : undefined });
+        },
+        (error) => console.warn(`${LOG} Failed to load the history index:`, error),
+      )
+      .finally(() => {
+        if (!this.live) return;
+        options.onLoaded?.();
+        this.check();
+        this.stopStore = subscribeThreads(() => this.check());
+        this.stopGenerating = subscribeGeneratingChats(() => this.leaveOtherFolderChat());
+      });
+  }
+
+  private know(thread: ThreadRecord | undefined): void {
+    if (thread) this.knownTurns.set(thread.id, new Set([...(this.knownTurns.get(thread.id) ?? []), ...turnIdsOf(thread)]));
+  }
+
+  private async saveDue(): Promise<void> {
+    const database = await this.history;
+    while (this.due.size > 0 || this.tabMapDue) {
+      for (let next = this.due.entries().next(); !next.done; next = this.due.entries().next()) {
         const [id, thread] = next.value;
-        due.delete(id);
+        this.due.delete(id);
         try {
-          const knownTurnIds = [...(knownTurns.get(id) ?? [])];
-          await database.saveThread(copy, { thread, tabThreadMap: { ...getThreadState().activeThreadIdByTabPath }, knownTurnIds });
+          const knownTurnIds = [...(this.knownTurns.get(id) ?? [])];
+          await database.saveThread(this.copy, { thread, tabThreadMap: { ...getThreadState().activeThreadIdByTabPath }, knownTurnIds });
           // A chat another page deleted is not saved again; this page had not heard of it yet.
-          if (await database.isDeleted(copy, id)) {
-            dropDeleted([id]);
+          if (await database.isDeleted(this.copy, id)) {
+            this.dropDeleted([id]);
             continue;
           }
-          knownTurns.set(id, new Set(turnIdsOf(thread)));
-          channel.tellSaved(id);
+          this.knownTurns.set(id, new Set(turnIdsOf(thread)));
+          this.channel.tellSaved(id);
         } catch (error) {
           console.warn(`${LOG} Failed to save thread:`, id, error);
         }
       }
-      if (!tabMapDue) continue;
-      tabMapDue = false;
+      if (!this.tabMapDue) continue;
+      this.tabMapDue = false;
       try {
-        await database.saveTabMap(copy, { ...getThreadState().activeThreadIdByTabPath });
+        await database.saveTabMap(this.copy, { ...getThreadState().activeThreadIdByTabPath });
       } catch (error) {
         console.warn(`${LOG} Failed to save the tab map:`, error);
       }
     }
   }
 
-  function startSaving(): void {
-    if (!saving) saving = saveDue().finally(() => (saving = null));
+  private startSaving(): void {
+    if (!this.saving) this.saving = this.saveDue().finally(() => (this.saving = null));
   }
 
-  function schedule(id: string, thread: ThreadRecord): void {
-    due.set(id, thread);
-    startSaving();
+  private schedule(id: string, thread: ThreadRecord): void {
+    this.due.set(id, thread);
+    this.startSaving();
   }
 
   /** Schedules a save of every thread whose records changed since they were last seen, and of the tab map when the desk chat changed. */
-  function check(): void {
+  private check(): void {
     const state = getThreadState();
     const desk = state.activeThreadIdByTabPath[WORKSPACE_TAB];
-    if (desk !== savedDesk) {
-      savedDesk = desk;
-      tabMapDue = true;
-      startSaving();
+    if (desk !== this.savedDesk) {
+      this.savedDesk = desk;
+      this.tabMapDue = true;
+      this.startSaving();
     }
     const byId = new Map<string, { listed?: ThreadRecord; active?: ThreadRecord }>();
     for (const thread of state.threads) byId.set(thread.id, { listed: thread });
     if (state.activeThread?.id) byId.set(state.activeThread.id, { ...byId.get(state.activeThread.id), active: state.activeThread });
     for (const [id, records] of byId) {
-      if (deleted.has(id)) continue;
-      const before = seen.get(id);
+      if (this.deleted.has(id)) continue;
+      const before = this.seen.get(id);
       if (before && before.listed === records.listed && before.active === records.active) continue;
-      seen.set(id, records);
+      this.seen.set(id, records);
       const { listed, active } = records;
       const thread: ThreadRecord =
         listed && active && listed !== active ? { ...listed, ...active, turns: mergeTurns(listed.turns ?? [], active.turns ?? []) } : (active ?? listed)!;
       // A thread that never had a turn is not history yet.
       if (!before && (thread.turns?.length ?? 0) === 0) continue;
-      schedule(id, thread);
+      this.schedule(id, thread);
     }
   }
-
-  /** The reads again running now, by thread; one heard of meanwhile runs once more after it. */
-  const reading = new Map<string, { again: boolean; done: Promise<void> }>();
 
   /**
    * A thread another page saved: read again from the history into the store, as known and seen (it is not saved
    * back). With `onlyIfChanged`, only when another page wrote the history since this page last read or wrote it.
    */
-  function readAgain(threadId: string, options: { onlyIfChanged?: boolean } = {}): Promise<void> {
-    const running = reading.get(threadId);
+  readAgain(threadId: string, options: { onlyIfChanged?: boolean } = {}): Promise<void> {
+    const running = this.reading.get(threadId);
     if (running) {
       if (!options.onlyIfChanged) running.again = true;
       return running.done;
@@ -249,39 +280,39 @@ export function followBrowserThreadHistory(
     const entry = { again: false, done: Promise.resolve() };
     entry.done = (async () => {
       try {
-        if (options.onlyIfChanged && !(await (await history).changedElsewhere(copy, threadId).catch(() => true))) return;
+        if (options.onlyIfChanged && !(await (await this.history).changedElsewhere(this.copy, threadId).catch(() => true))) return;
         do {
           entry.again = false;
-          await readOnce(threadId);
-        } while (entry.again && live);
+          await this.readOnce(threadId);
+        } while (entry.again && this.live);
       } finally {
-        reading.delete(threadId);
+        this.reading.delete(threadId);
       }
     })();
-    reading.set(threadId, entry);
+    this.reading.set(threadId, entry);
     return entry.done;
   }
 
-  async function readOnce(threadId: string): Promise<void> {
-    if (!live || deleted.has(threadId)) return;
+  private async readOnce(threadId: string): Promise<void> {
+    if (!this.live || this.deleted.has(threadId)) return;
     let stored: ThreadRecord | undefined;
     try {
-      const database = await history;
-      const found = await database.loadThread(copy, threadId);
+      const database = await this.history;
+      const found = await database.loadThread(this.copy, threadId);
       stored = found ? threadsOfIndex({ threads: [found] })[0] : undefined;
       // A chat another page deleted leaves this page's list too.
-      if (!found && (await database.isDeleted(copy, threadId))) {
-        dropDeleted([threadId]);
+      if (!found && (await database.isDeleted(this.copy, threadId))) {
+        this.dropDeleted([threadId]);
         return;
       }
     } catch (error) {
       console.warn(`${LOG} Failed to read a thread another page saved:`, threadId, error);
       return;
     }
-    if (!live || !stored || deleted.has(threadId)) return;
-    know(stored);
+    if (!this.live || !stored || this.deleted.has(threadId)) return;
+    this.know(stored);
     const next = withStoredThread(getThreadState(), stored);
-    seen.set(threadId, { listed: next.threads.find((thread) => thread.id === threadId), active: next.activeThread?.id === threadId ? next.activeThread : undefined });
+    this.seen.set(threadId, { listed: next.threads.find((thread) => thread.id === threadId), active: next.activeThread?.id === threadId ? next.activeThread : undefined });
     setThreadState(next, { immediate: true });
   }
 
@@ -289,14 +320,14 @@ export function followBrowserThreadHistory(
    * Threads another page deleted: gone from the list, never saved from here again; a desk that showed one shows
    * the folder's desk chat instead (a fresh one when none is left), unless a turn of it runs here.
    */
-  function dropDeleted(threadIds: readonly string[]): void {
-    const gone = new Set(threadIds.filter((id) => id && !deleted.has(id)));
-    if (!live || gone.size === 0) return;
+  private dropDeleted(threadIds: readonly string[]): void {
+    const gone = new Set(threadIds.filter((id) => id && !this.deleted.has(id)));
+    if (!this.live || gone.size === 0) return;
     for (const id of gone) {
-      deleted.add(id);
-      due.delete(id);
-      seen.delete(id);
-      knownTurns.delete(id);
+      this.deleted.add(id);
+      this.due.delete(id);
+      this.seen.delete(id);
+      this.knownTurns.delete(id);
     }
     setThreadState(
       (s) => {
@@ -318,9 +349,9 @@ export function followBrowserThreadHistory(
   }
 
   /** The threads with each turn left unfinished by a page that went away finished as stopped; the threads that changed. */
-  async function finishAbandoned(threads: ThreadRecord[]): Promise<{ threads: ThreadRecord[]; changed: ThreadRecord[] }> {
+  private async finishAbandoned(threads: ThreadRecord[]): Promise<{ threads: ThreadRecord[]; changed: ThreadRecord[] }> {
     if (!threads.some((thread) => (thread.turns ?? []).some(isUnfinished))) return { threads, changed: [] };
-    const running = await chatsRunningOn(copy).catch(() => null);
+    const running = await chatsRunningOn(this.copy).catch(() => null);
     const at = new Date().toISOString();
     const changed: ThreadRecord[] = [];
     const out = threads.map((thread) => {
@@ -332,44 +363,15 @@ export function followBrowserThreadHistory(
     return { threads: out, changed };
   }
 
-  const loading = history
-    .then((database) => database.loadIndex(copy))
-    .then(async (index) => {
-      const loaded = threadsOfIndex(index);
-      for (const thread of loaded) know(thread);
-      const { threads, changed } = await finishAbandoned(loaded);
-      if (live) for (const thread of changed) schedule(thread.id, thread);
-      return { index, threads };
-    })
-    .then(
-      ({ index, threads }) => {
-        if (!live) return;
-        savedDesk = index.tabThreadMap[WORKSPACE_TAB];
-        const shown = getThreadState().activeThread;
-        if (shown && isChatGenerating(shown.id) && !threads.some((thread) => thread.id === shown.id)) stray = shown.id;
-        setThreadState((s) => withFolderThreads(s, threads, index.tabThreadMap, index.project ?? null), { immediate: true });
-        const state = getThreadState();
-        for (const thread of state.threads) seen.set(thread.id, { listed: thread, active: state.activeThread?.id === thread.id ? state.activeThread : undefined });
-      },
-      (error) => console.warn(`${LOG} Failed to load the history index:`, error),
-    )
-    .finally(() => {
-      if (!live) return;
-      options.onLoaded?.();
-      check();
-      stopStore = subscribeThreads(check);
-      stopGenerating = subscribeGeneratingChats(leaveOtherFolderChat);
-    });
-
   /**
    * A chat of the folder before stayed on the desk while its turn ran on (a folder change stops it): once that turn
    * has ended, the desk shows this folder's desk chat, so nothing sent here goes into the other folder's chat.
    */
-  function leaveOtherFolderChat(): void {
+  private leaveOtherFolderChat(): void {
     const state = getThreadState();
     const active = state.activeThread;
-    if (!live || !stray || !active || active.id !== stray || isChatGenerating(active.id)) return;
-    stray = null;
+    if (!this.live || !this.stray || !active || active.id !== this.stray || isChatGenerating(active.id)) return;
+    this.stray = null;
     // A chat new here whose first turn ran on is this folder's: its sealed turn listed it.
     if (state.threads.some((thread) => thread.id === active.id)) return;
     const desk = deskThreadOf(state.threads, {}) ?? freshThreadRecord();
@@ -385,50 +387,61 @@ export function followBrowserThreadHistory(
     );
   }
 
-  const self = { copy, readAgain };
-  current = self;
+  stop(): void {
+    this.live = false;
+    if (current === this) current = null;
+    this.stopStore?.();
+    this.stopGenerating?.();
+    // The saves already due still tell the other pages; the channel closes after them.
+    void this.loading.then(async () => {
+      while (this.saving) await this.saving;
+      this.channel.close();
+    });
+  }
 
-  return {
-    stop() {
-      live = false;
-      if (current === self) current = null;
-      stopStore?.();
-      stopGenerating?.();
-      // The saves already due still tell the other pages; the channel closes after them.
-      void loading.then(async () => {
-        while (saving) await saving;
-        channel.close();
-      });
-    },
-    async settled() {
-      await loading;
-      while (saving) await saving;
-    },
-    updateThread(id, patch) {
-      const change = (thread: ThreadRecord) => (thread.id === id ? { ...thread, ...patch } : thread);
-      setThreadState((s) => ({
-        ...s,
-        threads: s.threads.map(change),
-        threadIndex: s.threadIndex.map((entry) => (entry.id === id ? { ...entry, ...(patch as Partial<ThreadIndexEntry>) } : entry)),
-        activeThread: s.activeThread ? change(s.activeThread) : s.activeThread,
-      }));
-      if (stopStore) check();
-    },
-    async deleteThreads(ids) {
-      const gone = new Set(ids.map((id) => id.trim()).filter(Boolean));
-      if (gone.size === 0) return;
-      for (const id of gone) {
-        deleted.add(id);
-        due.delete(id);
-      }
-      setThreadState((s) => ({
-        ...s,
-        threads: s.threads.filter((thread) => !gone.has(thread.id)),
-        threadIndex: s.threadIndex.filter((entry) => !gone.has(entry.id)),
-      }));
-      const tabThreadMap = Object.fromEntries(Object.entries(getThreadState().activeThreadIdByTabPath).filter(([, id]) => !gone.has(id)));
-      await (await history).deleteThreads(copy, { threadIds: [...gone], tabThreadMap });
-      channel.tellDeleted([...gone]);
-    },
-  };
+  async settled(): Promise<void> {
+    await this.loading;
+    while (this.saving) await this.saving;
+  }
+
+  updateThread(id: string, patch: Partial<ThreadRecord>): void {
+    const change = (thread: ThreadRecord) => (thread.id === id ? { ...thread, ...patch } : thread);
+    setThreadState((s) => ({
+      ...s,
+      threads: s.threads.map(change),
+      threadIndex: s.threadIndex.map((entry) => (entry.id === id ? { ...entry, ...(patch as Partial<ThreadIndexEntry>) } : entry)),
+      activeThread: s.activeThread ? change(s.activeThread) : s.activeThread,
+    }));
+    if (this.stopStore) this.check();
+  }
+
+  async deleteThreads(ids: readonly string[]): Promise<void> {
+    const gone = new Set(ids.map((id) => id.trim()).filter(Boolean));
+    if (gone.size === 0) return;
+    for (const id of gone) {
+      this.deleted.add(id);
+      this.due.delete(id);
+    }
+    setThreadState((s) => ({
+      ...s,
+      threads: s.threads.filter((thread) => !gone.has(thread.id)),
+      threadIndex: s.threadIndex.filter((entry) => !gone.has(entry.id)),
+    }));
+    const tabThreadMap = Object.fromEntries(Object.entries(getThreadState().activeThreadIdByTabPath).filter(([, id]) => !gone.has(id)));
+    await (await this.history).deleteThreads(this.copy, { threadIds: [...gone], tabThreadMap });
+    this.channel.tellDeleted([...gone]);
+  }
+}
+
+/**
+ * Follows the thread store for the working copy `copy`. `onLoaded` runs once the index is in the
+ * store (or failed to load).
+ */
+export function followBrowserThreadHistory(
+  copy: unknown,
+  options: { history?: Promise<HistoryDatabase>; onLoaded?: () => void } = {},
+): BrowserThreadHistory {
+  const follower = new ThreadHistoryFollower(copy, options);
+  current = follower;
+  return follower;
 }

@@ -10,6 +10,7 @@
 #include "agent/core/window_terminal_hosts.h"
 #include "commands/core/call_state.h"
 #include "commands/core/respond.h"
+#include "commands/terminal/terminal_answers.h"
 #include "commands/terminal/terminal_jail.h"
 #include "commands/terminal/terminal_slot_wait.h"
 #include "commands/terminal/window_launch_options.h"
@@ -120,7 +121,7 @@ runtime::Task<void> execute_command(shell::InvokeCall call, ExecuteCommandArgs a
         terminal::emit_window_terminal_packet(sink, label, std::string(terminal::kTerminalCompletionEvent)));
     if (!started.ok()) return Err(started.error());
     tools::announce_unconfined_terminal(*host, sink, label);
-    return Json{{"sessionId", started->session_id}, {"initialStatus", started->status}};
+    return terminal_started_json(TerminalStarted{started->session_id, started->status});
   };
   respond_command_result(call, co_await call.app->runtime().run_blocking(std::move(job)));
 }
@@ -162,8 +163,7 @@ runtime::Task<void> list_terminal_sessions(shell::InvokeCall call) {
     Json sessions = Json::array();
     if (!host) return sessions;
     for (const terminal::TerminalSessionSummary& session : host->list_chat_terminal_sessions("")) {
-      sessions.push_back(
-          {{"sessionId", session.session_id}, {"status", session.status}, {"command", session.command}});
+      sessions.push_back(terminal_listed_json(TerminalListed{session.session_id, session.status, session.command}));
     }
     return sessions;
   };

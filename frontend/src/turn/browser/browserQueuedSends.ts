@@ -44,234 +44,258 @@ const keyOf = (entry: Record<string, unknown>) => String(entry.key ?? '');
 /** This page's name on the queue channels: what a page told itself is not heard as news. */
 const PAGE = `page-${Date.now().toString(36)}-${Math.random().toString(36).slice(2, 10)}`;
 
-/** Keeps the page's queues in the open folder while the page lives; gives the remover. */
-export function keepBrowserQueuedSends(keeping: QueueKeeping): () => void {
-  let live = true;
-  let copy: unknown = keeping.copy() ?? null;
+/** What the page keeps of the folder's queues while it lives. */
+interface KeepingState {
+  live: boolean;
+  copy: unknown;
   /** The folder each chat's queue is kept in. */
-  const owner = new Map<string, unknown>();
+  owner: Map<string, unknown>;
   /** Each chat's queue (its keys) as this page last showed it: a change is told as what it added and removed. */
-  const shown = new Map<string, string[]>();
+  shown: Map<string, string[]>;
   /** Keys this page added or removed (or claims) whose write is not done yet: a read meanwhile does not undo them. */
-  const adding = new Map<string, Map<string, KeptQueuedSend>>();
-  const removing = new Map<string, Set<string>>();
+  adding: Map<string, Map<string, KeptQueuedSend>>;
+  removing: Map<string, Set<string>>;
   /** Chats whose turn runs, or waits to start, in another page on the folder. */
-  let elsewhere = new Set<string>();
+  elsewhere: Set<string>;
   /** Kept queues read before their chat was in the thread store: taken up once it is. */
-  const unlisted = new Map<string, KeptQueue>();
-  let channel: BroadcastChannel | null = null;
+  unlisted: Map<string, KeptQueue>;
+  channel: BroadcastChannel | null;
+  /** One change or read of the kept queues at a time, in the order they were asked for. */
+  serial: <T>(work: () => Promise<T>) => Promise<T>;
+  sendOf: (threadId: string, kept: KeptQueuedSend) => () => unknown;
+}
 
-  // One change or read of the kept queues at a time, in the order they were asked for.
+/** Runs works one at a time, in the order they were asked for, each whether or not the one before failed. */
+function serialWorks(): <T>(work: () => Promise<T>) => Promise<T> {
   let chain: Promise<unknown> = Promise.resolve();
-  const serial = <T>(work: () => Promise<T>): Promise<T> => {
+  return <T>(work: () => Promise<T>): Promise<T> => {
     const next = chain.then(work, work);
     chain = next.catch(() => undefined);
     return next;
   };
+}
 
-  const setOf = <T>(map: Map<string, T>, id: string, make: () => T): T => {
-    let value = map.get(id);
-    if (value === undefined) {
-      value = make();
-      map.set(id, value);
+const setOf = <T>(map: Map<string, T>, id: string, make: () => T): T => {
+  let value = map.get(id);
+  if (value === undefined) {
+    value = make();
+    map.set(id, value);
+  }
+  return value;
+};
+
+const sendOf = (keeping: QueueKeeping) => (threadId: string, kept: KeptQueuedSend) => () =>
+  keeping.send({
+    chatId: threadId,
+    text: kept.content,
+    images: kept.images as ChatSend['images'],
+    modelContent: text(kept.options.modelContent) || undefined,
+    workspaceRoot: text(kept.options.workspaceRoot) || undefined,
+    attachedPaths: strings(kept.options.attachedPaths),
+  });
+
+const isListed = (threadId: string) => getThreadState().threads.some((thread) => thread.id === threadId);
+
+/** Shows the chat's queue as kept, with what this page changed and has not written yet. */
+function show(state: KeepingState, threadId: string, kept: KeptQueue): void {
+  if (!state.live) return;
+  if (!isListed(threadId) && queuedSendsFor(threadId).length === 0) {
+    if (kept.length > 0) state.unlisted.set(threadId, kept);
+    else state.unlisted.delete(threadId);
+    return;
+  }
+  state.unlisted.delete(threadId);
+  const gone = state.removing.get(threadId);
+  const added = state.adding.get(threadId);
+  const next: Record<string, unknown>[] = kept.filter((entry) => !gone?.has(keyOf(entry)));
+  for (const [key, entry] of added ?? []) if (!next.some((kept) => keyOf(kept) === key)) next.push({ ...entry });
+  replaceQueuedSends(threadId, next, state.sendOf);
+  state.shown.set(threadId, queuedSendsFor(threadId).map((entry) => entry.key));
+}
+
+function tell(state: KeepingState, threadId: string): void {
+  state.channel?.postMessage({ threadId, page: PAGE });
+}
+
+/** Reads the chat's kept queue again and shows it. */
+function readAgain(state: KeepingState, threadId: string): Promise<void> {
+  const home = state.owner.get(threadId) ?? state.copy;
+  if (!home) return Promise.resolve();
+  return state.serial(async () => {
+    const kept = await loadKeptQueue(home, threadId);
+    if (home === state.copy) {
+      state.owner.set(threadId, home);
+      show(state, threadId, kept);
     }
-    return value;
-  };
+  }).catch((error) => console.warn(`${LOG} reading the kept queue of ${threadId} failed:`, error));
+}
 
-  const sendOf = (threadId: string, kept: KeptQueuedSend) => () =>
-    keeping.send({
-      chatId: threadId,
-      text: kept.content,
-      images: kept.images as ChatSend['images'],
-      modelContent: text(kept.options.modelContent) || undefined,
-      workspaceRoot: text(kept.options.workspaceRoot) || undefined,
-      attachedPaths: strings(kept.options.attachedPaths),
-    });
+/**
+ * The chats of the folder whose turn runs or waits in another page, looked at again; the queues that may go now go
+ * (a chat whose turn ended elsewhere, or whose page went away, whether or not this page saw that turn run).
+ */
+async function lookElsewhere(state: KeepingState): Promise<void> {
+  const home = state.copy;
+  if (!home) return;
+  const running = await chatsRunningOn(home, { waiting: true }).catch(() => null);
+  if (!state.live || home !== state.copy) return;
+  state.elsewhere = new Set([...(running ?? [])].filter((id) => !isChatGenerating(id) && queuedSendsFor(id).length > 0));
+  sendDueQueuedSends();
+}
 
-  const isListed = (threadId: string) => getThreadState().threads.some((thread) => thread.id === threadId);
-
-  /** Shows the chat's queue as kept, with what this page changed and has not written yet. */
-  function show(threadId: string, kept: KeptQueue): void {
-    if (!live) return;
-    if (!isListed(threadId) && queuedSendsFor(threadId).length === 0) {
-      if (kept.length > 0) unlisted.set(threadId, kept);
-      else unlisted.delete(threadId);
-      return;
-    }
-    unlisted.delete(threadId);
-    const gone = removing.get(threadId);
-    const added = adding.get(threadId);
-    const next: Record<string, unknown>[] = kept.filter((entry) => !gone?.has(keyOf(entry)));
-    for (const [key, entry] of added ?? []) if (!next.some((kept) => keyOf(kept) === key)) next.push({ ...entry });
-    replaceQueuedSends(threadId, next, sendOf);
-    shown.set(threadId, queuedSendsFor(threadId).map((entry) => entry.key));
+/** The queue keeper: a chat's queue as this page now shows it is kept as what it added and removed, and told. */
+const keeperOf = (state: KeepingState) => (threadId: string, queue: KeptQueuedSend[], sending?: string) => {
+  const home = state.owner.get(threadId) ?? state.copy;
+  if (!home || !state.live) return;
+  state.owner.set(threadId, home);
+  const before = state.shown.get(threadId) ?? [];
+  const now = queue.map((entry) => entry.key);
+  state.shown.set(threadId, now);
+  const added = queue.filter((entry) => !before.includes(entry.key));
+  const removed = before.filter((key) => !now.includes(key) && key !== sending);
+  if (added.length === 0 && removed.length === 0) return;
+  const pendingAdd = setOf(state.adding, threadId, () => new Map());
+  const pendingRemove = setOf(state.removing, threadId, () => new Set());
+  for (const entry of added) pendingAdd.set(entry.key, entry);
+  for (const key of removed) {
+    pendingRemove.add(key);
+    pendingAdd.delete(key);
   }
-
-  function tell(threadId: string): void {
-    channel?.postMessage({ threadId, page: PAGE });
-  }
-
-  /** Reads the chat's kept queue again and shows it. */
-  function readAgain(threadId: string): Promise<void> {
-    const home = owner.get(threadId) ?? copy;
-    if (!home) return Promise.resolve();
-    return serial(async () => {
-      const kept = await loadKeptQueue(home, threadId);
-      if (home === copy) {
-        owner.set(threadId, home);
-        show(threadId, kept);
-      }
-    }).catch((error) => console.warn(`${LOG} reading the kept queue of ${threadId} failed:`, error));
-  }
-
-  /**
-   * The chats of the folder whose turn runs or waits in another page, looked at again; the queues that may go now go
-   * (a chat whose turn ended elsewhere, or whose page went away, whether or not this page saw that turn run).
-   */
-  async function lookElsewhere(): Promise<void> {
-    const home = copy;
-    if (!home) return;
-    const running = await chatsRunningOn(home, { waiting: true }).catch(() => null);
-    if (!live || home !== copy) return;
-    elsewhere = new Set([...(running ?? [])].filter((id) => !isChatGenerating(id) && queuedSendsFor(id).length > 0));
-    sendDueQueuedSends();
-  }
-
-  const keeper = (threadId: string, queue: KeptQueuedSend[], sending?: string) => {
-    const home = owner.get(threadId) ?? copy;
-    if (!home || !live) return;
-    owner.set(threadId, home);
-    const before = shown.get(threadId) ?? [];
-    const now = queue.map((entry) => entry.key);
-    shown.set(threadId, now);
-    const added = queue.filter((entry) => !before.includes(entry.key));
-    const removed = before.filter((key) => !now.includes(key) && key !== sending);
-    if (added.length === 0 && removed.length === 0) return;
-    const pendingAdd = setOf(adding, threadId, () => new Map());
-    const pendingRemove = setOf(removing, threadId, () => new Set());
-    for (const entry of added) pendingAdd.set(entry.key, entry);
-    for (const key of removed) {
-      pendingRemove.add(key);
-      pendingAdd.delete(key);
-    }
-    void serial(() =>
-      changeKeptQueue(home, threadId, (kept) => [
-        ...kept.filter((entry) => !removed.includes(keyOf(entry))),
-        ...added.filter((entry) => !kept.some((other) => keyOf(other) === entry.key)).map((entry) => ({ ...entry })),
-      ]),
+  void state.serial(() =>
+    changeKeptQueue(home, threadId, (kept) => [
+      ...kept.filter((entry) => !removed.includes(keyOf(entry))),
+      ...added.filter((entry) => !kept.some((other) => keyOf(other) === entry.key)).map((entry) => ({ ...entry })),
+    ]),
+  )
+    .then(
+      () => tell(state, threadId),
+      (error) => console.warn(`${LOG} keeping the queue of ${threadId} failed:`, error),
     )
-      .then(
-        () => tell(threadId),
-        (error) => console.warn(`${LOG} keeping the queue of ${threadId} failed:`, error),
-      )
-      .finally(() => {
-        for (const entry of added) if (adding.get(threadId)?.get(entry.key) === entry) adding.get(threadId)?.delete(entry.key);
-        for (const key of removed) removing.get(threadId)?.delete(key);
-      });
-  };
+    .finally(() => {
+      for (const entry of added) if (state.adding.get(threadId)?.get(entry.key) === entry) state.adding.get(threadId)?.delete(entry.key);
+      for (const key of removed) state.removing.get(threadId)?.delete(key);
+    });
+};
 
-  const claim = async (threadId: string, kept: KeptQueuedSend): Promise<boolean> => {
-    const home = owner.get(threadId);
-    // Not kept in any folder (queued outside one): this page alone has it.
-    if (!home) return true;
-    // Its folder is no longer open here: it stays kept there.
-    if (home !== copy) return false;
-    const pendingRemove = setOf(removing, threadId, () => new Set());
-    pendingRemove.add(kept.key);
-    let ours = false;
-    try {
-      const running = await chatsRunningOn(home, { waiting: true }).catch(() => null);
-      if (running?.has(threadId) && !isChatGenerating(threadId)) {
-        // The chat's turn runs in another page: the message waits, queued, until it ends.
-        elsewhere.add(threadId);
-        return false;
-      }
-      await serial(() =>
-        changeKeptQueue(home, threadId, (queue) => {
-          ours = queue.some((entry) => keyOf(entry) === kept.key);
-          return queue.filter((entry) => keyOf(entry) !== kept.key);
-        }),
-      );
-      if (ours) tell(threadId);
-      return ours;
-    } finally {
-      pendingRemove.delete(kept.key);
-      // What is kept now shows again: the message itself, when it still waits there.
-      if (!ours) void readAgain(threadId);
+/** The claim of a kept message before this page sends it: true when this page took it off the kept queue. */
+const claimOf = (state: KeepingState) => async (threadId: string, kept: KeptQueuedSend): Promise<boolean> => {
+  const home = state.owner.get(threadId);
+  // Not kept in any folder (queued outside one): this page alone has it.
+  if (!home) return true;
+  // Its folder is no longer open here: it stays kept there.
+  if (home !== state.copy) return false;
+  const pendingRemove = setOf(state.removing, threadId, () => new Set());
+  pendingRemove.add(kept.key);
+  let ours = false;
+  try {
+    const running = await chatsRunningOn(home, { waiting: true }).catch(() => null);
+    if (running?.has(threadId) && !isChatGenerating(threadId)) {
+      // The chat's turn runs in another page: the message waits, queued, until it ends.
+      state.elsewhere.add(threadId);
+      return false;
     }
-  };
-
-  const gate = (threadId: string) => !elsewhere.has(threadId) && (owner.get(threadId) ?? copy) === copy;
-
-  /** The folder open now: its kept queues taken up; those of the folder before forgotten here (they stay kept there). */
-  function openCopy(next: unknown): void {
-    channel?.close();
-    channel = null;
-    for (const [threadId, home] of Array.from(owner)) {
-      if (home === next) continue;
-      owner.delete(threadId);
-      shown.delete(threadId);
-      adding.delete(threadId);
-      removing.delete(threadId);
-      replaceQueuedSends(threadId, [], sendOf);
-    }
-    unlisted.clear();
-    elsewhere = new Set();
-    copy = next;
-    if (!next) return;
-    const name = copyNameOf(next);
-    if (name && typeof BroadcastChannel === 'function') {
-      channel = new BroadcastChannel(`quorvex-queues:${name}`);
-      channel.onmessage = (event: MessageEvent) => {
-        const data = event.data as { threadId?: unknown; page?: unknown } | null;
-        if (data?.page !== PAGE && typeof data?.threadId === 'string' && copy === next) void readAgain(data.threadId);
-      };
-    }
-    void serial(async () => {
-      const queues = await loadKeptQueues(next);
-      if (!live || copy !== next) return;
-      for (const [threadId, kept] of queues) {
-        owner.set(threadId, next);
-        show(threadId, kept);
-      }
-    })
-      .catch((error) => console.warn(`${LOG} reading the folder's kept queues failed:`, error))
-      .then(() => lookElsewhere());
+    await state.serial(() =>
+      changeKeptQueue(home, threadId, (queue) => {
+        ours = queue.some((entry) => keyOf(entry) === kept.key);
+        return queue.filter((entry) => keyOf(entry) !== kept.key);
+      }),
+    );
+    if (ours) tell(state, threadId);
+    return ours;
+  } finally {
+    pendingRemove.delete(kept.key);
+    // What is kept now shows again: the message itself, when it still waits there.
+    if (!ours) void readAgain(state, threadId);
   }
+};
 
-  const stopKeeper = setQueueKeeper(keeper);
-  const stopClaim = setQueueClaim(claim);
-  const stopGate = setQueueGate(gate);
+/** Whether this page may send a chat's queue now: its turn runs in no other page and its folder is the one open here. */
+const gateOf = (state: KeepingState) => (threadId: string) => !state.elsewhere.has(threadId) && (state.owner.get(threadId) ?? state.copy) === state.copy;
+
+/** The folder open now: its kept queues taken up; those of the folder before forgotten here (they stay kept there). */
+function openCopy(state: KeepingState, next: unknown): void {
+  state.channel?.close();
+  state.channel = null;
+  for (const [threadId, home] of Array.from(state.owner)) {
+    if (home === next) continue;
+    state.owner.delete(threadId);
+    state.shown.delete(threadId);
+    state.adding.delete(threadId);
+    state.removing.delete(threadId);
+    replaceQueuedSends(threadId, [], state.sendOf);
+  }
+  state.unlisted.clear();
+  state.elsewhere = new Set();
+  state.copy = next;
+  if (!next) return;
+  const name = copyNameOf(next);
+  if (name && typeof BroadcastChannel === 'function') {
+    state.channel = new BroadcastChannel(`quorvex-queues:${name}`);
+    state.channel.onmessage = (event: MessageEvent) => {
+      const data = event.data as { threadId?: unknown; page?: unknown } | null;
+      if (data?.page !== PAGE && typeof data?.threadId === 'string' && state.copy === next) void readAgain(state, data.threadId);
+    };
+  }
+  void state.serial(async () => {
+    const queues = await loadKeptQueues(next);
+    if (!state.live || state.copy !== next) return;
+    for (const [threadId, kept] of queues) {
+      state.owner.set(threadId, next);
+      show(state, threadId, kept);
+    }
+  })
+    .catch((error) => console.warn(`${LOG} reading the folder's kept queues failed:`, error))
+    .then(() => lookElsewhere(state));
+}
+
+/** Keeps the page's queues in the open folder while the page lives; gives the remover. */
+export function keepBrowserQueuedSends(keeping: QueueKeeping): () => void {
+  const state: KeepingState = {
+    live: true,
+    copy: keeping.copy() ?? null,
+    owner: new Map(),
+    shown: new Map(),
+    adding: new Map(),
+    removing: new Map(),
+    elsewhere: new Set(),
+    unlisted: new Map(),
+    channel: null,
+    serial: serialWorks(),
+    sendOf: sendOf(keeping),
+  };
+  const stopKeeper = setQueueKeeper(keeperOf(state));
+  const stopClaim = setQueueClaim(claimOf(state));
+  const stopGate = setQueueGate(gateOf(state));
   const stopCopy = keeping.onCopyChange(() => {
     const next = keeping.copy() ?? null;
-    if (next !== copy) openCopy(next);
+    if (next !== state.copy) openCopy(state, next);
   });
   // A chat whose kept queue was read before the folder's chats were: taken up once it is listed.
   const stopThreads = subscribeThreads(() => {
-    if (unlisted.size === 0) return;
+    if (state.unlisted.size === 0) return;
     let any = false;
-    for (const [threadId, kept] of Array.from(unlisted)) {
+    for (const [threadId, kept] of Array.from(state.unlisted)) {
       if (!isListed(threadId)) continue;
-      show(threadId, kept);
+      show(state, threadId, kept);
       any = true;
     }
-    if (any) void lookElsewhere();
+    if (any) void lookElsewhere(state);
   });
   const poll = setInterval(() => {
-    if (copy && [...owner.keys()].some((id) => queuedSendsFor(id).length > 0)) void lookElsewhere();
+    if (state.copy && [...state.owner.keys()].some((id) => queuedSendsFor(id).length > 0)) void lookElsewhere(state);
   }, POLL_MS);
-  const first = copy;
-  copy = null;
-  openCopy(first);
+  const first = state.copy;
+  state.copy = null;
+  openCopy(state, first);
 
   return () => {
-    live = false;
+    state.live = false;
     clearInterval(poll);
     stopThreads();
     stopCopy();
     stopGate();
     stopClaim();
     stopKeeper();
-    channel?.close();
+    state.channel?.close();
   };
 }

@@ -3,8 +3,7 @@
 // briefing for a Lite takeover, interjections while Lite runs the chat, the
 // question cards, approval bar and (outside the desktop) credential requests
 // above it, and the meta row below the desk and split composers. A send starts a host chat turn in the core.
-import { Suspense, useRef, useState } from 'react';
-import { lazyPart } from '../../../core/lazyPart';
+import { useRef, useState } from 'react';
 
 import { isDesktopShell } from '../../../core/bridge';
 import { useLlmSettings } from '../../../llm/LlmProvider';
@@ -12,22 +11,20 @@ import { useGeneratingChats } from '../../../lanes/generatingChats';
 import { ModelPicker } from '../../settings/ModelPicker';
 import { SettingsMenu } from '../../settings/SettingsMenu';
 import { useChatTurnActions } from '../../../turn/chatRuntime';
-import { useQueuedSend, useQueuedSends } from '../../../turn/queuedSends';
+import { useQueuedSend } from '../../../turn/queuedSends';
 import { canChatSend, hasAnyProvider, useTurnSettingsRevision } from '../../../turn/turnSettings';
 import { useWorkspaceActions } from '../../../workspace/WorkspaceProvider';
 import { useWorkspaceSelector } from '../../../workspace/store';
-import { ApprovalBar, QuestionStrip } from '../gates/GateViews';
 import { useChatDraft } from './chatDrafts';
 import { ComposerAttachments } from './ComposerAttachments';
 import { ComposerButtons } from './ComposerButtons';
 import { ComposerInput } from './ComposerInput';
 import { composerInputHandlers, composerSend, type ComposerContext } from './composerHandlers';
-import { BriefingNote, LiteHint, QueuedRow } from './ComposerNotes';
+import { ComposerAbove } from './ComposerAbove';
 import type { ComposerSurface } from './composerSurface';
 import { micTitleOf, placeholderOf, sendTitleOf } from './composerTitles';
 import { sendRouteOf } from './liteComposer';
 import { findMention, hintBrief, showsLiteHint } from './roduzazedMention';
-import { SpeechStatusRow } from './SpeechStatusRow';
 import { useComposerAttachments } from './useComposerAttachments';
 import { useComposerBoxSize, useRewindIntoBox } from './useComposerBox';
 import { useComposerLite } from './useComposerLite';
@@ -35,9 +32,6 @@ import { useComposerPlatform } from './useComposerPlatform';
 import { useSendNowWindow } from './useSendNowWindow';
 import { useVoiceRecorder } from './voice/useVoiceRecorder';
 import { VoiceStage } from './voice/VoiceStage';
-
-// The agent's credential requests exist only outside the desktop; their cards are fetched there.
-const CredentialCards = lazyPart(() => import('./CredentialCards').then((module) => ({ default: module.CredentialCards })));
 
 const NO_CHIPS: readonly string[] = Object.freeze([]);
 
@@ -60,7 +54,6 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
   }));
   const generating = useGeneratingChats().has(chatId);
   const queued = useQueuedSend(chatId);
-  const queue = useQueuedSends(chatId);
   const runtime = useChatTurnActions();
   const [draft, setDraft] = useChatDraft(chatId);
   const [voiceUsed, setVoiceUsed] = useState(false);
@@ -122,7 +115,6 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
     setBriefing(true);
     box.current?.focus();
   };
-  const compact = surface === 'side';
 
   return (
     <div
@@ -137,19 +129,15 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
       onDragLeave={() => setDragging(false)}
       onDrop={onDrop}
     >
-      {!interjecting && <QuestionStrip chatId={chatId} />}
-      <ApprovalBar chatId={chatId} compact={compact} />
-      {!desktop && (
-        <Suspense fallback={null}>
-          <CredentialCards chatId={chatId} isDesk={surface === 'desk'} />
-        </Suspense>
-      )}
-      <SpeechStatusRow />
-      {queue.map((entry) => (
-        <QueuedRow key={entry.id} queued={entry} />
-      ))}
-      {briefing && <BriefingNote onCancel={() => setBriefing(false)} />}
-      {showsHint && <LiteHint onClick={startBriefing} />}
+      <ComposerAbove
+        chatId={chatId}
+        surface={surface}
+        desktop={desktop}
+        interjecting={interjecting}
+        briefing={briefing}
+        onCancelBriefing={() => setBriefing(false)}
+        onStartBriefing={showsHint ? startBriefing : null}
+      />
       <ComposerAttachments images={images} files={files} chips={chips} onRemoveImage={removeImage} onRemoveFile={removeFile} onRemoveChip={(chip) => actions.removeChatChip(chatId, chip)} />
       {recorder.error && <div className="composer-mic-error" role="alert">{recorder.error}</div>}
       <div className="composer-box">
