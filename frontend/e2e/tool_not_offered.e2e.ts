@@ -1,8 +1,8 @@
 // Tool calls the model was not offered, in the real window against the scripted provider on
 // 127.0.0.1: a call to a tool the request does not hold, alone in its reply and beside a call that
 // runs, and a browser call with no page open, each leave a card saying the model asked for a tool it
-// was not given and that it was refused, across two turns and after a reload; the browser call's
-// card stays live too.
+// was not given and that it was refused; live, once the turn has ended, across two turns and after a
+// reload.
 import { describe, expect, it } from 'vitest';
 
 import type { RunningApp } from './harness/app';
@@ -31,7 +31,7 @@ async function expectRefused(app: RunningApp, names: string[], step: string) {
 }
 
 describe('a tool call the model was not offered', () => {
-  it('leaves a refused card, alone in a reply or beside a call that runs, kept over a reload', { timeout: 240000 }, async () => {
+  it('leaves a refused card, alone in a reply or beside a call that runs, live and after a reload', { timeout: 240000 }, async () => {
     const app = await suite.start();
     await readyToChat(app, suite.provider, suite.folder, 'depot');
 
@@ -40,8 +40,9 @@ describe('a tool call the model was not offered', () => {
     suite.provider.enqueue(textReply('I cannot deploy from here.'));
     await send(app, 'Deploy it');
     await waitForSettledReply(app, 'I cannot deploy from here.', 60000);
-    await reload(app, 'I cannot deploy from here.');
     await expectRefused(app, ['deploy_everything'], '01-alone');
+    await reload(app, 'I cannot deploy from here.');
+    await expectRefused(app, ['deploy_everything'], '01-alone-after-reload');
 
     // Turn 2: the same beside a read that runs, and a browser call with no page open.
     suite.provider.enqueue(
@@ -54,8 +55,7 @@ describe('a tool call the model was not offered', () => {
     suite.provider.enqueue(textReply('The crate holds three.'));
     await send(app, 'Read the crate and launch');
     await waitForSettledReply(app, 'The crate holds three.', 60000);
-    // The browser call the dispatcher refused keeps its card live.
-    await expectRefused(app, ['browser_interact'], '02-beside-a-read');
+    await expectRefused(app, ['deploy_everything', 'launch_rockets', 'browser_interact'], '02-beside-a-read');
 
     await reload(app, 'The crate holds three.');
     await expectRefused(app, ['deploy_everything', 'launch_rockets', 'browser_interact'], '03-after-reload');

@@ -92,7 +92,9 @@ runtime::Task<RoundEnd> run_turn_tool_round(HostTurnServices& services, HostTurn
   // The receipts leave as JSON: to the window, and into the run's record the stored turn is made of.
   std::vector<Json> receipts = tools::tool_receipts_json(round.receipts);
   // The calls of the reply to tools the request did not offer: refused cards for the window only.
-  for (Json& refused : unoffered_call_receipts(intake.expansion)) receipts.push_back(std::move(refused));
+  const std::vector<tools::ToolReceipt> refusals = unoffered_call_refusals(intake.expansion);
+  turn::note_settled_tool_events(state.run.record, refusals);
+  for (Json& refused : tools::tool_receipts_json(refusals)) receipts.push_back(std::move(refused));
   if (!receipts.empty()) emit_feed(services, state, Json{{"kind", "tool_results"}, {"events", receipts}});
   // A round the user stopped is kept as far as it ran (its reply and its calls' cards), as any other.
   const bool stopped = is_stopped(state);

@@ -6,6 +6,7 @@
 #include "agent/loop/wake/unoffered_calls.h"
 #include "agent/loop/wake/wake_summary.h"
 #include "agent/turn/faces/round_faces.h"
+#include "agent/turn/snapshot/settled_tool_events.h"
 #include "agent/turn/rounds/tool_round_messages.h"
 #include "agent/turn/snapshot/model_call_trace.h"
 #include "records/record_json.h"
@@ -20,8 +21,10 @@ Json wake_snapshot(const HostTurnState& state, ProviderReply& reply) {
 
 // The calls to tools the request did not offer leave the window a refused card each, kept with the turn.
 void show_unoffered_calls(HostTurnServices& services, HostTurnState& state, const Intake& intake) {
-  std::vector<Json> refused = unoffered_call_receipts(intake.expansion);
-  if (refused.empty()) return;
+  const std::vector<tools::ToolReceipt> refusals = unoffered_call_refusals(intake.expansion);
+  if (refusals.empty()) return;
+  turn::note_settled_tool_events(state.run.record, refusals);
+  std::vector<Json> refused = tools::tool_receipts_json(refusals);
   turn::emit_paint_face(services.emit, feed_identity(state), unoffered_calls(intake.expansion));
   emit_feed(services, state, Json{{"kind", "tool_results"}, {"events", refused}});
   state.run.record.segments.push_back(turn::AssistantSegment{std::string(), std::string(), std::move(refused)});

@@ -20,7 +20,7 @@ std::vector<turn::ExpandedToolCall> unoffered_calls(const turn::ToolCallExpansio
   return calls;
 }
 
-std::vector<Json> unoffered_call_receipts(const turn::ToolCallExpansion& expansion) {
+std::vector<tools::ToolReceipt> unoffered_call_refusals(const turn::ToolCallExpansion& expansion) {
   std::vector<tools::ToolReceipt> receipts;
   for (const turn::ExpandedToolCall& unoffered : unoffered_calls(expansion)) {
     const std::string& name = unoffered.name;
@@ -30,7 +30,7 @@ std::vector<Json> unoffered_call_receipts(const turn::ToolCallExpansion& expansi
     tools::mark_policy_refusal(receipt);
     receipts.push_back(std::move(receipt));
   }
-  return tools::tool_receipts_json(receipts);
+  return receipts;
 }
 
 }  // namespace quorvex::host_turn

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "agent/core/round/tool_receipt.h"
 #include "agent/turn/rounds/expanded_tool_call.h"
 #include "support/json.h"
 
@@ -15,8 +16,9 @@ namespace quorvex::host_turn {
 // (with no arguments), in the order they came.
 std::vector<turn::ExpandedToolCall> unoffered_calls(const turn::ToolCallExpansion& expansion);
 
-// One refused receipt, as the window and the stored turn take them, per call the expansion left out
-// because its tool was not offered; none when it left out no such call.
-std::vector<Json> unoffered_call_receipts(const turn::ToolCallExpansion& expansion);
+// One refused receipt per call the expansion left out because its tool was not offered; none when it
+// left out no such call. The turn notes them settled, so its end does not take their cards away as
+// paints that never ran.
+std::vector<tools::ToolReceipt> unoffered_call_refusals(const turn::ToolCallExpansion& expansion);
 
 }  // namespace quorvex::host_turn
