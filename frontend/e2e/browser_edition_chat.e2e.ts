@@ -218,7 +218,7 @@ describe('the browser edition tells the truth and keeps the chat', () => {
     expect(results[0]).not.toContain('web service');
     expect(results[1]).toContain('      2 inventory/a.py\n      3 inventory/b.py\n      5 total');
     expect(results[2]).toContain("Cannot write /tmp/x.txt: /tmp is not part of the project");
-    expect(results[3]).toContain('Created directory /reports/2024.');
+    expect(results[3]).toBe('');
     expect(results[4]).toContain('inventory/a.py:2:    return 1\ninventory/b.py:3:    return x');
     expect(results[4]).not.toContain('inventory/b.py-1-');
     expect(results[5]).toContain('Browser terminal cannot run `npm` because it cannot run the project.');

@@ -77,4 +77,58 @@ describe('a failed provider call in the browser edition', () => {
     expect(await feedText(browser)).toContain('Reading the README first.');
     await browser.screenshot('browser-edition-failures-4-after-reload');
   });
+
+  it('tells a reply whose stream was cut short as cut, keeps what came of it, and tells the next turn\'s model so, also after a reload', { timeout: 240000 }, async () => {
+    const browser = (suite.browser = await startChromium('desktop'));
+    await browser.session.navigate(`${suite.server.origin}/`);
+    const folders = grantedFolders(browser);
+    await folders.make('failures/yard', { 'README.md': '# Yard\n' });
+    await folders.open('failures/yard');
+    await connectEndpoint(browser, suite.provider, 'scripted-coder');
+    suite.provider.enqueue(textReply('The yard has two gates.'));
+    await send(browser, 'How many gates?');
+    await waitForSettledReply(browser, 'The yard has two gates.', 60000);
+
+    // Every attempt of the second turn streams the start of a reply, then the stream ends without a finish or
+    // [DONE]: the body ends cleanly, or the connection is reset.
+    let cutAttempts = 0;
+    suite.provider.setChooser((request) => {
+      if (!request.turn || !JSON.stringify(request.body.messages.at(-1)).includes('Describe the yard')) return undefined;
+      cutAttempts += 1;
+      return { role: 'cut', answer: [{ text: 'The yard is paved and ' }, { text: 'holds' }, { cut: cutAttempts % 2 === 1 ? 'end' : 'reset' }] };
+    });
+    await send(browser, 'Describe the yard');
+    const card = await waitFor('the card of the cut reply', async () => {
+      const shown = await cards();
+      return shown.length === 1 ? shown[0] : null;
+    }, 60000);
+    expect(card.title, card.text).toBe('The answer was cut off');
+    expect(card.text).toContain('The provider returned an incomplete response.');
+    expect(cutAttempts).toBe(4);
+    await waitFor('the part of the reply that came', async () => (await feedText(browser)).includes('The yard is paved and holds'), 15000);
+    await browser.screenshot('browser-edition-failures-5-cut');
+    suite.provider.setChooser(null);
+
+    // The next turn goes as usual; its model reads the cut reply as cut, not as a whole answer.
+    suite.provider.enqueue(textReply('It has a shed too.'));
+    await send(browser, 'Anything else?');
+    await waitForSettledReply(browser, 'It has a shed too.', 60000);
+    const asked = suite.provider.requests.filter((request) => request.turn).at(-1)!.body.messages as { role: string; content: unknown }[];
+    const told = asked.map((message) => `${message.role}: ${typeof message.content === 'string' ? message.content : JSON.stringify(message.content)}`).join('\n');
+    expect(told).toContain('user: How many gates?\nassistant: The yard has two gates.\nuser: Describe the yard\nassistant: The yard is paved and holds');
+    expect(told).toContain("[This reply was cut off: the provider's stream ended before the model finished it.]");
+    expect(told).toContain('user: Anything else?');
+
+    // After a reload the cut turn still shows what came of its reply, with its card.
+    await browser.session.refresh();
+    await folders.open('failures/yard');
+    await waitFor('the cut reply after the reload', async () => (await feedText(browser)).includes('The yard is paved and holds'), 30000);
+    const after = await waitFor('the cut card after the reload', async () => {
+      const shown = await cards();
+      return shown.length === 1 ? shown[0] : null;
+    }, 30000);
+    expect(after.title).toBe('The answer was cut off');
+    expect(await feedText(browser)).toContain('It has a shed too.');
+    await browser.screenshot('browser-edition-failures-6-cut-after-reload');
+  });
 });

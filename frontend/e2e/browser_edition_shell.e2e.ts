@@ -31,6 +31,22 @@ function imageBytes(): number[] {
 const utf8 = (text: string) => Array.from(new TextEncoder().encode(text));
 const BOM = [0xef, 0xbb, 0xbf];
 
+/** The change list's counts of each path ("+1 -0", or "binary 39.1 KB" for a binary file), with the chip's totals. */
+async function changeCounts(): Promise<{ chip: string; rows: Record<string, string> }> {
+  if (!(await suite.browser!.session.find('.changes-panel').catch(() => null))) {
+    await suite.browser!.session.click(await waitFor('the changes chip', () => suite.browser!.session.find('[data-testid=changes-chip]'), 30000));
+    await waitFor('the changelog', () => suite.browser!.session.find('.changes-panel'));
+  }
+  return suite.browser!.session.execute(`
+    const rows = {};
+    for (const group of document.querySelectorAll('.changes-panel .changes-group')) {
+      // A collapsed group shows its counts on its row; the open one on its newest change.
+      const counts = group.querySelector('.changes-stats') ?? group.querySelector('.changes-ops li');
+      rows[group.dataset.path] = [...(counts?.querySelectorAll('.stat-binary, .stat-added, .stat-removed') ?? [])].map((part) => part.textContent).join(' ');
+    }
+    return { chip: document.querySelector('[data-testid=changes-chip]')?.textContent ?? '', rows };`);
+}
+
 /** The tool results the model read in the newest request of a turn, in order. */
 function lastToolResults(): string[] {
   const turns = suite.provider.requests.filter((request) => request.turn);
@@ -74,6 +90,8 @@ describe('the browser edition\'s shell and files', () => {
       "awk '{print $1}' lib/x.js",
       'cp logo.png copy.png',
       'mkdir assets && mv logo.png assets/logo.png',
+      'cat menu.txt',
+      'cat assets/logo.png',
     ];
     suite.provider.enqueue(toolCallsReply(commands.map((command, index) => ({ id: `call_${index}`, name: 'terminal_run', args: { command } }))));
     suite.provider.enqueue(textReply('Looked around and moved the logo.'));
@@ -85,7 +103,9 @@ describe('the browser edition\'s shell and files', () => {
     expect(results[0]).not.toContain('test');
     expect(results[1]).toContain('.\n├── lib\n');
     expect(results[1]).not.toContain('No such file');
-    expect(results[2]).toMatch(/-rw-r--r-- +\d+ .* a\.test\.js/);
+    expect(results[2]).toMatch(/^total \d+\n/);
+    expect(results[2]).toMatch(/\n-rw-r--r-- 1 user user +\d+ .* a\.test\.js/);
+    expect(results[2]).toMatch(/\ndrwxr-xr-x 2 user user +4096 .* \.\.\n/);
     expect(results[2]).not.toContain('Current snapshot');
     expect(results[3]).toContain('1:export const hello = 1;');
     expect(results[3]).not.toContain('lib/x.js');
@@ -101,8 +121,26 @@ describe('the browser edition\'s shell and files', () => {
     expect(results[11]).toContain('fell through');
     expect(results[12]).toContain('`awk` is not available in the browser edition.');
     expect(results[12]).not.toContain('not configured');
+    // Copying and moving print nothing when they succeed, as a shell's commands do.
+    expect(results[13]).toBe('');
+    expect(results[14]).toBe('');
+    // A Latin-1 text is printed as the terminal shows it; a binary file is said to be one.
+    expect(results[15]).toBe('caf\ufffd');
+    expect(results[16]).toBe(`cat: assets/logo.png: binary file (${image.length} bytes); the browser edition prints no binary content.`);
     await folders.treeRow('/assets/logo.png');
     await folders.treeRow('/copy.png');
+    // The change list shows the image's copy, its move and its removal as binary changes with their sizes, not as lines.
+    const imageSize = `${(image.length / 1024).toFixed(1)} KB`;
+    const counted = await waitFor('the image changes in the change list', async () => {
+      const counts = await changeCounts();
+      return ['/copy.png', '/assets/logo.png', '/logo.png'].every((path) => counts.rows[path] !== undefined) ? counts : null;
+    }, 30000);
+    expect(counted.rows['/copy.png']).toBe(`binary ${imageSize}`);
+    expect(counted.rows['/assets/logo.png']).toBe(`binary ${imageSize}`);
+    expect(counted.rows['/logo.png']).toBe(`binary ${imageSize}`);
+    expect(counted.rows['/my file.txt']).toBe('+1 -0');
+    expect(counted.chip).toMatch(/ Changed \+1 -0$/);
+    await browser.screenshot('browser-edition-shell-00-binary-changes');
 
     // Second turn: the agent edits a Latin-1 file and a CRLF file with a byte order mark; the user approves.
     suite.provider.enqueue(
@@ -131,6 +169,12 @@ describe('the browser edition\'s shell and files', () => {
     await browser.session.refresh();
     await folders.open('gallery');
     await folders.treeRow('/assets/logo.png');
+    const reloaded = await waitFor('the image changes after the reload', async () => {
+      const counts = await changeCounts();
+      return counts.rows['/copy.png'] !== undefined ? counts : null;
+    }, 30000);
+    expect(reloaded.rows['/copy.png']).toBe(`binary ${imageSize}`);
+    expect(reloaded.rows['/assets/logo.png']).toBe(`binary ${imageSize}`);
     await browser.clickText('button', 'Commit to Disk', 'the Commit to Disk button');
     await waitFor('the moved logo on disk', async () => (await folders.bytes('gallery', 'assets/logo.png')) !== null, 30000);
     await waitFor('the changes committed', async () => (await folders.bytes('gallery', 'logo.png')) === null, 30000);

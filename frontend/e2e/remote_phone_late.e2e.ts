@@ -166,11 +166,11 @@ describe('the phone\'s list of the desktop\'s chats', () => {
     ]);
     await phone!.screenshot('remote-phone-late-05-chat-list');
 
-    // In the running chat, the phone says that a message sent now stops the turn.
+    // In the running chat, the phone says that a message sent now waits for the turn.
     await phone!.clickText('[data-testid=project-row]', 'Desk', 'the desk row');
     await waitFor('the thread', () => phone!.session.find('[data-testid=phone-composer]'), 30000);
-    await waitFor('the note that sending stops the turn', phoneShows('[data-testid=phone-interrupt-note]', 'A message sent now stops the running turn.'), 30000);
-    expect(await phone!.shownTexts('[data-testid=phone-send]')).toEqual(['Send now']);
+    await waitFor('the note that a message waits for the turn', phoneShows('[data-testid=phone-interrupt-note]', 'A message sent now waits until this turn ends.'), 30000);
+    expect(await phone!.shownTexts('[data-testid=phone-send]')).toEqual(['Queue']);
     provider!.release('stock');
     await waitFor('the desk reply settled', () =>
       app!.session.execute<boolean>(

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "brain/thread_create.h"
 #include "desk/desk_chats.h"
@@ -15,6 +16,7 @@
 #include "lanes/lane_events.h"
 #include "paths/brain_paths.h"
 #include "paths/path_checks.h"
+#include "registry/host_turn_dispatch.h"
 #include "support/diag.h"
 #include "support/text.h"
 
@@ -27,7 +29,41 @@ Result<std::filesystem::path> side_chat_store(const DeskContext& ctx, const std:
   return paths::workspace_history_db_path_for_root(ctx.lanes.paths(), std::filesystem::path(folder));
 }
 
+bool bound_to(lanes::ChatLaneState& lanes, const std::string& chat_id, const std::string& folder) {
+  const auto binding = lanes::binding_for_chat(lanes, chat_id);
+  return binding && lanes::is_same_path(binding->main.folder, folder);
+}
+
 }  // namespace
+
+Status keep_desk_on_window_folder(const DeskContext& ctx, const std::string& window_label,
+                                  const std::vector<std::string>& former_columns) {
+  auto& lanes = ctx.lanes.lanes();
+  if (lanes::window_layout(lanes, window_label) == lanes::WindowLayout::Columns) return {};
+  const auto own = window_attached_folder(ctx, window_label);
+  if (!own) return {};
+  const std::optional<std::string> desk = lanes::desk_chat_for_window(lanes, window_label);
+  if (desk && bound_to(lanes, *desk, *own)) return {};
+  // The chat that stood focused waits at the side, in the rail, under its own folder.
+  auto set_aside = [&] {
+    if (desk) (void)lanes::seat_side_chat(lanes, window_label, *desk);
+  };
+  for (const std::string& column : former_columns) {
+    if (desk && column == *desk) continue;
+    if (!bound_to(lanes, column, *own)) continue;
+    auto placed = lanes::set_desk_chat(lanes, window_label, column);
+    if (!placed.ok()) return Err(placed);
+    (void)lanes::unseat_side_chat(lanes, window_label, column);
+    set_aside();
+    registry::bind_thread_window(ctx.dispatch.routing(), column, window_label);
+    return {};
+  }
+  // No column of the window's folder: its desk chat as opening the folder finds it (or a new one).
+  auto opened = open_desk_folder(ctx, window_label, *own, std::string());
+  if (!opened.ok()) return Err(opened);
+  if (desk && *desk != opened->desk_chat_id) set_aside();
+  return {};
+}
 
 const records::RecordDescription<SideChatOpenResult>& describe(records::Tag<SideChatOpenResult>) {
   using R = SideChatOpenResult;
@@ -110,8 +146,14 @@ Result<lanes::WindowLaneView> split_new_chat(const DeskContext& ctx, const std::
 
 Result<lanes::WindowLaneView> open_split_view(const DeskContext& ctx, const std::string& window_label, bool split) {
   auto& host = ctx.lanes;
+  const std::vector<std::string> former_columns = lanes::window_columns(host.lanes(), window_label);
   auto layout = lanes::set_window_split(host.lanes(), window_label, split);
   if (!layout.ok()) return Err(layout);
+  // Out of split view the desk holds a chat of the window's own folder, not the focused column's
+  // of another folder.
+  if (!split) {
+    if (auto kept = keep_desk_on_window_folder(ctx, window_label, former_columns); !kept.ok()) return Err(kept);
+  }
   // Fill the view up to two chats. Each round adds one new column, so the bound only guards
   // against a host that does not keep what it was given.
   for (std::size_t round = 0; split && round < lanes::kMaxColumns; ++round) {

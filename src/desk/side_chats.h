@@ -4,6 +4,7 @@
 // operations call it in a fixed order and announce the results.
 
 #include <string>
+#include <vector>
 
 #include "desk/desk_context.h"
 #include "lanes/lane_reads.h"
@@ -39,6 +40,11 @@ Result<SideChatOpenResult> open_side_chat(const DeskContext& ctx, const std::str
 Result<SideChatOpenResult> open_window_side_chat(const DeskContext& ctx, const std::string& window_label);
 // A new unbound chat rotated into the focused column of the window's split view.
 Result<lanes::WindowLaneView> split_new_chat(const DeskContext& ctx, const std::string& window_label);
+// Outside split view, a desk chat that is not of the window's own folder (the focused column of
+// another folder, or a chat with no folder) gives way to one that is: the first former column of
+// that folder, else the one opening the folder picks; the chat it replaces is seated at the side.
+Status keep_desk_on_window_folder(const DeskContext& ctx, const std::string& window_label,
+                                  const std::vector<std::string>& former_columns);
 // Switches the window into (true) or out of split view; switching in fills the view to two columns.
 Result<lanes::WindowLaneView> open_split_view(const DeskContext& ctx, const std::string& window_label, bool split);
 

@@ -20,6 +20,14 @@ std::optional<std::string> desk_folder_for_window(const DeskContext& ctx, const 
   return folder;
 }
 
+std::optional<std::string> window_attached_folder(const DeskContext& ctx, const std::string& window_label) {
+  auto windows = ctx.registry.lock_windows();
+  if (!windows.ok()) return std::nullopt;
+  const auto found = (*windows)->find(window_label);
+  if (found == (*windows)->end() || !found->second.workspace_root) return std::nullopt;
+  return to_valid_utf8(found->second.workspace_root->string());
+}
+
 std::optional<std::string> window_workspace_folder(const DeskContext& ctx, const std::string& window_label) {
   if (auto folder = desk_folder_for_window(ctx, window_label)) return folder;
   auto windows = ctx.registry.lock_windows();

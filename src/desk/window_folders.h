@@ -11,6 +11,9 @@ namespace quorvex::desk {
 
 // The main folder (trimmed) of the window's desk chat's binding; none without one.
 std::optional<std::string> desk_folder_for_window(const DeskContext& ctx, const std::string& window_label);
+// The workspace root of the window's registry entry: the folder the window opened, whichever chat
+// its desk or its focused split-view column holds; none before it opened one.
+std::optional<std::string> window_attached_folder(const DeskContext& ctx, const std::string& window_label);
 // desk_folder_for_window, else the workspace root of the window's registry entry.
 std::optional<std::string> window_workspace_folder(const DeskContext& ctx, const std::string& window_label);
 // window_workspace_folder, else, for a window that has no folder yet in this run of the app, the

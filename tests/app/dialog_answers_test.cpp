@@ -42,5 +42,25 @@ TEST(DialogAnswers, AMissingFileCancels) {
   EXPECT_EQ(answer({}), std::nullopt);
 }
 
+// A restarted application (a new answer source on the same file) goes on with the next answer
+// rather than taking the spent ones again; a file emptied for a fresh list starts from its top.
+TEST(DialogAnswers, ARestartGoesOnWithTheNextLine) {
+  testing::TempDir dir;
+  const fs::path file = dir.path() / "answers.txt";
+  std::ofstream(file) << "/srv/first\n";
+  {
+    auto before_restart = dialog_answers_from_file(file);
+    EXPECT_EQ(before_restart({}), fs::path("/srv/first"));
+  }
+  std::ofstream(file, std::ios::app) << "/srv/second\n";
+  auto after_restart = dialog_answers_from_file(file);
+  EXPECT_EQ(after_restart({}), fs::path("/srv/second"));
+  EXPECT_EQ(after_restart({}), std::nullopt);
+
+  std::ofstream(file, std::ios::trunc) << "/srv/fresh\n";
+  auto fresh = dialog_answers_from_file(file);
+  EXPECT_EQ(fresh({}), fs::path("/srv/fresh"));
+}
+
 }  // namespace
 }  // namespace quorvex::app

@@ -22,7 +22,9 @@ export type Step =
   /** Streams this text piece every `everyMs` until the request is closed. */
   | { forever: { text: string; everyMs: number } }
   /** Sends nothing more until the caller closes the request (a turn that is stopped). */
-  | { stall: true };
+  | { stall: true }
+  /** The stream ends here, before the model finished: the body ends without `[DONE]` ("end"), or the connection is reset ("reset"). */
+  | { cut: 'end' | 'reset' };
 
 export interface ChatRequest {
   body: Record<string, any>;
@@ -169,6 +171,11 @@ export async function startScriptedProvider(models: string[] = ['scripted-coder'
       } else if ('stall' in step) {
         if (!closed()) await new Promise<void>((resolve) => response.once('close', () => resolve()));
         abandoned += 1;
+        return;
+      } else if ('cut' in step) {
+        if (step.cut === 'end') response.end();
+        // What was written goes out first; then the connection is reset, the chunked body never ended.
+        else setTimeout(() => response.socket?.resetAndDestroy(), 50);
         return;
       } else if ('forever' in step) {
         while (!closed()) {

@@ -19,6 +19,7 @@ import { floatingRooms as floatingOf, focusedRoom as focusedOf, SIDE_CHAT_TITLE 
 import { RoomsContext, type RoomOperations, type SideChatRooms } from './sideChatRooms';
 import { sendSideTurn, stopSideTurn } from './sideTurnDriver';
 import { useArchivedRoomsLeave } from './useArchivedRoomsLeave';
+import { useColumnsLeaveToRail } from './useColumnsLeaveToRail';
 import { useHandoffLand } from './useHandoffLand';
 import { useRoomList } from './useRoomList';
 import { useRoomSeating } from './useRoomSeating';
@@ -141,6 +142,7 @@ export function SideChatRoomsProvider({ enabled = true, children }: { enabled?: 
     focusSideChat: value.focusSideChat,
   });
   useWorkspaceSwitchHandoff(on, stateRef, floatExistingChat, pinSideChat, markHandoffLand);
+  useColumnsLeaveToRail(on, pinSideChat);
   useRoduzazedOrphanRooms(on, update);
   useArchivedRoomsLeave(on, state.openRoomIds, releaseSideChat);
   useStrayRooms(on, stateRef, apply);

@@ -288,13 +288,16 @@ export const liveReplyText = (live: LiveTurn | null): string => (live?.rounds ??
 /**
  * What the transcript shows, in order: stored messages, each message sent from the phone that the
  * store does not hold yet after the stored message it was sent after (one that was not sent stays
- * there, below nothing sent later), then the running turn.
+ * there, below nothing sent later), then the running turn, then the messages queued behind it.
  */
 export function shownMessages(thread: PhoneThread): PhoneMessage[] {
   const out: PhoneMessage[] = [];
   const liveTurn = thread.live;
   const stored = new Set(thread.messages.map((message) => message.id));
-  const placed = (anchor: string) => thread.sent.filter((message) => (message.after && stored.has(message.after) ? message.after : '') === anchor);
+  // A message the desktop queued behind the running turn is sent when that turn ends: it shows below it.
+  const waiting = thread.sent.filter((message) => message.status === 'queued');
+  const placed = (anchor: string) =>
+    thread.sent.filter((message) => message.status !== 'queued' && (message.after && stored.has(message.after) ? message.after : '') === anchor);
   out.push(...placed(''));
   for (const message of thread.messages) {
     out.push(message);
@@ -306,6 +309,7 @@ export function shownMessages(thread: PhoneThread): PhoneMessage[] {
       out.push(...round.tools.filter((tool) => !out.some((message) => message.id === tool.id)));
     });
   }
+  out.push(...waiting);
   return out;
 }
 

@@ -3,7 +3,7 @@
 import { useCallback, type MutableRefObject } from 'react';
 
 import type { BrokerClient } from '../tunnel/brokerClient';
-import type { JsonObject } from '../tunnel/brokerProtocol';
+import { isObject, type JsonObject } from '../tunnel/brokerProtocol';
 import { failedAnswer, withoutRequest, withResentMessage, withSentMessage, withSentStatus, type PhoneRequest, type PhoneThread } from './phoneThread';
 import { contextOf, type OpenProject } from './openProject';
 import { phoneFailure as failure } from './phoneWords';
@@ -29,12 +29,14 @@ export function usePhoneSends(
       if (!open) return;
       setError('');
       try {
-        await client.command(
+        const answer = await client.command(
           'host_chat_turn_start',
           { threadId: open.chatId, text: message, mode: 'human', workspaceRoot: open.folder },
           { context: contextOf(open) },
         );
-        updateThread((current) => withSentStatus(current, localId, ''));
+        // A message sent while the chat's turn runs waits in the desktop's queue until that turn ends.
+        const queued = isObject(answer.extra) && answer.extra.queued === true;
+        updateThread((current) => withSentStatus(current, localId, queued ? 'queued' : ''));
       } catch (caught) {
         updateThread((current) => withSentStatus(current, localId, 'failed'));
         setError(failure(caught));

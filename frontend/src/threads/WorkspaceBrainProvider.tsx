@@ -339,7 +339,11 @@ export function WorkspaceBrainProvider({ children }: { children: ReactNode }) {
   const actions = useMemo(() => createActions(() => statusRef.current, () => browserHistoryRef.current), [statusRef]);
   const desktop = isDesktopShell();
   // Wrapped: two handles have no fields of their own, so the selection's shallow compare would take them as one.
-  const { handle: copy } = useWorkspaceSelector((s) => ({ handle: desktop ? null : s.opfsRootHandle }));
+  // On a desktop's tunnel the page keeps the chats it runs there in a folder of its own for that
+  // tunnel and folder; otherwise the open browser folder's copy keeps them.
+  const { handle: copy } = useWorkspaceSelector((s) => ({
+    handle: desktop ? null : s.pendingTunnelId || s.linkStatus !== 'disconnected' ? s.tunnelHistoryHandle : s.opfsRootHandle,
+  }));
 
   // The page-wide thread switch runs through these actions while the provider lives.
   useEffect(() => {

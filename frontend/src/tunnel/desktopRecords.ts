@@ -41,6 +41,9 @@ export interface DesktopPresence {
 const number = (value: unknown): number => (typeof value === 'number' && Number.isFinite(value) ? value : 0);
 const lastSegment = (path: string): string => path.replace(/[\\/]+$/, '').split(/[\\/]/).pop() ?? '';
 
+/** A folder as the desktop names it beside a chat: its own name, never the path it lies under. */
+export const folderNameOf = (path: string): string => lastSegment(path.trim()) || 'Workspace';
+
 /** The registry's answer as desktops, online ones first, each tunnel once. */
 export function readDesktopList(answer: unknown): RegisteredDesktop[] {
   const list = isObject(answer) && Array.isArray(answer.tunnels) ? answer.tunnels : Array.isArray(answer) ? answer : [];

@@ -7,11 +7,12 @@
 import { useEffect } from 'react';
 
 import { invokeCore, isDesktopShell } from '../core/bridge';
+import { subscribeCore } from '../core/useCoreEvent';
 import { whenGeneratingKnown } from '../lanes/generatingChats';
 import { llmSettingsController } from '../llm/LlmProvider';
 import { getThreadState, subscribeThreads } from '../threads/threadStore';
 import { startChatTurn } from './hostTurn/chatTurnStart';
-import { restoreQueuedSends, sendDueQueuedSends, setQueueGate, setQueueKeeper, type KeptQueuedSend } from './queuedSends';
+import { queuedPreview, queueSend, restoreQueuedSends, sendDueQueuedSends, setQueueGate, setQueueKeeper, type KeptQueuedSend } from './queuedSends';
 import { canChatSend } from './turnSettings';
 
 const LOG = '[queued-sends]';
@@ -79,6 +80,21 @@ function restorer(): () => void {
   };
 }
 
+/** The core's event that hands this window a message sent from elsewhere (the phone) while its chat's turn runs. */
+export const QUEUE_CHAT_MESSAGE_EVENT = 'vantor://queue-chat-message';
+
+/** Queues a message sent from elsewhere behind the chat's running turn, as the composer queues one typed here. */
+export function queueMessageFromElsewhere(payload: unknown): void {
+  if (!payload || typeof payload !== 'object') return;
+  const fields = payload as Record<string, unknown>;
+  const threadId = text(fields.threadId);
+  const content = typeof fields.text === 'string' ? fields.text.trim() : '';
+  if (!threadId || !queuedPreview(content, 0)) return;
+  const workspaceRoot = text(fields.workspaceRoot);
+  const kept: KeptQueuedSend = { key: '', content, images: [], options: workspaceRoot ? { workspaceRoot } : {}, queuedAt: Date.now() };
+  queueSend(threadId, content, [], kept.options, sendOf(threadId, kept));
+}
+
 /** Keeps the queues while the page lives; gives the remover. */
 export function keepQueuedSends(): () => void {
   if (!isDesktopShell()) return () => {};
@@ -86,6 +102,7 @@ export function keepQueuedSends(): () => void {
   const stopKeeping = setQueueKeeper(queueWriter());
   const stopGate = setQueueGate((threadId) => canChatSend(threadId));
   const stopSettings = llmSettingsController().store.subscribe(() => sendDueQueuedSends());
+  const stopElsewhere = subscribeCore('window', QUEUE_CHAT_MESSAGE_EVENT, ({ payload }) => queueMessageFromElsewhere(payload));
   let stopThreads = () => {};
   // Before the core has said which chats generate, a chat whose turn still runs would look idle.
   void whenGeneratingKnown().then(() => {
@@ -98,6 +115,7 @@ export function keepQueuedSends(): () => void {
   return () => {
     live = false;
     stopThreads();
+    stopElsewhere();
     stopSettings();
     stopGate();
     stopKeeping();

@@ -46,6 +46,7 @@ export function defaultWorkspaceState(
     remoteChatId: null,
     localRootHandle: null,
     opfsRootHandle: null,
+    tunnelHistoryHandle: null,
     browserSessionCredentials: {},
     browserGithubSaveTarget: null,
     changedOnDiskPaths: {},

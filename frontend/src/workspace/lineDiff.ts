@@ -1,6 +1,35 @@
 // Line counts of a change: how many lines the shortest edit from one text to
-// the other adds and removes (Myers' algorithm over lines).
-import type { DiffStats } from './types';
+// the other adds and removes (Myers' algorithm over lines). A binary file's
+// change (a text with a NUL character, as a binary file's bytes read) counts
+// no lines: it is marked binary instead.
+import type { BinarySizes, DiffStats } from './types';
+
+/** Whether the text is a binary file's bytes as read: it holds a NUL character. */
+export const isBinaryText = (text: string) => text.includes('\u0000');
+
+/** The stats of a binary file's change, with its sizes where they are known. */
+export const binaryDiffStats = (sizes: BinarySizes = { before: null, after: null }): DiffStats => ({ added: 0, removed: 0, binary: sizes });
+
+/** A size in bytes as people read it: "812 B", "39.1 KB", "2.4 MB". */
+export function byteSizeText(bytes: number): string {
+  if (bytes < 1024) return `${bytes} B`;
+  if (bytes < 1024 * 1024) return `${(bytes / 1024).toFixed(1)} KB`;
+  return `${(bytes / (1024 * 1024)).toFixed(1)} MB`;
+}
+
+/** "binary", then the sizes known: "binary 39.1 KB" for a file made or removed, "binary 12 B → 39.1 KB" for one changed. */
+export function binaryChangeText(sizes: BinarySizes): string {
+  const { before, after } = sizes;
+  if (before !== null && after !== null) return `binary ${byteSizeText(before)} → ${byteSizeText(after)}`;
+  if (after !== null) return `binary ${byteSizeText(after)}`;
+  if (before !== null) return `binary ${byteSizeText(before)}`;
+  return 'binary';
+}
+
+/** The stats with the binary sizes given, when they are a binary file's. */
+export function withBinarySizes(stats: DiffStats, sizes: BinarySizes | null | undefined): DiffStats {
+  return stats.binary && sizes ? { ...stats, binary: { before: sizes.before ?? stats.binary.before, after: sizes.after ?? stats.binary.after } } : stats;
+}
 
 function lines(text: string): string[] {
   if (text === '') return [];
@@ -10,6 +39,7 @@ function lines(text: string): string[] {
 }
 
 export function lineDiffStats(before: string, after: string): DiffStats {
+  if (before !== after && (isBinaryText(before) || isBinaryText(after))) return binaryDiffStats();
   const a = lines(before);
   const b = lines(after);
   let start = 0;

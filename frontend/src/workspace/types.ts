@@ -57,6 +57,16 @@ export interface FileTab {
 export interface DiffStats {
   added: number;
   removed: number;
+  /**
+   * Set for a binary file, whose change is no lines (added and removed are 0): its sizes in bytes before and after,
+   * null where not known (none before a file was made, none after it was removed).
+   */
+  binary?: BinarySizes;
+}
+
+export interface BinarySizes {
+  before: number | null;
+  after: number | null;
 }
 
 export interface ChangeMeta {
@@ -151,6 +161,8 @@ export interface WorkspaceState {
   remoteWorkspaceRootPath: string | null;
   remoteWindowLabel: string | null;
   remoteChatId: string | null;
+  /** Where the page keeps the chats it runs through the tunnel (a folder of the browser's private storage). */
+  tunnelHistoryHandle: unknown;
   // Browser edition.
   localRootHandle: unknown;
   opfsRootHandle: unknown;

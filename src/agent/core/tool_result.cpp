@@ -23,6 +23,11 @@ std::string take_text(Json& object, const char* key) {
 
 }  // namespace
 
+bool ToolResult::operator==(const ToolResult& other) const {
+  return id == other.id && name == other.name && transport_tool_call_id == other.transport_tool_call_id &&
+         emitted_arguments == other.emitted_arguments && wire_kind == other.wire_kind && body == other.body;
+}
+
 const Json* ToolResult::member(std::string_view key) const {
   if (!body.is_object()) return nullptr;
   auto found = body.find(key);

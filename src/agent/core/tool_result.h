@@ -4,12 +4,18 @@
 // it leaves (a door; the model reads the text its tool writes of it):
 //
 //   {"emittedArguments", "id", "name", "transportToolCallId", "wireKind", ...the tool's own members}
+//
+// A tool that keeps its answer typed leaves it in `answer` (tool_answer.h) beside the members written
+// from it; the readers after its arm take the record from there. The members the round adds later
+// (the seats of the files it shows, ...) are in the body only.
 
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "agent/core/tool_answer.h"
 #include "agent/core/tool_call.h"
 #include "support/json.h"
 
@@ -22,7 +28,16 @@ struct ToolResult {
   Json emitted_arguments;              // the call's arguments as parsed
   std::string wire_kind;               // what kind of result it is: "mutation", "inspect", "terminal", ...
   Json body = Json::object();          // the tool's own members, under their keys (never a head key)
-  bool operator==(const ToolResult&) const = default;
+  // The tool's answer as the records it wrote `body` from; none when the tool keeps none or the result
+  // was read in from JSON. Two results are the same when all else is: the body says what it holds.
+  std::shared_ptr<const ToolAnswer> answer;
+  bool operator==(const ToolResult& other) const;
+
+  // The record of type `Record` the tool's answer holds, or null.
+  template <class Record>
+  const Record* answer_as() const {
+    return answer ? answer->as<Record>() : nullptr;
+  }
 
   // The tool's member `key`, or none.
   const Json* member(std::string_view key) const;

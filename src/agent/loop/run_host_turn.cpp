@@ -49,6 +49,7 @@ runtime::Task<TurnOutcome> run_turn(HostTurnServices& services, HostTurnState& s
           keep_stopped_reply(state, std::move(outcome.stream_content), std::move(outcome.stream_reasoning));
           co_return co_await seal_stopped_turn(services, state);
         case FailureAction::Failed:
+          keep_cut_reply(state, std::move(outcome.stream_content), std::move(outcome.stream_reasoning));
           co_return co_await seal_failed_turn(services, state, outcome.error);
       }
     }

@@ -8,6 +8,7 @@
 #include "commands/lanes/lane_saved_answer.h"
 #include "commands/core/respond.h"
 #include "commands/core/service_context.h"
+#include "desk/side_chats.h"
 #include "lanes/folder_adoption.h"
 #include "lanes/folder_bindings.h"
 #include "lanes/lane_arrangement.h"
@@ -19,6 +20,7 @@
 #include "records/command_request_records.h"
 #include "records/lane_id.h"
 #include "shell/app.h"
+#include "support/text.h"
 
 namespace quorvex::commands {
 namespace {
@@ -64,13 +66,38 @@ std::string bound_folder_of(lanes::ChatLaneHost& host, const std::string& chat_i
   return binding ? binding->main.folder : std::string();
 }
 
+// A window that left split view as its chat was taken away keeps a chat of its own folder on the
+// desk, as leaving split view by hand does.
+class SplitLeaveWatch {
+ public:
+  SplitLeaveWatch(shell::InvokeCall& call, lanes::ChatLaneHost& host, const std::string& removed)
+      : call_(call), host_(host), removed_(removed),
+        was_split_(lanes::window_layout(host.lanes(), call.window_label) == WindowLayout::Columns),
+        former_(lanes::window_columns(host.lanes(), call.window_label)) {}
+
+  Status settle() {
+    if (!was_split_ || lanes::window_layout(host_.lanes(), call_.window_label) == WindowLayout::Columns) return {};
+    std::erase(former_, removed_);
+    return desk::keep_desk_on_window_folder(desk_context(lane_app_of(call_)), call_.window_label, former_);
+  }
+
+ private:
+  shell::InvokeCall& call_;
+  lanes::ChatLaneHost& host_;
+  std::string removed_;
+  bool was_split_;
+  std::vector<std::string> former_;
+};
+
 }  // namespace
 
 void chat_lane_unseat_side(shell::InvokeCall& call, const records::SeatSideChatRequest& request) {
   auto* found = host_or_reject(call);
   if (found == nullptr) return;
   auto& host = *found;
+  SplitLeaveWatch leave(call, host, trimmed(request.chat_id));
   if (reject_on_error(call, lanes::unseat_side_chat(host.lanes(), call.window_label, request.chat_id))) return;
+  if (reject_on_error(call, leave.settle())) return;
   lanes::announce_window_desk(host, history_stores(lane_app_of(call)), call.window_label);
   answer_seated_side(call, host);
 }
@@ -215,9 +242,11 @@ void column_unseat(shell::InvokeCall& call, const records::ColumnChatRequest& re
   auto* found = host_or_reject(call);
   if (found == nullptr) return;
   auto& host = *found;
+  SplitLeaveWatch leave(call, host, trimmed(request.chat_id));
   if (reject_on_error(call, lanes::unseat_window_column(host.lanes(), call.window_label, request.chat_id))) {
     return;
   }
+  if (reject_on_error(call, leave.settle())) return;
   lanes::announce_window_desk(host, history_stores(lane_app_of(call)), call.window_label);
   answer_view(call, host);
 }

@@ -99,6 +99,29 @@ std::optional<std::string> policy_refusal(shell::App& app, const workspace::Fold
 
 }  // namespace
 
+runtime::Task<GatewayCommandResult> file_change_check_command(const RemoteRequest& request) {
+  auto path = payload_text(request.payload(), {"path"});
+  if (!path) co_return gateway_error_result("path is required");
+  auto work = [&request, path = std::move(*path)]() -> GatewayCommandResult {
+    shell::App& app = request.app;
+    auto scope = remote_folder_scope(app, request.payload());
+    if (!scope.ok()) return error_of(scope);
+    // What file_put would refuse whatever the content: a path it may not write, or the policy's word.
+    auto& lanes = app.state().get<lanes::ChatLaneHost>();
+    auto target = workspace::resolve_tool_write_path(lanes, scope->thread_id, scope->workspace_root_path, path,
+                                                     scope->open_folders);
+    std::optional<std::string> refusal;
+    if (!target.ok()) {
+      refusal = path + ": " + target.error();
+    } else {
+      refusal = policy_refusal(app, *scope, path, true);
+    }
+    Json extra = {{"path", path}, {"refusal", refusal ? Json(*refusal) : Json(nullptr)}};
+    return gateway_done_result(refusal ? *refusal : std::string("allowed"), std::move(extra));
+  };
+  co_return co_await answer_off_thread(request.app, std::move(work));
+}
+
 runtime::Task<GatewayCommandResult> file_put_command(const RemoteRequest& request) {
   auto path = payload_text(request.payload(), {"path"});
   if (!path) co_return gateway_error_result("path is required");

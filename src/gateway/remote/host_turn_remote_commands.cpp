@@ -31,6 +31,9 @@ constexpr std::string_view kChatNotOpen =
     "That chat is not open on desktop. Open the desk or side chat, then send from Remote Control.";
 constexpr std::string_view kNoDispatch = "Host turn dispatch is not available.";
 constexpr std::string_view kNoTurnServices = "Host chat turns are not available.";
+// Heard by the chat's window, which queues the message behind the chat's running turn as its own
+// composer does and sends it when that turn ends.
+constexpr const char* kQueueChatMessageEvent = "vantor://queue-chat-message";
 
 bool holds_mask(const std::optional<std::string>& text) {
   return text && text->find(kCredentialMask) != std::string::npos;
@@ -62,6 +65,16 @@ runtime::Task<GatewayCommandResult> host_chat_turn_start_command(const RemoteReq
   auto& lane_host = state.get<lanes::ChatLaneHost>();
   const std::optional<std::string> window = lanes::window_for_chat(lane_host.lanes(), trimmed(start.thread_id));
   if (!window) co_return gateway_error_result(std::string(kChatNotOpen));
+
+  // A message sent while the chat's turn runs waits for that turn to end, as one sent from the
+  // window's composer does; only a send asked to interrupt cuts the running turn short.
+  if (!start.interrupt && lanes::is_lane_generating(lane_host.lanes(), trimmed(start.thread_id))) {
+    Json queued{{"threadId", trimmed(start.thread_id)}, {"text", start.text}};
+    if (start.workspace_root) queued["workspaceRoot"] = *start.workspace_root;
+    Status told = app.emit_to(*window, kQueueChatMessageEvent, queued);
+    if (!told.ok()) co_return gateway_error_result(told.error());
+    co_return gateway_done_result("queued", Json{{"queued", true}, {"threadId", trimmed(start.thread_id)}});
+  }
 
   // Without settings of its own the turn runs on the settings that window lent to Remote Control,
   // and so does a turn whose settings carry the masked keys the phone was shown.

@@ -72,6 +72,7 @@ const std::map<std::string, Entry, std::less<>>& command_table() {
       {"execute", {async_only<kExecute>}},
       {"terminal_await_completion", {async_only<kAwaitCompletion>}},
       {"terminal_await_boundary", {async_only<kAwaitBoundary>}},
+      {"file_change_check", {plain<file_change_check_command>, true}},
       {"file_put", {plain<file_put_command>, true}},
       {"delete_file", {plain<delete_file_command>, true}},
       {"read_files", {plain<read_files_command>, true}},

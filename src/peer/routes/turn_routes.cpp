@@ -4,7 +4,16 @@
 #include <string>
 #include <utility>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+
 #include "desk/desk_chats.h"
+#include "lanes/live_generations.h"
+#include "runtime/timer.h"
 #include "orchestrator/host/backend_host_turn.h"
 #include "orchestrator/host/host_backend.h"
 #include "orchestrator/lite/lite_job_start.h"
@@ -23,6 +32,67 @@ using orchestrator::host::BackendHostTurnRequest;
 using orchestrator::host::HostBackend;
 
 runtime::Runtime& runtime_of(const PeerRouteCall& call) { return call.services->roduzazed->runtime; }
+
+// How often a message waiting behind a chat's running turn looks again.
+constexpr std::chrono::milliseconds kQueuedMessageLook{200};
+
+// The users' messages waiting for a chat, first come first served: each holds its place from its
+// arrival until its own turn has ended, so two messages sent during one turn go out one after the other.
+class ChatMessageLine {
+ public:
+  std::uint64_t join(const std::string& chat) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_[chat].push_back(++last_);
+    return last_;
+  }
+  bool first(const std::string& chat, std::uint64_t place) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto line = lines_.find(chat);
+    return line == lines_.end() || line->second.empty() || line->second.front() == place;
+  }
+  void leave(const std::string& chat, std::uint64_t place) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto line = lines_.find(chat);
+    if (line == lines_.end()) return;
+    std::erase(line->second, place);
+    if (line->second.empty()) lines_.erase(line);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, std::deque<std::uint64_t>> lines_;
+  std::uint64_t last_ = 0;
+};
+
+ChatMessageLine& message_line() {
+  static ChatMessageLine line;
+  return line;
+}
+
+// A message's place in its chat's line, given up when the message's turn has ended (or never ran).
+class PlaceInLine {
+ public:
+  explicit PlaceInLine(std::string chat) : chat_(std::move(chat)), place_(message_line().join(chat_)) {}
+  ~PlaceInLine() { message_line().leave(chat_, place_); }
+  PlaceInLine(const PlaceInLine&) = delete;
+  PlaceInLine& operator=(const PlaceInLine&) = delete;
+  bool first() const { return message_line().first(chat_, place_); }
+
+ private:
+  std::string chat_;
+  std::uint64_t place_;
+};
+
+// A user's message to a chat whose turn runs waits until that turn has ended, as a message sent from
+// the chat's own composer is queued behind it: it never cuts the running turn short, nor the turn of
+// a message that came before it.
+runtime::Task<void> wait_for_chat_idle(const PeerRouteCall& call, const std::string& thread_id,
+                                       const PlaceInLine& place) {
+  auto& lanes = call.services->desk.lanes.lanes();
+  while (!place.first() || lanes::is_lane_generating(lanes, thread_id)) {
+    co_await runtime::sleep_for(kQueuedMessageLook);
+  }
+}
 
 turn::HostProviderSeat* seat_of(const PeerRouteCall& call) { return call.services->roduzazed->provider_seat; }
 
@@ -141,6 +211,11 @@ runtime::Task<PeerReply> message_route(PeerRouteCall call) {
   turn.orchestrator_driven = orchestrator::host::is_orchestrator_driven_mode(request->mode);
   // A driver's turn ends with its driver's connection; the user's goes on in its window.
   if (turn.orchestrator_driven) turn.stop = call.stop.child();
+  std::optional<PlaceInLine> place;
+  if (!turn.orchestrator_driven) {
+    place.emplace(turn.thread_id);
+    co_await wait_for_chat_idle(call, turn.thread_id, *place);
+  }
   HostBackend backend(call.services->roduzazed);
   Result<host_turn::TurnOutcome> ran =
       co_await orchestrator::host::dispatch_backend_host_turn(std::move(backend), std::move(turn));

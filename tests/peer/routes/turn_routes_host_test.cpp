@@ -356,6 +356,44 @@ TEST_F(PeerTurnRoutes, AMessageWithoutAModeIsTheUsersTurnAndItsEditAsksTheWindow
   EXPECT_EQ(read_project_file("src/app.ts"), "export const total = 2;\n");
 }
 
+// A message sent to a chat while its turn runs is queued behind that turn, as the chat's composer
+// queues it: the running turn ends whole (never stopped), then the message has a turn of its own.
+TEST_F(PeerTurnRoutes, AMessageToAChatWhoseTurnRunsWaitsForThatTurnAndStopsNothing) {
+  seat_provider();
+  const std::string chat = new_folder_chat();
+  ASSERT_FALSE(chat.empty());
+  lite_.queue(LiteRole::coding,
+              ReplyScript().text("The first").pause(std::chrono::milliseconds(4000)).text(" answer.").finish("stop"));
+  lite_.queue(LiteRole::coding,
+              ReplyScript().text("The second").pause(std::chrono::milliseconds(600)).text(" answer.").finish("stop"));
+  lite_.queue(LiteRole::coding, testing::text_reply("The third answer."));
+
+  std::future<PeerAnswer> first = post_async("/v1/message", Json{{"threadId", chat}, {"message", "First question."}});
+  ASSERT_TRUE(lite_.wait_for(LiteRole::coding, 1)) << "the first turn never asked the provider";
+  // Two more while it runs: they go out in the order they came, each once the one before has ended.
+  std::future<PeerAnswer> second = post_async("/v1/message", Json{{"threadId", chat}, {"message", "Second question."}});
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  std::future<PeerAnswer> third = post_async("/v1/message", Json{{"threadId", chat}, {"message", "Third question."}});
+
+  const PeerAnswer one = first.get();
+  ASSERT_EQ(one.status, 200) << one.body.dump() << one.curl_error;
+  EXPECT_EQ(one.body["status"], "turn_complete") << one.body.dump();
+  EXPECT_EQ(one.body["assistantText"], "The first answer.") << one.body.dump();
+  const PeerAnswer two = second.get();
+  ASSERT_EQ(two.status, 200) << two.body.dump() << two.curl_error;
+  EXPECT_EQ(two.body["status"], "turn_complete") << two.body.dump();
+  EXPECT_EQ(two.body["assistantText"], "The second answer.") << two.body.dump();
+  const PeerAnswer three = third.get();
+  ASSERT_EQ(three.status, 200) << three.body.dump() << three.curl_error;
+  EXPECT_EQ(three.body["status"], "turn_complete") << three.body.dump();
+  EXPECT_EQ(three.body["assistantText"], "The third answer.") << three.body.dump();
+  for (const Json& line : events_named(testing::kNotifyEvent)) {
+    const Json& payload = line["payload"];
+    if (payload.value("action", std::string()) != kSealAction) continue;
+    EXPECT_EQ(payload["body"].value("status", std::string()), "turn_complete") << payload.dump();
+  }
+}
+
 TEST_F(PeerTurnRoutes, AMessageInTheRoduzazedModeEditsWithoutAsking) {
   seat_provider();
   const std::string chat = new_folder_chat();

@@ -25,7 +25,7 @@ export function failure(message: string, fields: Partial<CallFailure> & { name?:
 
 export const isAbort = (error: unknown) => error instanceof Error && error.name === 'AbortError';
 
-const ALWAYS_RETRY = new Set(['OpenRouterStreamIdleTimeout', 'ModelResponseStartTimeout', 'ProviderEmptyResponse']);
+const ALWAYS_RETRY = new Set(['OpenRouterStreamIdleTimeout', 'ModelResponseStartTimeout', 'ProviderEmptyResponse', 'ProviderStreamTruncated']);
 
 /** Whether a failed call is worth another attempt. */
 export function isRetryableFailure(error: unknown): boolean {

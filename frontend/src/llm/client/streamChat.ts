@@ -212,6 +212,35 @@ interface StreamState {
   readonly invalidCode: string;
   /** Whether the model sent anything yet (reasoning, content or a tool call). */
   started: boolean;
+  /** Tool-call entries received over the whole stream. */
+  toolDeltas: number;
+}
+
+/** The finish reasons that say the model ended its text itself. */
+const FINISHED_TEXT = new Set(['stop', 'length', 'end_turn']);
+
+/**
+ * Whether what arrived stands as the reply of a stream that ended without `[DONE]`: a tool call with a name or
+ * arguments, or text the model said it finished. Text without a finish reason was cut off in the middle.
+ */
+export function usableWithoutEnd(result: CallResult): boolean {
+  if (result.toolCalls.some((call) => call.name.trim() !== '' || call.arguments.trim() !== '')) return true;
+  return result.content.trim() !== '' && FINISHED_TEXT.has(String(result.finishReason ?? ''));
+}
+
+/** The failure of a stream that ended short, in the core's words, with what arrived of it. */
+function truncatedStream(state: StreamState, label: string): CallFailure {
+  const { result } = state;
+  const finish = typeof result.finishReason === 'string' && result.finishReason ? result.finishReason : '(none)';
+  return failure(`vantor.stream_truncated:content_chars=${[...result.content].length};tool_deltas=${state.toolDeltas};finish=${finish}`, {
+    name: 'ProviderStreamTruncated',
+    code: 'PROVIDER_STREAM_TRUNCATED',
+    status: 502,
+    retryable: true,
+    responseStarted: state.started,
+    userMessage: `${label} ended its reply before it was finished.`,
+    partial: { ...result, toolCalls: [...result.toolCalls] },
+  });
 }
 
 /**
@@ -302,6 +331,7 @@ function applyStreamEvent(state: StreamState, data: string): void {
   }
   if (Array.isArray(delta.tool_calls)) {
     if (delta.tool_calls.length > 0) state.started = true;
+    state.toolDeltas += delta.tool_calls.length;
     mergeToolCalls(state.toolCalls, delta.tool_calls, options.onToolCall);
     result.toolCalls = [...state.toolCalls.values()].sort((a, b) => a.index - b.index);
   }
@@ -309,19 +339,28 @@ function applyStreamEvent(state: StreamState, data: string): void {
 
 /**
  * The stream's events read to its end or `[DONE]`, each within its time: the first within what is left of
- * the start time, each later one within the idle time.
+ * the start time, each later one within the idle time. Whether `[DONE]` came: a stream that ends without it
+ * (the body ends, or the connection closes or breaks) holds no more than arrived before.
  */
 async function readStream(
   state: StreamState,
   reader: ReadableStreamDefaultReader<Uint8Array>,
   timing: { deadline: number; idleMs: number; startTimeout: () => CallFailure; idleTimeout: () => CallFailure },
-): Promise<void> {
+): Promise<boolean> {
   const decoder = new TextDecoder('utf-8');
   let buffered = '';
   let done = false;
+  let ended = false;
   while (!done) {
     const wait = state.started ? timing.idleMs : timing.deadline - Date.now();
-    const chunk = await readWithin(reader, wait, state.started ? timing.idleTimeout : timing.startTimeout, state.options.signal);
+    let chunk: ReadableStreamReadResult<Uint8Array>;
+    try {
+      chunk = await readWithin(reader, wait, state.started ? timing.idleTimeout : timing.startTimeout, state.options.signal);
+    } catch (error) {
+      // A connection that breaks after the reply began ends the stream where it broke; the caller judges what arrived.
+      if (isAbort(error) || (error as CallFailure)?.status !== undefined || !state.started) throw error;
+      return false;
+    }
     if (chunk.done) {
       buffered += decoder.decode();
       done = true;
@@ -336,6 +375,7 @@ async function readStream(
       const data = line.slice(5).trim();
       if (data === '[DONE]') {
         done = true;
+        ended = true;
         break;
       }
       if (!data) continue;
@@ -347,6 +387,7 @@ async function readStream(
       }
     }
   }
+  return ended;
 }
 
 /** One model call from the page; inside the desktop shell the core makes it (coreChatCall.ts). */
@@ -380,11 +421,13 @@ export async function chatCall(provider: ChatProvider, options: ChatCallOptions)
       toolCalls: new Map<number, ToolCallDelta>(),
       invalidCode: provider.provider === 'openrouter' ? 'OPENROUTER_INVALID_SSE_EVENT' : 'OPENAI_COMPATIBLE_INVALID_SSE_EVENT',
       started: false,
+      toolDeltas: 0,
     };
-    await readStream(state, reader, { deadline, idleMs, startTimeout, idleTimeout });
+    const ended = await readStream(state, reader, { deadline, idleMs, startTimeout, idleTimeout });
     if (!result.content && result.toolCalls.length === 0 && result.streamProtocolErrors.length === 0) {
       throw failure(`${label} returned an empty response.`, { name: 'ProviderEmptyResponse', code: 'PROVIDER_EMPTY_RESPONSE', retryable: true, status: 502 });
     }
+    if (!ended && !usableWithoutEnd(result)) throw truncatedStream(state, label);
     return result;
   } catch (error) {
     if (options.signal?.aborted || (isAbort(error) && options.signal?.aborted)) throw abortFailure(result);

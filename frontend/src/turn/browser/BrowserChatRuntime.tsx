@@ -60,9 +60,16 @@ function followActiveThread(): () => void {
 export const FOLDER_CHANGED_STOP = (folder: string) =>
   `Stopped: the folder was changed${folder ? ` to ${folder}` : ''}. This turn worked in the folder before; nothing of it is applied to the new one.`;
 
-/** The browser folder open now, as the home of a turn that starts now; null while none is (or a tunnel is connected). */
+/**
+ * The browser folder open now, as the home of a turn that starts now (on a desktop's tunnel, the folder
+ * that keeps the tunnel's chats); null while none is.
+ */
 function browserHome(): TurnHome | null {
   const state = getWorkspaceSnapshot();
+  if (state.linkStatus === 'connected' && state.tunnelHistoryHandle) {
+    const kept = state.tunnelHistoryHandle;
+    return { copy: kept, isOpen: () => getWorkspaceSnapshot().tunnelHistoryHandle === kept };
+  }
   const copy = state.opfsRootHandle;
   if (!copy || state.linkStatus !== 'disconnected') return null;
   return { copy, isOpen: () => getWorkspaceSnapshot().opfsRootHandle === copy };

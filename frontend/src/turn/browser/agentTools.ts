@@ -21,7 +21,7 @@ export interface AgentWorkspace {
    * Why the user's file policy keeps the agent from changing the path (hidden from it, or blocked from
    * AI edits), in the desktop's words; null when it may. Asked before the user is asked to approve.
    */
-  changeRefusal?(path: string): string | null;
+  changeRefusal?(path: string): string | null | Promise<string | null>;
   /** Where real terminal tools exist: builds the project the paths belong to; what the agent reads, or null when no check applies. */
   buildCheck?(changedPaths: string[], signal?: AbortSignal): Promise<string | null>;
 }
@@ -172,7 +172,7 @@ async function runEdits(call: ToolCall, args: Record<string, unknown>, workspace
   // An edit the user's file policy refuses is refused before anyone is asked about it, as the desktop
   // refuses it: no approval for an edit that could not be made, and the model reads why.
   for (const path of new Set(edits.map((edit) => edit.path))) {
-    const refusal = workspace.changeRefusal?.(path);
+    const refusal = await workspace.changeRefusal?.(path);
     if (refusal) return { status: 'error', result: `${path}: ${refusal}`, args, changedPaths: [], refused: true };
   }
   if (!(await approveEdits(call, edits, args, run))) {

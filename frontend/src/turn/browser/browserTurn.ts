@@ -360,6 +360,9 @@ export async function runBrowserTurn(input: BrowserTurnInput, deps: BrowserTurnD
     } else {
       status = 'failed';
       error = (failure as Error)?.message || String(failure);
+      // The reply the failure cut short stays as far as it came: in the chat, over a reload, and in what the next turn
+      // sends, marked as cut so the model does not take it for a whole answer.
+      if (reply.trim()) events.push({ id: `${turnId}:cut`, type: 'message', role: 'assistant', content: reply, createdAt: nowText(), metadata: { cutShort: true } });
     }
   }
 

@@ -1,12 +1,12 @@
 // A turn's provider call, tried up to four times with waits of 1, 3 and 5
-// seconds: the start and stall time-outs and an empty answer always again; a
-// network failure or status 408, 429 or 500 and above only while no output
-// of that attempt had arrived; a cancellation never.
+// seconds: the start and stall time-outs, an empty answer and a stream cut
+// short always again; a network failure or status 408, 429 or 500 and above
+// only while no output of that attempt had arrived; a cancellation never.
 import { isAbort, type CallFailure } from '../../llm/client/errors';
 
 export const ATTEMPT_WAITS_MS = [1000, 3000, 5000] as const;
 
-const ALWAYS_AGAIN = new Set(['OpenRouterStreamIdleTimeout', 'ModelResponseStartTimeout', 'ProviderEmptyResponse']);
+const ALWAYS_AGAIN = new Set(['OpenRouterStreamIdleTimeout', 'ModelResponseStartTimeout', 'ProviderEmptyResponse', 'ProviderStreamTruncated']);
 
 /** Whether a failed attempt is tried again. */
 export function triesAgain(error: unknown, outputArrived: boolean): boolean {

@@ -5,8 +5,15 @@ import { requestCredential, type LocalTunnelSender } from '../../workspace/brows
 import { buildCheckText, runTunnelBuildCheck } from '../../workspace/tunnel/tunnelBuildCheck';
 import { createTunnelTools, type TunnelCommand } from '../../workspace/tunnel/tunnelTools';
 import type { WorkspaceState } from '../../workspace/types';
+import { isObject } from '../../tunnel/brokerProtocol';
 import type { AgentWorkspace } from './agentTools';
 import type { BackgroundSessions } from './backgroundSessions';
+
+/** The desktop's refusal without the path it begins with (the caller names the path itself). */
+function refusalReason(path: string, refusal: string): string {
+  const prefix = `${path}: `;
+  return refusal.startsWith(prefix) ? refusal.slice(prefix.length) : refusal;
+}
 
 export const TUNNEL_SEARCH_MISSING = 'Search is not available through the local tunnel.';
 /** What a call answers while the page is on a desktop's tunnel but the desktop is not reachable through it. */
@@ -55,6 +62,18 @@ export function tunnelAgentWorkspace(access: TunnelAccess, chatId: string): Agen
       const outcome = await tools.editFile(path, search, replacement, search ? options : { ...options, mode: 'new_file' });
       if (!outcome.applied) throw new Error(outcome.message);
       return outcome.message;
+    },
+    // The desktop's own answer, in its words with the path, before the user is asked to approve: the
+    // policy it keeps for the folder and the paths it never lets the agent write. A desktop that does
+    // not answer leaves the edit to be asked about; its write still refuses what it must.
+    async changeRefusal(path) {
+      try {
+        const answer = await access.tunnelCommand('file_change_check', { path });
+        const refusal = isObject(answer.extra) && typeof answer.extra.refusal === 'string' ? answer.extra.refusal.trim() : '';
+        return refusal ? refusalReason(path, refusal) : null;
+      } catch {
+        return null;
+      }
     },
     realTerminal: true,
     async executeCommand(command, run = {}) {

@@ -43,6 +43,9 @@ const text = (value: unknown) => (typeof value === 'string' ? value : '');
 /** The result a tool call without one stands with in the conversation (a turn stopped before it finished). */
 export const NO_RESULT = 'Not run: the turn stopped before this call finished.';
 
+/** What the model reads after a reply of its own that the provider's stream cut short. */
+export const CUT_REPLY_NOTE = "[This reply was cut off: the provider's stream ended before the model finished it.]";
+
 /**
  * The messages of the stored turns, oldest first: user, assistant (with its tool calls) and tool
  * results; a tool call the turn has no result for gets one, as the model's protocol needs.
@@ -69,7 +72,8 @@ export function conversationOf(turns: readonly Record<string, unknown>[]): ChatM
         messages.push({ role: 'user', content: text(raw.content) });
         open = null;
       } else if (raw.type === 'message' && raw.role === 'assistant') {
-        open = { role: 'assistant', content: text(raw.content), tool_calls: [] };
+        const cut = isObject(raw.metadata) && raw.metadata.cutShort === true;
+        open = { role: 'assistant', content: cut ? `${text(raw.content)}\n\n${CUT_REPLY_NOTE}` : text(raw.content), tool_calls: [] };
         messages.push(open);
       } else if (raw.type === 'tool_call') {
         if (!open) {

@@ -1,7 +1,7 @@
 // The desktop's desk and side chats that have a folder, then its recent
 // folders; picking one opens its thread.
 import type { ConnectionState } from '../../tunnel/brokerClient';
-import type { DesktopPresence, DesktopProject, RecentFolder } from '../../tunnel/desktopRecords';
+import { folderNameOf, type DesktopPresence, type DesktopProject, type RecentFolder } from '../../tunnel/desktopRecords';
 
 interface ProjectListProps {
   presence: DesktopPresence | null;
@@ -37,7 +37,7 @@ export function ProjectList({ presence, busy, connection, onProject, onRecent }:
                 <span className="rcp-row-main">
                   <span className="rcp-row-name">{project.name}</span>
                   <span className="rcp-row-sub">
-                    {project.kind === 'side' ? 'Side chat' : 'Desk'} · {project.path}
+                    {project.kind === 'side' ? 'Side chat' : 'Desk'} · {folderNameOf(project.path)}
                   </span>
                 </span>
                 <span className={`rcp-state ${project.running ? 'rcp-state-running' : ''}`} data-testid="project-state">
@@ -58,7 +58,7 @@ export function ProjectList({ presence, busy, connection, onProject, onRecent }:
                 <button type="button" className="rcp-row" data-testid="recent-row" disabled={busy || !reachable} onClick={() => onRecent(recent)}>
                   <span className="rcp-row-main">
                     <span className="rcp-row-name">{recent.name}</span>
-                    <span className="rcp-row-sub">{recent.path}</span>
+                    <span className="rcp-row-sub">Folder on the desktop</span>
                   </span>
                   <span className="rcp-chevron" aria-hidden="true">›</span>
                 </button>

@@ -6,6 +6,7 @@ import { Suspense, useEffect, useRef, useState, type FormEvent } from 'react';
 import { lazyPart } from '../../core/lazyPart';
 
 import type { JsonObject } from '../../tunnel/brokerProtocol';
+import { folderNameOf } from '../../tunnel/desktopRecords';
 import { liveReplyText, shownMessages, type PhoneRequest, type PhoneThread } from '../../remotePhone/phoneThread';
 import { RequestCard } from './RequestCard';
 import type { OpenProject } from '../../remotePhone/useTunnelSession';
@@ -57,14 +58,19 @@ export function ThreadView({ project, thread, onSend, onRetry, onStop, onAnswer 
 
   return (
     <div className="rcp-thread" data-testid="phone-thread" data-thread={thread.threadId}>
-      <div className="rcp-path" title={project.folder}>
-        {project.kind === 'side' ? 'Side chat' : 'Desk'} · {project.folder}
+      <div className="rcp-path" data-testid="phone-chat-folder">
+        {project.kind === 'side' ? 'Side chat' : 'Desk'} · {folderNameOf(project.folder)}
       </div>
       <ol className="rcp-messages" data-testid="phone-messages">
         {messages.length === 0 && <li className="rcp-muted rcp-empty">No messages yet. Ask the agent something.</li>}
         {messages.map((message) => (
           <li key={message.id} className={`rcp-message rcp-message-${message.role}`} data-testid="phone-message" data-role={message.role} data-status={message.status}>
             {message.role === 'tool' ? <span className="rcp-tool">{message.text}</span> : <MessageText role={message.role} text={message.text} />}
+            {message.status === 'queued' && (
+              <span className="rcp-message-note" data-testid="phone-queued-note">
+                Queued · sends when this turn ends
+              </span>
+            )}
             {message.status === 'failed' && (
               <span className="rcp-message-note">
                 Not sent ·{' '}
@@ -86,7 +92,7 @@ export function ThreadView({ project, thread, onSend, onRetry, onStop, onAnswer 
       )}
       {working && (
         <p className="rcp-muted rcp-interrupt-note" data-testid="phone-interrupt-note">
-          A message sent now stops the running turn.
+          A message sent now waits until this turn ends.
         </p>
       )}
       <form className="rcp-composer" onSubmit={submit}>
@@ -106,8 +112,8 @@ export function ThreadView({ project, thread, onSend, onRetry, onStop, onAnswer 
             Stop
           </button>
         )}
-        <button type="submit" className="rcp-send" data-testid="phone-send" disabled={!draft.trim()} title={working ? 'Stops the running turn and sends this message' : undefined}>
-          {working ? 'Send now' : 'Send'}
+        <button type="submit" className="rcp-send" data-testid="phone-send" disabled={!draft.trim()} title={working ? 'Queue until this turn ends' : undefined}>
+          {working ? 'Queue' : 'Send'}
         </button>
       </form>
       <div ref={end} className="rcp-end" />

@@ -8,6 +8,7 @@ import { FILE_NOT_FOUND } from '../tools/resolvePath';
 import { searchBatch, type SearchOptions, type SearchRequest, type SearchResult } from '../tools/searchBatch';
 import { createCopyAccess, type BrowserToolsHost } from './copyAccess';
 import { copySearchRunner, listingLines } from './copySearch';
+import { isBinaryText } from '../lineDiff';
 import { copyInCopy, removeFromCopy, writeToCopy, type WriteAnswer } from './copyWrites';
 import { editInCopy } from './copyEdits';
 import { announceTreeChange } from './events';
@@ -142,11 +143,15 @@ export function createBrowserWorkspaceTools(host: BrowserToolsHost, pin: Directo
     async deleteEntry(path, options = {}) {
       const removed = await removeEntry(path, options.recursive === true, options.source);
       if (!removed.files) {
-        announceTreeChange({ action: 'unlink', path: removed.path, originalContent: removed.before ?? '', source: 'browser-command' });
+        const binary = removed.before !== null && isBinaryText(removed.before);
+        announceTreeChange({ action: 'unlink', path: removed.path, originalContent: removed.before ?? '', source: 'browser-command', ...(binary ? { binarySizes: { before: removed.size, after: null } } : {}) });
         return;
       }
       // A folder's files go each with its text, so the change record can show and undo them; then the folder itself.
-      for (const file of removed.files) announceTreeChange({ action: 'unlink', path: file.path, originalContent: file.before, source: 'browser-command' });
+      for (const file of removed.files) {
+        const binary = isBinaryText(file.before) ? { binarySizes: { before: file.size, after: null } } : {};
+        announceTreeChange({ action: 'unlink', path: file.path, originalContent: file.before, source: 'browser-command', ...binary });
+      }
       announceTreeChange({ action: 'unlinkDir', path: removed.path, source: 'browser-command', copyFolder: true });
     },
 

@@ -14,6 +14,8 @@ export interface TreeChangedDetail {
   fromDisk?: boolean;
   /** The folders the write of a new file made in the copy, nearest the file first. */
   createdFolders?: string[];
+  /** A binary file's sizes in bytes before and after (null: no file), which its text cannot tell. */
+  binarySizes?: { before: number | null; after: number | null };
 }
 
 export function announceTreeChange(detail: TreeChangedDetail): void {

@@ -5,10 +5,12 @@
 // folder of the system the project does not have, and files are named in
 // the output as the command was given them, as a shell's commands do. The
 // reading commands take the text piped into them when they name no file.
-// A file's bytes stay bytes: cp and mv copy them, and a file that is not
-// text is said to be one instead of being printed.
+// A file's bytes stay bytes: cp and mv copy them, a text in another encoding
+// than UTF-8 (Latin-1) is printed as the terminal shows it, and a binary
+// file (one with NUL bytes) is said to be one instead of being printed. The
+// commands that change files print nothing when they succeed, as a shell's do.
 import type { FileTreeNode } from '../types';
-import { filesUnder, findNode, isBinaryBytes, resolveCommandPath, shownUnder, walkNodes, writableCommandPath, type BrowserCommandTools } from './commandTools';
+import { filesUnder, findNode, resolveCommandPath, shownUnder, walkNodes, writableCommandPath, type BrowserCommandTools } from './commandTools';
 import { runGrep } from './grepCommand';
 import { globToRegExp } from './textMatching';
 
@@ -60,12 +62,18 @@ const byName = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
 export const binaryFile = (program: string, shown: string, size: number) =>
   `${program}: ${shown}: binary file (${size} bytes); the browser edition prints no binary content.`;
 
-/** A file's text for the reading commands; a file that is not text fails with a word. */
+/** Whether the bytes are a binary file's, as the text tools tell one: a NUL byte among the first 8,000. */
+const holdsNul = (bytes: Uint8Array) => bytes.subarray(0, 8000).includes(0);
+
+/**
+ * A file's text for the reading commands, decoded as the terminal decodes what a command prints (a byte that
+ * is no UTF-8 shows as U+FFFD); a binary file fails with a word.
+ */
 async function textOf(scope: FileCommandScope, program: string, shown: string): Promise<string> {
   const bytes = await scope.tools.readBytes(at(scope, shown)).catch(() => {
     throw new Error(`${program}: ${shown}: No such file or directory`);
   });
-  if (isBinaryBytes(bytes)) throw new Error(binaryFile(program, shown, bytes.length));
+  if (holdsNul(bytes)) throw new Error(binaryFile(program, shown, bytes.length));
   return new TextDecoder().decode(bytes);
 }
 
@@ -83,12 +91,24 @@ function longTime(ms: number): string {
   return `${d.getFullYear()}-${twoDigits(d.getMonth() + 1)}-${twoDigits(d.getDate())} ${twoDigits(d.getHours())}:${twoDigits(d.getMinutes())}`;
 }
 
-function listedLine(entry: Listed, shown: string, flags: Set<string>): string {
+/** The owner and group a long listing names: the copy's files are the user's own. */
+const OWNER = 'user';
+/** The size a long listing gives a folder, as a file system's folder block. */
+const FOLDER_BYTES = 4096;
+const listedBytes = (entry: Listed) => (entry.kind === 'directory' ? FOLDER_BYTES : entry.size);
+/** The 1 KiB blocks an entry takes on a file system of 4 KiB blocks, as the "total" line of a long listing sums them. */
+const listedBlocks = (entry: Listed) => Math.ceil(listedBytes(entry) / 4096) * 4;
+
+/** One entry as ls prints it; with -l its mode, links, owner, group, size (right-aligned to `width`), time and name. */
+function listedLine(entry: Listed, shown: string, flags: Set<string>, width = 0): string {
   const name = `${shown}${entry.kind === 'directory' && (flags.has('F') || flags.has('p')) ? '/' : ''}`;
   if (!flags.has('l')) return name;
   const mode = entry.kind === 'directory' ? 'drwxr-xr-x' : '-rw-r--r--';
-  return `${mode} ${String(entry.kind === 'directory' ? '-' : entry.size).padStart(9)} ${longTime(entry.lastModified)} ${name}`;
+  const links = entry.kind === 'directory' ? 2 : 1;
+  return `${mode} ${links} ${OWNER} ${OWNER} ${String(listedBytes(entry)).padStart(width)} ${longTime(entry.lastModified)} ${name}`;
 }
+
+const sizeWidth = (entries: readonly Listed[]) => entries.reduce((widest, entry) => Math.max(widest, String(listedBytes(entry)).length), 0);
 
 /** The entry at `path` as ls finds it: a folder with its entries, a file, or nothing. */
 async function lookUp(scope: FileCommandScope, path: string): Promise<{ kind: 'directory'; entries: Listed[] } | { kind: 'file'; entry: Listed } | null> {
@@ -103,34 +123,39 @@ async function lookUp(scope: FileCommandScope, path: string): Promise<{ kind: 'd
 /**
  * ls as a shell runs it, one name a line: each file named, then each
  * folder's entries (under a "folder:" heading when more than one thing was
- * named); names starting with "." only with -a, a "/" after folders with -F
- * or -p, and with -l each entry's kind, size and time.
+ * named); names starting with "." only with -a or -A (-a adds "." and ".."),
+ * a "/" after folders with -F or -p, and with -l a "total" line of blocks
+ * over each folder's entries and each entry's mode, links, owner, group,
+ * size and time.
  */
 const list: FileCommand = async (args, scope) => {
   const flags = shortFlags(args);
   const named = operands(args);
   const targets = named.length > 0 ? named : ['.'];
-  const files: string[] = [];
+  const files: { shown: string; entry: Listed }[] = [];
   const folders: { shown: string; entries: Listed[] }[] = [];
   const missing: string[] = [];
   for (const shown of targets) {
     const found = await lookUp(scope, at(scope, shown));
     if (!found) missing.push(`ls: cannot access '${shown}': No such file or directory`);
-    else if (found.kind === 'file') files.push(listedLine(found.entry, shown, flags));
-    else if (flags.has('d')) files.push(listedLine({ name: shown, kind: 'directory', size: 0, lastModified: 0 }, shown, flags));
+    else if (found.kind === 'file') files.push({ shown, entry: found.entry });
+    else if (flags.has('d')) files.push({ shown, entry: { name: shown, kind: 'directory', size: 0, lastModified: 0 } });
     else folders.push({ shown, entries: found.entries });
   }
   if (missing.length > 0 && files.length === 0 && folders.length === 0) throw new Error(missing.join('\n'));
   const sections: string[] = [...missing];
-  if (files.length > 0) sections.push(files.sort(byName).join('\n'));
+  const fileWidth = sizeWidth(files.map((file) => file.entry));
+  if (files.length > 0) sections.push(files.sort((a, b) => byName(a.shown, b.shown)).map((file) => listedLine(file.entry, file.shown, flags, fileWidth)).join('\n'));
   const headed = targets.length > 1;
   const showsDotted = flags.has('a') || flags.has('A');
   for (const folder of folders) {
-    const entries = folder.entries
-      .filter((entry) => showsDotted || !entry.name.startsWith('.'))
-      .sort((a, b) => byName(a.name, b.name))
-      .map((entry) => listedLine(entry, entry.name, flags))
-      .join('\n');
+    const shownEntries = folder.entries.filter((entry) => showsDotted || !entry.name.startsWith('.')).sort((a, b) => byName(a.name, b.name));
+    // -a lists the folder itself and its parent first, as "." and "..".
+    if (flags.has('a')) shownEntries.unshift({ name: '.', kind: 'directory', size: 0, lastModified: 0 }, { name: '..', kind: 'directory', size: 0, lastModified: 0 });
+    const width = sizeWidth(shownEntries);
+    const lines = shownEntries.map((entry) => listedLine(entry, entry.name, flags, width));
+    if (flags.has('l')) lines.unshift(`total ${shownEntries.reduce((sum, entry) => sum + listedBlocks(entry), 0)}`);
+    const entries = lines.join('\n');
     sections.push(headed ? `${folder.shown}:\n${entries}` : entries);
   }
   return sections.filter((section) => section !== '').join(headed ? '\n\n' : '\n');
@@ -420,23 +445,19 @@ const sed: FileCommand = async (args, scope) => {
 };
 
 const mkdir: FileCommand = async (args, scope) => {
-  const lines: string[] = [];
   for (const path of requireOperands('mkdir', args)) {
     const resolved = writableCommandPath(path, scope.tree(), scope.cwd);
     await scope.tools.createFolder(resolved);
-    lines.push(`Created directory ${resolved}.`);
   }
-  return lines.join('\n');
+  return '';
 };
 
 const touch: FileCommand = async (args, scope) => {
-  const lines: string[] = [];
   for (const path of requireOperands('touch', args)) {
     const resolved = writableCommandPath(path, scope.tree(), scope.cwd);
     if (!(await exists(scope, resolved))) await scope.tools.writeFile(resolved, '', { source: 'browser-command', assumeNew: true });
-    lines.push(`Touched ${resolved}.`);
   }
-  return lines.join('\n');
+  return '';
 };
 
 /** "-r", "-rf", "-R" or Windows "/s" ask for a recursive removal or copy. */
@@ -444,16 +465,14 @@ const isRecursive = (args: readonly string[]) => args.some((arg) => (isFlag(arg)
 
 const removal = (program: string): FileCommand => async (args, scope) => {
   const recursive = isRecursive(args);
-  const lines: string[] = [];
   for (const path of requireOperands(program, args)) {
     const resolved = at(scope, path);
     if (resolved === '/') throw new Error(`${program}: refusing to remove the workspace root.`);
     const node = findNode(scope.tree(), resolved);
     if (node?.kind === 'directory' && !recursive) throw new Error(`${program}: cannot remove ${resolved}: it is a directory (use -r).`);
     await scope.tools.deleteEntry(resolved, { recursive });
-    lines.push(`Removed ${resolved}.`);
   }
-  return lines.join('\n');
+  return '';
 };
 
 /** Copies a file, or a folder's files with -r, byte for byte; a target that is a folder receives the source by name. */
@@ -477,8 +496,8 @@ async function copyEntry(program: string, args: string[], scope: FileCommandScop
 }
 
 const copier = (program: string): FileCommand => async (args, scope) => {
-  const { from, to } = await copyEntry(program, args, scope);
-  return `Copied ${from} to ${to}.`;
+  await copyEntry(program, args, scope);
+  return '';
 };
 
 const mover = (program: string): FileCommand => async (args, scope) => {
@@ -496,7 +515,7 @@ const mover = (program: string): FileCommand => async (args, scope) => {
     if (fresh && to === landing) await scope.tools.deleteEntry(to, { recursive: true }).catch(() => undefined);
     throw error;
   }
-  return `Moved ${from} to ${to}.`;
+  return '';
 };
 
 const grepInput = (scope: FileCommandScope) => ({ tree: scope.tree(), tools: scope.tools, stdin: scope.stdin, piped: scope.piped, cwd: scope.cwd });

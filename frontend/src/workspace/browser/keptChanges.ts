@@ -7,6 +7,7 @@
 // each changed path at the last look, so that a reopen tells which of them
 // the disk changed meanwhile.
 import { folderList } from '../changes/pathNames';
+import { validDiffStats } from '../sync/applyChanges';
 import type { ChangeMeta, ChangeRecord, DiffStats, WorkspaceState } from '../types';
 import { BRAIN_FOLDER } from './exclusions';
 import { directoryAt, ensureDirectory, fileAt, normalizedWorkspacePath, removePath, writeBytes, type DirectoryHandle } from './handles';
@@ -86,8 +87,9 @@ function workspacePath(path: string): string | null {
   }
 }
 
+/** The counts as kept; a binary file's keep their sizes. */
 function diffStats(value: unknown): DiffStats | null {
-  return isObject(value) && typeof value.added === 'number' && typeof value.removed === 'number' ? { added: value.added, removed: value.removed } : null;
+  return validDiffStats(value);
 }
 
 function changeMeta(value: unknown): ChangeMeta | null {

@@ -1,5 +1,6 @@
 // The agent's review of the browser folder's current changes: one line per
 // changed path and, for the paths it names, a unified-style diff.
+import { binaryChangeText } from '../lineDiff';
 import type { ChangeMeta } from '../types';
 
 export const NO_CHANGES = 'No current workspace changes.';
@@ -53,11 +54,17 @@ export async function reviewDiffs(input: DiffReviewInput): Promise<string> {
   const out = ['Workspace Diffs'];
   for (const path of paths) {
     const meta = input.changeMetaByPath[path];
-    out.push(`- ${path} ${meta.status} +${meta.diffStats?.added ?? 0} -${meta.diffStats?.removed ?? 0}`);
+    const binary = meta.diffStats?.binary;
+    out.push(`- ${path} ${meta.status} ${binary ? binaryChangeText(binary) : `+${meta.diffStats?.added ?? 0} -${meta.diffStats?.removed ?? 0}`}`);
   }
   for (const path of input.named) {
     const meta = input.changeMetaByPath[path];
     if (!meta) continue;
+    // A binary file has no lines to show: its diff says so, with its sizes.
+    if (meta.diffStats?.binary) {
+      out.push('', `### ${path}`, `Binary file ${path} ${meta.status} (${binaryChangeText(meta.diffStats.binary)}); no lines to compare.`);
+      continue;
+    }
     const after = meta.status === 'deleted' ? '' : await input.currentText(path);
     out.push('', `### ${path}`, unifiedDiff(path, input.originalContentByPath[path] ?? '', after));
   }

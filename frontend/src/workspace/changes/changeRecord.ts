@@ -16,7 +16,7 @@ export function changeId(now: number = Date.now()): string {
 }
 
 export function isEmptyDiff(stats: DiffStats | null | undefined): boolean {
-  return !stats || (stats.added === 0 && stats.removed === 0);
+  return !stats || (!stats.binary && stats.added === 0 && stats.removed === 0);
 }
 
 /** A record of one change; null when the two texts differ in no line. */

@@ -1,10 +1,10 @@
 // How a change of the disk, the agent or the window changes the workspace
 // store. Pure functions from the current state to a patch (null: nothing changed).
 import type { DesktopFsChange } from '../../core/pageRecords.generated';
-import { lineDiffStats } from '../lineDiff';
+import { lineDiffStats, withBinarySizes } from '../lineDiff';
 import { sameRoot } from '../paths';
 import { closeTabsUnder, movedPath, refreshTabContent, repathKeys, repathTabs } from '../tabs';
-import type { ChangeAuthor, ChangeMeta, ChangeRecord, DiffStats, WorkspacePatch, WorkspaceState } from '../types';
+import type { BinarySizes, ChangeAuthor, ChangeMeta, ChangeRecord, DiffStats, WorkspacePatch, WorkspaceState } from '../types';
 import { isAgentSource, isIgnoredPath, isInternalPath, workspacePathOf } from './pathRules';
 import { findNode, insertNode, isAtOrUnder, moveNode, removeNode } from './tree';
 
@@ -104,12 +104,25 @@ export interface AnnouncedChange {
   fromDisk?: boolean;
   /** The folders the write of a new file made, nearest the file first. */
   createdFolders?: string[];
+  /** A binary file's sizes in bytes before and after the change, where the writer knew them. */
+  binarySizes?: BinarySizes;
+}
+
+const sizeOf = (value: unknown) => (typeof value === 'number' && Number.isFinite(value) && value >= 0 ? value : null);
+
+/** Binary sizes as an event carries them; null when it carries none. */
+export function validBinarySizes(value: unknown): BinarySizes | null {
+  if (!value || typeof value !== 'object') return null;
+  const { before, after } = value as { before?: unknown; after?: unknown };
+  return { before: sizeOf(before), after: sizeOf(after) };
 }
 
 export function validDiffStats(value: unknown): DiffStats | null {
   if (!value || typeof value !== 'object') return null;
-  const { added, removed } = value as { added?: unknown; removed?: unknown };
-  return typeof added === 'number' && typeof removed === 'number' ? { added, removed } : null;
+  const { added, removed, binary } = value as { added?: unknown; removed?: unknown; binary?: unknown };
+  if (typeof added !== 'number' || typeof removed !== 'number') return null;
+  const sizes = validBinarySizes(binary);
+  return sizes ? { added, removed, binary: sizes } : { added, removed };
 }
 
 function authorOf(source: string | undefined): ChangeAuthor | null {
@@ -123,7 +136,7 @@ export function changeRecordId(now: number): string {
 }
 
 function isEmptyStats(stats: DiffStats | null | undefined): boolean {
-  return !stats || (stats.added === 0 && stats.removed === 0);
+  return !stats || (!stats.binary && stats.added === 0 && stats.removed === 0);
 }
 
 function withoutPath<T>(map: Record<string, T>, path: string): Record<string, T> {
@@ -208,6 +221,7 @@ export function applyAnnouncedChange(state: WorkspaceState, change: AnnouncedCha
   // The counts come from the texts when both are known, so they agree with the diff the user opens;
   // the announced counts only stand in when a text is missing.
   let stats: DiffStats | null = original !== undefined && (contentGiven || unlink) ? lineDiffStats(original, unlink ? '' : (change.content as string)) : null;
+  if (stats) stats = withBinarySizes(stats, change.binarySizes);
   if (!stats) stats = validDiffStats(change.diffStats);
   if (!stats && change.internalWorkspaceBrain) stats = { added: 1, removed: 0 };
   if (!stats) stats = previous?.diffStats ?? null;
@@ -234,7 +248,7 @@ export function applyAnnouncedChange(state: WorkspaceState, change: AnnouncedCha
   let history = state.changeHistory;
   if (contentGiven && before !== change.content && !unlink) {
     history = [
-      record(path, change.action === 'add' ? 'add' : 'modify', by, before ?? null, change.content as string, lineDiffStats(before ?? '', change.content as string), now, change.createdFolders),
+      record(path, change.action === 'add' ? 'add' : 'modify', by, before ?? null, change.content as string, withBinarySizes(lineDiffStats(before ?? '', change.content as string), change.binarySizes), now, change.createdFolders),
       ...history,
     ];
   } else if (unlink && before !== undefined) {
@@ -263,6 +277,7 @@ export function mergeAgentWrite(earlier: AgentWrite | undefined, later: AgentWri
     beforeContent: earlier.beforeContent ?? later.beforeContent,
     content: later.content ?? earlier.content,
     createdFolders: earlier.createdFolders ?? later.createdFolders,
+    binarySizes: earlier.binarySizes || later.binarySizes ? { before: (earlier.binarySizes ?? later.binarySizes)!.before, after: (later.binarySizes ?? earlier.binarySizes)!.after } : undefined,
   } as AgentWrite;
 }
 
@@ -295,7 +310,7 @@ export function applyAgentWrites(state: WorkspaceState, writes: AgentWrite[], no
     tabs = refreshTabContent(tabs, path, write.content);
     const original = originals[path] ?? write.originalContent ?? write.beforeContent;
     const before = write.beforeContent !== undefined ? write.beforeContent : original;
-    let stats = original !== undefined ? lineDiffStats(original, write.content) : validDiffStats(write.diffStats);
+    let stats = original !== undefined ? withBinarySizes(lineDiffStats(original, write.content), write.binarySizes) : validDiffStats(write.diffStats);
     if (!stats) stats = previous?.diffStats ?? null;
     const madeEmpty = write.action === 'add' && isAgentSource(write.source) && !isInternalPath(path) && previous?.status !== 'deleted' && original === '';
     if (original === undefined || (isEmptyStats(stats) && !madeEmpty)) {
@@ -309,7 +324,7 @@ export function applyAgentWrites(state: WorkspaceState, writes: AgentWrite[], no
     if (originals[path] === undefined) originals = { ...originals, [path]: original };
     if (before !== write.content) {
       const operation = write.action === 'add' || write.action === 'addDir' ? 'add' : 'modify';
-      added.push(record(path, operation, by, before ?? null, write.content, lineDiffStats(before ?? '', write.content), now, write.createdFolders));
+      added.push(record(path, operation, by, before ?? null, write.content, withBinarySizes(lineDiffStats(before ?? '', write.content), write.binarySizes), now, write.createdFolders));
     }
   }
   const kept = state.changeHistory.filter((entry) => !dropped.has(entry.path));

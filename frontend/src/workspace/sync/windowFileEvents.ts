@@ -3,7 +3,7 @@
 import { folderList } from '../changes/pathNames';
 import { sameRoot } from '../paths';
 import { getWorkspaceSnapshot, type WorkspaceUpdate } from '../store';
-import { actionOf, applyAnnouncedChange, applyDiskBatch, normalizeDiskChange, validDiffStats, type AnnouncedChange } from './applyChanges';
+import { actionOf, applyAnnouncedChange, applyDiskBatch, normalizeDiskChange, validBinarySizes, validDiffStats, type AnnouncedChange } from './applyChanges';
 import type { QueueAgentWrite } from './agentWrites';
 import { isIgnoredPath, isInternalPath, workspacePathOf } from './pathRules';
 import { markRecentWrite, takeUndoEcho } from './recentWrites';
@@ -39,6 +39,7 @@ function announcedChange(detail: Record<string, unknown>, rawPath: string): Anno
     copyFolder: detail.copyFolder === true,
     fromDisk: detail.fromDisk === true,
     createdFolders: folderList(detail.createdFolders),
+    binarySizes: validBinarySizes(detail.binarySizes) ?? undefined,
   };
 }
 

@@ -13,6 +13,7 @@ import type { WorkspaceActionContext } from '../actions/context';
 import { baseName, NO_WORKSPACE_NAME } from '../paths';
 import type { FileTreeNode, WorkspacePatch } from '../types';
 import { TUNNEL_NOT_CONNECTED } from './tunnelTexts';
+import { tunnelHistoryFolder, tunnelHistoryName } from './tunnelHistoryFolder';
 import { buildTunnelTree } from './tunnelTree';
 
 export { TUNNEL_NOT_CONNECTED } from './tunnelTexts';
@@ -43,6 +44,7 @@ export const LEFT_TUNNEL: WorkspacePatch = {
   remoteWorkspaceRootPath: null,
   remoteWindowLabel: null,
   remoteChatId: null,
+  tunnelHistoryHandle: null,
   indexSource: null,
   indexStatus: 'idle',
   indexProgress: { current: 0, total: 0 },
@@ -175,8 +177,13 @@ export function createTunnelLink(ctx: WorkspaceActionContext) {
     const context = { workspaceRootPath: project.path, windowLabel: project.windowLabel || undefined };
     try {
       const tree = await buildTunnelTree(() => linked.command('list_files', {}, { context }).then((answer) => answer.extra));
+      const tunnelId = text(health.tunnelId);
+      const history = await tunnelHistoryFolder(tunnelId, project.path);
       if (!current(mine)) return;
-      ctx.setState(attachedState(project, health, tree));
+      // The chats kept for this folder stay the same handle over a reconnect (the thread list follows it).
+      const kept = ctx.getState();
+      const same = kept.tunnelHistoryHandle && kept.remoteWorkspaceRootPath === project.path && history && tunnelHistoryName(tunnelId, project.path) === (kept.tunnelHistoryHandle as { name?: string }).name;
+      ctx.setState({ ...attachedState(project, health, tree), tunnelHistoryHandle: same ? kept.tunnelHistoryHandle : history });
     } catch (error) {
       if (!current(mine)) return;
       ctx.setState({ linkStatus: 'error', tunnelConnectionError: failure(error), tunnelHealth: { ...health, connected: false, checkedAt: Date.now() } });

@@ -207,6 +207,26 @@ describe('the stream', () => {
     });
   });
 
+  it('fails a stream that ends before the model finished, and keeps what arrived', async () => {
+    // Text without a finish reason, the body ended with neither [DONE] nor a finish; then the same cut by a reset connection.
+    script({ events: [delta({ content: 'Step one: read the ' }), delta({ content: 'config and' })], noDone: true });
+    const cut = await chatCall(endpoint, { messages }).catch((e) => e);
+    expect(cut).toMatchObject({ name: 'ProviderStreamTruncated', message: 'vantor.stream_truncated:content_chars=29;tool_deltas=0;finish=(none)', responseStarted: true });
+    expect(cut.partial.content).toBe('Step one: read the config and');
+    expect(isRetryableFailure(cut)).toBe(true);
+    script({ events: [delta({ content: 'half a ' }), 'data: {"choices":[{"delta":{"content":"repl'], noDone: true, reset: true });
+    await expect(chatCall(openRouter, { messages })).rejects.toMatchObject({ name: 'ProviderStreamTruncated', message: 'vantor.stream_truncated:content_chars=7;tool_deltas=0;finish=(none)' });
+  });
+
+  it.each([
+    ['text the model finished', [delta({ content: 'All done.' }), sse({ choices: [{ delta: {}, finish_reason: 'stop' }] })], { content: 'All done.', finishReason: 'stop' }],
+    ['text cut at the length limit', [delta({ content: 'Long' }), sse({ choices: [{ delta: {}, finish_reason: 'length' }] })], { content: 'Long', finishReason: 'length' }],
+    ['a named tool call', [delta({ tool_calls: [{ index: 0, id: 'c1', function: { name: 'read', arguments: '{"path":"a"}' } }] })], { toolCalls: [{ index: 0, id: 'c1', name: 'read', arguments: '{"path":"a"}' }] }],
+  ])('takes %s as the reply when the stream ends without [DONE]', async (_, events, expected) => {
+    script({ events, noDone: true });
+    expect(await chatCall(endpoint, { messages })).toMatchObject(expected);
+  });
+
   it('fails with an error event of the stream', async () => {
     script({ events: [delta({ content: 'par' }), sse({ error: { code: 429, message: 'slow down' } })] });
     await expect(chatCall(openRouter, { messages })).rejects.toMatchObject({ status: 429, responseStarted: true });

@@ -10,6 +10,8 @@ export interface Script {
   events?: Step[];
   /** Ends the answer without a last line break or [DONE]. */
   noDone?: boolean;
+  /** Ends the answer by resetting the connection instead of ending the body. */
+  reset?: boolean;
   /** Waits this long before sending the headers. */
   headerDelayMs?: number;
 }
@@ -52,6 +54,11 @@ export async function startLocalProvider(): Promise<LocalProvider> {
         if (response.destroyed) return;
       }
       if (!script.noDone) response.write('data: [DONE]\n\n');
+      if (script.reset) {
+        // Once what was written has gone out, the connection is reset: the chunked body never ends.
+        setTimeout(() => response.socket?.resetAndDestroy(), 50);
+        return;
+      }
       response.end();
     });
   });

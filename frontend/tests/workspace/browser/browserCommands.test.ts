@@ -171,15 +171,17 @@ describe('changing commands', () => {
     ['printf "a\\nb\\n" > out/ab.txt', 'Wrote /out/ab.txt (2 lines).', { 'out/ab.txt': 'a\nb\n' }],
     ['printf "x" >> new.txt', 'Appended to /new.txt (1 lines).', { 'new.txt': 'x' }],
     ['echo -n > empty.txt', 'Wrote /empty.txt (0 lines).', { 'empty.txt': '' }],
-    ['touch notes/todo.txt fresh.txt', 'Touched /notes/todo.txt.\nTouched /fresh.txt.', { 'notes/todo.txt': 'buy milk\n', 'fresh.txt': '' }],
-    ['cp src/lib.ts src/lib2.ts', 'Copied /src/lib.ts to /src/lib2.ts.', { 'src/lib2.ts': FILES['src/lib.ts'], 'src/lib.ts': FILES['src/lib.ts'] }],
-    ['cp README.md notes', 'Copied /README.md to /notes/README.md.', { 'notes/README.md': FILES['README.md'] }],
-    ['cp -r src/deep lib', 'Copied /src/deep to /lib.', { 'lib/util.js': FILES['src/deep/util.js'] }],
-    ['mv notes/todo.txt todo.md', 'Moved /notes/todo.txt to /todo.md.', { 'todo.md': 'buy milk\n', 'notes/todo.txt': undefined }],
-    ['move src/deep src/shallow', 'Moved /src/deep to /src/shallow.', { 'src/shallow/util.js': FILES['src/deep/util.js'], 'src/deep/util.js': undefined }],
-    ['rm notes/todo.txt', 'Removed /notes/todo.txt.', { 'notes/todo.txt': undefined }],
-    ['rm -rf src', 'Removed /src.', { 'src/app.ts': undefined, 'src/lib.ts': undefined }],
-    ['del /s /q "src\\deep"', 'Removed /src/deep.', { 'src/deep/util.js': undefined, 'src/app.ts': FILES['src/app.ts'] }],
+    // The commands that change files print nothing when they succeed, as a shell's do.
+    ['touch notes/todo.txt fresh.txt', '', { 'notes/todo.txt': 'buy milk\n', 'fresh.txt': '' }],
+    ['cp src/lib.ts src/lib2.ts', '', { 'src/lib2.ts': FILES['src/lib.ts'], 'src/lib.ts': FILES['src/lib.ts'] }],
+    ['cp README.md notes', '', { 'notes/README.md': FILES['README.md'] }],
+    ['cp -r src/deep lib', '', { 'lib/util.js': FILES['src/deep/util.js'] }],
+    ['mv notes/todo.txt todo.md', '', { 'todo.md': 'buy milk\n', 'notes/todo.txt': undefined }],
+    ['move src/deep src/shallow', '', { 'src/shallow/util.js': FILES['src/deep/util.js'], 'src/deep/util.js': undefined }],
+    ['rm notes/todo.txt', '', { 'notes/todo.txt': undefined }],
+    ['rm -rf src', '', { 'src/app.ts': undefined, 'src/lib.ts': undefined }],
+    ['del /s /q "src\\deep"', '', { 'src/deep/util.js': undefined, 'src/app.ts': FILES['src/app.ts'] }],
+    ['touch a.txt && cp a.txt b.txt && mv b.txt c.txt && rm a.txt && ls', 'README.md\nc.txt\nnotes\nsrc', { 'c.txt': '', 'a.txt': undefined }],
   ])('%s', async (command, expected, files) => {
     const { output, copy } = await run(command);
     expect(output).toBe(expected);
@@ -189,7 +191,7 @@ describe('changing commands', () => {
 
   it('mkdir ignores its options and makes each folder', async () => {
     const { output, copy } = await run('mkdir -p a/b c');
-    expect(output).toBe('Created directory /a/b.\nCreated directory /c.');
+    expect(output).toBe('');
     expect(copy.state.fileTree.map((node) => node.path)).toEqual(['/a', '/c', '/notes', '/src', '/README.md']);
   });
 
@@ -381,15 +383,21 @@ describe('the shell around the commands', () => {
     expect(await folderTexts((await memoryCopy(FILES)).root)).toEqual(FILES);
   });
 
-  it('ls -la names the entries with their kind and size, dotted ones too', async () => {
+  it('ls -la names the entries as a shell does: the blocks in all, then each with its mode, links, owner, group, size and time, dotted ones, "." and ".." too', async () => {
     const { output } = await run('ls -la src', { ...FILES, 'src/.env': 'A=1\n' });
-    expect(output.split('\n').map((line) => line.replace(/ \d{4}-\d\d-\d\d \d\d:\d\d /, ' <time> '))).toEqual([
-      '-rw-r--r--         4 <time> .env',
-      '-rw-r--r--        87 <time> app.ts',
-      'drwxr-xr-x         -                  deep',
-      '-rw-r--r--        39 <time> lib.ts',
+    expect(output.split('\n').map((line) => line.replace(/ (\d{4}-\d\d-\d\d \d\d:\d\d| {16}) /, ' <time> '))).toEqual([
+      'total 24',
+      'drwxr-xr-x 2 user user 4096 <time> .',
+      'drwxr-xr-x 2 user user 4096 <time> ..',
+      '-rw-r--r-- 1 user user    4 <time> .env',
+      '-rw-r--r-- 1 user user   87 <time> app.ts',
+      'drwxr-xr-x 2 user user 4096 <time> deep',
+      '-rw-r--r-- 1 user user   39 <time> lib.ts',
     ]);
     expect(output).not.toContain('Current snapshot');
+    // -A leaves out "." and ".."; a file named alone has no total.
+    expect((await run('ls -lA src', { ...FILES, 'src/.env': 'A=1\n' })).output.split('\n')[0]).toBe('total 16');
+    expect((await run('ls -l src/lib.ts')).output).toMatch(/^-rw-r--r-- 1 user user 39 .+ src\/lib\.ts$/);
   });
 });
 
@@ -411,9 +419,9 @@ describe('binary files', () => {
   it('cp and mv keep every byte, and the original goes only with mv', async () => {
     const copy = await withImage();
     const exec = (command: string) => executeBrowserCommand(command, copy.tools, { getState: copy.getState });
-    expect(await exec('cp img/logo.png img/copy.png')).toBe('Copied /img/logo.png to /img/copy.png.');
-    expect(await exec('mkdir assets && mv img/logo.png assets/')).toBe('Created directory /assets.\n\nMoved /img/logo.png to /assets/logo.png.');
-    expect(await exec('cp -r img saved')).toBe('Copied /img to /saved.');
+    expect(await exec('cp img/logo.png img/copy.png')).toBe('');
+    expect(await exec('mkdir assets && mv img/logo.png assets/')).toBe('');
+    expect(await exec('cp -r img saved')).toBe('');
     expect(Array.from((await bytesAt(copy, '/img/copy.png'))!)).toEqual(Array.from(png));
     expect(Array.from((await bytesAt(copy, '/assets/logo.png'))!)).toEqual(Array.from(png));
     expect(Array.from((await bytesAt(copy, '/saved/copy.png'))!)).toEqual(Array.from(png));
@@ -427,6 +435,19 @@ describe('binary files', () => {
   ])('%s says it is a binary file', async (command, message) => {
     const copy = await withImage();
     expect(await executeBrowserCommand(command, copy.tools, { getState: copy.getState }).catch((error: Error) => error.message)).toBe(message);
+  });
+
+  it('a text in Latin-1 is printed as the terminal shows it, not called binary', async () => {
+    const copy = await memoryCopy(FILES);
+    const writable = await (await copy.root.getFileHandle('menu.txt', { create: true })).createWritable();
+    await writable.write(Uint8Array.from([0x63, 0x61, 0x66, 0xe9, 0x0a, 0x74, 0xea, 0x74, 0x65, 0x0a]));
+    await writable.close();
+    await copy.rebuildTree();
+    const exec = (command: string) => executeBrowserCommand(command, copy.tools, { getState: copy.getState });
+    expect(await exec('cat menu.txt')).toBe('caf\ufffd\nt\ufffdte');
+    expect(await exec('cat -n menu.txt')).toBe('     1\tcaf\ufffd\n     2\tt\ufffdte');
+    expect(await exec('head -n 1 menu.txt')).toBe('caf\ufffd');
+    expect(await exec('cat menu.txt | wc -l')).toBe('2');
   });
 
   it('grep says a binary file matches instead of printing it', async () => {

@@ -190,6 +190,14 @@ describe('the browser workspace tools', () => {
     expect(await tools.reviewWorkspaceDiffs({ path: 'src/a.ts' })).toBe(
       ['Workspace Diffs', '- /src/a.ts modified +1 -1', '', '### /src/a.ts', '--- a/src/a.ts', '+++ b/src/a.ts', '@@ -1,2 +1,2 @@', ' const Alpha = 1;', '-const beta = 2;', '+const gamma = 3;'].join('\n'),
     );
+    // A binary file's change is told as binary, with its size, and no lines.
+    page.actions.setWorkspaceState({
+      changeMetaByPath: { '/logo.png': { status: 'added', lastModifiedBy: 'bot', lastModifiedAt: '', diffStats: { added: 0, removed: 0, binary: { before: null, after: 40016 } }, rollbackable: true } },
+      originalContentByPath: { '/logo.png': '' },
+    });
+    expect(await tools.reviewWorkspaceDiffs({ path: 'logo.png' })).toBe(
+      ['Workspace Diffs', '- /logo.png added binary 39.1 KB', '', '### /logo.png', 'Binary file /logo.png added (binary 39.1 KB); no lines to compare.'].join('\n'),
+    );
   });
 });
 

@@ -120,8 +120,8 @@ describe('reopening a browser folder', () => {
   it('keeps a folder the agent\'s commands made, empty or not, and one they removed, and a commit makes and removes them on disk', async () => {
     const { local, storage, actions } = await openInPage({ 'old/a.txt': 'a\n', 'old/deep/b.txt': 'b\n', 'keep.txt': 'k\n' });
     const run = (command: string) => act(() => actions.runBrowserCommand(command));
-    expect(await run('mkdir -p empty/inner made && echo x > made/x.txt')).toBe('Created directory /empty/inner.\nCreated directory /made.\n\nWrote /made/x.txt (1 lines).');
-    expect(await run('rm -r old')).toBe('Removed /old.');
+    expect(await run('mkdir -p empty/inner made && echo x > made/x.txt')).toBe('Wrote /made/x.txt (1 lines).');
+    expect(await run('rm -r old')).toBe('');
     await vi.waitFor(() => expect(statuses()['/made/x.txt']).toBe('added'), { timeout: 5_000 });
 
     await reload(actions, local, storage);

@@ -120,6 +120,22 @@ describe('a change announced by the window or the agent', () => {
     expect(patch.changeHistory).toEqual([]);
   });
 
+  it('a binary file copied in, changed and removed is a binary change with its sizes, not lines', () => {
+    // A PNG's bytes as read (a NUL among them), announced as the browser copy's commands announce them.
+    const image = '\u0089PNG\r\n\u001a\n\u0000\u0000\u0000\rIHDR\ufffd\ufffd\nmore\nlines\n';
+    const added = applyAnnouncedChange(state(), { action: 'add', path: '/logo.png', content: image, originalContent: '', source: 'browser-command', binarySizes: { before: null, after: 138555 } }, 1)!;
+    expect(added.changeMetaByPath!['/logo.png']).toMatchObject({ status: 'added', diffStats: { added: 0, removed: 0, binary: { before: null, after: 138555 } } });
+    expect(added.changeHistory![0].diffStats).toEqual({ added: 0, removed: 0, binary: { before: null, after: 138555 } });
+    const changed = applyAnnouncedChange({ ...state(), ...added }, { action: 'change', path: '/logo.png', content: `${image}x`, source: 'browser-command', binarySizes: { before: 138555, after: 138556 } }, 2)!;
+    expect(changed.changeMetaByPath!['/logo.png'].diffStats).toEqual({ added: 0, removed: 0, binary: { before: 138555, after: 138556 } });
+    const old = { ...state(), originalContentByPath: { '/old.png': image } };
+    const removed = applyAnnouncedChange(old, { action: 'unlink', path: '/old.png', originalContent: image, source: 'browser-command', binarySizes: { before: 138555, after: null } }, 3)!;
+    expect(removed.changeMetaByPath!['/old.png']).toMatchObject({ status: 'deleted', diffStats: { added: 0, removed: 0, binary: { before: 138555, after: null } } });
+    // A text file's change still counts its lines, whatever sizes come with it.
+    const text = applyAnnouncedChange(state(), { action: 'change', path: '/src/a.ts', content: 'old\nnew\n', beforeContent: 'old\n', source: 'human', binarySizes: { before: 4, after: 8 } }, 4)!;
+    expect(text.changeMetaByPath!['/src/a.ts'].diffStats).toEqual({ added: 1, removed: 0 });
+  });
+
   it('a change without source or known text only updates the tree', () => {
     const patch = applyAnnouncedChange(state(), { action: 'add', path: '/notes.md' }, 1)!;
     expect(findNode(patch.fileTree!, '/notes.md')).not.toBeNull();

@@ -2,7 +2,8 @@
 // Refreshes the terminal entries of a tool round's results from the live sessions: after a
 // round, each entry whose wireKind is "terminal" gets the current state of its session (found by
 // its id, or by its command within the chat when it has none) written over its terminal members.
-// Entries whose session is gone or has nothing to report stay as they are; nothing fails.
+// Entries whose session is gone or has nothing to report stay as they are; nothing fails. An entry
+// written over keeps no typed answer: its readers read what it now says.
 
 #include <cstdint>
 #include <optional>

@@ -32,6 +32,14 @@ T read_tool_input_or_empty(const Json& arguments) {
   return read.ok() ? std::move(read).value() : T{};
 }
 
+// The record `T` of a tool result: the one the tool left in its answer when it left one, else its members
+// read as `T` (a result read in from JSON, a tool that keeps no answer), as read_tool_input_or_empty.
+template <class T, class AnyToolResult>
+T result_record(const AnyToolResult& result) {
+  if (const T* kept = result.template answer_as<T>()) return *kept;
+  return read_tool_input_or_empty<T>(result.body);
+}
+
 // A field read as its text when it is one and as empty otherwise: it never fails.
 records::ReadStatus read_text_or_empty(records::Deserializer& from, std::string& out);
 // The same, the text trimmed of white space at both ends.

@@ -43,4 +43,10 @@ void keep_stopped_reply(HostTurnState& state, std::string streamed_text, std::st
   state.run.record.segments.push_back(turn::AssistantSegment{std::move(streamed_text), std::move(streamed_reasoning), {}});
 }
 
+void keep_cut_reply(HostTurnState& state, std::string streamed_text, std::string streamed_reasoning) {
+  if (trim_white_space(streamed_text).empty()) return;
+  state.run.record.segments.push_back(
+      turn::AssistantSegment{std::move(streamed_text), std::move(streamed_reasoning), {}, /*cut_short=*/true});
+}
+
 }  // namespace quorvex::host_turn

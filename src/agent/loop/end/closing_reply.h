@@ -23,5 +23,8 @@ void close_on_sealing_round(HostTurnState& state, const ProviderReply& reply,
 // The user stopped the turn while its reply streamed: the text that had arrived (blank: nothing) is
 // the turn's last round record, so the stored turn shows it with the stop notice after it.
 void keep_stopped_reply(HostTurnState& state, std::string streamed_text, std::string streamed_reasoning);
+// What streamed of a reply before the request failed (the stream cut off, stalled or broke) is kept as the
+// turn's last text, marked as cut short: the chat shows it, and the next turn's model reads it as cut.
+void keep_cut_reply(HostTurnState& state, std::string streamed_text, std::string streamed_reasoning);
 
 }  // namespace quorvex::host_turn

@@ -20,6 +20,7 @@
 #include "agent/turn/prompt/wire_cap.h"
 #include "agent/turn/rounds/thread_exchange_cache.h"
 #include "agent/turn/rounds/tool_round_refresh.h"
+#include "agent/turn/snapshot/turn_record.h"
 
 namespace quorvex::host_turn {
 namespace {
@@ -79,8 +80,9 @@ runtime::Task<OpeningEnd> open_conversation(HostTurnServices& services, HostTurn
   reuse.user_content = state.user_content;
   // The cached exchange this turn continues, when it does: chosen before the stored thread is read.
   std::optional<turn::ThreadExchangeEntry> continued;
-  // What the stored turn before this one had replied when the user stopped it: the cached exchange ends at
-  // that turn's last request, so its reply is carried on, as the stored thread carries it after a restart.
+  // What the stored turn before this one had replied when the user stopped it, or when a failure cut it short
+  // (then with the note that it was cut): the cached exchange ends at that turn's last request, so its reply
+  // is carried on, as the stored thread carries it after a restart.
   std::string stopped_reply;
   auto mint = [&] {
     const turn::StoredThreadSource store{services.tools.paths, *services.stores};
@@ -94,8 +96,11 @@ runtime::Task<OpeningEnd> open_conversation(HostTurnServices& services, HostTurn
                          : turn::load_turn_thread(store, args.folder, args.launch.thread_id);
     }
     turn::TurnWorld world = turn::mint_turn_world(sources, world_request(state), thread ? &*thread : nullptr);
-    if (continued && thread && !thread->turns.empty() && thread->turns.back().status == "cancelled")
-      stopped_reply = thread->turns.back().last_reply();
+    if (continued && thread && !thread->turns.empty()) {
+      const turn::StoredTurn& last = thread->turns.back();
+      if (last.status == "cancelled" || (last.status == "failed" && last.last_reply().ends_with(turn::kCutReplyNote)))
+        stopped_reply = last.last_reply();
+    }
     // The mise-en-place stage runs instead of the reuse, on the opening with its previous-turns block; and an
     // exchange grown past the wire cap gives way to the opening, whose previous-turns block is kept within the
     // history budget and which the cap can shorten (the carried exchange's own messages it cannot).

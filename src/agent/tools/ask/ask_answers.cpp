@@ -89,9 +89,18 @@ AskAnswers parse_ask_question(const std::vector<AskQuestion>& questions,
   return read;
 }
 
+AskResultBody ask_result_as_read(AskResultBody body) {
+  for (AskedQuestion& question : body.questions) {
+    for (std::string* text : {&question.id, &question.prompt, &question.question, &question.answer}) *text = trimmed(*text);
+  }
+  body.content = trimmed(body.content);
+  return body;
+}
+
 ToolResult build_ask_result(const ToolCall& call, const AskResultBody& body) {
   ToolResult result = tool_result_head(call, std::string(kAskWireKind));
   result.body = records::to_json_value(body);
+  result.answer = make_tool_answer(ask_result_as_read(body));
   return result;
 }
 

@@ -29,6 +29,7 @@ struct AskedQuestion {
   std::string prompt;
   std::string question;  // read only: results written here never hold it
   std::string answer;
+  bool operator==(const AskedQuestion&) const = default;
 };
 const records::RecordDescription<AskedQuestion>& describe(records::Tag<AskedQuestion>);
 
@@ -38,6 +39,7 @@ struct AskResultBody {
   std::vector<AskedQuestion> questions;
   std::string content;
   std::optional<std::string> error;
+  bool operator==(const AskResultBody&) const = default;
 };
 const records::RecordDescription<AskResultBody>& describe(records::Tag<AskResultBody>);
 
@@ -50,7 +52,10 @@ struct AskAnswers {
 AskAnswers parse_ask_question(const std::vector<AskQuestion>& questions,
                               const std::map<std::string, AskGivenAnswer>& answers);
 
-// The head (wireKind "ask") with the body's members.
+// The body as read back from the members it writes: its texts trimmed.
+AskResultBody ask_result_as_read(AskResultBody body);
+
+// The head (wireKind "ask") with the body's members; its answer the body as read back.
 ToolResult build_ask_result(const ToolCall& call, const AskResultBody& body);
 
 }  // namespace quorvex::tools

@@ -58,13 +58,13 @@ constexpr ToolDeclaration kAskTools[] = {
 // A question's receipt: the answer's note, nothing for one that failed.
 std::vector<RoundSummaryItem> ask_receipt_lines(const ToolResult& result, bool failed) {
   if (failed) return {summary::NothingToReport{}};
-  return note_receipt_lines(ask_summary_text(read_tool_input_or_empty<AskResultBody>(result.body)));
+  return note_receipt_lines(ask_summary_text(result_record<AskResultBody>(result)));
 }
 
 // The answers of the questions it asked; a failed call's text is its failure's.
 std::optional<std::string> ask_message_text(const ToolResult& result, const ToolMessageContext& context) {
   if (context.failed) return std::nullopt;
-  return message_text_unless_blank(ask_answers_text(read_tool_input_or_empty<AskResultBody>(result.body)));
+  return message_text_unless_blank(ask_answers_text(result_record<AskResultBody>(result)));
 }
 
 }  // namespace

@@ -47,18 +47,6 @@ std::string inspected_line(const std::string& requested, const std::string& url)
   return "\u2713 Inspected page";
 }
 
-// Whether a browser action went through: "ok" when a flag.
-struct BrowserOutcome {
-  std::optional<bool> ok;
-};
-
-const records::RecordDescription<BrowserOutcome>& describe(records::Tag<BrowserOutcome>) {
-  static const auto description = records::RecordDescription<BrowserOutcome>("BrowserOutcome")
-                                      .field("ok", &BrowserOutcome::ok, records::Presence::kDefaulted,
-                                             records::read_flag_when_flag);
-  return description;
-}
-
 }  // namespace
 
 const records::RecordDescription<BrowserReceiptResult>& describe(records::Tag<BrowserReceiptResult>) {
@@ -69,7 +57,8 @@ const records::RecordDescription<BrowserReceiptResult>& describe(records::Tag<Br
           .field("action", &R::action, Presence::kDefaulted, read_trimmed_text_or_empty)
           .field("url", &R::url, Presence::kDefaulted, read_trimmed_text_or_empty)
           .field("target", &R::target, Presence::kDefaulted, read_trimmed_text_or_empty)
-          .field("requestedUrl", &R::requested_url, Presence::kDefaulted, read_trimmed_text_or_empty);
+          .field("requestedUrl", &R::requested_url, Presence::kDefaulted, read_trimmed_text_or_empty)
+          .field("ok", &R::ok, Presence::kDefaulted, records::read_flag_when_flag);
   return description;
 }
 
@@ -92,13 +81,13 @@ std::optional<std::string> browser_receipt_line(const BrowserReceiptResult& resu
 
 std::vector<RoundSummaryItem> browser_receipt_lines(const ToolResult& result, bool failed) {
   if (failed) return {summary::NothingToReport{}};
-  std::optional<std::string> line = browser_receipt_line(read_tool_input_or_empty<BrowserReceiptResult>(result.body));
+  std::optional<std::string> line = browser_receipt_line(result_record<BrowserReceiptResult>(result));
   if (!line) return {};
   return {summary::BrowserAction{std::move(*line), kBrowserActionDetailLevel}};
 }
 
 bool browser_result_failed(const ToolResult& result) {
-  return records::read_loose_record<BrowserOutcome>(result.body).ok == false;
+  return result_record<BrowserReceiptResult>(result).ok == false;
 }
 
 }  // namespace quorvex::tools

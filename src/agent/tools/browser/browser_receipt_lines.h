@@ -11,13 +11,16 @@
 
 namespace quorvex::tools {
 
-// What of a browser action's result its receipt shows. Read loosely: each member is its trimmed text, or
-// empty when missing or of another JSON type.
+// What of a browser action's result its receipt shows and whether it went through. Read loosely: each
+// text is its trimmed text, or empty when missing or of another JSON type; "ok" is kept only when a flag.
+// A browser call's result keeps it as its answer (browser_tool_call.h), the same as read from its members.
 struct BrowserReceiptResult {
   std::string action;
   std::string url;
   std::string target;
   std::string requested_url;  // "requestedUrl"
+  std::optional<bool> ok;
+  bool operator==(const BrowserReceiptResult&) const = default;
 };
 const records::RecordDescription<BrowserReceiptResult>& describe(records::Tag<BrowserReceiptResult>);
 

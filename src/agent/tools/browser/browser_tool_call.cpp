@@ -8,6 +8,7 @@
 #include "agent/core/agent_tool_registry.h"
 #include "agent/tools/browser/browser_action_delay.h"
 #include "agent/tools/browser/browser_input.h"
+#include "agent/tools/browser/browser_receipt_lines.h"
 #include "agent/core/tool_result.h"
 
 namespace quorvex::tools {
@@ -181,6 +182,8 @@ BrowserToolAnswer browser_tool_answer(const ToolCall& call, const std::string& a
   }
   ToolResult result = tool_result_head(call, "browser");
   result.body = records::to_json_value(body);
+  result.answer = make_tool_answer(BrowserReceiptResult{trimmed(body.action), trimmed(body.url), trimmed(body.target),
+                                                        trimmed(body.requested_url), body.ok});
   answer.result = std::move(result);
   return answer;
 }

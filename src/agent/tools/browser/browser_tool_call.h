@@ -50,8 +50,8 @@ struct BrowserObservation {
 };
 const records::RecordDescription<BrowserObservation>& describe(records::Tag<BrowserObservation>);
 
-// What the call leaves: its tool result, and either the observation and result text of a done
-// receipt or the error text of an error receipt.
+// What the call leaves: its tool result (its answer what the receipt reads of it, BrowserReceiptResult),
+// and either the observation and result text of a done receipt or the error text of an error receipt.
 struct BrowserToolAnswer {
   ToolResult result;
   bool ok = false;

@@ -51,7 +51,7 @@ constexpr ToolDeclaration kSnippetsTools[] = {
 // A snippet call's receipt: its label, nothing for one that failed.
 std::vector<RoundSummaryItem> snippet_receipt_lines(const ToolResult& result, bool failed) {
   if (failed) return {summary::NothingToReport{}};
-  return note_receipt_lines(snippet_summary_label(read_tool_input_or_empty<SnippetResultBody>(result.body)));
+  return note_receipt_lines(snippet_summary_label(result_record<SnippetResultBody>(result)));
 }
 
 }  // namespace

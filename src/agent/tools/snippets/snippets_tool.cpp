@@ -180,6 +180,7 @@ ToolResult snippet_call_observation(const ToolCall& call, std::string_view opera
                          std::nullopt,           std::string(content),    error};
   if (operation == kSnippetSearch || hit_count > 0) body.hit_count = static_cast<std::int64_t>(hit_count);
   result.body = records::to_json_value(body);
+  result.answer = make_tool_answer(std::move(body));
   return result;
 }
 

@@ -30,6 +30,7 @@ struct SnippetResultBody {
   std::optional<std::int64_t> hit_count;  // `hitCount`: a search's always, another's only above 0
   std::string content;                   // left out when empty
   std::optional<std::string> error;
+  bool operator==(const SnippetResultBody&) const = default;
 };
 const records::RecordDescription<SnippetResultBody>& describe(records::Tag<SnippetResultBody>);
 

@@ -91,8 +91,7 @@ constexpr ToolDeclaration kTerminalControlTools[] = {
 // A command's receipt: what it ran and changed, or that it failed.
 std::vector<RoundSummaryItem> terminal_run_receipt_lines(const ToolResult& result, bool failed) {
   if (failed) return {summary::TerminalFailed{}};
-  return summarize_terminal_result(read_tool_input_or_empty<ChangeSummaryFacts>(result.body),
-                                   read_tool_input_or_empty<TerminalResultFacts>(result.body));
+  return summarize_terminal_result(result_record<ChangeSummaryFacts>(result), result_record<TerminalResultFacts>(result));
 }
 
 // A send or stop's receipt: its verb, nothing for one that failed.

@@ -123,7 +123,29 @@ TerminalRunMembers run_members(const TerminalToolResult& record) {
 ToolResult terminal_run_result(const ToolCall& call, const TerminalToolResult& record) {
   ToolResult result = tool_result_head(call, record.wire_kind);
   result.body.update(records::to_json_value(run_members(record)));
+  result.answer = make_tool_answer(record, terminal_result_facts(record), terminal_summary_facts(record));
   return result;
+}
+
+TerminalResultFacts terminal_result_facts(const TerminalToolResult& record) {
+  TerminalResultFacts facts;
+  for (const std::string& url : record.detected_urls) {
+    if (std::string kept = trimmed(url); !kept.empty()) facts.detected_urls.push_back(std::move(kept));
+  }
+  // A run writes its status and reason, never "status", "reason", "rejected" or the snake-case members.
+  facts.terminal_status = record.terminal_status;
+  facts.terminal_reason = trimmed(record.terminal_reason);
+  facts.run_app_build_status = trimmed(record.run_app_build_status);
+  if (record.exit_code) facts.exit_code_non_zero = *record.exit_code != 0;
+  return facts;
+}
+
+ChangeSummaryFacts terminal_summary_facts(const TerminalToolResult& record) {
+  ChangeSummaryFacts facts;
+  facts.command = trimmed(record.command);
+  // Its seats are the paths it names, each of which reads as a seat of no path, status or blocks.
+  facts.inspect_seats.assign(record.inspect_seats.size(), SummarySeat{});
+  return facts;
 }
 
 }  // namespace quorvex::tools

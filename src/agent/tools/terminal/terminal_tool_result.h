@@ -1,7 +1,9 @@
 #pragma once
 // What a terminal.run tool call leaves behind: the call's identity, the command, the session's
 // final state, the texts written for the model and the purpose settlement. The dispatcher turns
-// it into the call's tool result.
+// it into the call's tool result, which keeps it as its answer with the views the readers after the
+// arm ask for: what the result says of its session (TerminalResultFacts) and what the change summary
+// reads of it (ChangeSummaryFacts), each the same as read from the members written.
 
 #include <cstdint>
 #include <optional>
@@ -9,6 +11,8 @@
 #include <vector>
 
 #include "agent/core/tool_result.h"
+#include "agent/tools/shared/change_summary/change_summary.h"
+#include "agent/tools/shared/result_checks/terminal_result_readers.h"
 #include "support/json.h"
 
 namespace quorvex::tools {
@@ -50,6 +54,11 @@ struct TerminalToolResult {
 // terminalIntent, stderr and live. emittedCommand when not blank and not the command; pid and
 // exitCode when known; receiptText, resultClassification, followupFixCommand, purposeSettlement
 // and summary when not blank; stdout and error when not empty; architectureSettled only when true.
+// Its answer holds the record and its two views.
 ToolResult terminal_run_result(const ToolCall& call, const TerminalToolResult& record);
+
+// The views of a run's record, as read from the members terminal_run_result writes of it.
+TerminalResultFacts terminal_result_facts(const TerminalToolResult& record);
+ChangeSummaryFacts terminal_summary_facts(const TerminalToolResult& record);
 
 }  // namespace quorvex::tools

@@ -27,6 +27,7 @@ ToolResult whiteboard_tool_result(const ToolCall& call, const WhiteboardOutcome&
   body.error = outcome.error;
   ToolResult result = tool_result_head(call, "whiteboard");
   result.body = records::to_json_value(body);
+  result.answer = make_tool_answer(std::move(body));
   return result;
 }
 

@@ -46,7 +46,7 @@ constexpr ToolDeclaration kWhiteboardTools[] = {
 // A scene's receipt: its label, nothing for one that failed.
 std::vector<RoundSummaryItem> whiteboard_receipt_lines(const ToolResult& result, bool failed) {
   if (failed) return {summary::NothingToReport{}};
-  return note_receipt_lines(whiteboard_summary_label(read_tool_input_or_empty<WhiteboardResultBody>(result.body)));
+  return note_receipt_lines(whiteboard_summary_label(result_record<WhiteboardResultBody>(result)));
 }
 
 }  // namespace

@@ -86,6 +86,7 @@ runtime::Task<void> run_workspace_query(ToolRound& round, std::span<const ToolCa
       answer.content = outcome.text;
     }
     result.body = records::to_json_value(answer);
+    result.answer = make_tool_answer(std::move(answer));
     output.results.push_back(std::move(result));
 
     Json observation = metadata;

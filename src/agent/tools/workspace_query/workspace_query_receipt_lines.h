@@ -9,7 +9,8 @@
 
 namespace quorvex::tools {
 
-// The trimmed non-empty texts of the result's `paths`, in order.
+// The trimmed non-empty texts of the result's `paths`, in order: those of the answer the lookup left
+// (WorkspaceQueryResult) when it left one, else of its members.
 std::vector<std::string> query_receipt_paths(const ToolResult& result);
 
 // The receipt lines of a query result: its QueryPaths line, or NothingToReport when it failed.

@@ -18,6 +18,7 @@ struct WorkspaceQueryResult {
   std::optional<std::vector<std::string>> inspect_paths;  // set when the lookup inspected its one match
   std::optional<bool> query_fold;                         // true beside the inspected paths
   std::optional<std::string> content;                     // the lookup's text, when it inspected nothing
+  bool operator==(const WorkspaceQueryResult&) const = default;
 };
 const records::RecordDescription<WorkspaceQueryResult>& describe(records::Tag<WorkspaceQueryResult>);
 

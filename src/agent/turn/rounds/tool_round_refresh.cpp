@@ -11,6 +11,8 @@
 #include "agent/turn/prompt/turn_opening.h"
 #include "agent/turn/rounds/file_reseating.h"
 #include "agent/turn/rounds/thread_exchange_cache.h"
+#include "llm/message_wire_text.h"
+#include "llm/provider_settings.h"
 #include "support/text.h"
 
 namespace quorvex::turn {
@@ -64,6 +66,11 @@ void refresh_tail_after_tool_round(TurnWorld& world, ToolRoundRefresh& refresh) 
     prune_tool_exchanges(records.wire, records.calls_by_id, context, records.groups, refresh.seated_files);
   }
   trim_old_reasoning_details(records.wire);
+  // The exchanges are copied into the tail after every round, so their wire texts are written on the
+  // records themselves, where they hold from round to round: a copy carries its record's text, and each
+  // request writes only the messages that are new or changed since the last.
+  const llm::WireDialect dialect = llm::wire_dialect(world.model, llm::uses_house_endpoint(world.endpoint));
+  for (const llm::ProviderChatMessage& message : records.wire) llm::kept_wire_text(message, world.model, dialect);
 
   std::erase_if(tail, [](const llm::ProviderChatMessage& message) {
     return message.context_slot == kClearedAfterRoundSlot;

@@ -28,6 +28,7 @@ std::string user_event_id(std::string_view turn_id) { return std::string(turn_id
 // is read back: the flags count only when they are the flag true, the texts only when they are texts.
 struct StoredMetadataMarks {
   std::optional<std::string> actor;
+  bool cut_short = false;
   bool human_proxy = false;
   bool lite_interject = false;
   std::optional<std::string> model_content;
@@ -44,6 +45,7 @@ const records::RecordDescription<StoredMetadataMarks>& describe(records::Tag<Sto
   static const auto description =
       records::RecordDescription<R>("StoredMetadataMarks")
           .field("actor", &R::actor, Presence::kDefaulted, records::read_text_when_text)
+          .field("cutShort", &R::cut_short, Presence::kDefaulted, records::read_true_flag)
           .field("humanProxy", &R::human_proxy, Presence::kDefaulted, records::read_true_flag)
           .field("liteInterject", &R::lite_interject, Presence::kDefaulted, records::read_true_flag)
           .field("modelContent", &R::model_content, Presence::kDefaulted, records::read_text_when_text)
@@ -259,6 +261,7 @@ void read_turn_events(StoredTurnMarks& turn, StoredTurn& stored) {
       }
       if (!event.is_message_of("assistant") || event.metadata.reasoning) continue;
       std::string text = event.content ? normalize_text(*event.content) : std::string();
+      if (!text.empty() && event.metadata.cut_short) text += "\n\n" + std::string(kCutReplyNote);
       if (!text.empty()) stored.replies.push_back(std::move(text));
     }
   }
@@ -268,6 +271,7 @@ void read_turn_events(StoredTurnMarks& turn, StoredTurn& stored) {
   for (const StoredMessageMarks& event : *events) {
     if (!event.role || trim_white_space(*event.role) != "assistant" || event.metadata.reasoning) continue;
     std::string content = event.content ? trimmed(*event.content) : std::string();
+    if (!content.empty() && event.metadata.cut_short) content += "\n\n" + std::string(kCutReplyNote);
     if (!content.empty()) stored.answer = std::move(content);
   }
 }
@@ -585,6 +589,12 @@ void append_round_events(std::vector<Json>& events, const TurnSnapshotState& sta
       event.metadata = ClosingMessageMetadata{"durable", false, false, state.model, *completed_at, snake_usage};
     }
     events.push_back(records::to_json_value(event));
+    // A reply a failure cut short says so, for the chat and for the turns after it.
+    if (segment.cut_short) {
+      Json& metadata = events.back()["metadata"];
+      if (!metadata.is_object()) metadata = Json::object();
+      metadata["cutShort"] = true;
+    }
   }
   for (const Json& tool_event : segment.tool_events) {
     for (Json& item : brain::tool_event_feed_item(tool_event, state.started_at)) events.push_back(std::move(item));

@@ -17,6 +17,11 @@
 
 namespace quorvex::turn {
 
+// What the model reads after a reply of its own that a failure cut short (the assistant event marked
+// "cutShort"): the text that came, then this note.
+inline constexpr std::string_view kCutReplyNote =
+    "[This reply was cut off: the provider's stream ended before the model finished it.]";
+
 // {modelContent (trimmed, when not blank and not the trimmed user text), and viaRoduzazed, humanProxy
 // and actor "roduzazed" for a turn the Roduzazed drives}; {} when none applies.
 Json snapshot_user_metadata(const TurnSnapshotState& state);

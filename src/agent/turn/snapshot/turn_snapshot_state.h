@@ -21,6 +21,7 @@ struct AssistantSegment {
   std::string content;            // may be empty
   std::string reasoning;          // may be empty
   std::vector<Json> tool_events;  // as the brain store keeps them, in order
+  bool cut_short = false;         // the content is what streamed of a reply before a failure cut it short
 };
 
 struct TurnSnapshotState {

@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "agent/core/tool_result.h"
+#include "agent/tools/shared/result_checks/terminal_result_readers.h"
+#include "agent/tools/terminal/terminal_tool_result.h"
 #include "records/record_json.h"
 #include "testing/temp_dir.h"
 
@@ -116,6 +118,26 @@ TEST_F(TerminalStampTest, TerminalEntriesTakeTheirSessionsCurrentState) {
   EXPECT_EQ(tool_result_json(results[3]), as_read({{"wireKind", "inspect"}, {"sessionId", id}}));
   EXPECT_EQ(tool_result_json(results[4]), as_read({{"wireKind", "terminal"}, {"sessionId", "desktoppty_gone"}}));
   EXPECT_EQ(tool_result_json(results[5]), as_read({{"wireKind", "terminal"}, {"command", "never ran"}}));
+}
+
+// A run the round stamps is read as its session now is, not as the run answered when it left its arm:
+// the server it reported running has ended, so it is no longer the round's running address.
+TEST_F(TerminalStampTest, AStampedRunIsReadAsItsSessionNowIs) {
+  const std::string id = finished_session("printf ok");
+  TerminalToolResult record;
+  record.id = "call_1";
+  record.name = "terminal.run";
+  record.wire_kind = "terminal";
+  record.command = "printf ok";
+  record.terminal_status = "running";
+  record.session_id = id;
+  record.detected_urls = {"http://127.0.0.1:5173/"};
+  std::vector<ToolResult> results{terminal_run_result({"call_1", "terminal.run", "call_1", Json::object()}, record)};
+  ASSERT_EQ(running_terminal_url(results), "http://127.0.0.1:5173/");
+  stamp_native_terminal_state(hosts_, std::string("main"), "chat-1", results);
+  EXPECT_EQ(results[0].body["terminalStatus"], "completed");
+  EXPECT_EQ(running_terminal_url(results), "");
+  EXPECT_EQ(results[0].answer, nullptr);
 }
 
 TEST_F(TerminalStampTest, NothingChangesWithoutAWindowAChatOrAnEntryObject) {

@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "records/record_json.h"
+#include "agent/core/arguments/tool_input.h"
+#include "agent/core/tool_unit.h"
+#include "agent/tools/ask/ask_tool.h"
 
 namespace quorvex::tools {
 namespace {
@@ -77,6 +81,32 @@ TEST(AskAnswers, TheResultCarriesContentOrError) {
   failed["questions"] = Json::array();
   failed["error"] = "";
   EXPECT_EQ(tool_result_json(build_ask_result(call, {{}, "", ""})), failed);
+}
+
+
+// The result keeps its body as read back as its answer: its receipt and the text the model reads are the
+// same read from it as from its members.
+TEST(AskAnswers, TheResultsAnswerIsItsBodyAsReadBack) {
+  const ToolCall call{"a1", "ask_question", "t1", Json::object()};
+  const AskResultBody bodies[] = {
+      {{AskedQuestion{" q ", " Which? ", "", " red "}}, " red ", std::nullopt},
+      {{AskedQuestion{"a", "", "", "x"}, AskedQuestion{"b", "Size?", "", " "}}, "a: x", std::nullopt},
+      {{}, "  ", std::string(" no one answered ")},
+      {{}, "", std::string()},
+  };
+  const ToolFamily& family = ask_tool_family();
+  for (const AskResultBody& body : bodies) {
+    const ToolResult result = build_ask_result(call, body);
+    const ToolResult read = tool_result_from_json(tool_result_json(result));
+    ASSERT_NE(result.answer_as<AskResultBody>(), nullptr) << body.content;
+    EXPECT_EQ(*result.answer_as<AskResultBody>(), read_tool_input_or_empty<AskResultBody>(read.body)) << body.content;
+    for (bool failed : {false, true}) {
+      EXPECT_EQ(family.receipt_lines(result, failed), family.receipt_lines(read, failed)) << body.content;
+      const std::vector<std::string> seated;
+      const ToolMessageContext context{.failed = failed, .seated_paths = seated};
+      EXPECT_EQ(family.message_text(result, context), family.message_text(read, context)) << body.content;
+    }
+  }
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "agent/core/arguments/tool_input.h"
 #include "agent/core/tool_result.h"
+#include "agent/tools/browser/browser_receipt_lines.h"
 #include "records/record_json.h"
 
 namespace quorvex::tools {
@@ -323,6 +325,44 @@ TEST(BrowserToolCall, TheResultTargetFollowsTheAction) {
   const Json observed = records::to_json_value(*shot.observation);
   EXPECT_EQ(observed["handedToUser"], true);
   EXPECT_EQ(observed["url"], "");
+}
+
+// The result keeps what its receipt reads as its answer: the same as read from its members, so its
+// receipt lines and whether it failed are the same read either way.
+TEST(BrowserToolCall, TheResultsAnswerIsWhatItsReceiptReadsOfIt) {
+  struct Case {
+    std::string name;
+    std::string action;
+    Json arguments;
+    bool ok;
+    std::optional<std::string> url;
+    std::optional<std::string> error;
+  };
+  const std::vector<Case> cases = {
+      {"browser_interact", "click", {{"target", " e3 "}}, true, std::nullopt, std::nullopt},
+      {"browser_interact", "type", {{"selector", "#q"}, {"text", "hi"}}, false, std::nullopt, "The tab closed."},
+      {"browser_view", "navigate", {{"url", " http://127.0.0.1:1/a "}}, true, " http://127.0.0.1:1/b ", std::nullopt},
+      {"browser_view", "inspect_page", {{"url", "http://127.0.0.1:1/a"}}, true, "", std::nullopt},
+      {"browser_webmcp", "webmcp", {{"tool", "add"}}, true, std::nullopt, std::nullopt},
+      {"browser_view", "screenshot", Json::array({"x"}), false, std::nullopt, std::nullopt},
+      {"browser_view", "  ", Json::object(), true, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    browser::BrowserActionOutcome outcome;
+    outcome.ok = c.ok;
+    outcome.url = c.url;
+    outcome.error = c.error;
+    outcome.summary = "Done.";
+    const ToolResult result = browser_tool_answer(browser_call(c.name, c.arguments), c.action, outcome).result;
+    const BrowserReceiptResult* kept = result.answer_as<BrowserReceiptResult>();
+    ASSERT_NE(kept, nullptr) << c.action;
+    const ToolResult read = tool_result_from_json(tool_result_json(result));
+    EXPECT_EQ(*kept, read_tool_input_or_empty<BrowserReceiptResult>(read.body)) << c.action;
+    EXPECT_EQ(browser_result_failed(result), browser_result_failed(read)) << c.action;
+    for (bool failed : {false, true}) {
+      EXPECT_EQ(browser_receipt_lines(result, failed), browser_receipt_lines(read, failed)) << c.action;
+    }
+  }
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "agent/core/arguments/tool_input.h"
+#include "agent/core/tool_unit.h"
+#include "agent/tools/snippets/snippet_library_tool.h"
 #include "records/record_json.h"
 #include "snippets/snippet_store.h"
 #include "snippets/snippets_db.h"
@@ -252,6 +254,37 @@ TEST(SnippetSummaryLabel, ByOperation) {
       {{{"snippetKind", "other"}, {"snippetId", "x"}}, std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(snippet_summary_label(body_of(c.result)), c.label) << c.result.dump();
+}
+
+
+// A snippet call's result keeps its body as its answer, the same as read back from its members, so its
+// receipt reads the same either way.
+TEST(SnippetSummaryLabel, TheResultsAnswerIsItsBodyAsReadBack) {
+  const ToolCall call{"s1", "user_snippets_search", "t1", Json::object()};
+  struct Case {
+    std::string_view operation;
+    std::string_view id;
+    std::string_view query;
+    std::uint64_t hits;
+    std::string_view content;
+    std::optional<std::string> error;
+  };
+  const Case cases[] = {
+      {kSnippetSearch, "", " login ", 0, "", std::nullopt},
+      {kSnippetSearch, "", "q", 3, "a\nb", std::nullopt},
+      {"load", " s9 ", "", 0, "body", std::nullopt},
+      {"stash", "", "", 0, "", std::string("Stash needs content.")},
+  };
+  for (const Case& c : cases) {
+    const ToolResult result = snippet_call_observation(call, c.operation, c.id, c.query, c.hits, c.content, c.error);
+    const ToolResult read = tool_result_from_json(tool_result_json(result));
+    ASSERT_NE(result.answer_as<SnippetResultBody>(), nullptr) << c.operation;
+    EXPECT_EQ(*result.answer_as<SnippetResultBody>(), body_of(read.body)) << c.operation;
+    for (bool failed : {false, true}) {
+      EXPECT_EQ(snippets_tool_family().receipt_lines(result, failed), snippets_tool_family().receipt_lines(read, failed))
+          << c.operation;
+    }
+  }
 }
 
 }  // namespace

@@ -5,8 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "agent/core/arguments/tool_input.h"
 #include "agent/core/tool_result.h"
+#include "agent/tools/shared/result_checks/result_checks.h"
+#include "agent/tools/shared/result_texts/tool_result_texts.h"
 #include "agent/tools/terminal/terminal_results.h"
+#include "agent/tools/terminal/terminal_tool.h"
 #include "records/record_json.h"
 
 namespace quorvex::tools {
@@ -215,6 +219,87 @@ TEST(TerminalToolResultJson, AFullResultKeepsItsText) {
   record.error = "late";
   record.architecture_settled = true;
   EXPECT_EQ(*to_json_text(run_result_json(record)), "{\"architectureSettled\":true,\"command\":\"npm test\",\"cwd\":\"/w\",\"detectedUrls\":[\"http://127.0.0.1:5173/\"],\"emittedArguments\":{\"command\":\"npm test\"},\"emittedCommand\":\"npm  test\",\"error\":\"late\",\"exitCode\":0,\"followupFixCommand\":\"npm ci\",\"id\":\"call_1\",\"inspectSeats\":[\"src/a.ts\"],\"live\":true,\"name\":\"terminal.run\",\"pid\":42,\"purposeSettlement\":\"Sought: tests\",\"receiptText\":\"ran\",\"resultClassification\":\"condensed\",\"runAppBuildStatus\":\"built\",\"sessionId\":\"desktoppty_ab\",\"spawnModality\":\"pty\",\"stderr\":\"warn\",\"stdinPolicy\":\"closed\",\"stdout\":\"ok\",\"summary\":\"green\",\"terminalIntent\":\"verify\",\"terminalReason\":\"exited\",\"terminalStatus\":\"completed\",\"transportToolCallId\":\"call_1\",\"wireKind\":\"terminal\"}");
+}
+
+// The run's result keeps its record as its answer, and the readers after the arm read from it what they
+// read from the members it wrote: the same facts, the same failure, the same receipt lines and texts.
+TEST(TerminalToolResultAnswer, ReadersReadTheRecordAsTheyReadItsMembers) {
+  const struct {
+    const char* what;
+    void (*change)(TerminalToolResult&);
+  } cases[] = {
+      {"a plain finished run", [](TerminalToolResult&) {}},
+      {"a run that exited 0", [](TerminalToolResult& r) { r.exit_code = 0; }},
+      {"a run that exited 2", [](TerminalToolResult& r) { r.exit_code = 2; }},
+      {"a negative exit", [](TerminalToolResult& r) { r.exit_code = -9; }},
+      {"a failed status", [](TerminalToolResult& r) { r.terminal_status = " failed "; }},
+      {"a failed build", [](TerminalToolResult& r) { r.run_app_build_status = " failed\n"; }},
+      {"a build reason",
+       [](TerminalToolResult& r) {
+         r.terminal_reason = " run_app_build_failed ";
+         r.command = "  npm run dev  ";
+       }},
+      {"a server still running",
+       [](TerminalToolResult& r) {
+         r.terminal_status = "running";
+         r.live = true;
+         r.detected_urls = {"  ", " http://127.0.0.1:5173/ ", "http://127.0.0.1:5174/"};
+       }},
+      {"a detached run", [](TerminalToolResult& r) { r.terminal_status = "ready_background"; }},
+      {"a run seating files",
+       [](TerminalToolResult& r) {
+         r.inspect_seats = {"src/a.ts", "b.md"};
+         r.receipt_text = " ran\n";
+       }},
+      {"no command", [](TerminalToolResult& r) { r.command = " "; }},
+      {"settled without a process",
+       [](TerminalToolResult& r) {
+         r.architecture_settled = true;
+         r.error = "late";
+         r.summary = "green";
+       }},
+  };
+  for (const auto& each : cases) {
+    TerminalToolResult record = run_record();
+    each.change(record);
+    const ToolResult result = terminal_run_result(run_call(record), record);
+    ASSERT_NE(result.answer_as<TerminalToolResult>(), nullptr) << each.what;
+    EXPECT_EQ(*result.answer_as<TerminalToolResult>(), record) << each.what;
+    const ToolResult read = tool_result_from_json(tool_result_json(result));
+    ASSERT_EQ(read.answer, nullptr) << each.what;
+    EXPECT_EQ(read, result) << each.what;
+
+    EXPECT_EQ(*result.answer_as<TerminalResultFacts>(), read_tool_input_or_empty<TerminalResultFacts>(read.body))
+        << each.what;
+    EXPECT_EQ(*result.answer_as<ChangeSummaryFacts>(), read_tool_input_or_empty<ChangeSummaryFacts>(read.body))
+        << each.what;
+    EXPECT_EQ(tool_result_rejected(result), tool_result_rejected(read)) << each.what;
+    const std::vector<ToolResult> typed{result};
+    const std::vector<ToolResult> as_read{read};
+    EXPECT_EQ(running_terminal_url(typed), running_terminal_url(as_read)) << each.what;
+    const ToolFamily& family = terminal_run_tool_family();
+    for (bool failed : {false, true}) {
+      EXPECT_EQ(family.receipt_lines(result, failed), family.receipt_lines(read, failed)) << each.what;
+    }
+    EXPECT_EQ(terminal_seat_receipt_text(result, {"src/a.ts"}), terminal_seat_receipt_text(read, {"src/a.ts"}))
+        << each.what;
+  }
+}
+
+// What the failure check and the running address take is the answer the run left, not members written
+// over it: a result whose members say otherwise is read by its answer.
+TEST(TerminalToolResultAnswer, TheReadersTakeTheAnswerTheRunLeft) {
+  TerminalToolResult record = run_record();
+  record.terminal_status = "running";
+  record.detected_urls = {"http://127.0.0.1:5173/"};
+  ToolResult result = terminal_run_result(run_call(record), record);
+  result.body["terminalStatus"] = "failed";
+  result.body["detectedUrls"] = Json::array();
+  EXPECT_FALSE(tool_result_rejected(result));
+  EXPECT_EQ(running_terminal_url(std::vector<ToolResult>{result}), "http://127.0.0.1:5173/");
+  result.answer.reset();
+  EXPECT_TRUE(tool_result_rejected(result));
+  EXPECT_EQ(running_terminal_url(std::vector<ToolResult>{result}), "");
 }
 
 }  // namespace

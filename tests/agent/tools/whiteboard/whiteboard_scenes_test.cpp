@@ -9,6 +9,8 @@
 
 #include "agent/core/arguments/tool_input.h"
 #include "records/record_json.h"
+#include "agent/core/tool_unit.h"
+#include "agent/tools/whiteboard/whiteboard_tool.h"
 
 namespace quorvex::tools {
 namespace {
@@ -144,6 +146,30 @@ TEST(WhiteboardToolResult, TellsImageSafetyRefusals) {
       {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(is_image_safety_block(c.error), c.blocked) << c.error;
+}
+
+
+// The result keeps its body as its answer, the same as read back from its members, so its receipt reads
+// the same either way.
+TEST(WhiteboardToolResult, TheResultsAnswerIsItsBodyAsReadBack) {
+  const ToolCall call{"call-1", "user_explain_with_whiteboard", "tx-1", Json::object()};
+  const WhiteboardOutcome outcomes[] = {
+      {},
+      {std::string(" How it works "), checked_scenes(Json::array({Json{{"scene", " one "}}, Json{{"scene", "two"}}})), 2,
+       "drawn", std::nullopt},
+      {std::string("  "), std::nullopt, 0, "", std::string("blocked")},
+  };
+  for (const WhiteboardOutcome& outcome : outcomes) {
+    const ToolResult result = whiteboard_tool_result(call, outcome);
+    const ToolResult read = tool_result_from_json(tool_result_json(result));
+    ASSERT_NE(result.answer_as<WhiteboardResultBody>(), nullptr) << outcome.content;
+    EXPECT_EQ(*result.answer_as<WhiteboardResultBody>(), read_tool_input_or_empty<WhiteboardResultBody>(read.body))
+        << outcome.content;
+    for (bool failed : {false, true}) {
+      EXPECT_EQ(whiteboard_tool_family().receipt_lines(result, failed), whiteboard_tool_family().receipt_lines(read, failed))
+          << outcome.content;
+    }
+  }
 }
 
 }  // namespace

@@ -9,7 +9,10 @@
 
 #include "agent/core/tool_result.h"
 #include "agent/tools/workspace_query/workspace_query_arm.h"
+#include "agent/tools/workspace_query/workspace_query_receipt_lines.h"
+#include "agent/tools/workspace_query/workspace_query_result.h"
 #include "agent/dispatch/dispatch_round_fixture.h"
+#include "records/record_json.h"
 
 namespace quorvex::dispatch {
 namespace {
@@ -81,6 +84,31 @@ TEST_F(WorkspaceQueryArmTest, ASingleMatchIsAnsweredAsAnInspection) {
   EXPECT_NE(receipt["result"].get<std::string>().find("checkoutCart"), std::string::npos);
   EXPECT_EQ(receipt["observation"]["singleMatchInspected"], true);
   EXPECT_FALSE(receipt["observation"].contains("batchedInto"));
+}
+
+// Each call's result keeps the lookup's answer it was written from, and its receipt lines read the same
+// from it as from its members: for a run of queries and for one answered as an inspection.
+TEST_F(WorkspaceQueryArmTest, EachResultKeepsItsAnswerAndItsReceiptReadsTheSame) {
+  put(folder_ / "src/ a b.ts", "export const spacedName = 1;\n");
+  for (const std::vector<tools::ToolCall>& calls :
+       {std::vector<tools::ToolCall>{call("q1", "workspace_query", {{"query", "login"}}),
+                                     call("q2", "workspace.query", {{"queries", {"logout", "spaced"}}})},
+        std::vector<tools::ToolCall>{call("q1", "workspace_query", {{"query", "checkoutCart"}})}}) {
+    const auto out = run_round(calls);
+    ASSERT_EQ(out.results.size(), calls.size());
+    for (const tools::ToolResult& result : out.results) {
+      const tools::WorkspaceQueryResult* kept = result.answer_as<tools::WorkspaceQueryResult>();
+      ASSERT_NE(kept, nullptr) << result.id;
+      EXPECT_EQ(records::to_json_value(*kept), result.body) << result.id;
+      const tools::ToolResult read = tools::tool_result_from_json(tools::tool_result_json(result));
+      EXPECT_FALSE(tools::query_receipt_paths(result).empty()) << result.id;
+      EXPECT_EQ(tools::query_receipt_paths(result), tools::query_receipt_paths(read)) << result.id;
+      for (bool failed : {false, true}) {
+        EXPECT_EQ(tools::workspace_query_receipt_lines(result, failed), tools::workspace_query_receipt_lines(read, failed))
+            << result.id;
+      }
+    }
+  }
 }
 
 TEST_F(WorkspaceQueryArmTest, AFailedLookupFailsEveryCallOfTheRun) {

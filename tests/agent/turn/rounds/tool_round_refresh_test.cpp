@@ -1,6 +1,10 @@
 #include "agent/turn/rounds/tool_round_refresh.h"
 #include "agent/turn/context/step_budget.h"
 #include "agent/turn/context/path_notes.h"
+#include "llm/message_wire_text.h"
+#include "llm/request_body.h"
+
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +145,75 @@ TEST(RefreshTail, RebuildsTheTailAfterTheMark) {
   EXPECT_EQ(groups, (CompactedGroups{{"c1"}}));
   EXPECT_FALSE(pending);
   EXPECT_TRUE(touched);
+}
+
+
+// The body a request of the world sends, as one text; and the texts it sent for each message.
+struct SentRequest {
+  std::string body;
+  std::vector<std::shared_ptr<const llm::KeptWireText>> texts;
+};
+SentRequest send_world(const TurnWorld& world) {
+  llm::WrittenRequestBody written = llm::write_agent_chat_request(world.model, world.messages, {}, {}, 0.2, std::nullopt,
+                                                                  std::nullopt, "thread-1", true);
+  SentRequest sent{{}, written.sent};
+  const http::HttpBodyPieces pieces = llm::sent_body_pieces(std::move(written));
+  for (std::string_view piece : pieces.pieces) sent.body += piece;
+  return sent;
+}
+
+TEST(RefreshTail, EachRequestOfALongTurnWritesOnlyItsNewAndChangedExchanges) {
+  TurnWorld world;
+  world.model = "vendor/some-model";
+  const std::vector<llm::ProviderChatMessage> opening = {llm::new_chat_message("system", "earlier turn"),
+                                                         llm::new_user_message("question")};
+  world.turn_start_mark = 1;
+  std::vector<llm::ProviderChatMessage> wire;
+  CallsById calls;
+  Texts called;
+  CompactedGroups groups;
+  std::vector<tools::PathNote> notes;
+  std::map<std::string, std::shared_ptr<const llm::KeptWireText>> written_before;  // by the wire text
+  // Nine rounds, each call with its reasoning and long arguments: from the seventh on, the oldest call that
+  // still has its reasoning loses it, so that one call is written again each round.
+  for (int round = 1; round <= 9; ++round) {
+    const std::string id = "c" + std::to_string(round);
+    llm::ProviderToolCall call;
+    call.id = id;
+    call.function = {"workspace_query", Json{{"query", std::string(4000, 'a' + round)}}.dump()};
+    wire.push_back(llm::new_assistant_tool_calls_message("step " + id, {call}));
+    wire.back().reasoning = "why " + id;
+    wire.push_back(llm::new_tool_result_message(id, "matches for " + id));
+    world.messages = opening;  // the conversation is rebuilt before each round's refresh
+    bool touched = false;
+    bool pending = false;
+    std::vector<tools::PathNote> new_notes;
+    ToolRoundRefresh refresh{touched, pending, notes, new_notes, true, {}, {wire, calls, called, groups},
+                             std::nullopt, "(date)"};
+    refresh_tail_after_tool_round(world, refresh);
+
+    const SentRequest sent = send_world(world);
+    // What goes out is what the body's writer makes of the messages afresh.
+    TurnWorld fresh = world;
+    for (const llm::ProviderChatMessage& message : fresh.messages) message.kept_wire.reset();
+    EXPECT_EQ(sent.body, send_world(fresh).body) << "round " << round;
+    // Every exchange sent before is sent again from the text written then, but the one whose reasoning was
+    // trimmed (the message changed, though this family's wire does not carry reasoning).
+    std::size_t again = 0;
+    std::size_t rewritten = 0;
+    for (const auto& text : sent.texts) {
+      const bool exchange = text->text.find("\"role\":\"tool\"") != std::string::npos ||
+                            text->text.find("\"tool_calls\"") != std::string::npos;
+      if (!exchange) continue;  // the opening and the notice are seated anew each round
+      const auto before = written_before.find(std::string(text->text));
+      if (before == written_before.end()) continue;
+      ++again;
+      if (before->second.get() != text.get()) ++rewritten;
+    }
+    EXPECT_EQ(again, 2u * std::size_t(round - 1)) << "round " << round;
+    EXPECT_EQ(rewritten, round >= 7 ? 1u : 0u) << "round " << round;
+    for (const auto& text : sent.texts) written_before.insert_or_assign(std::string(text->text), text);
+  }
 }
 
 }  // namespace

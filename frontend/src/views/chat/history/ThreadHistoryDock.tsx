@@ -5,7 +5,11 @@ import { useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointer
 
 import { hasWaitingRequest } from '../../../lanes/chatBusy';
 import { useGeneratingChats } from '../../../lanes/generatingChats';
+import { useChatLaneBinding } from '../../../lanes/useChatLaneBinding';
 import { useWindowView } from '../../../lanes/windowView';
+import { useStoreSelector } from '../../../core/store';
+import { sameRoot } from '../../../workspace/paths';
+import { workspaceStore } from '../../../workspace/store';
 import { useOptionalSideChatRooms } from '../../../chat/sideChatRooms';
 import { useOptionalWorkspaceBrainActions } from '../../../threads/WorkspaceBrainProvider';
 import { listedThreads } from '../../../threads/threadRecords';
@@ -26,13 +30,31 @@ function act(what: string, run: () => Promise<unknown> | undefined): void {
   Promise.resolve(run()).catch((error) => console.warn(`${LOG}${what}:`, error));
 }
 
+/**
+ * The window's active chat as a row of this folder's list: in split view it is the focused column's,
+ * listed only once its folder reads as the window's own; a column of another folder, or of none, is
+ * not one of this folder's chats (`elsewhere`).
+ */
+function useActiveOfThisFolder(split: boolean) {
+  const active = useThreadSelector((s) => s.activeThread);
+  const binding = useChatLaneBinding(split ? (active?.id ?? '') : '');
+  const root = useStoreSelector(workspaceStore, (s) => (s.desktopWorkspace?.active ? s.desktopWorkspace.rootPath : ''));
+  if (!split) return { active, elsewhere: false };
+  const here = binding.status === 'bound' && sameRoot(binding.folder, root);
+  return { active: here ? active : null, elsewhere: !here && binding.status !== 'loading' };
+}
+
 function useHistory() {
   const view = useWindowView();
   const listed = useThreadSelector((s) => listedThreads(s));
-  const active = useThreadSelector((s) => s.activeThread);
+  const { active, elsewhere } = useActiveOfThisFolder(view.layout === 'columns');
   const activeTurns = useThreadSelector((s) => s.activeThread?.turns?.length ?? 0);
-  const rows = useMemo(() => historyRows(listed, active, view.deskChatId), [listed, active, view.deskChatId]);
-  return { rows, activeId: view.deskChatId, activeTurns };
+  const activeId = elsewhere ? '' : view.deskChatId;
+  const rows = useMemo(
+    () => historyRows(elsewhere ? listed.filter((row) => row.id !== view.deskChatId) : listed, active, activeId),
+    [listed, active, activeId, elsewhere, view.deskChatId],
+  );
+  return { rows, activeId, activeTurns };
 }
 
 /**

@@ -5,6 +5,7 @@ import { useState } from 'react';
 import { ChangedSinceError } from '../../../workspace/changes/changedSince';
 import { useWorkspaceSelector } from '../../../workspace/store';
 import { useWorkspaceActions } from '../../../workspace/WorkspaceProvider';
+import { DiffCounts } from '../DiffCounts';
 import { AgentIcon, ChevronIcon, CloseIcon, PersonIcon, UndoIcon } from '../icons';
 import { changeTimeLabel, operationLetter, opTexts, type ChangeGroup } from './changeGroups';
 
@@ -87,7 +88,7 @@ export function ChangesPanel({ groups, canMarkReviewed, onClose }: { groups: Cha
                 {group.ops.length > 1 && <span className="changes-count">({group.ops.length})</span>}
                 {!open && (
                   <span className="changes-stats">
-                    <span className="stat-added">+{group.diffStats.added}</span> <span className="stat-removed">-{group.diffStats.removed}</span>
+                    <DiffCounts stats={group.diffStats} />
                   </span>
                 )}
                 {group.canUndo && (
@@ -110,7 +111,7 @@ export function ChangesPanel({ groups, canMarkReviewed, onClose }: { groups: Cha
                       <>
                         <span className="changes-letter">{operationLetter(op.operation)}</span>
                         <span className="changes-time">{changeTimeLabel(op.createdAt)}</span>
-                        <span className="stat-added">+{op.diffStats?.added ?? 0}</span> <span className="stat-removed">-{op.diffStats?.removed ?? 0}</span>
+                        <DiffCounts stats={op.diffStats} />
                       </>
                     );
                     return (

@@ -14,7 +14,7 @@ const std::string& first_non_empty(const std::string& text, const std::string& f
 }  // namespace
 
 bool tool_result_rejected(const ToolResult& tool_result) {
-  const auto result = read_tool_input_or_empty<TerminalResultFacts>(tool_result.body);
+  const auto result = result_record<TerminalResultFacts>(tool_result);
   if (result.rejected) return true;
   if (first_non_empty(result.terminal_reason, result.reason) == "run_app_build_failed") return true;
   if (first_non_empty(result.run_app_build_status, result.run_app_build_status_snake) == "failed") return true;

@@ -85,7 +85,7 @@ bool is_terminal_still_live(const TerminalResultFacts& result) {
 
 std::string running_terminal_url(std::span<const ToolResult> results) {
   for (const ToolResult& tool_result : results) {
-    const TerminalResultFacts result = read_tool_input_or_empty<TerminalResultFacts>(tool_result.body);
+    const TerminalResultFacts result = result_record<TerminalResultFacts>(tool_result);
     const std::optional<std::string>& status = result.terminal_status ? result.terminal_status : result.status;
     if (!status) continue;
     const std::string state = ascii_lower(trim_white_space(*status));

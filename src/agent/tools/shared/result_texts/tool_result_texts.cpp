@@ -185,8 +185,7 @@ std::optional<std::string> terminal_seat_receipt_text(const ToolResult& tool_res
     return receipt_text_of(texts.receipt_text, texts.snake_receipt_text);
   }
   const std::vector<RoundSummaryItem> seats =
-      summarize_terminal_result(read_tool_input_or_empty<ChangeSummaryFacts>(tool_result.body),
-                                read_tool_input_or_empty<TerminalResultFacts>(tool_result.body));
+      summarize_terminal_result(result_record<ChangeSummaryFacts>(tool_result), result_record<TerminalResultFacts>(tool_result));
   const bool has_command_seat = std::any_of(seats.begin(), seats.end(), [](const RoundSummaryItem& seat) {
     return std::holds_alternative<summary::Ran>(seat);
   });
