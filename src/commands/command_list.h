@@ -35,6 +35,7 @@
 #include "records/stored/workspace_requests.h"
 #include "records/workspace_state.h"
 #include "snippets/snippet_record.h"
+#include "workspace/file_mutations.h"
 
 #include "commands/brain/brain_thread_commands.h"
 #include "commands/brain/workspace_mutation_commands.h"
@@ -220,14 +221,17 @@ inline constexpr CommandDefinition kCommands[] = {
             answers<std::uint64_t>),
     command("vantor_read_file", task_command<PathInFoldersArgs, &read_file>,
             answers<std::string>),
-    command("vantor_read_files", task_command<PathsInFoldersArgs, &read_files>),
+    command("vantor_read_files", task_command<PathsInFoldersArgs, &read_files>,
+            answers<std::vector<workspace::FileReadResult>>),
     command("vantor_write_file", task_command<WriteFileArgs, &write_file>),
     command("vantor_create_folder", task_command<PathInFoldersArgs, &create_folder>,
             answers<void>),
-    command("vantor_delete_file", task_command<PathInFoldersArgs, &delete_file>),
+    command("vantor_delete_file", task_command<PathInFoldersArgs, &delete_file>,
+            answers<std::optional<workspace::PathChangeResult>>),
     command("vantor_remove_empty_folder", task_command<PathInFoldersArgs, &remove_empty_folder>,
             answers<bool>),
-    command("vantor_move_path", task_command<MovePathArgs, &move_path>),
+    command("vantor_move_path", task_command<MovePathArgs, &move_path>,
+            answers<std::optional<workspace::PathChangeResult>>),
     command("vantor_list_dir", task_command<PathInFoldersArgs, &list_dir>,
             answers<std::string>),
     command("vantor_execute_command", task_command<ExecuteCommandArgs, &execute_command, kWindow>,

@@ -1,5 +1,7 @@
 #include "workspace/file_mutations.h"
 
+#include "records/codec.h"
+
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -113,6 +115,15 @@ Result<fs::path> index_store_file(const ports::AppPaths& app, const fs::path& ro
   auto brain_dir = paths::workspace_brain_dir(app, root);
   if (!brain_dir.ok()) return Err(brain_dir.error());
   return *brain_dir / paths::kIndexStoreFileName;
+}
+
+const records::RecordDescription<FileReadResult>& describe(records::Tag<FileReadResult>) {
+  using R = FileReadResult;
+  static const auto description = records::RecordDescription<R>("FileReadResult")
+                                      .required("path", &R::path)
+                                      .optional("content", &R::content)
+                                      .optional("error", &R::error);
+  return description;
 }
 
 void to_json(OrderedJson& out, const FileReadResult& result) {
@@ -252,6 +263,13 @@ bool names_folder_root(const fs::path& root, const fs::path& target) {
     real_target = paths::resolve_real_path(target_normal);
   }
   return real_root && real_target && *real_root == *real_target;
+}
+
+const records::RecordDescription<PathChangeResult>& describe(records::Tag<PathChangeResult>) {
+  using R = PathChangeResult;
+  static const auto description =
+      records::RecordDescription<R>("PathChangeResult").optional("reindexError", &R::reindex_error);
+  return description;
 }
 
 void to_json(OrderedJson& out, const PathChangeResult& result) {

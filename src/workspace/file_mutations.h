@@ -24,6 +24,7 @@
 #include "paths/brain_paths.h"
 #include "paths/path_jail.h"
 #include "paths/rooted_path.h"
+#include "records/description.h"
 #include "ports/app_paths.h"
 #include "support/json.h"
 #include "support/result.h"
@@ -77,6 +78,8 @@ struct FileReadResult {
   std::optional<std::string> error;
 };
 void to_json(OrderedJson& out, const FileReadResult& result);
+// The keys to_json writes (content and error null when absent), described for the page's generated types.
+const records::RecordDescription<FileReadResult>& describe(records::Tag<FileReadResult>);
 
 struct ReadTarget {
   paths::ConfinedPath target;
@@ -137,6 +140,8 @@ struct PathChangeResult {
   bool operator==(const PathChangeResult&) const = default;
 };
 void to_json(OrderedJson& out, const PathChangeResult& result);
+// The keys to_json writes when there is an error to tell (null otherwise), described for the page's types.
+const records::RecordDescription<PathChangeResult>& describe(records::Tag<PathChangeResult>);
 
 inline constexpr std::string_view kDeleteRootError =
     "Cannot delete the workspace folder itself. Name a file or folder inside it.";

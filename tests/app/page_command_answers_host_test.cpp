@@ -176,12 +176,17 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
       {"vantor_update_snippet_text", Json{{"id", "stashed"}, {"content", "RATE = 4"}, {"note", "raised"}}},
       {"vantor_set_snippet_agent_visible", Json{{"id", "stashed"}, {"agentVisible", false}}},
       {"vantor_set_snippet_archived", Json{{"id", "stashed"}, {"archived", true}}},
-      // The folder's files: one read, a folder made, listed and taken away again, and the changes reviewed.
+      // The folder's files: read, a folder made, listed and taken away again, another made, moved and deleted, and
+      // the changes reviewed.
       {"vantor_read_file", Json{{"path", "notes.md"}, {"workspaceRootPath", ""}}},
       {"vantor_create_folder", Json{{"path", "drafts"}, {"workspaceRootPath", ""}}},
       {"vantor_list_dir", Json{{"path", ""}, {"workspaceRootPath", ""}}},
       {"vantor_remove_empty_folder", Json{{"path", "drafts"}, {"workspaceRootPath", ""}}},
       {"vantor_remove_empty_folder", Json{{"path", "drafts"}, {"workspaceRootPath", ""}}},
+      {"vantor_read_files", Json{{"paths", Json::array({"notes.md", "missing.md"})}, {"workspaceRootPath", ""}}},
+      {"vantor_create_folder", Json{{"path", "old"}, {"workspaceRootPath", ""}}},
+      {"vantor_move_path", Json{{"fromPath", "old"}, {"toPath", "new"}, {"workspaceRootPath", ""}}},
+      {"vantor_delete_file", Json{{"path", "new"}, {"workspaceRootPath", ""}}},
       {"vantor_review_workspace_diffs", Json::object()},
       {"vantor_review_workspace_diffs", Json{{"args", {{"path", "notes.md"}}}}},
       // An MCP server's secret kept, asked after and cleared, and a server never connected let go of.

@@ -766,12 +766,12 @@ export interface PageCommandAnswers {
   readonly vantor_find_in_files: unknown;
   readonly vantor_workspace_tree_generation: number;
   readonly vantor_read_file: string;
-  readonly vantor_read_files: unknown;
+  readonly vantor_read_files: readonly { readonly content?: string | null; readonly error?: string | null; readonly path: string; }[];
   readonly vantor_write_file: unknown;
   readonly vantor_create_folder: null;
-  readonly vantor_delete_file: unknown;
+  readonly vantor_delete_file: { readonly reindexError?: string | null; } | null;
   readonly vantor_remove_empty_folder: boolean;
-  readonly vantor_move_path: unknown;
+  readonly vantor_move_path: { readonly reindexError?: string | null; } | null;
   readonly vantor_list_dir: string;
   readonly vantor_execute_command: { readonly initialStatus: string; readonly sessionId: string; };
   readonly vantor_shell_jail_verdict: { readonly kind: string; readonly paths?: readonly string[] | null; readonly reason?: string | null; };
