@@ -203,4 +203,42 @@ Json merge_object_keys(const Json& base, const Json& patch) {
   return merged;
 }
 
+Result<bool> append_queued_send(HistoryStore& store, std::string_view thread_id, const Json& entry) {
+  const std::string id = trimmed(thread_id);
+  if (id.empty()) return false;
+  auto connection = store.writer();
+  if (!connection) return Err(connection.error(), connection.error_kind());
+  sqlite::Transaction transaction(*connection, sqlite::TransactionMode::kImmediate);
+  if (!transaction.begun()) return Err(transaction.begun().error());
+  bool found = false;
+  auto work = [&]() -> Status {
+    auto exists = connection->prepare("SELECT 1 FROM threads WHERE id = ?");
+    if (!exists) return Err(exists);
+    if (auto bound = exists->bind(1, id); !bound) return bound;
+    auto row = exists->step();
+    if (!row) return Err(row);
+    if (!*row) return {};
+    found = true;
+    auto stored = stored_metadata_or_empty(*connection, id);
+    if (!stored) return Err(stored);
+    Json metadata = stored->is_object() ? std::move(*stored) : Json::object();
+    Json& queue = metadata[std::string(kQueuedSendsKey)];
+    if (!queue.is_array()) queue = Json::array();
+    const Json* key = entry.is_object() ? find_member(entry, "key") : nullptr;
+    for (const Json& kept : queue) {
+      if (key && kept.is_object() && kept.value("key", Json()) == *key) return {};
+    }
+    queue.push_back(entry);
+    auto text = to_json_text(metadata);
+    if (!text) return Err(text);
+    auto update = connection->prepare("UPDATE threads SET metadata_json = ? WHERE id = ?");
+    if (!update) return Err(update);
+    if (auto bound = update->bind(1, *text); !bound) return bound;
+    if (auto bound = update->bind(2, id); !bound) return bound;
+    return update->run();
+  };
+  if (auto committed = transaction.commit_or_rollback(work()); !committed) return Err(committed);
+  return found;
+}
+
 }  // namespace quorvex::brain

@@ -32,6 +32,12 @@ inline constexpr std::string_view kRoduzazedRunKey = "roduzazedRun";
 // (the window writes them), so that a reload or a restart finds them again.
 inline constexpr std::string_view kQueuedSendsKey = "queuedSends";
 
+// Puts `entry` at the end of the thread's kept queue (its metadata's `queuedSends`) in one write
+// transaction, so that a message queued from outside the window is kept before anyone is told it
+// waits; an entry whose `key` the queue already holds is not added twice. false when no row has
+// the trimmed id. `updated_at` is left alone: a queued message does not make the chat newer.
+Result<bool> append_queued_send(HistoryStore& store, std::string_view thread_id, const Json& entry);
+
 // Writes `roduzazedRun` = run into the thread's metadata when the thread is stamped with the job
 // (its `roduzazedJobId` is `job_id`, blanks around either aside), and touches `updated_at`; false when
 // it is not, or has no row. On the caller's connection.

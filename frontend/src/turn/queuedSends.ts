@@ -242,6 +242,23 @@ export function restoreQueuedSends(threadId: string, kept: readonly unknown[], s
 }
 
 /**
+ * Puts a message kept for the chat elsewhere (the core keeps one the phone sent) at the end of its queue, unless the
+ * queue already holds its key (the page took it back from the chat's kept queue); it goes out as the others do.
+ */
+export function takeKeptQueuedSend(threadId: string, value: unknown, sendOf: (threadId: string, kept: KeptQueuedSend) => () => unknown): boolean {
+  const id = threadId.trim();
+  const entry = keptQueuedSendOf(value);
+  if (!id || !entry) return false;
+  const queue = entries.get(id) ?? [];
+  if (queue.some((queued) => queued.key === entry.key)) return false;
+  entries.set(id, [...queue, makeEntry(id, entry, sendOf(id, entry))]);
+  changed(id);
+  watch();
+  sendDueQueuedSends();
+  return true;
+}
+
+/**
  * Shows the chat's queue as another page left it (`kept`, in order): its entries this page has keep their place and
  * send, the others are made with `sendOf`; nothing is handed to the keeper. An empty `kept` forgets the chat's queue.
  */

@@ -12,7 +12,18 @@ import { whenGeneratingKnown } from '../lanes/generatingChats';
 import { llmSettingsController } from '../llm/LlmProvider';
 import { getThreadState, subscribeThreads } from '../threads/threadStore';
 import { startChatTurn } from './hostTurn/chatTurnStart';
-import { QUEUED_FROM_ELSEWHERE, queuedPreview, queueSend, restoreQueuedSends, sendDueQueuedSends, setQueueGate, setQueueKeeper, type KeptQueuedSend } from './queuedSends';
+import {
+  keptQueuedSendOf,
+  QUEUED_FROM_ELSEWHERE,
+  queuedPreview,
+  queueSend,
+  restoreQueuedSends,
+  sendDueQueuedSends,
+  setQueueGate,
+  setQueueKeeper,
+  takeKeptQueuedSend,
+  type KeptQueuedSend,
+} from './queuedSends';
 import { canChatSend } from './turnSettings';
 
 const LOG = '[queued-sends]';
@@ -90,6 +101,12 @@ export function queueMessageFromElsewhere(payload: unknown): void {
   const threadId = text(fields.threadId);
   const content = typeof fields.text === 'string' ? fields.text.trim() : '';
   if (!threadId || !queuedPreview(content, 0)) return;
+  // The core kept the message with the chat before it said so: the page takes that entry, which a
+  // reload of the page takes back from the chat's kept queue under the same key.
+  if (keptQueuedSendOf(fields.entry)) {
+    takeKeptQueuedSend(threadId, fields.entry, sendOf);
+    return;
+  }
   const workspaceRoot = text(fields.workspaceRoot);
   const options = { from: QUEUED_FROM_ELSEWHERE, ...(workspaceRoot ? { workspaceRoot } : {}) };
   const kept: KeptQueuedSend = { key: '', content, images: [], options, queuedAt: Date.now() };

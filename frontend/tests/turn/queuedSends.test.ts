@@ -159,4 +159,29 @@ describe('a message queued from elsewhere (the phone)', () => {
     expect(phoned.options.workspaceRoot).toBe('/work/shop');
     expect(a.sent).toEqual(['first']);
   });
+
+  it('takes the entry the core kept at the end of the queue, once, whether heard live or read back after a reload', async () => {
+    const { queueMessageFromElsewhere } = await import('../../src/turn/queuedSendsKept');
+    const a = chat('a');
+    a.send('first');
+    a.send('typed here');
+    const entry = (key: string, content: string) => ({ key, content, images: [], options: { from: 'elsewhere' }, queuedAt: 5 });
+    queueMessageFromElsewhere({ threadId: 'a', text: 'phone one', entry: entry('remote-1', 'phone one') });
+    queueMessageFromElsewhere({ threadId: 'a', text: 'phone two', entry: entry('remote-2', 'phone two') });
+    // The same entries heard again and read back from the chat's kept queue add nothing.
+    queueMessageFromElsewhere({ threadId: 'a', text: 'phone one', entry: entry('remote-1', 'phone one') });
+    restoreQueuedSends('a', [entry('remote-1', 'phone one'), entry('remote-2', 'phone two')], () => () => {});
+    expect(a.previews()).toEqual(['typed here', 'phone one', 'phone two']);
+    expect(queuedSendsFor('a').map((queued) => queued.key).slice(1)).toEqual(['remote-1', 'remote-2']);
+    expect(a.sent).toEqual(['first']);
+  });
+
+  it('sends a kept entry heard after the chat\'s turn ended at once', async () => {
+    const { queueMessageFromElsewhere } = await import('../../src/turn/queuedSendsKept');
+    const kept: KeptQueuedSend[][] = [];
+    setQueueKeeper((_threadId, queue) => kept.push(queue));
+    queueMessageFromElsewhere({ threadId: 'idle', text: 'late', entry: { key: 'remote-3', content: 'late', images: [], options: {}, queuedAt: 1 } });
+    expect(queuedSendsFor('idle')).toEqual([]);
+    expect(kept.at(-1)).toEqual([]);
+  });
 });

@@ -91,6 +91,23 @@ runtime::Task<GatewayCommandResult> brain_get_thread_command(const RemoteRequest
   co_return co_await answer_off_thread(request.app, std::move(work));
 }
 
+Result<bool> keep_queued_message(shell::App& app, const Json& payload, std::string_view thread_id, const Json& entry) {
+  auto store = remote_brain_store_path(app, payload);
+  if (!store.ok()) return Err(store);
+  std::vector<sqlite::SetAsideStore> set_aside;
+  bool kept = false;
+  auto work = [&](brain::HistoryStore& history) -> Status {
+    auto appended = brain::append_queued_send(history, thread_id, entry);
+    if (!appended.ok()) return Err(appended);
+    kept = *appended;
+    return {};
+  };
+  auto outcome = brain::run_on_sound_brain(app.state().get<brain::HistoryStores>(), *store, set_aside, work);
+  brain::emit_stores_set_aside(app.state().get<ports::EventSink>(), set_aside);
+  if (!outcome.ok()) return Err(outcome);
+  return kept;
+}
+
 runtime::Task<GatewayCommandResult> brain_load_feed_command(const RemoteRequest& request) {
   auto thread_id = thread_id_of(request.payload());
   if (!thread_id) co_return gateway_error_result("threadId is required");

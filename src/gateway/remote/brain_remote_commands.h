@@ -3,6 +3,8 @@
 // the tab map and the workspace record in the brain store of the folder a command names, and
 // emptying the target window's brain cache.
 
+#include <string_view>
+
 #include "gateway/broker_command.h"
 #include "gateway/remote/remote_request.h"
 #include "runtime/runtime.h"
@@ -15,5 +17,10 @@ runtime::Task<GatewayCommandResult> brain_load_feed_command(const RemoteRequest&
 runtime::Task<GatewayCommandResult> brain_load_state_command(const RemoteRequest& request);
 runtime::Task<GatewayCommandResult> brain_save_state_command(const RemoteRequest& request);
 runtime::Task<GatewayCommandResult> brain_upsert_thread_command(const RemoteRequest& request);
+
+// Keeps a message sent from outside the window at the end of the chat's kept queue, in the brain
+// store of the folder `payload` names (blocking: run it off the runtime's workers). false when the
+// store has no such chat.
+Result<bool> keep_queued_message(shell::App& app, const Json& payload, std::string_view thread_id, const Json& entry);
 
 }  // namespace quorvex::gateway::remote

@@ -9,6 +9,7 @@
 #include "agent/turn/host_llm_settings.h"
 #include "agent/turn/host_provider_seat.h"
 #include "agent/core/host_turn_events.h"
+#include "gateway/remote/brain_remote_commands.h"
 #include "gateway/remote/remote_turn_services.h"
 #include "lanes/chat_lane_host.h"
 #include "lanes/lane_reads.h"
@@ -22,6 +23,8 @@
 #include "shell/app.h"
 #include "support/credential_mask.h"
 #include "support/text.h"
+#include "support/time.h"
+#include "support/uuid.h"
 
 namespace quorvex::gateway::remote {
 
@@ -34,6 +37,9 @@ constexpr std::string_view kNoTurnServices = "Host chat turns are not available.
 // Heard by the chat's window, which queues the message behind the chat's running turn as its own
 // composer does and sends it when that turn ends.
 constexpr const char* kQueueChatMessageEvent = "vantor://queue-chat-message";
+// Where the window's queue tells a message sent from elsewhere from one typed in its composer.
+constexpr std::string_view kQueuedFromElsewhere = "elsewhere";
+constexpr std::string_view kQueueNotKept = "The chat's queue could not be kept: ";
 
 bool holds_mask(const std::optional<std::string>& text) {
   return text && text->find(kCredentialMask) != std::string::npos;
@@ -69,11 +75,27 @@ runtime::Task<GatewayCommandResult> host_chat_turn_start_command(const RemoteReq
   // A message sent while the chat's turn runs waits for that turn to end, as one sent from the
   // window's composer does; only a send asked to interrupt cuts the running turn short.
   if (!start.interrupt && lanes::is_lane_generating(lane_host.lanes(), trimmed(start.thread_id))) {
-    Json queued{{"threadId", trimmed(start.thread_id)}, {"text", start.text}};
+    // The message is kept in the chat's queue, where the window keeps its own, before the phone is
+    // told it waits: a window reloading, whose page crashed or that is not up yet takes it from
+    // there when its page loads; a window that listens takes the same entry (by its key) at once.
+    const std::string thread_id = trimmed(start.thread_id);
+    Json options{{"from", kQueuedFromElsewhere}};
+    if (start.workspace_root) options["workspaceRoot"] = *start.workspace_root;
+    const Json entry{{"key", "remote-" + new_uuid_v4()},
+                     {"content", start.text},
+                     {"images", Json::array()},
+                     {"options", std::move(options)},
+                     {"queuedAt", now_epoch_millis()}};
+    const Json& payload = request.payload();
+    Result<bool> kept = co_await app.runtime().run_blocking_to_end(
+        [&app, &payload, &thread_id, &entry] { return keep_queued_message(app, payload, thread_id, entry); });
+    if (!kept.ok()) co_return gateway_error_result(std::string(kQueueNotKept) + kept.error());
+    Json queued{{"threadId", thread_id}, {"text", start.text}, {"entry", entry}};
     if (start.workspace_root) queued["workspaceRoot"] = *start.workspace_root;
     Status told = app.emit_to(*window, kQueueChatMessageEvent, queued);
-    if (!told.ok()) co_return gateway_error_result(told.error());
-    co_return gateway_done_result("queued", Json{{"queued", true}, {"threadId", trimmed(start.thread_id)}});
+    // Kept, the message waits for the window's page whether or not this one hears of it now.
+    if (!told.ok() && !*kept) co_return gateway_error_result(told.error());
+    co_return gateway_done_result("queued", Json{{"queued", true}, {"threadId", thread_id}});
   }
 
   // Without settings of its own the turn runs on the settings that window lent to Remote Control,
