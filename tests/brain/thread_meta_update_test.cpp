@@ -114,6 +114,32 @@ TEST_F(BrainThreadMetaTest, MetadataIsMergedOneLevelDeepIntoWhatIsStored) {
   }
 }
 
+TEST_F(BrainThreadMetaTest, QueuedSendsAreAppendedInOrderOnceEachKeepingTheRest) {
+  add_thread("t1", R"({"a":1,"queuedSends":[{"key":"w1","content":"typed"}]})");
+  add_thread("t2", "not json");
+  const Json one{{"key", "remote-1"}, {"content", "first"}};
+  const Json two{{"key", "remote-2"}, {"content", "second"}};
+  for (const Json& entry : {one, two, one}) {
+    auto appended = append_queued_send(store(), " t1 ", entry);
+    ASSERT_TRUE(appended) << appended.error();
+    EXPECT_TRUE(*appended);
+  }
+  EXPECT_EQ(metadata("t1"), Json::parse(R"({"a":1,"queuedSends":[{"key":"w1","content":"typed"},)"
+                                        R"({"key":"remote-1","content":"first"},{"key":"remote-2","content":"second"}]})"));
+  // A queued message does not make the chat newer.
+  EXPECT_EQ(thread_column("t1", "updated_at"), kMetaStoredAt);
+  // Unreadable metadata starts a queue; a chat with no row keeps nothing and says so.
+  auto unreadable = append_queued_send(store(), "t2", one);
+  ASSERT_TRUE(unreadable) << unreadable.error();
+  EXPECT_EQ(metadata("t2"), Json::parse(R"({"queuedSends":[{"key":"remote-1","content":"first"}]})"));
+  for (const char* id : {"t3", "  "}) {
+    auto missing = append_queued_send(store(), id, one);
+    ASSERT_TRUE(missing) << missing.error();
+    EXPECT_FALSE(*missing);
+  }
+  EXPECT_EQ(thread_column("t3", "id"), "<none>");
+}
+
 TEST(BrainMergeObjectKeysTest, MergesObjectsAndOtherwiseTakesThePatch) {
   struct Case {
     Json base, patch, expected;
