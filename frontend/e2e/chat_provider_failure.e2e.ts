@@ -24,6 +24,18 @@ const failureCards = (app: RunningApp) =>
     `return [...document.querySelectorAll('[data-testid=desk-chat] [data-testid=provider-card]')].map((card) => ({ kicker: card.querySelector('.provider-card-kicker')?.textContent ?? '', title: card.querySelector('.provider-card-title')?.textContent ?? '', text: card.innerText }));`,
   );
 
+/** Ready to chat in the folder, in a new desk chat of its own. */
+async function readyInANewChat(app: RunningApp): Promise<void> {
+  await readyToChat(app, suite.provider, suite.folder, 'depot');
+  const deskChat = () => app.session.execute<string>(`return document.querySelector('[data-testid=desk-chat]')?.getAttribute('data-chat-id') ?? '';`);
+  const before = await deskChat();
+  await clickText(app, '[data-testid=history-dock] .history-dock-button', 'New chat');
+  await waitFor('a new desk chat', async () => {
+    const id = await deskChat();
+    return id && id !== before ? id : null;
+  }, 20000);
+}
+
 describe('a failed provider call in the window', () => {
   it('is headed by what happened: a server failure apart from a refusal', { timeout: 240000 }, async () => {
     const app = await suite.start();
@@ -49,13 +61,7 @@ describe('a failed provider call in the window', () => {
 
   it('keeps its card on its turn after a reload and a restart, and the chat goes on after it', { timeout: 240000 }, async () => {
     let app = await suite.start();
-    await readyToChat(app, suite.provider, suite.folder, 'depot');
-    const before = await app.session.execute<string>(`return document.querySelector('[data-testid=desk-chat]')?.getAttribute('data-chat-id') ?? '';`);
-    await clickText(app, '[data-testid=history-dock] .history-dock-button', 'New chat');
-    await waitFor('a new desk chat', async () => {
-      const id = await app.session.execute<string>(`return document.querySelector('[data-testid=desk-chat]')?.getAttribute('data-chat-id') ?? '';`);
-      return id && id !== before ? id : null;
-    }, 20000);
+    await readyInANewChat(app);
     suite.provider.enqueue(textReply('The depot holds forty crates.'));
     await send(app, 'How many crates are there?');
     await waitForSettledReply(app, 'The depot holds forty crates.');
@@ -104,13 +110,7 @@ describe('a failed provider call in the window', () => {
 
   it('tells a reply whose stream was cut short as cut, keeps what came of it over a reload, and the next turn reads it as cut', { timeout: 240000 }, async () => {
     const app = await suite.start();
-    await readyToChat(app, suite.provider, suite.folder, 'depot');
-    const before = await app.session.execute<string>(`return document.querySelector('[data-testid=desk-chat]')?.getAttribute('data-chat-id') ?? '';`);
-    await clickText(app, '[data-testid=history-dock] .history-dock-button', 'New chat');
-    await waitFor('a new desk chat', async () => {
-      const id = await app.session.execute<string>(`return document.querySelector('[data-testid=desk-chat]')?.getAttribute('data-chat-id') ?? '';`);
-      return id && id !== before ? id : null;
-    }, 20000);
+    await readyInANewChat(app);
     suite.provider.enqueue(textReply('The depot has two doors.'));
     await send(app, 'How many doors?');
     await waitForSettledReply(app, 'The depot has two doors.');

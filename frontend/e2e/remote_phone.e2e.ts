@@ -128,7 +128,7 @@ describe('Remote Control from a phone', () => {
 
     // The picker lists the desktop the registry holds.
     phone = await startChromium('phone');
-    await phone.session.execute('location.assign(arguments[0]);', `${broker!.origin}/remote`);
+    await phone.session.navigate(`${broker!.origin}/remote`);
     await waitFor('the desktop in the picker', phoneShows('[data-testid=device-row]', 'Online'), 30000);
     await phone.screenshot('remote-phone-02-picker');
     await phone.clickText('[data-testid=device-row]', 'Online', 'the desktop row');

@@ -38,7 +38,7 @@ const editReply = (id: string, path: string, from: string, to: string) =>
 
 /** The phone's way to a chat: the page, the desktop's row, then the row of the chat (by its text). */
 async function openChatOnPhone(row: string): Promise<void> {
-  await phone!.session.execute('location.assign(arguments[0]);', `${broker!.origin}/remote`);
+  await phone!.session.navigate(`${broker!.origin}/remote`);
   await waitFor('the desktop in the picker', phoneShows('[data-testid=device-row]', 'Online'), 30000);
   await phone!.clickText('[data-testid=device-row]', 'Online', 'the desktop row');
   await waitFor('the tunnel connected', async () => (await connectionState()) === 'connected', 30000);
@@ -94,7 +94,7 @@ describe('a phone that comes in while a turn waits', () => {
     );
     provider!.enqueue(textReply('Green it is.'));
     // The phone is on the project list when the turn starts at the desktop.
-    await phone!.session.execute('location.assign(arguments[0]);', `${broker!.origin}/remote`);
+    await phone!.session.navigate(`${broker!.origin}/remote`);
     await send(app!, 'Style the buttons');
     await waitFor('the question on the desktop', () => app!.session.findByText('[data-testid=desk-chat] [data-testid=question-card] .question-option', 'Green'), 60000);
 
@@ -146,7 +146,7 @@ describe('the phone\'s list of the desktop\'s chats', () => {
   it('lists the desk first, then the side chats, and tells a running chat from a finished one', { timeout: 180000 }, async () => {
     provider!.enqueue([{ text: 'Counting the stock' }, { gate: 'stock' }, { text: ' — done.' }, { finish: 'stop' }]);
     await send(app!, 'Count the stock');
-    await phone!.session.execute('location.assign(arguments[0]);', `${broker!.origin}/remote`);
+    await phone!.session.navigate(`${broker!.origin}/remote`);
     await waitFor('the desktop in the picker', phoneShows('[data-testid=device-row]', 'Online'), 30000);
     await phone!.clickText('[data-testid=device-row]', 'Online', 'the desktop row');
     const rows = () =>
@@ -178,7 +178,7 @@ describe('the phone\'s list of the desktop\'s chats', () => {
     60000);
     await waitFor('the note gone once the turn ended', async () => (await phone!.shownTexts('[data-testid=phone-interrupt-note]')).length === 0, 60000);
     expect(await phone!.shownTexts('[data-testid=phone-send]')).toEqual(['Send']);
-    await phone!.session.execute('location.assign(arguments[0]);', `${broker!.origin}/remote`);
+    await phone!.session.navigate(`${broker!.origin}/remote`);
     await waitFor('the desktop in the picker again', phoneShows('[data-testid=device-row]', 'Online'), 30000);
     await phone!.clickText('[data-testid=device-row]', 'Online', 'the desktop row');
     await waitFor('the desk idle in the list', async () => (await rows())[0]?.state === 'Idle', 30000);

@@ -25,7 +25,7 @@ keepPhoneSuite('remote-phone-queue', { 'src/app.ts': 'export const total = 1;\n'
   started: (stage) => ({ provider, broker, app, home, phone } = stage),
 });
 
-const { phoneMessages, phoneShows, connectionState } = phoneProbes(() => phone!);
+const { phoneMessages, phoneShows, connectionState, typeOnPhone, phoneIdle } = phoneProbes(() => phone!);
 const desktopFeed = () => app!.session.execute<string>('return document.querySelector("[data-testid=desk-chat] [data-testid=thread-feed]")?.innerText ?? "";');
 const desktopQueued = () => app!.session.execute<string[]>(
   `return [...document.querySelectorAll('[data-testid=desk-chat] [data-testid=queued-row] .composer-queued-preview')].map((node) => node.textContent.trim());`,
@@ -40,25 +40,6 @@ const askedInOrder = () =>
       const content = users.at(-1)?.content;
       return typeof content === 'string' ? content : JSON.stringify(content);
     });
-
-async function typeOnPhone(text: string, button: string): Promise<void> {
-  const composer = await phone!.session.find('[data-testid=phone-composer]');
-  await phone!.session.click(composer);
-  await phone!.session.type(composer, text);
-  await phone!.clickText('[data-testid=phone-send]', button, `the ${button} button`);
-  await waitFor(`"${text}" shown`, phoneShows('[data-testid=phone-message][data-role=user]', text));
-}
-
-async function phoneIdle(what: string): Promise<void> {
-  await waitFor(
-    what,
-    async () =>
-      (await phone!.shownTexts('[data-testid=phone-stop]')).length === 0 &&
-      (await phone!.shownTexts('[data-testid=phone-working]')).length === 0 &&
-      (await phoneMessages()).every((message) => message.status !== 'streaming' && message.status !== 'queued'),
-    90000,
-  );
-}
 
 const stoppedAnywhere = async () =>
   (await phoneMessages()).some((message) => message.text.includes('Stopped by you.')) || (await desktopFeed()).includes('Stopped by you.');

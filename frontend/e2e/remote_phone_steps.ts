@@ -166,14 +166,42 @@ export interface ShownMessage {
   text: string;
 }
 
-/** What the phone page shows: its thread's messages, whether a text shows under a selector, and the tunnel's state. */
+/**
+ * What the phone page shows (its thread's messages, whether a text shows under a selector, the tunnel's
+ * state), and what a person does there: type a message and press the composer's button ("Send", or
+ * "Queue" while a turn runs), and wait until no turn runs or waits.
+ */
 export function phoneProbes(phone: () => Chromium) {
+  const phoneMessages = () =>
+    phone().session.execute<ShownMessage[]>(
+      // A message's text, without the line that a part of the page not loaded yet shows beside it.
+      `return [...document.querySelectorAll('[data-testid=phone-message]')].map((node) => {
+         const text = [...node.childNodes].filter((child) => !(child instanceof Element && child.matches('[data-testid=part-not-loaded]'))).map((child) => child.textContent).join('');
+         return { role: node.dataset.role, status: node.dataset.status, text: text.trim() };
+       });`,
+    );
+  const phoneShows = (css: string, text: string) => async () => (await phone().shownTexts(css)).some((shown) => shown.includes(text));
   return {
-    phoneMessages: () =>
-      phone().session.execute<ShownMessage[]>(
-        `return [...document.querySelectorAll('[data-testid=phone-message]')].map((node) => ({ role: node.dataset.role, status: node.dataset.status, text: node.textContent.trim() }));`,
-      ),
-    phoneShows: (css: string, text: string) => async () => (await phone().shownTexts(css)).some((shown) => shown.includes(text)),
+    phoneMessages,
+    phoneShows,
     connectionState: () => phone().session.execute<string>(`return document.querySelector('[data-testid=connection-state]')?.dataset.state ?? '';`),
+    async typeOnPhone(text: string, button = 'Send'): Promise<void> {
+      const composer = await phone().session.find('[data-testid=phone-composer]');
+      await phone().session.click(composer);
+      await phone().session.type(composer, text);
+      await phone().clickText('[data-testid=phone-send]', button, `the ${button} button`);
+      await waitFor(`"${text}" shown`, phoneShows('[data-testid=phone-message][data-role=user]', text));
+    },
+    /** Waits until no turn runs on the phone: no Stop button, no "Working…", nothing streaming or queued. */
+    async phoneIdle(what: string): Promise<void> {
+      await waitFor(
+        what,
+        async () =>
+          (await phone().shownTexts('[data-testid=phone-stop]')).length === 0 &&
+          (await phone().shownTexts('[data-testid=phone-working]')).length === 0 &&
+          (await phoneMessages()).every((message) => message.status !== 'streaming' && message.status !== 'queued'),
+        90000,
+      );
+    },
   };
 }

@@ -30,7 +30,7 @@ keepPhoneSuite('remote-phone-turns', { 'src/app.ts': ORIGINAL, 'README.md': '# S
   broker: () => broker,
 });
 
-const { phoneMessages, phoneShows, connectionState } = phoneProbes(() => phone!);
+const { phoneMessages, phoneShows, connectionState, typeOnPhone, phoneIdle } = phoneProbes(() => phone!);
 const desktopFeed = () => app!.session.execute<string>('return document.querySelector("[data-testid=thread-feed]")?.innerText ?? "";');
 const desktopSettled = () =>
   app!.session.execute<boolean>(
@@ -38,29 +38,9 @@ const desktopSettled = () =>
      return blocks.length > 0 && blocks.every((block) => block.dataset.blockSettled === 'true') && !document.querySelector('[data-testid=live-indicator]');`,
   );
 
-async function sendFromPhone(text: string): Promise<void> {
-  const composer = await phone!.session.find('[data-testid=phone-composer]');
-  await phone!.session.click(composer);
-  await phone!.session.type(composer, text);
-  await phone!.clickText('[data-testid=phone-send]', 'Send', 'the send button');
-  await waitFor('the sent message', phoneShows('[data-testid=phone-message][data-role=user]', text));
-}
-
-/** Waits until no turn runs on the phone: no Stop button, nothing streaming, no "Working…". */
-async function phoneIdle(what: string): Promise<void> {
-  await waitFor(
-    what,
-    async () =>
-      (await phone!.shownTexts('[data-testid=phone-stop]')).length === 0 &&
-      (await phone!.shownTexts('[data-testid=phone-working]')).length === 0 &&
-      (await phoneMessages()).every((message) => message.status !== 'streaming'),
-    60000,
-  );
-}
-
 describe('a phone following the desktop\'s turns', () => {
   it('lists the desktop by its host name and opens its project', { timeout: 120000 }, async () => {
-    await phone!.session.execute('location.assign(arguments[0]);', `${broker!.origin}/remote`);
+    await phone!.session.navigate(`${broker!.origin}/remote`);
     await waitFor('the desktop in the picker', phoneShows('[data-testid=device-row]', 'Online'), 30000);
     const names = await phone!.shownTexts('[data-testid=device-row] .rcp-row-name');
     await phone!.screenshot('remote-phone-turns-01-picker');
@@ -81,7 +61,7 @@ describe('a phone following the desktop\'s turns', () => {
       ),
     );
     provider!.enqueue(textReply('Left it as it was.'));
-    await sendFromPhone('Bump the total');
+    await typeOnPhone('Bump the total');
 
     // While the turn waits on the approval, the two rounds' texts stand apart.
     await waitFor('the approval on the phone', phoneShows('[data-testid=phone-approval]', 'src/app.ts'), 60000);
@@ -104,7 +84,7 @@ describe('a phone following the desktop\'s turns', () => {
 
     // A turn stopped from the phone is marked as the desktop marks it.
     provider!.enqueue([{ text: 'Starting a long answer' }, { stall: true }]);
-    await sendFromPhone('Write a long answer');
+    await typeOnPhone('Write a long answer');
     await waitFor('the reply streaming', phoneShows('[data-testid=phone-message][data-role=assistant]', 'Starting a long answer'), 60000);
     await phone!.clickText('[data-testid=phone-stop]', 'Stop', 'the stop button');
     await waitFor('the stopped mark', phoneShows('[data-testid=phone-message][data-role=notice]', 'Stopped by you.'), 60000);
@@ -120,7 +100,7 @@ describe('a phone following the desktop\'s turns', () => {
       { finish: 'stop' },
       { usage: { prompt_tokens: 1200, completion_tokens: 80, total_tokens: 1280 } },
     ]);
-    await sendFromPhone('Explain the total');
+    await typeOnPhone('Explain the total');
     await waitFor('the first half on the phone', phoneShows('[data-testid=phone-message][data-role=assistant]', 'The first half of the reply.'), 60000);
 
     // The broker goes away; the desktop finishes the reply meanwhile; the broker comes back on its
@@ -174,7 +154,7 @@ describe('a phone following the desktop\'s turns', () => {
     broker = await startBroker({ staticDir: phonePageDir, port });
     await waitFor('the phone connected again', async () => (await connectionState()) === 'connected', 120000);
     provider!.enqueue(textReply('Counted seven shelves.'));
-    await sendFromPhone('Count the shelves');
+    await typeOnPhone('Count the shelves');
     await waitFor('the later answer', phoneShows('[data-testid=phone-message][data-role=assistant]', 'Counted seven shelves.'), 60000);
     await phoneIdle('the later turn ended');
     const order = (await phoneMessages()).map((message) => message.text);

@@ -1,11 +1,15 @@
 // A part of the page loaded on demand, kept from blanking the page when its file cannot be had: the
 // download is tried once more after a blip (the server restarting, a network hiccup), and a part
 // that still cannot load shows a line saying so, with a reload, in its own place only, while the
-// rest of the page keeps what it shows.
-import { Component, lazy, type ComponentProps, type ComponentType, type ErrorInfo, type ReactNode } from 'react';
+// rest of the page keeps what it shows. Such a part is tried again later, less and less often, and
+// draws itself once its file can be had again (the server that serves the page is back).
+import { Component, lazy, useEffect, useState, type ComponentProps, type ComponentType, type ErrorInfo, type ReactNode } from 'react';
 
 export const PART_NOT_LOADED = 'Part of the page could not load — reload';
 export const RETRY_AFTER_MS = 800;
+/** The first of the later tries after a part could not load; each one after waits twice as long, up to a minute. */
+export const LATER_TRY_MS = 5000;
+const LATEST_TRY_MS = 60000;
 
 /** `load`, tried a second time after a short wait when the first try fails. */
 export function retriedOnce<T>(load: () => Promise<T>, waitMs = RETRY_AFTER_MS): () => Promise<T> {
@@ -18,7 +22,7 @@ export function retriedOnce<T>(load: () => Promise<T>, waitMs = RETRY_AFTER_MS):
     );
 }
 
-export class PartBoundary extends Component<{ children: ReactNode; kept?: ReactNode }, { failed: boolean }> {
+export class PartBoundary extends Component<{ children: ReactNode; kept?: ReactNode; onFailed?: () => void }, { failed: boolean }> {
   state = { failed: false };
 
   static getDerivedStateFromError(): { failed: boolean } {
@@ -27,6 +31,7 @@ export class PartBoundary extends Component<{ children: ReactNode; kept?: ReactN
 
   componentDidCatch(error: unknown, info: ErrorInfo): void {
     console.warn('[page] A part of the page could not load:', error, info.componentStack);
+    this.props.onFailed?.();
   }
 
   render(): ReactNode {
@@ -48,16 +53,49 @@ export class PartBoundary extends Component<{ children: ReactNode; kept?: ReactN
 /**
  * React's `lazy`, with the download retried once and a failure kept to the part's own place; `kept`
  * (from the part's props) is what shows there instead, beside the line (a message's plain text, say).
+ * After a failure every place the part stands shares the later tries, and each draws the part once one
+ * of them loads it.
  */
 // eslint-disable-next-line @typescript-eslint/no-explicit-any
 export function lazyPart<C extends ComponentType<any>>(
   load: () => Promise<{ default: C }>,
   kept?: (props: ComponentProps<C>) => ReactNode,
 ): ComponentType<ComponentProps<C>> {
-  const Loaded = lazy(retriedOnce(load));
+  let Loaded = lazy(retriedOnce(load));
+  let generation = 0;
+  let wait = LATER_TRY_MS;
+  let timer: ReturnType<typeof setTimeout> | null = null;
+  const places = new Set<(generation: number) => void>();
+  const tryLater = () => {
+    if (timer) return;
+    timer = setTimeout(() => {
+      load().then(
+        (module) => {
+          timer = null;
+          Loaded = lazy(() => Promise.resolve(module));
+          generation += 1;
+          wait = LATER_TRY_MS;
+          for (const place of places) place(generation);
+        },
+        () => {
+          timer = null;
+          wait = Math.min(wait * 2, LATEST_TRY_MS);
+          // Tried again only while the part stands somewhere in the page.
+          if (places.size > 0) tryLater();
+        },
+      );
+    }, wait);
+  };
   function Part(props: ComponentProps<C>) {
+    const [drawn, setDrawn] = useState(generation);
+    useEffect(() => {
+      places.add(setDrawn);
+      return () => {
+        places.delete(setDrawn);
+      };
+    }, []);
     return (
-      <PartBoundary kept={kept?.(props)}>
+      <PartBoundary key={drawn} kept={kept?.(props)} onFailed={tryLater}>
         <Loaded {...props} />
       </PartBoundary>
     );

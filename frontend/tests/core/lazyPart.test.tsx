@@ -1,7 +1,7 @@
 import { act, Suspense } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
-import { lazyPart, PART_NOT_LOADED, RETRY_AFTER_MS } from '../../src/core/lazyPart';
+import { LATER_TRY_MS, lazyPart, PART_NOT_LOADED, RETRY_AFTER_MS } from '../../src/core/lazyPart';
 import { testRoot } from '../support/testRoot';
 
 const page = testRoot();
@@ -65,5 +65,42 @@ describe('a part of the page loaded on demand', () => {
       expect(container.querySelector('.kept')?.textContent).toBe('the message');
     }
     expect(load).toHaveBeenCalledTimes(Math.min(failures + 1, 2));
+  });
+
+  it('draws itself in every place it stands once its file can be had again, and keeps trying while it cannot', async () => {
+    vi.useFakeTimers();
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    // The server is away for the two quick tries and the first two later ones, then back.
+    const load = loader(4);
+    const Part = lazyPart(load, (props) => <span className="kept">{props.text}</span>);
+    await act(async () =>
+      page.root.render(
+        <div>
+          <Suspense fallback={<span className="waiting" />}>
+            <Part text="first" />
+            <Part text="second" />
+          </Suspense>
+        </div>,
+      ),
+    );
+    await settle();
+    await settle();
+    const container = page.container;
+    expect(container.querySelectorAll('[data-testid=part-not-loaded]')).toHaveLength(2);
+    await settle(LATER_TRY_MS);
+    expect(load).toHaveBeenCalledTimes(3);
+    expect(container.querySelectorAll('[data-testid=part-not-loaded]')).toHaveLength(2);
+    // Each later try waits twice as long as the one before.
+    await settle(2 * LATER_TRY_MS);
+    expect(load).toHaveBeenCalledTimes(4);
+    expect(container.querySelectorAll('[data-testid=part-not-loaded]')).toHaveLength(2);
+    await settle(4 * LATER_TRY_MS);
+    await settle();
+    expect(load).toHaveBeenCalledTimes(5);
+    expect([...container.querySelectorAll('.loaded')].map((node) => node.textContent)).toEqual(['first', 'second']);
+    expect(container.querySelector('[data-testid=part-not-loaded]')).toBeNull();
+    await settle(20 * LATER_TRY_MS);
+    expect(load).toHaveBeenCalledTimes(5);
   });
 });

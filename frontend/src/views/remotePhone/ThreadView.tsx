@@ -11,10 +11,11 @@ import { liveReplyText, shownMessages, type PhoneMessage, type PhoneRequest, typ
 import { RequestCard } from './RequestCard';
 import type { OpenProject } from '../../remotePhone/useTunnelSession';
 
-const PhoneMarkdown = lazyPart(
-  () => import('./PhoneMarkdown'),
-  (props) => <span className="rcp-message-text">{props.text}</span>,
-);
+const loadPhoneMarkdown = () => import('./PhoneMarkdown');
+const PhoneMarkdown = lazyPart(loadPhoneMarkdown, (props) => <span className="rcp-message-text">{props.text}</span>);
+// Asked for as soon as the thread view is: a reply that first shows while the server that serves the
+// page is away (a broker restart) is then drawn all the same.
+void loadPhoneMarkdown().catch(() => undefined);
 
 function MessageText({ role, text }: { role: string; text: string }) {
   const typed = <span className="rcp-message-text">{text}</span>;

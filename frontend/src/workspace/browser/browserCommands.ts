@@ -122,10 +122,15 @@ async function writeRedirect(redirect: NonNullable<Pipeline['redirect']>, text: 
   const path = writableCommandPath(redirect.target, visibleTree(scope.state()), scope.cwd);
   let before = '';
   if (redirect.append) {
-    try {
-      before = await scope.tools.readFile(path);
-    } catch {
-      before = '';
+    const bytes = await scope.tools.readBytes(path).catch(() => null);
+    if (bytes) {
+      // The copy is written as text: a file that is no UTF-8 text (Latin-1, an image) would come back
+      // changed in every byte it holds outside UTF-8, so it is left as it is.
+      try {
+        before = new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+      } catch {
+        throw new Error(`bash: ${redirect.target}: not UTF-8 text; the browser edition appends to text files only, and the file was left as it was`);
+      }
     }
   }
   await scope.tools.writeFile(path, before + text, { source: 'browser-command' });

@@ -450,6 +450,21 @@ describe('binary files', () => {
     expect(await exec('cat menu.txt | wc -l')).toBe('2');
   });
 
+  it('>> onto a file that is not UTF-8 text leaves every byte of it, and appends to a text file as before', async () => {
+    const latin1 = [0x63, 0x61, 0x66, 0xe9, 0x0a];
+    const copy = await withImage();
+    const writable = await (await copy.root.getFileHandle('menu.txt', { create: true })).createWritable();
+    await writable.write(Uint8Array.from(latin1));
+    await writable.close();
+    await copy.rebuildTree();
+    const exec = (command: string) => executeBrowserCommand(command, copy.tools, { getState: copy.getState }).catch((error: Error) => `failed: ${error.message}`);
+    for (const [target, before] of [['menu.txt', latin1], ['img/logo.png', Array.from(png)]] as const) {
+      expect(await exec(`echo more >> ${target}`)).toBe(`failed: bash: ${target}: not UTF-8 text; the browser edition appends to text files only, and the file was left as it was`);
+      expect(Array.from((await bytesAt(copy, `/${target}`))!)).toEqual(Array.from(before));
+    }
+    expect(await exec('echo two >> notes.txt && echo three >> notes.txt && cat notes.txt')).toContain('two\nthree');
+  });
+
   it('grep says a binary file matches instead of printing it', async () => {
     const copy = await withImage();
     expect(await executeBrowserCommand('grep -r PNG img', copy.tools, { getState: copy.getState })).toBe('Binary file img/logo.png matches');
