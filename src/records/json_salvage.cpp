@@ -486,6 +486,32 @@ std::optional<SalvagedObject> GrowingJsonObjectSalvage::extract(std::string_view
   return leading_object(trimmed_text, &resume_);
 }
 
+bool ends_inside_json_value(std::string_view text) {
+  std::size_t open = 0;
+  bool in_string = false;
+  bool escaped = false;
+  for (const char c : text) {
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      in_string = true;
+    } else if (c == '{' || c == '[') {
+      ++open;
+    } else if ((c == '}' || c == ']') && open > 0) {
+      --open;
+    }
+  }
+  return in_string || open > 0;
+}
+
 std::optional<SalvagedObject> extract_json_objects(std::string_view text) {
   const std::string_view trimmed_text = trim_white_space(text);
   std::size_t pos = 0;

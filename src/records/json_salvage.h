@@ -41,6 +41,10 @@ std::optional<SalvagedObject> salvage_json_object(std::string_view text);
 // from the start of the trimmed text.
 std::optional<SalvagedObject> extract_json_objects(std::string_view text);
 
+// Whether the text ends inside a JSON value: a string, an object or an array opened and not closed (text
+// cut off mid-value). Brackets inside strings do not count; a stray closing one does not go below none open.
+bool ends_inside_json_value(std::string_view text);
+
 // What a salvage of a growing text keeps for its next read: for each container or string it stopped
 // inside (outermost first), where its loop resumes and what it took before. A step is kept only
 // when every byte it looked at lies below `stable_end`, which no growth of the text moves or trims

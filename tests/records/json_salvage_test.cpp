@@ -56,6 +56,28 @@ TEST(JsonSalvage, CutOffObjects) {
   expect_salvage(R"({"outer": {)", std::nullopt);
 }
 
+TEST(JsonSalvage, TellsTextCutInsideAValue) {
+  struct Case {
+    const char* text;
+    bool open;
+  };
+  const Case cases[] = {
+      {R"({"a":"b"})", false},
+      {R"(x {"a":"b"} y)", false},
+      {R"({"a":"b)", true},
+      {R"({"a":"b\")", true},
+      {R"({"a":"b\\"})", false},
+      {R"({"a":"}]"})", false},
+      {R"({"a":[1,2)", true},
+      {R"({"a":{"b":1})", true},
+      {R"({"a":1},)", false},
+      {R"(} {"a":1})", false},
+      {"", false},
+      {R"("open)", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ends_inside_json_value(c.text), c.open) << c.text;
+}
+
 TEST(JsonSalvage, FindsWholeObjectsInProse) {
   expect_salvage(R"(Here you go: {"path": "a", "n": [1, {"b": "}"}]} thanks)",
                  Expected{{{"path", "a"}, {"n", Json::array({1, {{"b", "}"}}})}}, false});

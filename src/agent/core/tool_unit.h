@@ -71,6 +71,9 @@ struct ToolDeclaration {
   // whole file, so a call without a non-blank "path" and "content" is refused rather than run hollow.
   bool salvage_writes_files = false;
   bool salvage_needs_content = false;
+  // It only reads, so a call whose arguments were cut off in transport may run on what arrived. A call of any
+  // other tool (not a file write) whose arguments the cut left open is refused: it never runs half-sent.
+  bool salvage_reads_only = false;
 };
 
 // Which of the calls right after a family's call join it in one run of its arm.

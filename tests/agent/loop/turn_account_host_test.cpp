@@ -347,6 +347,91 @@ TEST_F(TurnAccountTerminal, AChatOfFailuresACutWriteServersAndAnAttachedFolderIs
   EXPECT_TRUE(holds(tool_message(third[2], "e"), "E")) << tool_message(third[2], "e");
 }
 
+constexpr const char* kCutOffRefusal =
+    "This call was cut off in transport before its arguments were complete, so it was not run. Issue it again in "
+    "full.";
+
+// A terminal run whose arguments the stream cut inside the command, after `head` (and with `before` ahead
+// of it in the same reply, when given).
+ReplyScript cut_command(const std::string& id, const std::string& head, std::optional<ScriptedCall> before = {}) {
+  ReplyScript reply;
+  int index = 0;
+  if (before) reply.tool_call(index++, before->id, before->name, before->arguments.dump());
+  return reply.tool_call(index, id, "terminal_run", R"({"purpose":"clear the cache","command":")")
+      .tool_call(index, "", "", head)
+      .finish("length")
+      .usage({{"prompt_tokens", 200}, {"completion_tokens", 30}, {"total_tokens", 230}})
+      .done();
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+// A command the stream cut off is never run (its cut reads as a different, wider command): its card is
+// refused and the model reads the refusal as the call's result, once and in order, in every later
+// request of the turn; the turns after it, also after a restart, run as usual.
+TEST_F(TurnAccountTerminal, ACommandCutOffInTransportIsRefusedNotRunAndTheChatGoesOn) {
+  const std::string chat = "cut-chat";
+  write_project_file("build/cache/blob.bin", "cached");
+  write_project_file("build/keep.txt", "keep");
+  bind(chat);
+
+  // The cut one in the middle of the turn, then another cut beside a whole search in one reply.
+  const std::size_t before = bodies().size();
+  script(run_step("a", "echo A"));
+  script(cut_command("cut", R"(rm -rf build/)"));
+  script(run_step("ls", "ls build build/cache"));
+  script(cut_command("cut2", R"(rm -rf bu)", ScriptedCall{"q", "workspace_query", {{"query", "cache"}}}));
+  script(testing::text_reply("Done."));
+  start(start_request(chat, "Clear the build cache."));
+  const testing::TurnEvents events = until_seal(approve_edits);
+  EXPECT_EQ(events.seal["status"], "turn_complete") << events.seal.dump();
+  std::vector<Json> all = bodies();
+  const std::vector<Json> first(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+  ASSERT_EQ(first.size(), 5u);
+  EXPECT_EQ(read_project_file("build/keep.txt"), "keep");
+  EXPECT_EQ(read_project_file("build/cache/blob.bin"), "cached");
+  EXPECT_EQ(call_ids(first[2]), (std::vector<std::string>{"a", "cut"}));
+  EXPECT_EQ(call_ids(first[4]), (std::vector<std::string>{"a", "cut", "ls", "q", "cut2"}));
+  for (std::size_t k = 2; k < first.size(); ++k) {
+    EXPECT_TRUE(holds(tool_message(first[k], "cut"), kCutOffRefusal)) << k << ": " << tool_message(first[k], "cut");
+    EXPECT_EQ(occurrences(first[k].dump(), kCutOffRefusal), k < 4 ? 1u : 2u) << k;
+  }
+  EXPECT_TRUE(holds(tool_message(first[3], "ls"), "keep.txt")) << tool_message(first[3], "ls");
+  EXPECT_TRUE(holds(tool_message(first[3], "ls"), "blob.bin")) << tool_message(first[3], "ls");
+  EXPECT_TRUE(holds(tool_message(first[4], "cut2"), kCutOffRefusal)) << tool_message(first[4], "cut2");
+  EXPECT_FALSE(holds(tool_message(first[4], "q"), kCutOffRefusal)) << tool_message(first[4], "q");
+
+  // Each cut call's card is refused with the reason, and nothing of it ran.
+  std::map<std::string, Json> cards;
+  for (const Json& delta : events.feed("tool_results"))
+    for (const Json& receipt : delta["delta"]["events"]) cards[receipt.value("id", std::string())] = receipt;
+  for (const char* id : {"cut", "cut2"}) {
+    ASSERT_TRUE(cards.contains(id)) << id;
+    EXPECT_EQ(cards[id]["status"], "error") << cards[id].dump();
+    EXPECT_EQ(cards[id]["result"], kCutOffRefusal) << cards[id].dump();
+    EXPECT_EQ(cards[id]["metadata"]["refused"], true) << cards[id].dump();
+  }
+  EXPECT_EQ(cards["a"]["status"], "done") << cards["a"].dump();
+  EXPECT_EQ(cards["q"]["status"], "done") << cards["q"].dump();
+
+  // A normal turn after it, and one after a restart, run their commands.
+  const std::vector<Json> second = run_turn(chat, "List it again.", {run_step("b", "ls build")}, false);
+  ASSERT_EQ(second.size(), 2u);
+  EXPECT_TRUE(holds(tool_message(second[1], "b"), "cache")) << tool_message(second[1], "b");
+  start_host_again();
+  bind(chat);
+  const std::vector<Json> third = run_turn(chat, "And once more.", {run_step("c", "echo C")}, false);
+  ASSERT_EQ(third.size(), 2u);
+  EXPECT_TRUE(holds(tool_message(third[1], "c"), "C")) << tool_message(third[1], "c");
+  EXPECT_EQ(read_project_file("build/keep.txt"), "keep");
+  // The stored chat keeps the refused cards.
+  EXPECT_GE(occurrences(stored_thread(chat).dump(), kCutOffRefusal), 2u) << stored_thread(chat).dump().substr(0, 2000);
+}
+
 TEST_F(TurnAccountTerminal, TheModelsOwnSessionsAreListedAndAddressableWhateverTheirCommandSays) {
   bind("c1");
   // Commands of the model that read like the app's own repairs.

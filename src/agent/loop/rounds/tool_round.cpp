@@ -2,7 +2,9 @@
 
 #include "agent/loop/rounds/browser_idle_release.h"
 
+#include <algorithm>
 #include <limits>
+#include <span>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -13,13 +15,17 @@
 #include "agent/core/agent_tool_registry.h"
 #include "agent/core/round/tool_round_output.h"
 #include "agent/turn/faces/round_faces.h"
+#include "agent/core/round/tool_receipts.h"
 #include "agent/turn/rounds/tool_call_json_forms.h"
+#include "agent/turn/rounds/tool_call_salvage.h"
 #include "records/record_json.h"
 #include "agent/turn/snapshot/settled_tool_events.h"
 #include "agent/turn/snapshot/model_call_trace.h"
 
 namespace quorvex::host_turn {
 namespace {
+
+constexpr std::size_t kUnplaced = std::numeric_limits<std::size_t>::max();
 
 tools::TurnRequestMetadata batch_context(const HostTurnState& state, const ProviderReply& reply,
                                          const Intake& intake) {
@@ -53,12 +59,49 @@ tools::ToolTurnContext tool_turn_context(const HostTurnState& state) {
   return turn;
 }
 
-std::vector<tools::ToolCall> dispatcher_calls(const std::vector<turn::ExpandedToolCall>& expanded) {
+// The calls the dispatcher runs (`cut_off` false), or those whose arguments the transport cut off and that are
+// refused instead (`cut_off` true), in call order.
+std::vector<tools::ToolCall> dispatcher_calls(const std::vector<turn::ExpandedToolCall>& expanded, bool cut_off) {
   std::vector<tools::ToolCall> calls;
   calls.reserve(expanded.size());
-  for (const turn::ExpandedToolCall& call : expanded)
+  for (const turn::ExpandedToolCall& call : expanded) {
+    if (call.transport_cut_not_run != cut_off) continue;
     calls.push_back(tools::ToolCall{call.id, call.name, call.transport_tool_call_id, call.arguments});
+  }
   return calls;
+}
+
+// Each of `items` goes in before the first held item of a later call, so both stay in call order.
+template <class T, class Position>
+void merge_in_call_order(std::vector<T>& into, std::vector<T> items, Position position) {
+  for (T& item : items) {
+    const std::size_t at = position(item);
+    auto later = std::find_if(into.begin(), into.end(), [&](const T& held) {
+      const std::size_t held_at = position(held);
+      return held_at != kUnplaced && held_at > at;
+    });
+    into.insert(later, std::move(item));
+  }
+}
+
+// The calls cut off in transport answered as refused: a refused card each and the refusal the model reads,
+// merged into the round's results and receipts in call order.
+void refuse_cut_off_calls(const std::vector<turn::ExpandedToolCall>& expanded,
+                          std::span<const tools::ToolCall> cut_off, tools::ToolRoundOutput& round) {
+  if (cut_off.empty()) return;
+  tools::ToolRoundOutput refused = tools::reject_all_tool_calls(cut_off, turn::kCutOffCallRefusal);
+  for (tools::ToolReceipt& receipt : refused.receipts) tools::mark_policy_refusal(receipt);
+  auto place_of = [&](const std::string& id) {
+    for (std::size_t i = 0; i < expanded.size(); ++i) {
+      if (expanded[i].id == id || expanded[i].transport_tool_call_id == id) return i;
+    }
+    return kUnplaced;
+  };
+  merge_in_call_order(round.results, std::move(refused.results), [&](const tools::ToolResult& result) {
+    return place_of(result.transport_tool_call_id.empty() ? result.id : result.transport_tool_call_id);
+  });
+  merge_in_call_order(round.receipts, std::move(refused.receipts),
+                      [&](const tools::ToolReceipt& receipt) { return place_of(receipt.id); });
 }
 
 template <class T>
@@ -81,7 +124,8 @@ runtime::Task<RoundEnd> run_turn_tool_round(HostTurnServices& services, HostTurn
   turn::emit_paint_face(services.emit, feed_identity(state), expanded);
   turn::emit_paint_face(services.emit, feed_identity(state), unoffered_calls(intake.expansion));
 
-  const std::vector<tools::ToolCall> calls = dispatcher_calls(expanded);
+  const std::vector<tools::ToolCall> calls = dispatcher_calls(expanded, false);
+  const std::vector<tools::ToolCall> cut_off = dispatcher_calls(expanded, true);
   const tools::ToolTurnContext turn = tool_turn_context(state);
   const std::unordered_set<std::string> offered(state.request_tool_names.begin(), state.request_tool_names.end());
   dispatch::ToolRoundRequest request{calls,         metadata,
@@ -89,6 +133,7 @@ runtime::Task<RoundEnd> run_turn_tool_round(HostTurnServices& services, HostTurn
                                      state.repeats, state.args.launch.window_label.value_or(""),
                                      state.args.launch.policy, &offered};
   round = co_await dispatch::execute_agent_tool(services.tools, std::move(request));
+  refuse_cut_off_calls(expanded, cut_off, round);
   // The receipts leave as JSON: to the window, and into the run's record the stored turn is made of.
   std::vector<Json> receipts = tools::tool_receipts_json(round.receipts);
   // The calls of the reply to tools the request did not offer: refused cards for the window only.

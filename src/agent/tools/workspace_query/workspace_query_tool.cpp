@@ -51,7 +51,8 @@ constexpr ToolDeclaration kWorkspaceQueryTools[] = {
          "Use workspace_read_files to load file bodies.",
      .aliases = kWorkspaceQueryAliases,
      .schema = &input_schema<WorkspaceQueryInput>,
-     .offered = &workspace_query_offered_with_folder},
+     .offered = &workspace_query_offered_with_folder,
+     .salvage_reads_only = true},
 };
 
 }  // namespace

@@ -16,6 +16,9 @@ struct ExpandedToolCall {
   std::string transport_tool_call_id;  // the same id as `id`
   Json arguments;                      // after salvage and list normalisation
   bool transport_truncated_mid_write = false;  // a file write whose arguments were cut off and closed
+  // Arguments cut off in transport of a tool that neither writes files nor only reads: the call is shown and
+  // answered with a refusal, never run.
+  bool transport_cut_not_run = false;
 };
 // Written as {id, name, arguments, transportToolCallId} in the turn's feed events (the truncation mark
 // is not written).

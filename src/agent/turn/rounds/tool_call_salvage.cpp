@@ -30,6 +30,13 @@ bool needs_whole_content(std::string_view canonical) {
   return declared != nullptr && declared->salvage_needs_content;
 }
 
+// Whether a call of the canonical name may run on arguments the transport cut off: a file write (saved as far
+// as it arrived, with a note) or a tool that only reads. Every other tool, and one not declared, may not.
+bool runs_when_cut(std::string_view canonical) {
+  const tools::ToolDeclaration* declared = tools::find_tool_declaration(canonical);
+  return declared != nullptr && (declared->salvage_writes_files || declared->salvage_reads_only);
+}
+
 bool is_whole_create(const Json& arguments) {
   return records::non_blank_string_member(arguments, "path") && records::non_blank_string_member(arguments, "content");
 }
@@ -120,8 +127,8 @@ ToolCallExpansion salvage_tool_call(const std::vector<llm::ProviderToolCall>& tr
     auto note = [&](std::string action_name, std::string_view reason, std::string detail) {
       expansion.notes.push_back({id, transport_name, std::move(action_name), std::string(reason), std::move(detail)});
     };
-    auto expand = [&](std::string name, Json arguments, bool truncated_mid_write) {
-      expansion.calls.push_back({id, std::move(name), id, std::move(arguments), truncated_mid_write});
+    auto expand = [&](std::string name, Json arguments, bool truncated_mid_write, bool cut_not_run = false) {
+      expansion.calls.push_back({id, std::move(name), id, std::move(arguments), truncated_mid_write, cut_not_run});
     };
     if (transport_name.empty()) {
       note("", kEmptyTransportName, "provider tool_call had an empty function name");
@@ -144,6 +151,15 @@ ToolCallExpansion salvage_tool_call(const std::vector<llm::ProviderToolCall>& tr
       if (needs_whole_content(canonical) && !is_whole_create(salvaged->object)) {
         note(canonical, kCreateMissingContent,
              with_length("salvaged direct create lacked non-empty content; " + failure, raw_arguments.size()));
+        continue;
+      }
+      if (records::ends_inside_json_value(raw_arguments) && !runs_when_cut(canonical)) {
+        note(canonical, kArgumentsCutNotRun,
+             with_length("arguments cut off before they were complete; the call is refused, not run; " + failure,
+                         raw_arguments.size()));
+        // The card shows the call as far as it arrived, from its start.
+        auto leading = records::salvage_json_object(trim_white_space(raw_arguments));
+        expand(canonical, normalize_list_arguments(leading ? leading->object : salvaged->object), false, true);
         continue;
       }
       note(canonical, salvaged->string_closed ? kArgumentsStringClosed : kArgumentsPrefixSalvaged,

@@ -26,6 +26,12 @@ inline constexpr std::string_view kActionNotAvailable = "action_not_available";
 inline constexpr std::string_view kCreateMissingContent = "create_missing_nonempty_content";
 inline constexpr std::string_view kArgumentsPrefixSalvaged = "arguments_json_prefix_salvaged";
 inline constexpr std::string_view kArgumentsStringClosed = "arguments_json_truncated_string_closed";
+inline constexpr std::string_view kArgumentsCutNotRun = "arguments_cut_off_not_run";
+
+// What the model reads for a call refused because its arguments were cut off before they were complete.
+inline constexpr std::string_view kCutOffCallRefusal =
+    "This call was cut off in transport before its arguments were complete, so it was not run. Issue it again in "
+    "full.";
 
 // The expanded calls in transport order and one note per refused or salvaged call.
 ToolCallExpansion salvage_tool_call(const std::vector<llm::ProviderToolCall>& transport_calls,

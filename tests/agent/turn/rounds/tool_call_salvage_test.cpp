@@ -13,7 +13,8 @@ llm::ProviderToolCall transport(std::string id, std::string name, std::string ar
 }
 
 const AvailableActionNames kOffered = {"workspace_read_files", "files_create_new", "files_make_edits",
-                                       "terminal_run", "workspace_query"};
+                                       "terminal_run", "workspace_query", "terminal_send", "mcp_call",
+                                       "browser_interact"};
 
 struct ExpectedNote {
   std::string action;
@@ -29,6 +30,7 @@ struct SalvageCase {
   std::string expanded_name;
   bool truncated_mid_write = false;
   std::optional<ExpectedNote> note;
+  bool cut_not_run = false;  // shown and answered with a refusal, never run
 };
 
 TEST(ToolCallSalvage, DecidesEachCallByTheTable) {
@@ -44,7 +46,7 @@ TEST(ToolCallSalvage, DecidesEachCallByTheTable) {
       {"null arguments", transport("c1", "terminal_run", "null"), kOffered, std::nullopt, "", false,
        ExpectedNote{"terminal_run", "arguments_json_parse",
                     "Tool arguments must be a JSON object or array. (arguments_chars=4)"}},
-      {"unreadable arguments of an unoffered tool are not salvaged", transport("c1", "mcp_call", R"({"a":"b)"),
+      {"unreadable arguments of an unoffered tool are not salvaged", transport("c1", "research_web", R"({"a":"b)"),
        kOffered, std::nullopt, "", false, std::nullopt},
       {"unreadable arguments with no catalogue still read as a parse failure",
        transport("c1", "terminal_run", "{"), {}, std::nullopt, "", false, std::nullopt},
@@ -84,8 +86,33 @@ TEST(ToolCallSalvage, DecidesEachCallByTheTable) {
        transport("c1", "edit.append_to_block", R"({"path":"a.txt","note":"hel)"), kOffered,
        Json::parse(R"({"path":"a.txt","note":"hel"})"), "files_prepend_or_append_to_exact_match_text", true,
        std::nullopt},
-      {"a closed string of the terminal is no cut-off write", transport("c1", "terminal_run", R"({"command":"ls)"),
-       kOffered, Json::parse(R"({"command":"ls"})"), "terminal_run", false, std::nullopt},
+      {"a command cut inside its string is refused, not run", transport("c1", "terminal_run", R"({"command":"rm -rf b)"),
+       kOffered, Json::parse(R"({"command":"rm -rf b"})"), "terminal_run", false,
+       ExpectedNote{"terminal_run", "arguments_cut_off_not_run", ""}, true},
+      {"a command cut after a whole member is refused, not run",
+       transport("c1", "terminal.run", R"({"command":"make test","cwd":)"), kOffered,
+       Json::parse(R"({"command":"make test"})"), "terminal_run", false,
+       ExpectedNote{"terminal_run", "arguments_cut_off_not_run", ""}, true},
+      {"a command cut after a whole inner object is refused, not run",
+       transport("c1", "terminal_run", R"({"env":{"A":"1"},"command":"rm -rf build/ca)"), kOffered,
+       Json::parse(R"({"env":{"A":"1"},"command":"rm -rf build/ca"})"), "terminal_run", false, ExpectedNote{"terminal_run", "arguments_cut_off_not_run", ""},
+       true},
+      {"keys sent to a terminal and cut are refused, not run",
+       transport("c1", "terminal_send", R"({"session":"s1","text":"y\n)"), kOffered,
+       Json::parse(R"({"session":"s1","text":"y\n"})"), "terminal_send", false,
+       ExpectedNote{"terminal_send", "arguments_cut_off_not_run", ""}, true},
+      {"an MCP call cut inside a list is refused, not run",
+       transport("c1", "mcp_call", R"({"server":"db","tool":"drop","arguments":{"tables":["a","b)"), kOffered,
+       Json::parse(R"({"server":"db","tool":"drop","arguments":{"tables":["a","b"]}})"), "mcp_call", false,
+       ExpectedNote{"mcp_call", "arguments_cut_off_not_run", ""}, true},
+      {"a browser action cut inside its string is refused, not run",
+       transport("c1", "browser_interact", R"({"action":"click","selector":"#del)"), kOffered,
+       Json::parse(R"({"action":"click","selector":"#del"})"), "browser_interact", false,
+       ExpectedNote{"browser_interact", "arguments_cut_off_not_run", ""}, true},
+      {"a read cut inside a list still reads what arrived",
+       transport("c1", "workspace_read_files", R"({"paths":["a.txt","b.t)"), kOffered,
+       Json::parse(R"({"paths":["a.txt","b.t"]})"), "workspace_read_files", false,
+       ExpectedNote{"workspace_read_files", "arguments_json_truncated_string_closed", ""}},
       {"an edit without content is not refused as a hollow create",
        transport("c1", "files_make_edits", R"({"path":"a.txt"})"), kOffered, Json::parse(R"({"path":"a.txt"})"),
        "files_make_edits", false, std::nullopt},
@@ -105,6 +132,7 @@ TEST(ToolCallSalvage, DecidesEachCallByTheTable) {
       EXPECT_EQ(expansion.calls[0].id, "c1") << c.name;
       EXPECT_EQ(expansion.calls[0].transport_tool_call_id, "c1") << c.name;
       EXPECT_EQ(expansion.calls[0].transport_truncated_mid_write, c.truncated_mid_write) << c.name;
+      EXPECT_EQ(expansion.calls[0].transport_cut_not_run, c.cut_not_run) << c.name;
     } else {
       EXPECT_TRUE(expansion.calls.empty()) << c.name;
       ASSERT_EQ(expansion.notes.size(), 1u) << c.name;
@@ -144,6 +172,25 @@ TEST(ToolCallSalvage, SalvageNotesNameHowTheArgumentsWereKept) {
   EXPECT_EQ(expansion.notes[3].action_name, "mcp.call");
   EXPECT_EQ(expansion.notes[3].detail.rfind("JSON parse error: ", 0), 0u);
   EXPECT_TRUE(expansion.notes[3].detail.ends_with("(arguments_chars=1)"));
+}
+
+TEST(ToolCallSalvage, ACutOffCommandIsNotedAsRefusedAmongCallsThatRun) {
+  const std::string cut = R"({"command":"rm -rf build/ca)";
+  const auto expansion = salvage_tool_call({transport("a", "workspace_query", R"({"query":"cache"})"),
+                                            transport("b", "terminal_run", cut),
+                                            transport("c", "files_create_new", R"({"path":"n.md","content":"x)")},
+                                           kOffered);
+  ASSERT_EQ(expansion.calls.size(), 3u);
+  EXPECT_FALSE(expansion.calls[0].transport_cut_not_run);
+  EXPECT_TRUE(expansion.calls[1].transport_cut_not_run);
+  EXPECT_FALSE(expansion.calls[2].transport_cut_not_run);
+  EXPECT_TRUE(expansion.calls[2].transport_truncated_mid_write);
+  ASSERT_EQ(expansion.notes.size(), 2u);
+  EXPECT_EQ(expansion.notes[0].transport_tool_call_id, "b");
+  EXPECT_EQ(expansion.notes[0].reason, "arguments_cut_off_not_run");
+  EXPECT_EQ(expansion.notes[0].detail.rfind("arguments cut off before they were complete; ", 0), 0u);
+  EXPECT_TRUE(expansion.notes[0].detail.ends_with(" (arguments_chars=" + std::to_string(cut.size()) + ")"));
+  EXPECT_EQ(expansion.notes[1].reason, "arguments_json_truncated_string_closed");
 }
 
 TEST(ToolCallSalvage, SynthesisesIdsByPositionAmongAllCalls) {
