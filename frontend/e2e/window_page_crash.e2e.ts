@@ -11,6 +11,7 @@ import { freshDataHome, makeFolder, removeDataHome, type DataHome } from './harn
 import { startAppOutsideTheDriver, type AppOutsideTheDriver } from './harness/appOutsideTheDriver';
 import { connectEndpoint, feedText, lastAssistantText, openFolder, send, waitForSettledReply } from './harness/chatSteps';
 import { startScriptedProvider, textReply, type ScriptedProvider } from './harness/scriptedProvider';
+import { pageProcess, proc, webProcesses } from './harness/pageProcess';
 import { waitFor } from './harness/webdriver';
 
 const MODEL = 'scripted-coder';
@@ -32,48 +33,6 @@ const historyTitle = (chat: string) =>
      return row && row.getClientRects().length > 0 ? row.textContent.trim() : null;`,
     chat,
   );
-
-interface Proc {
-  pid: number;
-  parent: number;
-  name: string;
-}
-
-/** A live process's parent and name; null once it is gone or a zombie. */
-function proc(pid: number): Proc | null {
-  try {
-    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-    if (fields[0] === 'Z') return null;
-    return { pid, parent: Number(fields[1]), name: stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')) };
-  } catch {
-    return null;
-  }
-}
-
-/**
- * The web processes that render the app's pages: children of the app's process named WebKitWebProcess
- * (cut to 15 characters by the kernel), told by their program's path from WebKit's network process,
- * a child of the app as well.
- */
-function webProcesses(): number[] {
-  return app.processes().filter((pid) => {
-    const seen = proc(pid);
-    if (seen?.name !== 'WebKitWebProces' || seen.parent !== app.pid) return false;
-    try {
-      return readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0')[0].endsWith('/WebKitWebProcess');
-    } catch {
-      return false;
-    }
-  });
-}
-
-/** The one web process of the window's page: none or more than one is an error the probe asks again about. */
-function pageProcess(gone: Set<number>): number | null {
-  const found = webProcesses().filter((pid) => !gone.has(pid));
-  if (found.length > 1) throw new Error(`more than one web process below the app: ${found.join(', ')}`);
-  return found[0] ?? null;
-}
 
 const marked = '__beforeTheCrash';
 
@@ -98,7 +57,7 @@ const sessionEnded = async () => {
  * through a new one.
  */
 async function killPage(gone: Set<number>): Promise<void> {
-  const pid = await waitFor("the page's web process", async () => pageProcess(gone), 30000);
+  const pid = await waitFor("the page's web process", async () => pageProcess(app, gone), 30000);
   await js(`window[arguments[0]] = true;`, marked);
   process.kill(pid, 'SIGKILL');
   gone.add(pid);
@@ -147,7 +106,7 @@ describe('the window after its page\'s web process dies', () => {
     // Without a GPU the page's process paints on the CPU: Skia's GPU painting threads on Mesa's
     // software driver were seen to crash it while a page repainted.
     if (!existsSync('/dev/dri')) {
-      const page = await waitFor("the page's web process", async () => pageProcess(killed), 30000);
+      const page = await waitFor("the page's web process", async () => pageProcess(app, killed), 30000);
       expect(readFileSync(`/proc/${page}/environ`, 'utf8').split('\0')).toContain('WEBKIT_SKIA_ENABLE_CPU_RENDERING=1');
     }
 
@@ -239,7 +198,7 @@ describe('the window after its page\'s web process dies', () => {
     expect(linesOf(GIVEN_UP)).toBe(1);
     expect(linesOf(RELOADED)).toBeGreaterThanOrEqual(3);
     expect(proc(app.pid)).not.toBeNull();
-    expect(webProcesses()).toEqual([]);
+    expect(webProcesses(app)).toEqual([]);
     // Nothing is drawn in the window: no web process renders its page, and no document of the app's
     // is there to find the shell in.
     expect(await app.session.findByText('.workspace-folder-name', 'shop').catch(() => null)).toBeNull();
