@@ -178,6 +178,8 @@ describe('Remote Control from a phone', () => {
 
     // The approval reaches the phone; the phone approves it.
     await waitFor('the approval on the phone', phoneShows('[data-testid=phone-approval]', 'src/app.ts'), 60000);
+    // The edit's row says it waits for the user, as the desktop's card does.
+    await waitFor('the edit row waiting', phoneShows('[data-testid=phone-message][data-role=tool]', 'Waiting for your approval: src/app.ts'), 15000);
     // Below the long feed the card comes into view above the composer, its buttons wholly on the
     // screen and nothing over them: a tap on "Reject" lands on "Reject".
     const buttons = await waitFor('the approval buttons in reach', async () => {

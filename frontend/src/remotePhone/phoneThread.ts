@@ -9,7 +9,7 @@ import { readMirroredTurnEvent, type HostTurnRequestEvent } from '../core/pageRe
 import type { HostTurnHead, KeysOf } from '../turn/hostTurn/hostTurnContext';
 import { normalizeQuestions, type GateQuestion } from '../turn/gates/humanGates';
 import { readEditApproval, readLaneDelta } from '../turn/hostTurn/turnAsks';
-import { isDeclinedEdit, REJECTED_BY_YOU } from '../turn/tools/editCardLabel';
+import { isDeclinedEdit, REJECTED_BY_YOU, WAITING_FOR_APPROVAL } from '../turn/tools/editCardLabel';
 import { isObject, text, type JsonObject } from '../tunnel/brokerProtocol';
 
 export interface PhoneMessage {
@@ -19,10 +19,12 @@ export interface PhoneMessage {
   status: string;
   /** A message sent from the phone: the stored message it was sent after ('' for none), where it stays while not sent. */
   after?: string;
+  /** A tool row: the files it names, as its text ends with them ('' for none). */
+  named?: string;
 }
 
 export type PhoneRequest =
-  | { kind: 'approval'; requestId: string; threadId: string; turnId: string; toolName: string; paths: string[] }
+  | { kind: 'approval'; requestId: string; threadId: string; turnId: string; toolId: string; toolName: string; paths: string[] }
   | { kind: 'question'; requestId: string; threadId: string; turnId: string; questions: GateQuestion[] }
   /** A request the phone cannot show; it is answered as failed at once. */
   | { kind: 'unreadable'; requestId: string; threadId: string; turnId: string; error: string };
@@ -70,14 +72,17 @@ export function readDesktopQueue(value: unknown): string[] {
 /** The thread with the desktop's queue for it. */
 export const withDesktopQueue = (thread: PhoneThread, queued: string[]): PhoneThread => ({ ...thread, desktopQueued: queued });
 
-function toolText(item: FeedItem): string {
+/** A tool row's text: what it does (or what became of it), then the files it names. */
+const rowText = (label: string, named: string) => (named ? `${label}: ${named}` : label);
+
+function toolRow(item: FeedItem): { text: string; named: string } {
   const declined = text(item.status) === 'error' && isDeclinedEdit([item]);
   const label = declined ? REJECTED_BY_YOU : text(item.label) || familyLabel(item.name) || text(item.name) || 'Tool';
   const args = isObject(item.args) ? item.args : {};
   const paths = [text(args.path), ...(Array.isArray(args.paths) ? args.paths.map(text) : [])].filter(Boolean);
   const edits = Array.isArray(args.edits) ? args.edits.map((edit) => (isObject(edit) ? text(edit.path) : '')).filter(Boolean) : [];
-  const named = [...new Set([...paths, ...edits])];
-  return named.length ? `${label}: ${named.join(', ')}` : label;
+  const named = [...new Set([...paths, ...edits])].join(', ');
+  return { text: rowText(label, named), named };
 }
 
 /** One stored feed item as the phone shows it; null for what the phone leaves out (reasoning, empty rows). */
@@ -87,7 +92,7 @@ export function messageOfFeedItem(item: unknown): PhoneMessage | null {
   const id = text(feed.id);
   if (!id || isReasoningItem(feed)) return null;
   const content = typeof feed.content === 'string' ? feed.content.trim() : '';
-  if (isToolItem(feed)) return { id, role: 'tool', text: toolText(feed), status: text(feed.status) };
+  if (isToolItem(feed)) return { id, role: 'tool', ...toolRow(feed), status: text(feed.status) };
   if (!content) return null;
   if (isUserItem(feed)) return { id, role: 'user', text: content, status: '' };
   if (isSystemItem(feed)) return { id, role: 'notice', text: content, status: '' };
@@ -213,7 +218,7 @@ export function readTurnRequest(event: KeysOf<HostTurnRequestEvent>): PhoneReque
   if (action === 'host_turn_file_edit_approval') {
     const ask = readEditApproval(body);
     if (!ask || !ask.needsApproval) return null;
-    return { kind: 'approval', requestId, threadId, turnId, toolName: ask.toolName, paths: [...new Set(ask.paths)] };
+    return { kind: 'approval', requestId, threadId, turnId, toolId: ask.toolId, toolName: ask.toolName, paths: [...new Set(ask.paths)] };
   }
   if (action === 'host_turn_ask') {
     try {
@@ -335,9 +340,13 @@ export function shownMessages(thread: PhoneThread): PhoneMessage[] {
     out.push(...placed(message.id));
   }
   if (liveTurn) {
+    // A running edit whose approval the user is asked for says it waits for them, as the desktop's card does.
+    const awaiting = new Set(thread.requests.map((request) => (request.kind === 'approval' ? request.toolId : '')).filter(Boolean));
+    const shownTool = (tool: PhoneMessage): PhoneMessage =>
+      tool.status === 'running' && awaiting.has(tool.id) ? { ...tool, text: rowText(WAITING_FOR_APPROVAL, tool.named ?? '') } : tool;
     liveTurn.rounds.forEach((round, index) => {
       if (round.text.trim()) out.push({ id: `live-${liveTurn.turnId}-${index}`, role: 'assistant', text: round.text, status: 'streaming' });
-      out.push(...round.tools.filter((tool) => !out.some((message) => message.id === tool.id)));
+      out.push(...round.tools.filter((tool) => !out.some((message) => message.id === tool.id)).map(shownTool));
     });
   }
   out.push(...waiting);

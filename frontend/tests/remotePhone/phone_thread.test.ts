@@ -49,8 +49,25 @@ describe('the phone thread', () => {
       body: { requestId, action: 'host_turn_file_edit_approval', body: { threadId, turnId: 't1', operationId: 'e1', toolId: 'e1', toolName: 'files_make_edits', paths: ['src/app.ts'], targetCount: 1 } },
     });
     const asked = apply(emptyThread('chat-1'), request('r1', 'chat-1'), request('r1', 'chat-1'), request('r2', 'chat-2'));
-    expect(asked.requests).toEqual([{ kind: 'approval', requestId: 'r1', threadId: 'chat-1', turnId: 't1', toolName: 'files_make_edits', paths: ['src/app.ts'] }]);
+    expect(asked.requests).toEqual([{ kind: 'approval', requestId: 'r1', threadId: 'chat-1', turnId: 't1', toolId: 'e1', toolName: 'files_make_edits', paths: ['src/app.ts'] }]);
     expect(apply(asked, { action: 'host_turn_gate_settled', body: { requestId: 'r1' } }).requests).toEqual([]);
+  });
+
+  it('says a running edit waits for the user while its approval is asked, and what became of it after', () => {
+    const edit = (status: string, label: string) =>
+      feed({ kind: 'tool_results', events: [{ id: 'call_edit', name: 'files_make_edits', status, label, args: { edits: [{ path: 'src/app.ts' }] } }] });
+    const asked = {
+      action: 'host_turn_request',
+      body: { requestId: 'r1', action: 'host_turn_file_edit_approval', body: { threadId: 'chat-1', turnId: 't1', operationId: 'call_edit', toolId: 'call_edit', toolName: 'files_make_edits', paths: ['src/app.ts'], targetCount: 1 } },
+    };
+    const tools = (thread: PhoneThread) => shownMessages(thread).filter((message) => message.role === 'tool').map((message) => message.text);
+    const waiting = apply(emptyThread('chat-1'), feed({ kind: 'attempt_start' }), edit('running', 'Applying changes...'), asked);
+    expect(tools(waiting)).toEqual(['Waiting for your approval: src/app.ts']);
+    // Another call's approval leaves this row's words alone.
+    const other = { ...asked, body: { ...asked.body, body: { ...asked.body.body, toolId: 'call_other' } } };
+    expect(tools(apply(emptyThread('chat-1'), feed({ kind: 'attempt_start' }), edit('running', 'Applying changes...'), other))).toEqual(['Applying changes...: src/app.ts']);
+    const approved = apply(waiting, { action: 'host_turn_gate_settled', body: { requestId: 'r1' } }, edit('done', 'Applied 1 change across 1 file'));
+    expect(tools(approved)).toEqual(['Applied 1 change across 1 file: src/app.ts']);
   });
 
   it('reads an approval as the core writes it, not from keys it never writes', () => {

@@ -33,7 +33,7 @@ describe('the request cards', () => {
     ['Reject', { ok: true, approved: false, reason: 'user_rejected' }],
   ])('%s answers the approval', (label, reply) => {
     const onAnswer = vi.fn(async () => {});
-    const request: PhoneRequest = { kind: 'approval', requestId: 'r1', threadId: 'c1', turnId: 't1', toolName: 'files_make_edits', paths: ['src/app.ts'] };
+    const request: PhoneRequest = { kind: 'approval', requestId: 'r1', threadId: 'c1', turnId: 't1', toolId: 'call_1', toolName: 'files_make_edits', paths: ['src/app.ts'] };
     act(() => page.root.render(<RequestCard request={request} onAnswer={onAnswer} />));
     expect(page.container.textContent).toContain('Edit src/app.ts');
     act(() => buttonNamed(label).click());

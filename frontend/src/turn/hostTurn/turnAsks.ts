@@ -15,6 +15,8 @@ const text = (value: unknown) => (typeof value === 'string' ? value.trim() : '')
 /** The edit a "host_turn_file_edit_approval" body asks the user to approve. */
 export interface EditApproval {
   readonly operationId: string;
+  /** The call whose edit waits (its tool row's id). */
+  readonly toolId: string;
   /** The tool that edits; "file.edit" when the ask names none. */
   readonly toolName: string;
   /** Whether the tool's calls need an approval at all (an edit of existing files; a create needs none). */
@@ -32,6 +34,7 @@ export function readEditApproval(body: unknown): EditApproval | null {
   const toolName = text(ask.toolName) || 'file.edit';
   return {
     operationId,
+    toolId: text(ask.toolId),
     toolName,
     needsApproval: isApprovalEditTool(toolName),
     paths: ask.paths.map(text).filter(Boolean),

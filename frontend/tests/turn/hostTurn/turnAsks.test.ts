@@ -122,7 +122,7 @@ describe('an edit approval asked of the window and the phone', () => {
     }
     expect(gates).toHaveLength(1);
     expect(gates[0].operation).toMatchObject({ id: 'call_edit', toolName: shown.toolName, paths: shown.paths });
-    expect(phone.requests).toEqual([{ kind: 'approval', requestId, threadId: chat, turnId: 'turn-1', toolName: shown.toolName, paths: shown.paths }]);
+    expect(phone.requests).toEqual([{ kind: 'approval', requestId, threadId: chat, turnId: 'turn-1', toolId: 'call_edit', toolName: shown.toolName, paths: shown.paths }]);
   });
 });
 
