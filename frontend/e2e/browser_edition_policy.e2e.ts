@@ -9,7 +9,7 @@ import { describe, expect, it } from 'vitest';
 
 import { approvalsSeen, connectEndpoint, feedText, send, waitForSettledReply, watchApprovals } from './harness/chatSteps';
 import { startChromium } from './harness/chromium';
-import { textReply, toolCallsReply } from './harness/scriptedProvider';
+import { textReply, toolCallsReply, toolResultTold } from './harness/scriptedProvider';
 import { waitFor } from './harness/webdriver';
 import { grantedFolders, keepBrowserEditionSuite } from './browser_edition_steps';
 
@@ -20,14 +20,7 @@ const BLOCKED = 'AI edits are blocked for this path.';
 const RATES = 'RATE = 3\n';
 const SECRET = 'token=abc\n';
 
-/** The text the model was handed as the result of the call `id`. */
-function toldModel(id: string): string {
-  for (const request of suite.provider.requests) {
-    const told = (request.body.messages as { role: string; tool_call_id?: string; content?: unknown }[]).find((message) => message.role === 'tool' && message.tool_call_id === id);
-    if (told) return typeof told.content === 'string' ? told.content : JSON.stringify(told.content);
-  }
-  return '';
-}
+const toldModel = (id: string) => toolResultTold(suite.provider, id);
 
 
 /** Picks an entry of a tree row's context menu, as a person does with a right click. */

@@ -16,7 +16,7 @@ import { describe, expect, it } from 'vitest';
 
 import { approvalsSeen, connectEndpoint, feedText, openFolder, send, waitForSettledReply, watchApprovals } from './harness/chatSteps';
 import { startChromium } from './harness/chromium';
-import { textReply, toolCallsReply } from './harness/scriptedProvider';
+import { textReply, toolCallsReply, toolResultTold } from './harness/scriptedProvider';
 import { waitFor } from './harness/webdriver';
 import { grantedFolders } from './browser_edition_steps';
 import { keepTunnelSuite } from './browser_edition_tunnel_steps';
@@ -28,14 +28,7 @@ const RATES = 'RATE = 3\n';
 const SECRET = 'token=abc\n';
 const suite = keepTunnelSuite('tunnel-policy', { homesOutOfTmp: true });
 
-/** The text the model was handed as the result of the call `id`. */
-function toldModel(id: string): string {
-  for (const request of suite.provider.requests) {
-    const told = (request.body.messages as { role: string; tool_call_id?: string; content?: unknown }[]).find((message) => message.role === 'tool' && message.tool_call_id === id);
-    if (told) return typeof told.content === 'string' ? told.content : JSON.stringify(told.content);
-  }
-  return '';
-}
+const toldModel = (id: string) => toolResultTold(suite.provider, id);
 
 /** Picks an entry of a desktop tree row's context menu, as a person does with a right click. */
 async function desktopTreeMenu(path: string, item: string): Promise<void> {

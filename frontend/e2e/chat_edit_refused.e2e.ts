@@ -10,7 +10,7 @@ import { describe, expect, it } from 'vitest';
 import type { RunningApp } from './harness/app';
 import { approvalsSeen, connectEndpoint, feedText, openFolder, send, waitForSettledReply, watchApprovals } from './harness/chatSteps';
 import { editReply } from './harness/jobScripts';
-import { textReply, toolCallsReply } from './harness/scriptedProvider';
+import { textReply, toolCallsReply, toolResultTold } from './harness/scriptedProvider';
 import { chatSuite } from './harness/suite';
 import { waitFor } from './harness/webdriver';
 
@@ -21,14 +21,7 @@ const js = <T>(app: RunningApp, script: string) => app.session.execute<T>(script
 const cards = (app: RunningApp) =>
   js<{ outcome: string; text: string }[]>(app, `return [...document.querySelectorAll('[data-testid=mutation-row]')].map((row) => ({ outcome: row.dataset.outcome, text: row.innerText }));`);
 
-/** The text the model was handed as the result of the call `id`. */
-function toldModel(id: string): string {
-  for (const request of suite.provider.requests) {
-    const told = (request.body.messages as { role: string; tool_call_id?: string; content?: unknown }[]).find((message) => message.role === 'tool' && message.tool_call_id === id);
-    if (told) return typeof told.content === 'string' ? told.content : JSON.stringify(told.content);
-  }
-  return '';
-}
+const toldModel = (id: string) => toolResultTold(suite.provider, id);
 
 describe('an edit the folder refuses', () => {
   it('leaves its card with the reason the model is told, also after a reload', { timeout: 180000 }, async () => {

@@ -68,6 +68,15 @@ export interface ScriptedProvider {
   close(): Promise<void>;
 }
 
+/** The text the model was handed as the result of the call `id`, in the first request that carries it ('' for none). */
+export function toolResultTold(provider: ScriptedProvider, id: string): string {
+  for (const request of provider.requests) {
+    const told = (request.body.messages as { role: string; tool_call_id?: string; content?: unknown }[]).find((message) => message.role === 'tool' && message.tool_call_id === id);
+    if (told) return typeof told.content === 'string' ? told.content : JSON.stringify(told.content);
+  }
+  return '';
+}
+
 const delay = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
 /** A reply of text only: the text streamed in pieces, then stop. */
