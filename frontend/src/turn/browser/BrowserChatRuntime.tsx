@@ -1,8 +1,9 @@
-// The browser edition's chat runtime around the app shell (loaded on demand,
-// only outside the desktop): it hands the composer and the transcript the
-// page's own turns, and keeps the desk chat on the thread store's active
-// thread, which the desktop's core would otherwise name.
-import { useEffect, useMemo, type ReactNode } from 'react';
+// The browser edition's chat runtime beside the app shell (loaded on demand,
+// only outside the desktop, once the shell is drawn): it hands the composer and
+// the transcript the page's own turns through the shell's runtime slot, and
+// keeps the desk chat on the thread store's active thread, which the desktop's
+// core would otherwise name.
+import { useEffect, useMemo } from 'react';
 
 import { currentFeedThreadId, hasThreadFeed, replaceCurrentThreadFeed, setCurrentThread, threadFeedItems } from '../../feed/feedStore';
 import { isChatGenerating } from '../../lanes/generatingChats';
@@ -12,7 +13,7 @@ import { NO_WORKSPACE_NAME } from '../../workspace/paths';
 import { useWorkspaceActions } from '../../workspace/WorkspaceProvider';
 import { getWorkspaceSnapshot, subscribeWorkspace } from '../../workspace/store';
 import { brokerOriginFor, tunnelIdOf } from '../../tunnel/brokerAddress';
-import { ChatTurnActionsContext } from '../chatRuntime';
+import type { ChatTurnActions } from '../chatRuntime';
 import { chatSettings, isChatYolo } from '../turnSettings';
 import { createBrowserChatRuntime, type TurnHome } from './browserChatRuntime';
 import { browserAgentWorkspace, listenForCredentialAnswers } from './browserWorkspace';
@@ -93,7 +94,8 @@ function stopTurnsOnFolderChange(runtime: ReturnType<typeof createBrowserChatRun
   });
 }
 
-export default function BrowserChatRuntime({ children }: { children: ReactNode }) {
+/** Makes the page's chat runtime, hands it to `onRuntime` and keeps what it follows; draws nothing. */
+export default function BrowserChatRuntime({ onRuntime }: { onRuntime(runtime: ChatTurnActions): void }) {
   const actions = useWorkspaceActions();
   const background = useMemo(() => new BackgroundSessions(), []);
   useEffect(() => () => background.stopAll(), [background]);
@@ -113,6 +115,7 @@ export default function BrowserChatRuntime({ children }: { children: ReactNode }
       }),
     [actions, background],
   );
+  useEffect(() => onRuntime(runtime), [onRuntime, runtime]);
   useEffect(
     () => listenForCredentialAnswers((chatId, message) => runtime.enqueueMessage({ chatId, text: message, images: [] }), () => getWindowView().deskChatId),
     [runtime],
@@ -133,5 +136,5 @@ export default function BrowserChatRuntime({ children }: { children: ReactNode }
     setLocalTunnelSender(tunnelCredentialSender(actions));
     return () => setLocalTunnelSender(null);
   }, [actions]);
-  return <ChatTurnActionsContext.Provider value={runtime}>{children}</ChatTurnActionsContext.Provider>;
+  return null;
 }
