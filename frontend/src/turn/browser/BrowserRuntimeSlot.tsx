@@ -8,6 +8,7 @@ import { Suspense, useCallback, useEffect, useMemo, useState, type ReactNode } f
 
 import { lazyPart } from '../../core/lazyPart';
 import { ChatTurnActionsContext, type ChatTurnActions } from '../chatRuntime';
+import { followActiveThread } from './deskChatFollow';
 
 export const loadBrowserChatRuntime = () => import('./BrowserChatRuntime');
 
@@ -50,6 +51,7 @@ export function BrowserRuntimeSlot({ children }: { children: ReactNode }) {
   const [runtime, setRuntime] = useState<ChatTurnActions | null>(null);
   const [painted, setPainted] = useState(false);
   useEffect(() => afterNextPaint(() => setPainted(true)), []);
+  useEffect(() => followActiveThread(), []);
   const onRuntime = useCallback(
     (made: ChatTurnActions) => {
       waiting.arrive(made);
