@@ -3,7 +3,9 @@
 // workspace footer) is drawn from the first script while the chat runtime's
 // file is still on its way, a folder opens and a message sent meanwhile waits
 // for the runtime and then runs as a turn; later turns, a reload and the chat
-// brought back work as before. The page is reached through a small relay of
+// brought back work as before. A runtime whose file cannot be had says so over
+// the drawn shell, and once the file can be had a later try brings it and a
+// message sent meanwhile runs. The page is reached through a small relay of
 // the test's own in front of the page server, which holds the runtime's file
 // until the test lets it through.
 import { createServer, request as httpRequest, type IncomingMessage, type Server, type ServerResponse } from 'node:http';
@@ -27,6 +29,8 @@ interface HoldingRelay {
   answered(): boolean;
   hold(): void;
   release(): void;
+  /** Answers the held file 503 while on, as a server that cannot serve it does. */
+  refuse(on: boolean): void;
   stop(): Promise<void>;
 }
 
@@ -34,6 +38,7 @@ interface HoldingRelay {
 async function startHoldingRelay(target: string, held: RegExp): Promise<HoldingRelay> {
   const to = new URL(target);
   let holding = true;
+  let refusing = false;
   let answered = false;
   const waiting: (() => void)[] = [];
   const asked: string[] = [];
@@ -53,7 +58,8 @@ async function startHoldingRelay(target: string, held: RegExp): Promise<HoldingR
     const path = new URL(incoming.url ?? '/', 'http://relay').pathname;
     asked.push(path);
     const matched = held.test(path);
-    if (matched && holding) waiting.push(() => pass(incoming, outgoing, matched));
+    if (matched && refusing) outgoing.writeHead(503, { 'content-type': 'text/plain' }).end('not now');
+    else if (matched && holding) waiting.push(() => pass(incoming, outgoing, matched));
     else pass(incoming, outgoing, matched);
   });
   await new Promise<void>((ready) => server.listen(0, '127.0.0.1', ready));
@@ -70,6 +76,9 @@ async function startHoldingRelay(target: string, held: RegExp): Promise<HoldingR
     release: () => {
       holding = false;
       for (const go of waiting.splice(0)) go();
+    },
+    refuse: (on) => {
+      refusing = on;
     },
     stop: () =>
       new Promise<void>((done) => {
@@ -95,6 +104,7 @@ afterEach(async (context) => {
     await browser?.screenshot(`browser-edition-start-failure-${context.task.name.replace(/\W+/g, '-')}`).catch(() => '');
     console.log('asked through the relay:', relay?.asked.join('\n'));
   }
+  relay?.refuse(false);
   relay?.release();
   await browser?.stop();
   browser = null;
@@ -175,5 +185,36 @@ describe('the browser edition\'s start', () => {
     const thirdTurn = provider!.requests.filter((request) => request.turn).at(-1)!;
     expect(JSON.stringify(thirdTurn.body.messages)).toContain('And low at six.');
     await browser.screenshot('browser-edition-start-02-after-reload');
+  });
+
+  it('says over the drawn shell that the chat runtime could not load, and runs a message sent meanwhile once a later try loads it', { timeout: 180000 }, async () => {
+    relay!.refuse(true);
+    browser = await startChromium('desktop');
+    const session = browser.session;
+    await session.navigate(`${relay!.origin}/`);
+    await waitFor('the folder picker drawn', async () => (await shown('[data-testid=browser-picker]')).includes('Browser Lite Mode'), 30000);
+    await waitFor('the runtime said not loaded', async () => (await shown('.browser-runtime-slot [data-testid=part-not-loaded]')).includes('could not load'), 30000);
+    await browser.screenshot('browser-edition-start-03-runtime-not-loaded');
+
+    const folders = grantedFolders(browser);
+    await folders.make('quay', { 'README.md': '# Quay\n' });
+    await folders.open('quay');
+    await connectEndpoint(browser, provider!, 'scripted-coder');
+    const turnsBefore = provider!.requests.filter((request) => request.turn).length;
+    provider!.enqueue(textReply('The quay is open.'));
+    await send(browser, 'Is the quay open?');
+    await new Promise((wake) => setTimeout(wake, 500));
+    expect(provider!.requests.filter((request) => request.turn).length).toBe(turnsBefore);
+
+    // The file can be had again: a later try loads the runtime, the line goes and the waiting message runs.
+    relay!.refuse(false);
+    relay!.release();
+    await waitForSettledReply(browser, 'The quay is open.', 60000);
+    expect(await shown('.browser-runtime-slot [data-testid=part-not-loaded]')).toBe('');
+    expect(await userMessages()).toEqual(['Is the quay open?']);
+    provider!.enqueue(textReply('Until dusk.'));
+    await send(browser, 'Until when?');
+    await waitForSettledReply(browser, 'Until dusk.', 60000);
+    expect(JSON.stringify(provider!.requests.filter((request) => request.turn).at(-1)!.body.messages)).toContain('The quay is open.');
   });
 });

@@ -3,7 +3,8 @@
 // agent's tools and the thread history) is asked for once that first frame is
 // painted, so neither its download nor its start stands before the page's
 // first paint. A send or a stop asked for before the runtime is there waits
-// for it and then goes to it.
+// for it and then goes to it; a runtime whose file cannot be had says so over
+// the shell, and a later try that loads it takes the waiting send.
 import { Suspense, useCallback, useEffect, useMemo, useState, type ReactNode } from 'react';
 
 import { lazyPart } from '../../core/lazyPart';
@@ -62,11 +63,14 @@ export function BrowserRuntimeSlot({ children }: { children: ReactNode }) {
   return (
     <ChatTurnActionsContext.Provider value={runtime ?? waiting.actions}>
       {children}
-      {painted && (
-        <Suspense fallback={null}>
-          <BrowserChatRuntime onRuntime={onRuntime} />
-        </Suspense>
-      )}
+      {/* The runtime draws nothing; a file that cannot be had says so here, over the shell, until a later try loads it. */}
+      <div className="browser-runtime-slot">
+        {painted && (
+          <Suspense fallback={null}>
+            <BrowserChatRuntime onRuntime={onRuntime} />
+          </Suspense>
+        )}
+      </div>
     </ChatTurnActionsContext.Provider>
   );
 }
