@@ -17,6 +17,7 @@
 #include "system/stub_program.h"
 #include "testing/host_test.h"
 #include "testing/roduzazed_job_fixture.h"
+#include "testing/test_broker.h"
 
 namespace quorvex::app {
 namespace {
@@ -91,6 +92,7 @@ class PageCommandAnswers : public testing::HostTest {
   }
   std::filesystem::path bin() const { return root() / "bin"; }
   std::string folder_;
+  testing::TestBroker broker_;  // where Remote Control connects once it is enabled
 };
 
 TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
@@ -106,6 +108,20 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
       {"vantor_get_workspace_state", Json::object()},
       {"vantor_chat_lane_bind", Json{{"request", {{"chatId", "chat-a"}, {"folder", ""}}}}},
       {"vantor_chat_lane_is_generating", Json{{"lane", {{"kind", "chat"}, {"chatId", "chat-a"}}}}},
+      // Remote Control: its state, the chats it offers the phone, the window's credentials before and after
+      // they are kept, and a presence sent while it is enabled ("broker" names the test's broker).
+      {"gateway_get_state", Json::object()},
+      {"gateway_list_projects", Json::object()},
+      {"gateway_get_session_credentials", Json::object()},
+      {"gateway_set_session_credentials", Json{{"credentials", {{"apiKey", "k-1"}}}}},
+      {"gateway_get_session_credentials", Json{{"windowLabel", "main"}}},
+      {"gateway_set_enabled",
+       Json{{"enabled", true},
+            {"config", {{"tunnelId", "tunnel-1"}, {"deviceName", "Desk"}, {"deviceSecret", "device-secret"},
+                        {"brokerUrl", "broker"}, {"platform", "linux"}}}}},
+      {"gateway_send_presence", Json{{"payload", {{"online", true}, {"projects", Json::array()}}}}},
+      {"gateway_get_state", Json::object()},
+      {"gateway_set_enabled", Json{{"enabled", false}}},
       {"vantor_desktop_platform", Json::object()},
       {"vantor_desktop_host_name", Json::object()},
       {"vantor_desktop_web_service", Json::object()},
@@ -161,6 +177,19 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
       {"vantor_chat_lane_unseat_side", Json{{"request", {{"chatId", "chat-b"}}}}},
       {"vantor_desk_new_chat", Json::object()},
       {"vantor_chat_lane_promote", Json{{"request", {{"chatId", "chat-a"}}}}},
+      // The window's lanes read whole, its desk set, and split view: entered, a column added, a new chat in it,
+      // the first column ("column") focused, rotated and taken away, and left again.
+      {"vantor_chat_lane_snapshot", Json::object()},
+      {"vantor_chat_lane_generating", Json::object()},
+      {"vantor_chat_lane_set_desk", Json{{"request", {{"chatId", "chat-a"}}}}},
+      {"vantor_window_layout_set", Json{{"request", {{"layout", "columns"}}}}},
+      {"vantor_column_add", Json::object()},
+      {"vantor_split_new_chat", Json::object()},
+      {"vantor_column_focus", Json{{"request", {{"chatId", "column"}}}}},
+      {"vantor_column_rotate", Json{{"request", {{"chatId", "column"}}}}},
+      {"vantor_column_unseat", Json{{"request", {{"chatId", "column"}}}}},
+      {"vantor_window_layout_set", Json{{"request", {{"layout", "classic"}}}}},
+      {"vantor_chat_lane_snapshot", Json::object()},
       {"vantor_open_folder", Json::object(), Json("")},
       {"vantor_open_folder", Json::object(), Json(nullptr)},
       // The snippet library: a snippet stashed by the user and one the agent kept from a message, found,
@@ -221,6 +250,7 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
   std::set<std::string> called;
   std::string stashed;  // the id of the first snippet stashed
   std::map<std::string, std::string> sessions;  // the session ids the calls name, by the name they give them
+  std::string column;  // the first column of the last view answered in split view
   for (const auto& call : calls) {
     SCOPED_TRACE(call.name);
     Json args = call.args;
@@ -242,6 +272,8 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
     }
     if (args.contains("id") && args["id"] == "stashed") args["id"] = stashed;
     if (args.contains("cwd")) args["cwd"] = folder_;
+    if (args.contains("request") && args["request"].value("chatId", "") == "column") args["request"]["chatId"] = column;
+    if (args.contains("config") && args["config"].is_object()) args["config"]["brokerUrl"] = broker_.cli_url();
     if (args.contains("sessionId") && sessions.contains(args["sessionId"].get<std::string>())) {
       args["sessionId"] = sessions[args["sessionId"].get<std::string>()];
     }
@@ -253,6 +285,7 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
     if (stashed.empty() && std::string_view(call.name) == "vantor_stash_snippet") stashed = answer.value("id", "");
     if (std::string_view(call.name) == "vantor_start_cli_wrapper" && answer.is_string()) sessions["cli"] = answer.get<std::string>();
     if (std::string_view(call.name) == "vantor_execute_command") sessions["terminal"] = answer.value("sessionId", "");
+    if (answer.is_object() && answer.contains("columns") && !answer["columns"].empty()) column = answer["columns"][0];
     if (answer.is_null() && command->answer.or_null) continue;
     std::string path;
     EXPECT_TRUE(fits(answer, command->answer.schema(), path))

@@ -1,7 +1,7 @@
 // What this desktop tells the phone about itself every few seconds: that it is
 // online, which desk and side chats with a folder are open, and the recently
 // opened workspaces.
-import { invokeCore } from '../core/bridge';
+import { invokeCore, type CommandAnswer } from '../core/bridge';
 
 export const MAX_RECENTS = 12;
 
@@ -39,14 +39,16 @@ export interface PresencePayload {
 }
 
 type Entry = Record<string, unknown>;
+/** One chat as the core lists it. */
+type ListedProject = CommandAnswer<'gateway_list_projects'>[number];
 const text = (value: unknown) => (typeof value === 'string' ? value.trim() : '');
 const entries = (value: unknown): Entry[] =>
   Array.isArray(value) ? value.filter((item): item is Entry => item !== null && typeof item === 'object') : [];
 
 /** The open chats that have both a folder and a chat id. */
-export function presenceProjects(listed: unknown): PresenceProject[] {
-  return entries(listed)
-    .filter((entry) => text(entry.path) && text(entry.chatId))
+export function presenceProjects(listed: readonly ListedProject[]): PresenceProject[] {
+  return listed
+    .filter((entry) => entry !== null && typeof entry === 'object' && text(entry.path) && text(entry.chatId))
     .map((entry) => ({
       id: text(entry.chatId) || text(entry.id),
       chatId: text(entry.chatId),
@@ -94,8 +96,8 @@ export function presencePayload(chatStatus: string, now: number, projects: Prese
 }
 
 /** The core's open chats; an empty list on failure. */
-export function listProjects(): Promise<unknown[]> {
-  return (invokeCore('gateway_list_projects') as Promise<unknown>).then(
+export function listProjects(): Promise<readonly ListedProject[]> {
+  return invokeCore('gateway_list_projects').then(
     (answer) => (Array.isArray(answer) ? answer : []),
     () => [],
   );
