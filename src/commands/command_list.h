@@ -36,6 +36,7 @@
 #include "records/stored/workspace_requests.h"
 #include "records/workspace_state.h"
 #include "snippets/snippet_record.h"
+#include "system/editors.h"
 #include "workspace/file_mutations.h"
 
 #include "commands/brain/brain_thread_commands.h"
@@ -198,9 +199,12 @@ inline constexpr CommandDefinition kCommands[] = {
             answers<void>),
     command("vantor_open_path_with_system", sync_command<Arg<"path", Text>, &open_path_with_system>,
             answers<void>),
-    command("vantor_clipboard_fs_paths", sync_command<NoArgs, &clipboard_fs_paths>),
-    command("vantor_detect_preferred_editor", sync_command<NoArgs, &detect_preferred_editor>),
-    command("vantor_open_path_in_editor", sync_command<OpenPathInEditorArgs, &open_path_in_editor>),
+    command("vantor_clipboard_fs_paths", sync_command<NoArgs, &clipboard_fs_paths>,
+            answers<ClipboardPaths>),
+    command("vantor_detect_preferred_editor", sync_command<NoArgs, &detect_preferred_editor>,
+            answers<std::optional<system::EditorCandidate>>),
+    command("vantor_open_path_in_editor", sync_command<OpenPathInEditorArgs, &open_path_in_editor>,
+            answers<system::EditorCandidate>),
     command("vantor_open_microphone_settings", sync_command<NoArgs, &open_microphone_settings>),
     command("vantor_native_audio_start_recording", task_command<StartRecordingArgs, &native_audio_start_recording>),
     command("vantor_native_audio_claim_chunk", sync_command<ClaimChunkArgs, &native_audio_claim_chunk>),

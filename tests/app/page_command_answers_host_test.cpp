@@ -73,13 +73,13 @@ const commands::CommandDefinition* listed(std::string_view name) {
   return nullptr;
 }
 
-// The programs the app starts (a browser or file manager, a terminal) are stand-ins first on PATH.
+// The programs the app starts (a browser or file manager, a terminal, an editor) are stand-ins first on PATH.
 class PageCommandAnswers : public testing::HostTest {
  protected:
   void SetUp() override {
     folder_ = project_folder("ws");
     std::ofstream(std::filesystem::path(folder_) / "notes.md") << "# Notes\n";
-    for (const char* name : {"xdg-open", "x-terminal-emulator"}) {
+    for (const char* name : {"xdg-open", "x-terminal-emulator", "zed"}) {
       system::write_recording_stub(bin(), name, root() / ("record-" + std::string(name)));
     }
   }
@@ -154,6 +154,10 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
       {"vantor_reveal_desk_folder", Json::object()},
       {"vantor_reveal_chat_folder", Json{{"chatId", "chat-a"}}},
       {"vantor_native_audio_abort_recording", Json{{"sessionId", "no-such-recording"}}},
+      {"vantor_clipboard_fs_paths", Json::object()},
+      {"vantor_detect_preferred_editor", Json::object()},
+      {"vantor_open_path_in_editor", Json{{"path", "notes.md"}, {"editorId", "zed"}}},
+      {"vantor_open_path_in_editor", Json{{"path", "notes.md"}}},
       {"vantor_pick_workspace_folder", Json::object(), Json("")},
       {"vantor_pick_folder_path", Json::object(), Json("")},
       {"vantor_pick_folder_path", Json::object(), Json(nullptr)},

@@ -743,9 +743,9 @@ export interface PageCommandAnswers {
   readonly vantor_set_snippet_agent_visible: { readonly agentVisible: boolean; readonly content: string; readonly conversationId?: string | null; readonly createdAt: string; readonly creator: string; readonly id: string; readonly messageId?: string | null; readonly note: string; readonly sourceRole?: string | null; readonly updatedAt: string; };
   readonly vantor_open_path_in_terminal: null;
   readonly vantor_open_path_with_system: null;
-  readonly vantor_clipboard_fs_paths: unknown;
-  readonly vantor_detect_preferred_editor: unknown;
-  readonly vantor_open_path_in_editor: unknown;
+  readonly vantor_clipboard_fs_paths: { readonly paths: readonly string[]; };
+  readonly vantor_detect_preferred_editor: { readonly appName: string; readonly id: string; readonly label: string; } | null;
+  readonly vantor_open_path_in_editor: { readonly appName: string; readonly id: string; readonly label: string; };
   readonly vantor_open_microphone_settings: unknown;
   readonly vantor_native_audio_start_recording: unknown;
   readonly vantor_native_audio_claim_chunk: unknown;
