@@ -35,6 +35,7 @@
 #include "records/stored/roduzazed_requests.h"
 #include "records/stored/workspace_requests.h"
 #include "records/workspace_state.h"
+#include "registry/recent_workspaces.h"
 #include "snippets/snippet_record.h"
 #include "system/editors.h"
 #include "workspace/file_mutations.h"
@@ -244,7 +245,8 @@ inline constexpr CommandDefinition kCommands[] = {
             answers<std::string>),
     command("vantor_read_files", task_command<PathsInFoldersArgs, &read_files>,
             answers<std::vector<workspace::FileReadResult>>),
-    command("vantor_write_file", task_command<WriteFileArgs, &write_file>),
+    command("vantor_write_file", task_command<WriteFileArgs, &write_file>,
+            answers<workspace::WriteFileResult>),
     command("vantor_create_folder", task_command<PathInFoldersArgs, &create_folder>,
             answers<void>),
     command("vantor_delete_file", task_command<PathInFoldersArgs, &delete_file>,
@@ -360,8 +362,10 @@ inline constexpr CommandDefinition kCommands[] = {
             answers<desk::DeskFolderBinding>),
     command("vantor_create_workspace", task_command<Arg<"name", Text>, &create_workspace, kWindow>,
             answers<records::WorkspaceState>),
-    command("vantor_list_recent_workspaces", task_command<NoArgs, &list_recent_workspaces>),
-    command("vantor_remember_workspace", task_command<Arg<"path", Text>, &remember_workspace>),
+    command("vantor_list_recent_workspaces", task_command<NoArgs, &list_recent_workspaces>,
+            answers<std::vector<registry::ListedWorkspace>>),
+    command("vantor_remember_workspace", task_command<Arg<"path", Text>, &remember_workspace>,
+            answers<std::vector<registry::ListedWorkspace>>),
     command("vantor_mint_lane_workspace_map", task_command<LaneWorkspaceMapArgs, &mint_lane_workspace_map>),
     command("vantor_workspace_brain_sqlite_exists", task_command<NoArgs, &workspace_brain_sqlite_exists, kWindow>,
             answers<bool>),

@@ -170,6 +170,10 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
       {"vantor_chat_lane_attach", Json{{"request", {{"chatId", "chat-a"}, {"folder", "other"}, {"isWritable", false}}}}},
       {"vantor_chat_lane_detach", Json{{"request", {{"chatId", "chat-a"}, {"folder", "other"}}}}},
       {"vantor_create_workspace", Json{{"name", "Fresh Start"}}, Json("parent")},
+      // The recent workspaces: the test's folder remembered, one that went away, and the list read.
+      {"vantor_remember_workspace", Json{{"path", ""}}},
+      {"vantor_remember_workspace", Json{{"path", "gone"}}},
+      {"vantor_list_recent_workspaces", Json::object()},
       // The window's chats: a binding read (and of a chat without one), a chat that adopts the folder, a side
       // chat opened, seated and unseated, the desk's new chat, its promotion, and the folder opened again.
       {"vantor_chat_lane_binding", Json{{"request", {{"chatId", "chat-a"}}}}},
@@ -212,6 +216,8 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
       // The folder's files: read, a folder made, listed and taken away again, another made, moved and deleted, and
       // the changes reviewed.
       {"vantor_read_file", Json{{"path", "notes.md"}, {"workspaceRootPath", ""}}},
+      {"vantor_write_file", Json{{"path", "plan.md"}, {"content", "# Plan\n"}, {"workspaceRootPath", ""}}},
+      {"vantor_write_file", Json{{"path", "plan.md"}, {"content", "# Plan\nShip it.\n"}, {"workspaceRootPath", ""}}},
       {"vantor_create_folder", Json{{"path", "drafts"}, {"workspaceRootPath", ""}}},
       {"vantor_list_dir", Json{{"path", ""}, {"workspaceRootPath", ""}}},
       {"vantor_remove_empty_folder", Json{{"path", "drafts"}, {"workspaceRootPath", ""}}},
@@ -285,7 +291,11 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
     ASSERT_NE(command, nullptr) << call.name;
     ASSERT_NE(command->answer.schema, nullptr) << call.name << " names no answer";
     called.insert(call.name);
+    // The folder "gone" is there when it is remembered and goes away after.
+    const bool gone = std::string_view(call.name) == "vantor_remember_workspace" && call.args["path"] == "gone";
+    if (gone) std::filesystem::create_directories(args["path"].get<std::string>());
     const Json answer = answer_value(host().call(call.name, args));
+    if (gone) std::filesystem::remove_all(args["path"].get<std::string>());
     if (stashed.empty() && std::string_view(call.name) == "vantor_stash_snippet") stashed = answer.value("id", "");
     if (std::string_view(call.name) == "vantor_start_cli_wrapper" && answer.is_string()) sessions["cli"] = answer.get<std::string>();
     if (std::string_view(call.name) == "vantor_execute_command") sessions["terminal"] = answer.value("sessionId", "");

@@ -767,7 +767,7 @@ export interface PageCommandAnswers {
   readonly vantor_workspace_tree_generation: number;
   readonly vantor_read_file: string;
   readonly vantor_read_files: readonly { readonly content?: string | null; readonly error?: string | null; readonly path: string; }[];
-  readonly vantor_write_file: unknown;
+  readonly vantor_write_file: { readonly beforeContent: string; readonly bytesWritten: number; readonly diffStats: { readonly added: number; readonly removed: number; }; readonly existed: boolean; readonly reindexError?: string | null; };
   readonly vantor_create_folder: null;
   readonly vantor_delete_file: { readonly reindexError?: string | null; } | null;
   readonly vantor_remove_empty_folder: boolean;
@@ -832,8 +832,8 @@ export interface PageCommandAnswers {
   readonly vantor_mcp_setup_has_secret: boolean;
   readonly vantor_desk_open_folder: { readonly binding: { readonly attached: readonly { readonly folder: string; readonly isWritable: boolean; }[]; readonly chatId: string; readonly main: { readonly folder: string; readonly isWritable: boolean; }; }; readonly deskChatId: string; readonly folder: string; };
   readonly vantor_create_workspace: { readonly active: boolean; readonly rootPath: string; };
-  readonly vantor_list_recent_workspaces: unknown;
-  readonly vantor_remember_workspace: unknown;
+  readonly vantor_list_recent_workspaces: readonly { readonly missing?: boolean | null; readonly name: string; readonly openedAt: number; readonly path: string; }[];
+  readonly vantor_remember_workspace: readonly { readonly missing?: boolean | null; readonly name: string; readonly openedAt: number; readonly path: string; }[];
   readonly vantor_mint_lane_workspace_map: unknown;
   readonly vantor_workspace_brain_sqlite_exists: boolean;
   readonly vantor_reset_workspace_brain_cache: boolean;
