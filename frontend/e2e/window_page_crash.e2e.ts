@@ -162,7 +162,8 @@ describe('the window after its page\'s web process dies', () => {
 
     await waitFor('the shell drawn again', shellBack, 60000);
     await waitFor('the file tabs back', async () => JSON.stringify(await tabs()) === JSON.stringify(before.tabs), 30000);
-    expect(await activeTab()).toBe('/src/total.ts');
+    // The tab's view is drawn after the strip's names, a moment later on a loaded machine.
+    await waitFor('the active tab back', async () => (await activeTab()) === '/src/total.ts', 15000);
     await waitFor('the unsaved text back', async () => (await editorText()) === 'export const total = 7;', 15000);
     await waitFor('the draft back', async () => (await composerText()) === 'And what about the spoons', 15000);
     await waitFor('the queued messages back', async () => (await queuedRows()).length === 2, 30000);
