@@ -164,7 +164,7 @@ Result<TerminalStart> TerminalHost::start_terminal_session(std::string_view comm
   launch.jail = std::move(jail);
   auto session = launch_session(std::move(launch));
   if (!session.ok()) return Err(session.error());
-  TerminalStart start{session.value()->id(), session.value()->status()};
+  TerminalStart start{session.value()->id(), session.value()->status(), session.value()};
   sessions_[start.session_id] = std::move(session).value();
   return start;
 }

@@ -56,6 +56,8 @@ struct JailedProgram {
 struct TerminalStart {
   std::string session_id;
   std::string status;
+  // The session itself: a stop that takes it off the host's list leaves the starter its completion.
+  std::shared_ptr<TerminalSession> session;
 };
 
 // One live session of a listing.

@@ -73,8 +73,10 @@ runtime::Task<TurnOutcome> run_turn(HostTurnServices& services, HostTurnState& s
     }
     emit_wake_summary(services, state, "execute", reply, &intake.expansion, intake.available_action_count);
     tools::ToolRoundOutput round;
-    if (co_await run_turn_tool_round(services, state, reply, intake, round) == RoundEnd::Stopped)
+    if (co_await run_turn_tool_round(services, state, reply, intake, round) == RoundEnd::Stopped) {
+      co_await keep_stopped_round(services, state, reply, intake, round);
       co_return co_await seal_stopped_turn(services, state);
+    }
     co_await settle_tool_round(services, state, reply, intake, round);
     co_await keep_turn_so_far(services, state);
     if (round.seal_turn) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/file_text.h"
@@ -619,6 +620,123 @@ TEST_F(TurnAccountTerminal, ACommandCutOffInTransportIsRefusedNotRunAndTheChatGo
   EXPECT_GE(occurrences(stored_thread(chat).dump(), kCutOffRefusal), 2u) << stored_thread(chat).dump().substr(0, 2000);
 }
 
+// Waits (bounded) until the running turn's command has made this file of the project.
+void wait_for_project_file(const std::string& folder, const std::string& relative) {
+  for (int wait = 0; wait < 3000 && !std::filesystem::exists(std::filesystem::path(folder) / relative); ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(folder) / relative)) << relative;
+}
+
+// The window's answer to a turn's request: every file edit rejected.
+std::optional<Json> reject_edits(const Json& request) {
+  if (request.value("action", std::string()) == "host_turn_file_edit_approval")
+    return Json{{"ok", true}, {"approved", false}};
+  return std::nullopt;
+}
+
+// The window stops the session whose command holds this text, as its terminal's stop does.
+void stop_session_running(testing::TestHostProcess& host, const std::string& part) {
+  std::string id;
+  for (const Json& session : answer_value(host.call("vantor_list_terminal_sessions")))
+    if (holds(session.value("command", std::string()), part)) id = session.value("sessionId", std::string());
+  ASSERT_FALSE(id.empty()) << answer_value(host.call("vantor_list_terminal_sessions")).dump();
+  answer_value(host.call("vantor_stop_terminal_session", Json{{"sessionId", id}}));
+}
+
+// A reply whose stream ends before the model finished it.
+ReplyScript cut_stream() { return ReplyScript().text("Step one: read the ").text("config and"); }
+
+// Rounds that end otherwise than well stay in the account: an edit the user rejects, a command the user
+// stops in the terminal and one the transport cut off stay in every later request of their
+// turn; a turn the user stops during a command and a turn whose stream is cut off leave their rounds to
+// the next turn of the chat, also after a restart.
+TEST_F(TurnAccountTerminal, RoundsRefusedStoppedOrCutOffStayInTheAccountOfTheirTurnAndTheNext) {
+  write_project_file("README.md", "# Shop\nalpha\n");
+  for (const bool roduzazed : {false, true}) {
+    const std::string chat = roduzazed ? "job-chat" : "window-chat";
+    const std::string p = chat + "-";
+    bind(chat);
+    const auto begin = [&](const std::string& text) {
+      Json request = start_request(chat, text);
+      if (roduzazed) request["request"]["mode"] = "Roduzazed";
+      start(request);
+    };
+    // One turn: a read, a command the user stops, an edit (the window's user rejects it), a
+    // command cut off in transport and a last command.
+    std::size_t before = bodies().size();
+    script(testing::tool_reply(p + "read", "workspace_read_files", {{"paths", {"README.md"}}}));
+    script(run_step(p + "slow", "touch " + p + "slow && sleep 60"));
+    script(testing::tool_reply(p + "edit", "files_make_edits",
+                               {{"edits", Json::array({Json{{"path", "README.md"},
+                                                            {"exact_text_to_replace", "alpha"},
+                                                            {"replacement_text", "beta"}}})}}));
+    script(cut_command(p + "cut", "rm -rf bu"));
+    script(run_step(p + "d", "echo D"));
+    script(testing::text_reply("Done."));
+    begin("Work through it.");
+    wait_for_project_file(folder_, p + "slow");
+    stop_session_running(host(), p + "slow");
+    EXPECT_EQ(until_seal(reject_edits).seal["status"], "turn_complete");
+    std::vector<Json> all = bodies();
+    expect_account(std::vector<Json>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()),
+                   {{p + "read", {"/README.md"}, {}},
+                    {p + "slow", {"status: stopped"}, {"status: completed"}},
+                    {p + "edit", {roduzazed ? "Edited: /README.md" : "User declined this file edit."}, {}},
+                    {p + "cut", {kCutOffRefusal}, {}},
+                    {p + "d", {"D"}, {}}},
+                   chat + " first turn");
+    EXPECT_EQ(read_project_file("README.md"), roduzazed ? "# Shop\nbeta\n" : "# Shop\nalpha\n");
+    write_project_file("README.md", "# Shop\nalpha\n");
+
+    // A turn the user stops while its command runs, then a turn whose stream is cut off after a round; the
+    // turn after each goes on from what ran: a window chat's next turn carries the rounds as they were told.
+    // (A driven turn goes on from the stored turns: no exchange is carried into it.)
+    const std::vector<std::string> carried{p + "read", p + "slow", p + "edit", p + "cut", p + "d"};
+    script(run_step(p + "e", "echo E"));
+    script(run_step(p + "long", "touch " + p + "long && sleep 61"));
+    begin("Run the long one.");
+    wait_for_project_file(folder_, p + "long");
+    answer_value(host().call("vantor_host_chat_turn_stop", Json{{"request", {{"threadId", chat}}}}));
+    EXPECT_EQ(until_seal(reject_edits).seal["status"], "cancelled");
+    script(testing::text_reply("Going on."));
+    begin("Go on.");
+    EXPECT_EQ(until_seal(reject_edits).seal["status"], "turn_complete");
+    const Json after_stop = bodies().back();
+    if (!roduzazed) {
+      std::vector<std::string> expected = carried;
+      for (const std::string id : {"e", "long"}) expected.push_back(p + id);
+      EXPECT_EQ(call_ids(after_stop), expected);
+      EXPECT_TRUE(holds(tool_message(after_stop, p + "long"), "Stopped by user.")) << tool_message(after_stop, p + "long");
+      EXPECT_TRUE(holds(tool_message(after_stop, p + "e"), "E")) << tool_message(after_stop, p + "e");
+    }
+    script(run_step(p + "f", "echo F"));
+    for (int attempt = 0; attempt < 3; ++attempt) script(cut_stream());
+    begin("Try the cut one.");
+    EXPECT_EQ(until_seal(reject_edits).seal["status"], "failed");
+    script(testing::text_reply("Going on again."));
+    begin("Go on again.");
+    EXPECT_EQ(until_seal(reject_edits).seal["status"], "turn_complete");
+    const Json after_cut = bodies().back();
+    if (!roduzazed) {
+      std::vector<std::string> expected = carried;
+      for (const std::string id : {"e", "long", "f"}) expected.push_back(p + id);
+      EXPECT_EQ(call_ids(after_cut), expected);
+      EXPECT_TRUE(holds(tool_message(after_cut, p + "f"), "F")) << tool_message(after_cut, p + "f");
+    }
+  }
+  // After a restart both chats go on from their stored turns and tell their new rounds as they ran.
+  start_host_again();
+  for (const bool roduzazed : {false, true}) {
+    const std::string chat = roduzazed ? "job-chat" : "window-chat";
+    bind(chat);
+    const std::vector<Json> requests =
+        run_turn(chat, "Once more.", {run_step(chat + "-g", "grep -n nothing-here README.md"), run_step(chat + "-h", "echo H")},
+                 roduzazed);
+    expect_account(requests, {{chat + "-g", {"exit_code: 1"}, {}}, {chat + "-h", {"H"}, {}}}, chat + " after restart");
+    if (!roduzazed) EXPECT_TRUE(holds(system_text(requests.front()), "PREVIOUS MESSAGES FROM THIS CONVO"));
+  }
+}
+
 TEST_F(TurnAccountTerminal, TheModelsOwnSessionsAreListedAndAddressableWhateverTheirCommandSays) {
   bind("c1");
   // Commands of the model that read like the app's own repairs.
@@ -924,6 +1042,66 @@ TEST_F(TurnAccount, ADrivenCodingTurnOffersItsLeadingToolsFirst) {
   ASSERT_GE(tools.size(), 2u);
   EXPECT_EQ(tools[0]["function"]["name"], "terminal_run");
   EXPECT_EQ(tools[1]["function"]["name"], "files_create_new");
+}
+
+// The wire names of the agent tools in the registry's order.
+const std::vector<std::string>& registry_order() {
+  static const std::vector<std::string> names{
+      "workspace_read_files", "workspace_query",   "terminal_run",     "terminal_send",
+      "terminal_stop",        "browser_inspect_page", "browser_interact", "browser_view",
+      "browser_nav",          "browser_webmcp",    "research_codebase", "glimmerod_analyze",
+      "research_web",         "files_create_new",  "files_make_edits", "files_prepend_or_append_to_exact_match_text",
+      "skill_use",            "user_explain_with_whiteboard", "user_ask_question", "mcp_call",
+      "user_snippets_stash",  "user_snippets_search"};
+  return names;
+}
+
+std::vector<std::string> offered_names(const Json& body) {
+  std::vector<std::string> names;
+  for (const Json& tool : body.value("tools", Json::array())) names.push_back(tool["function"].value("name", std::string()));
+  return names;
+}
+
+// Every request of a driven turn, after rounds that open more tools (a server left running, a file read)
+// and in the chat's later turns, also after a restart, leads with the terminal and the file creation and
+// keeps the registry's order after them.
+TEST_F(TurnAccountTerminal, EveryRequestOfADrivenCodingTurnLeadsWithItsLeadingTools) {
+  write_project_file("README.md", "# Shop\nalpha\n");
+  bind("job-chat");
+  const auto expect_order = [](const std::vector<Json>& requests, const std::string& label) {
+    for (std::size_t k = 0; k < requests.size(); ++k) {
+      const std::vector<std::string> names = offered_names(requests[k]);
+      ASSERT_GE(names.size(), 2u) << label << " " << k;
+      EXPECT_EQ(names[0], "terminal_run") << label << " " << k;
+      EXPECT_EQ(names[1], "files_create_new") << label << " " << k;
+      std::vector<std::string> expected_rest;
+      for (const std::string& name : registry_order())
+        if (name != "terminal_run" && name != "files_create_new" &&
+            std::find(names.begin(), names.end(), name) != names.end())
+          expected_rest.push_back(name);
+      EXPECT_EQ(std::vector<std::string>(names.begin() + 2, names.end()), expected_rest) << label << " " << k;
+    }
+  };
+  const std::vector<Json> first =
+      run_turn("job-chat", "Start it and look.",
+               {background_run("serve", "sleep 350"),
+                testing::tool_reply("read", "workspace_read_files", {{"paths", {"README.md"}}}),
+                testing::tool_reply("edit", "files_make_edits",
+                                    {{"edits", Json::array({Json{{"path", "README.md"},
+                                                                 {"exact_text_to_replace", "alpha"},
+                                                                 {"replacement_text", "beta"}}})}})},
+               true);
+  ASSERT_EQ(first.size(), 4u);
+  expect_order(first, "first turn");
+  const std::vector<std::string> later = offered_names(first[2]);
+  for (const char* opened : {"terminal_stop", "files_make_edits"})
+    EXPECT_NE(std::find(later.begin(), later.end(), opened), later.end()) << opened;
+  EXPECT_EQ(read_project_file("README.md"), "# Shop\nbeta\n");
+  expect_order(run_turn("job-chat", "Stop it.", {testing::tool_reply("stop", "terminal_stop", {{"session_id", "1"}})}, true),
+               "second turn");
+  start_host_again();
+  bind("job-chat");
+  expect_order(run_turn("job-chat", "Look again.", {run_step("again", "echo again")}, true), "after a restart");
 }
 
 }  // namespace

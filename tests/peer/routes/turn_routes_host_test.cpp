@@ -27,6 +27,7 @@ namespace {
 
 using testing::answer_value;
 using testing::LiteRole;
+using testing::ProviderRequest;
 using testing::ReplyScript;
 
 constexpr const char* kSideChatOpened = "vantor://side-chat-opened";
@@ -429,6 +430,89 @@ TEST_F(PeerTurnRoutes, AMessageInTheRoduzazedModeEditsWithoutAsking) {
   EXPECT_EQ(read_project_file("src/app.ts"), "export const total = 2;\n");
   for (const Json& line : events_named(testing::kRequestEvent)) {
     EXPECT_NE(line["payload"].value("action", std::string()), "host_turn_file_edit_approval") << line.dump();
+  }
+}
+
+// The tool call ids a request's assistant messages carry, in order.
+std::vector<std::string> call_ids(const Json& body) {
+  std::vector<std::string> ids;
+  for (const Json& message : body.value("messages", Json::array())) {
+    if (message.value("role", std::string()) != "assistant" || !message.contains("tool_calls")) continue;
+    for (const Json& call : message["tool_calls"]) ids.push_back(call.value("id", std::string()));
+  }
+  return ids;
+}
+
+// A create whose arguments the transport cut off inside its content.
+ReplyScript cut_create(const std::string& id, const std::string& path) {
+  return ReplyScript()
+      .tool_call(0, id, "files_create_new", R"({"path":")" + path + R"(","content":"hello)")
+      .tool_call(0, "", "", " wor")
+      .finish("tool_calls")
+      .done();
+}
+
+ReplyScript command(const std::string& id, const std::string& text) {
+  return testing::tool_reply(id, "terminal_run", {{"command", text}, {"purpose", "Step " + id}});
+}
+
+// Turns sent through /v1/message, in the user's mode and in the Roduzazed mode, each of several rounds: a
+// command that fails, a write the transport cut off and the commands around them are each told once and
+// in order in every later request of the turn, with what they gave; the next message's turn in the
+// user's chat goes on from the rounds as they were told.
+TEST_F(PeerTurnRoutes, MessagesOfSeveralRoundsTellTheModelEveryRoundAsItRan) {
+  constexpr const char* kNote =
+      "Previous create/edit had a transport truncation mid-write. Host closed the open field and saved what "
+      "arrived. Review and edit as needed to finalize.";
+  seat_provider();
+  write_project_file("README.md", "# Shop\n");
+  for (const std::string mode : {"", "Roduzazed"}) {
+    const std::string chat = new_folder_chat();
+    ASSERT_FALSE(chat.empty());
+    const std::string p = mode.empty() ? "user-" : "job-";
+    const std::vector<std::string> ids{p + "a", p + "grep", p + "cut", p + "d"};
+    lite_.queue(LiteRole::coding, command(p + "a", "echo A"));
+    lite_.queue(LiteRole::coding, command(p + "grep", "grep -n nothing-here README.md"));
+    lite_.queue(LiteRole::coding, cut_create(p + "cut", "notes/" + p + "n.txt"));
+    lite_.queue(LiteRole::coding, command(p + "d", "echo D"));
+    lite_.queue(LiteRole::coding, testing::text_reply("Done."));
+    const std::size_t before = lite_.count(LiteRole::coding);
+    Json body{{"threadId", chat}, {"message", "Work through it."}};
+    if (!mode.empty()) body["mode"] = mode;
+    const PeerAnswer answer = post("/v1/message", body);
+    ASSERT_EQ(answer.status, 200) << answer.body.dump() << answer.curl_error;
+    EXPECT_EQ(answer.body["status"], "turn_complete") << answer.body.dump();
+    EXPECT_EQ(read_project_file("notes/" + p + "n.txt"), "hello wor");
+    const std::vector<ProviderRequest> all = lite_.requests(LiteRole::coding);
+    ASSERT_EQ(all.size(), before + 5);
+    const std::vector<ProviderRequest> turn(all.end() - 5, all.end());
+    for (std::size_t k = 0; k < turn.size(); ++k) {
+      EXPECT_EQ(call_ids(turn[k].body), std::vector<std::string>(ids.begin(), ids.begin() + k)) << p << k;
+      for (std::size_t at = 0; at < k; ++at)
+        EXPECT_NE(testing::tool_message(turn[k].body, ids[at]), testing::kNoToolMessage) << p << k << " " << ids[at];
+    }
+    const Json& last = turn.back().body;
+    EXPECT_NE(testing::tool_message(last, p + "grep").find("exit_code: 1"), std::string::npos)
+        << testing::tool_message(last, p + "grep");
+    EXPECT_NE(testing::tool_message(last, p + "cut").find(kNote), std::string::npos) << testing::tool_message(last, p + "cut");
+    EXPECT_NE(testing::tool_message(last, p + "d").find("D"), std::string::npos);
+
+    // The next message: the user's chat carries the rounds before it as they were told.
+    lite_.queue(LiteRole::coding, command(p + "e", "echo E"));
+    lite_.queue(LiteRole::coding, testing::text_reply("Done again."));
+    body["message"] = "Go on.";
+    const PeerAnswer next = post("/v1/message", body);
+    ASSERT_EQ(next.status, 200) << next.body.dump() << next.curl_error;
+    EXPECT_EQ(next.body["status"], "turn_complete") << next.body.dump();
+    const std::vector<ProviderRequest> after = lite_.requests(LiteRole::coding);
+    ASSERT_EQ(after.size(), before + 7);
+    std::vector<std::string> expected = mode.empty() ? ids : std::vector<std::string>{};
+    EXPECT_EQ(call_ids(after[before + 5].body), expected) << p;
+    expected.push_back(p + "e");
+    EXPECT_EQ(call_ids(after[before + 6].body), expected) << p;
+    if (mode.empty())
+      EXPECT_NE(testing::tool_message(after[before + 5].body, p + "cut").find(kNote), std::string::npos)
+          << testing::tool_message(after[before + 5].body, p + "cut");
   }
 }
 

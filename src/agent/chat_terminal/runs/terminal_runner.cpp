@@ -53,8 +53,11 @@ runtime::Task<std::string> end_stopped_session(runtime::Runtime& runtime, const 
 // the session's status and stops a quiet run when that is allowed.
 runtime::Task<Result<TerminalRunOutcome>> wait_terminal_completion(
     runtime::Runtime& runtime, const TerminalTarget& target, const std::string& session_id,
-    const std::string& command, const TerminalRunTiming& timing, const runtime::CancellationToken& stop) {
-  std::shared_ptr<terminal::TerminalSession> session = target.host->find_session(session_id);
+    const std::string& command, const TerminalRunTiming& timing, const runtime::CancellationToken& stop,
+    std::shared_ptr<terminal::TerminalSession> session) {
+  // The session its starter holds: one the window stopped meanwhile is off the host's list, but its
+  // completion (stopped) is still published to its slot.
+  if (!session) session = target.host->find_session(session_id);
   if (!session) co_return Err(not_found());
   const auto started = std::chrono::steady_clock::now();
   const bool may_idle_stop = idle_stop_allowed(command);
@@ -202,7 +205,7 @@ runtime::Task<Result<TerminalRunOutcome>> emit_terminal_events(
       }
     }
   }
-  co_return co_await wait_terminal_completion(runtime, target, session_id, command, timing, stop);
+  co_return co_await wait_terminal_completion(runtime, target, session_id, command, timing, stop, started->session);
 }
 
 runtime::Task<Result<TerminalEvent>> send_terminal_input_and_wait(runtime::Runtime& runtime,

@@ -111,4 +111,18 @@ runtime::Task<void> settle_tool_round(HostTurnServices& services, HostTurnState&
   state.tail_refresh_pending = true;
 }
 
+runtime::Task<void> keep_stopped_round(HostTurnServices& services, HostTurnState& state, const ProviderReply& reply,
+                                       const Intake& intake, const tools::ToolRoundOutput& round) {
+  if (round.results.empty() || driven_by_orchestrator(state.args)) co_return;
+  const std::size_t before = state.turn_messages.size();
+  std::string opening_line = turn::pick_opening_line_for_tool_round(state.wake_index, reply.content,
+                                                                    intake.expansion.calls, is_first_exchange(state.world));
+  co_await append_tool_round_messages(services, state, reply, intake, round.results, std::move(opening_line));
+  // The conversation as the last request sent it, then the stopped round.
+  std::vector<llm::ProviderChatMessage> messages = state.world.messages;
+  messages.insert(messages.end(), state.turn_messages.begin() + static_cast<std::ptrdiff_t>(before),
+                  state.turn_messages.end());
+  turn::cache_thread_exchange(state.args.launch.thread_id, messages, state.world.wire_cap);
+}
+
 }  // namespace quorvex::host_turn
