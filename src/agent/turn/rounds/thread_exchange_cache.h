@@ -13,6 +13,8 @@
 // (support/chunked_region.h) that passes from the thread's entry to the next while its conversation
 // goes on: a store copies into it only the texts written since (the turn's new or changed messages), so
 // the conversation's long-lived texts pin none of the pages the turns' short-lived blocks are freed into.
+// A text copied from one the turn still holds is known by that one, so the stores before each request of a
+// long turn copy each of the turn's own texts once.
 // A conversation opened afresh (from the stored thread) shares no text with the region and starts a new
 // one, as does a store that finds the region holding much more than the conversation; the region goes
 // back whole when the last text in it does. The map's one mutex is held only to put an entry in or take a copy
@@ -57,6 +59,10 @@ class ThreadExchangeCache {
     std::vector<llm::KeptChatMessage> messages;
     std::chrono::steady_clock::time_point stored_at;
     std::shared_ptr<ChunkedRegion> texts;  // where the messages' kept texts live
+    // Each text copied into the region from one a turn still holds, beside the one it was copied from: a
+    // running turn stores its conversation before every request, its messages carrying the texts it wrote
+    // itself, and each of those is copied once, not once a request.
+    std::vector<std::pair<std::weak_ptr<const llm::KeptWireText>, std::shared_ptr<const llm::KeptWireText>>> copied;
   };
 
  public:
