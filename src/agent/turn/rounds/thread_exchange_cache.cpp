@@ -133,7 +133,7 @@ CopiedTexts move_texts_into(std::vector<llm::KeptChatMessage>& messages, Chunked
 }  // namespace
 
 void ThreadExchangeCache::store(std::string_view thread_id, const std::vector<llm::ProviderChatMessage>& messages,
-                                std::chrono::steady_clock::time_point now) {
+                                std::chrono::steady_clock::time_point now, llm::KeptTexts texts) {
   const std::string id = trimmed(thread_id);
   if (id.empty()) return;
   std::shared_ptr<ChunkedRegion> last;
@@ -150,7 +150,7 @@ void ThreadExchangeCache::store(std::string_view thread_id, const std::vector<ll
   Kept entry{seated_file_groups(messages), {}, now, {}, {}};
   entry.messages.reserve(messages.size());
   for (const llm::ProviderChatMessage& message : messages) {
-    if (!has_context_slot(message)) entry.messages.push_back(llm::keep_chat_message(message));
+    if (!has_context_slot(message)) entry.messages.push_back(llm::keep_chat_message(message, texts));
   }
   std::vector<std::weak_ptr<const llm::KeptWireText>> origins;
   take_copied_texts(entry.messages, copied, origins);
@@ -211,23 +211,26 @@ ThreadExchangeCache& thread_exchange_cache() {
 
 void cache_thread_exchange(ThreadExchangeCache& cache, std::string_view thread_id,
                            const std::vector<llm::ProviderChatMessage>& messages, std::uint64_t wire_cap,
-                           std::chrono::steady_clock::time_point now) {
+                           std::chrono::steady_clock::time_point now, llm::KeptTexts texts) {
   if (wire_cap != 0) {
     std::uint64_t kept_tokens = 0;
     for (const llm::ProviderChatMessage& message : messages) {
-      if (!has_context_slot(message)) kept_tokens = saturating_add(kept_tokens, estimate_message_wire_tokens(message));
+      if (!has_context_slot(message)) {
+        kept_tokens = saturating_add(kept_tokens, estimate_message_wire_tokens(message, texts));
+      }
     }
     if (kept_tokens > wire_cap) {
       cache.forget(thread_id);
       return;
     }
   }
-  cache.store(thread_id, messages, now);
+  cache.store(thread_id, messages, now, texts);
 }
 
 void cache_thread_exchange(std::string_view thread_id, const std::vector<llm::ProviderChatMessage>& messages,
-                           std::uint64_t wire_cap) {
-  cache_thread_exchange(thread_exchange_cache(), thread_id, messages, wire_cap, std::chrono::steady_clock::now());
+                           std::uint64_t wire_cap, llm::KeptTexts texts) {
+  cache_thread_exchange(thread_exchange_cache(), thread_id, messages, wire_cap, std::chrono::steady_clock::now(),
+                        texts);
 }
 
 std::optional<ThreadExchangeEntry> reusable_thread_exchange(ThreadExchangeCache& cache, const ports::AppPaths& app,

@@ -68,8 +68,9 @@ class ThreadExchangeCache {
  public:
   // Replaces the thread's entry, then drops the entries stored more than the reuse window before `now`
   // and, beyond kThreadExchangeCacheEntries, the least recently stored; a blank thread id stores nothing.
+  // `texts` says whether the messages' kept texts are known to hold (llm::write_wire_texts).
   void store(std::string_view thread_id, const std::vector<llm::ProviderChatMessage>& messages,
-             std::chrono::steady_clock::time_point now);
+             std::chrono::steady_clock::time_point now, llm::KeptTexts texts = llm::KeptTexts::check);
   // Drops the thread's entry (what it held goes after the lock is released).
   void forget(std::string_view thread_id);
   // A copy of the thread's entry; none when there is none or the lock is poisoned.
@@ -101,9 +102,9 @@ struct ExchangeReuseRequest {
 // thread's entry is dropped instead of kept.
 void cache_thread_exchange(ThreadExchangeCache& cache, std::string_view thread_id,
                            const std::vector<llm::ProviderChatMessage>& messages, std::uint64_t wire_cap,
-                           std::chrono::steady_clock::time_point now);
+                           std::chrono::steady_clock::time_point now, llm::KeptTexts texts = llm::KeptTexts::check);
 void cache_thread_exchange(std::string_view thread_id, const std::vector<llm::ProviderChatMessage>& messages,
-                           std::uint64_t wire_cap);
+                           std::uint64_t wire_cap, llm::KeptTexts texts = llm::KeptTexts::check);
 
 // Installs the cached list (then the previous answer and the user message) as the world's messages and
 // points the turn start mark at the first added message, when the entry is at most 300 seconds old and every
