@@ -185,9 +185,9 @@ bool wire_text_holds(const KeptWireText& kept, const ProviderChatMessage& messag
 }
 
 const KeptWireText& kept_wire_text(const ProviderChatMessage& message, std::string_view model_id,
-                                   const WireDialect& dialect) {
+                                   const WireDialect& dialect, KeptTexts texts) {
   const std::shared_ptr<const KeptWireText>& kept = message.kept_wire;
-  if (kept && kept->dialect == dialect && wire_text_holds(*kept, message)) return *kept;
+  if (kept && kept->dialect == dialect && (texts == KeptTexts::hold || wire_text_holds(*kept, message))) return *kept;
   std::pmr::memory_resource* heap = std::pmr::new_delete_resource();
   std::pmr::string text = pmr_text(write_wire_text(message, model_id, dialect), heap);
   std::pmr::string held(heap);
@@ -198,6 +198,11 @@ const KeptWireText& kept_wire_text(const ProviderChatMessage& message, std::stri
   return *message.kept_wire;
 }
 
+void write_wire_texts(std::span<const ProviderChatMessage> messages, std::string_view model_id,
+                      const WireDialect& dialect) {
+  for (const ProviderChatMessage& message : messages) (void)kept_wire_text(message, model_id, dialect);
+}
+
 std::shared_ptr<const KeptWireText> kept_wire_text_in(const KeptWireText& kept, std::pmr::memory_resource* memory) {
   auto copy = std::allocate_shared<KeptWireText>(std::pmr::polymorphic_allocator<KeptWireText>(memory), kept.dialect,
                                                  pmr_text(kept.text, memory), pmr_text(kept.held, memory),
@@ -206,9 +211,9 @@ std::shared_ptr<const KeptWireText> kept_wire_text_in(const KeptWireText& kept, 
   return copy;
 }
 
-KeptChatMessage keep_chat_message(const ProviderChatMessage& message) {
+KeptChatMessage keep_chat_message(const ProviderChatMessage& message, KeptTexts texts) {
   KeptChatMessage kept;
-  if (message.kept_wire && wire_text_holds(*message.kept_wire, message) &&
+  if (message.kept_wire && (texts == KeptTexts::hold || wire_text_holds(*message.kept_wire, message)) &&
       same_recovery_marks(message.kept_wire->source, message)) {
     kept.wire = message.kept_wire;
   } else {

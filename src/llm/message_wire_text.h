@@ -13,6 +13,7 @@
 #include <memory>
 #include <memory_resource>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -104,10 +105,21 @@ std::shared_ptr<const KeptWireText> kept_wire_text_in(const KeptWireText& kept, 
 // True while every field the wire reads of the message still equals the one its kept text was written from.
 bool wire_text_holds(const KeptWireText& kept, const ProviderChatMessage& message);
 
+// Whether each message's kept text is to be checked against the message before it is used, or is known to
+// hold: written or checked for the dialect by write_wire_texts, none of the messages changed since.
+enum class KeptTexts { check, hold };
+
+// Each message's wire text for `model_id` on the dialect, written where the kept one does not hold (one
+// check a message): afterwards every message's kept text holds until the message changes, so what reads the
+// texts next (the wire estimate, the thread's exchange cache, the request body) reads them with
+// KeptTexts::hold instead of each checking every message again.
+void write_wire_texts(std::span<const ProviderChatMessage> messages, std::string_view model_id,
+                      const WireDialect& dialect);
+
 // The message's wire text for `model_id` on the dialect, with its part id: the kept one while it still
 // holds, else written now and kept with the message.
 const KeptWireText& kept_wire_text(const ProviderChatMessage& message, std::string_view model_id,
-                                   const WireDialect& dialect);
+                                   const WireDialect& dialect, KeptTexts texts = KeptTexts::check);
 std::string_view message_wire_text(const ProviderChatMessage& message, std::string_view model_id,
                                      const WireDialect& dialect);
 
@@ -122,7 +134,7 @@ struct KeptChatMessage {
   std::optional<Json> metadata;
   std::optional<std::uint8_t> context_slot;
 };
-KeptChatMessage keep_chat_message(const ProviderChatMessage& message);
+KeptChatMessage keep_chat_message(const ProviderChatMessage& message, KeptTexts texts = KeptTexts::check);
 // The message as it was kept, field for field, its kept wire text with it.
 ProviderChatMessage restore_chat_message(const KeptChatMessage& kept);
 

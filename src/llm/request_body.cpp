@@ -274,7 +274,8 @@ WrittenRequestBody write_agent_chat_request(std::string_view model_id, std::span
                                             std::span<const ProviderChatMessage> more, std::span<const Json> tools,
                                             double temperature, const std::optional<Json>& tool_choice,
                                             const std::optional<Json>& provider_preferences,
-                                            std::string_view session_id, bool openrouter_dialect) {
+                                            std::string_view session_id, bool openrouter_dialect,
+                                            KeptTexts texts) {
   // Everything but the messages comes from the body's own builder; its members are written in its order.
   WrittenRequestBody written;
   written.record = build_agent_chat_request_body(model_id, {}, tools, temperature, tool_choice,
@@ -283,9 +284,11 @@ WrittenRequestBody write_agent_chat_request(std::string_view model_id, std::span
   Json part_ids = Json::array();
   written.sent.reserve(messages.size() + more.size());
   part_ids.get_ref<Json::array_t&>().reserve(messages.size() + more.size());
+  // `texts` speaks for `messages`; the messages after them are checked.
   for (std::span<const ProviderChatMessage> part : {messages, more}) {
+    const KeptTexts held = part.data() == messages.data() ? texts : KeptTexts::check;
     for (const ProviderChatMessage& message : part) {
-      const KeptWireText& kept = kept_wire_text(message, model_id, dialect);
+      const KeptWireText& kept = kept_wire_text(message, model_id, dialect, held);
       written.sent.push_back(message.kept_wire);
       part_ids.push_back(std::string_view(kept.part_id));
     }

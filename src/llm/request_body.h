@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "http/http_client.h"
+#include "llm/message_wire_text.h"
 #include "llm/provider_chat_message.h"
 #include "records/request_trace_keys.h"
 #include "support/json.h"
@@ -53,7 +54,8 @@ WrittenRequestBody write_agent_chat_request(std::string_view model_id, std::span
                                             std::span<const ProviderChatMessage> more, std::span<const Json> tools,
                                             double temperature, const std::optional<Json>& tool_choice,
                                             const std::optional<Json>& provider_preferences,
-                                            std::string_view session_id, bool openrouter_dialect);
+                                            std::string_view session_id, bool openrouter_dialect,
+                                            KeptTexts texts = KeptTexts::check);
 
 // Adds each text of `written.sent` under its part id, sharing it (a text already there stays).
 void add_sent_texts(const WrittenRequestBody& written, SentMessageTexts& texts);

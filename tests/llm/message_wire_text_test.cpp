@@ -122,6 +122,43 @@ TEST(MessageWireTextTest, BodyTextIsTheBuiltBodysTextForEveryShapeFamilyAndDiale
   }
 }
 
+// Texts written once for a request (some messages holding a text of another dialect, one changed in place
+// since its text was written) are read as they are by the body and the exchange cache's keep: the same bytes
+// and the same kept texts as when each checks every message itself; the messages after the list are checked.
+TEST(MessageWireTextTest, TextsWrittenOnceForARequestReadAsEachCheckingThemWould) {
+  const std::vector<std::string> models{" anthropic/claude-opus-5 ", "google/gemini-3.6-flash", "qwen/qwen3.8-max",
+                                        "openai/gpt-5", ""};
+  for (const std::string& model : models) {
+    for (bool house : {true, false}) {
+      SCOPED_TRACE(model + (house ? " house" : " plain"));
+      std::vector<ProviderChatMessage> messages = wire_shapes();
+      write_wire_texts(messages, model, wire_dialect(model, !house));  // the other dialect's texts
+      messages[1].content += " (edited)";
+      (void)kept_wire_text(messages[4], model, wire_dialect(model, house));
+      messages[4].content = "two files match: a.ts";
+      std::vector<ProviderChatMessage> nudge{new_user_message("Finish now.")};
+      (void)kept_wire_text(nudge.front(), model, wire_dialect(model, house));
+      nudge.front().content = "Finish now, please.";
+
+      write_wire_texts(messages, model, wire_dialect(model, house));
+      const std::vector<Json> tools{Json::parse(R"({"type":"function","function":{"name":"read","parameters":{}}})")};
+      const WrittenRequestBody held =
+          write_agent_chat_request(model, messages, nudge, tools, 0.3, std::nullopt,
+                                   Json{{"only", {"anthropic"}}, {"sort", "latency"}}, "thread-1", house, KeptTexts::hold);
+      std::vector<ProviderChatMessage> all = messages;
+      all.push_back(nudge.front());
+      EXPECT_EQ(sent_body_text(held), builder_body_text(model, all, house));
+      EXPECT_EQ(sent_body_text(held), sent_body_text(kept_text_body(model, messages, nudge, house)));
+      for (const ProviderChatMessage& message : messages) {
+        const KeptChatMessage checked = keep_chat_message(message);
+        const KeptChatMessage trusted = keep_chat_message(message, KeptTexts::hold);
+        EXPECT_EQ(trusted.wire, checked.wire);
+        EXPECT_EQ(trusted.own == nullptr, checked.own == nullptr);
+      }
+    }
+  }
+}
+
 TEST(MessageWireTextTest, TheMessagesAfterTheListFollowIt) {
   std::vector<ProviderChatMessage> messages = wire_shapes();
   const std::vector<ProviderChatMessage> nudge{new_user_message("Finish now.")};

@@ -9,6 +9,7 @@
 #include "brain/trace_request_sharing.h"
 #include "agent/loop/keep/turn_keep.h"
 #include "agent/loop/wake/context_seating.h"
+#include "llm/message_wire_text.h"
 #include "llm/provider_errors.h"
 #include "llm/provider_settings.h"
 #include "llm/request_body.h"
@@ -74,20 +75,26 @@ runtime::Task<bool> prepare_request(HostTurnServices& services, HostTurnState& s
   const auto today = platform::local_date_time_at(std::chrono::system_clock::now());
   turn::enforce_step_budget(world, driven_by_orchestrator(state.args), state.wake_index, state.run.record.tool_count,
                             today ? turn::render_user_datetime(*today) : std::string());
-  if (world.wire_cap != 0 && turn::estimate_wire_tokens(world.messages, world.tool_schemas) > world.wire_cap) {
+  // Each message's wire text is checked (or written) once here; the estimate, the exchange cache and the body
+  // below read the texts as they are, none of the messages changing in between.
+  const llm::WireDialect dialect = llm::wire_dialect(world.model, llm::uses_house_endpoint(world.endpoint));
+  llm::write_wire_texts(world.messages, world.model, dialect);
+  if (world.wire_cap != 0 &&
+      turn::estimate_wire_tokens(world.messages, world.tool_schemas, llm::KeptTexts::hold) > world.wire_cap) {
     auto cap = [&services, &state] {
       turn::cap_turn_wire(state.world, state.run.current_versions, driven_by_orchestrator(state.args),
                           turn::StoredThreadSource{services.tools.paths, *services.stores}, state.args.folder,
                           state.args.launch.thread_id);
     };
     co_await services.tools.runtime.run_blocking(std::move(cap));
+    llm::write_wire_texts(world.messages, world.model, dialect);
   }
   state.tools_hidden = step_budget_spent(state);
   state.request_tool_names = world.offered_tool_names;
   state.request_model = world.model;
   state.request_message_count = world.messages.size() + (state.pending_nudge ? 1 : 0);
   if (!driven_by_orchestrator(state.args)) {
-    turn::cache_thread_exchange(state.args.launch.thread_id, world.messages, world.wire_cap);
+    turn::cache_thread_exchange(state.args.launch.thread_id, world.messages, world.wire_cap, llm::KeptTexts::hold);
   }
   // The turn's earlier traces give up their copies of what this request repeats.
   brain::share_turn_request_messages(state.run.record.model_call_traces);
@@ -118,7 +125,7 @@ runtime::Task<RequestOutcome> run_provider_request(HostTurnServices& services, H
     llm::WrittenRequestBody body = llm::write_agent_chat_request(world.model, world.messages, nudge,
                                                                  world.tool_schemas, kTurnTemperature, std::nullopt,
                                                                  world.open_router_provider, state.args.launch.thread_id,
-                                                                 house);
+                                                                 house, llm::KeptTexts::hold);
     llm::add_sent_texts(body, state.run.record.sent_message_texts);
     request.body = std::move(body.record);
     request.body_pieces = llm::sent_body_pieces(std::move(body));

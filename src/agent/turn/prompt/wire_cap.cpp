@@ -124,9 +124,11 @@ std::uint64_t measure_message_tokens(const llm::ProviderChatMessage& message) {
 
 }  // namespace
 
-std::uint64_t estimate_message_wire_tokens(const llm::ProviderChatMessage& message) {
+std::uint64_t estimate_message_wire_tokens(const llm::ProviderChatMessage& message, llm::KeptTexts texts) {
   const llm::KeptWireText* kept = message.kept_wire.get();
-  if (kept == nullptr || !llm::wire_text_holds(*kept, message)) return measure_message_tokens(message);
+  if (kept == nullptr || (texts == llm::KeptTexts::check && !llm::wire_text_holds(*kept, message))) {
+    return measure_message_tokens(message);
+  }
   std::uint64_t estimate = kept->size_estimate.load(std::memory_order_relaxed);
   if (estimate == llm::kNoSizeEstimate) {
     estimate = measure_message_tokens(message);
@@ -136,10 +138,10 @@ std::uint64_t estimate_message_wire_tokens(const llm::ProviderChatMessage& messa
 }
 
 std::uint64_t estimate_wire_tokens(const std::vector<llm::ProviderChatMessage>& messages,
-                                   const std::vector<Json>& tool_schemas) {
+                                   const std::vector<Json>& tool_schemas, llm::KeptTexts texts) {
   std::uint64_t total = 0;
   for (const llm::ProviderChatMessage& message : messages) {
-    total = saturating_add(total, estimate_message_wire_tokens(message));
+    total = saturating_add(total, estimate_message_wire_tokens(message, texts));
   }
   for (const Json& schema : tool_schemas) total = saturating_add(total, estimate_json_tokens(schema));
   return total;

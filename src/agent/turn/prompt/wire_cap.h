@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "llm/message_wire_text.h"
 #include "llm/provider_chat_message.h"
 #include "support/json.h"
 #include "agent/turn/prompt/stored_thread_source.h"
@@ -27,12 +28,14 @@ struct WireCapReport {
 
 // One message's share of estimate_wire_tokens, kept with its wire text while that text still holds: a resent
 // conversation is measured once per new or changed message.
-std::uint64_t estimate_message_wire_tokens(const llm::ProviderChatMessage& message);
+std::uint64_t estimate_message_wire_tokens(const llm::ProviderChatMessage& message,
+                                          llm::KeptTexts texts = llm::KeptTexts::check);
 
 // The estimate of the messages (content, tool calls as compact JSON, 1600 per image) and the tool schemas
 // (as compact JSON). Roles, call ids and reasoning do not count.
 std::uint64_t estimate_wire_tokens(const std::vector<llm::ProviderChatMessage>& messages,
-                                   const std::vector<Json>& tool_schemas);
+                                   const std::vector<Json>& tool_schemas,
+                                   llm::KeptTexts texts = llm::KeptTexts::check);
 
 // True when the messages with a user message of `added_text` after them stay within the world's wire cap (0:
 // no cap); the tool schemas count as the world holds them.

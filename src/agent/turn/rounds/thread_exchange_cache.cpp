@@ -1,6 +1,7 @@
 #include "agent/turn/rounds/thread_exchange_cache.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "agent/current_versions/seated_file_blocks.h"
 #include "agent/turn/prompt/token_estimate.h"
@@ -83,33 +84,79 @@ std::shared_ptr<ChunkedRegion> region_for(const std::vector<llm::KeptChatMessage
   return ChunkedRegion::make();
 }
 
-// Every kept text of the messages not yet in the region, copied into it.
-void move_texts_into(std::vector<llm::KeptChatMessage>& messages, ChunkedRegion& region) {
-  for (llm::KeptChatMessage& message : messages) {
-    if (message.wire && message.wire->memory() != &region) message.wire = llm::kept_wire_text_in(*message.wire, &region);
+using CopiedTexts = std::vector<std::pair<std::weak_ptr<const llm::KeptWireText>, std::shared_ptr<const llm::KeptWireText>>>;
+
+// Each message's text that the last store copied from the very text it carries now, replaced by that copy;
+// `origins` gets, message by message, the text it was copied from (none for the others).
+void take_copied_texts(std::vector<llm::KeptChatMessage>& messages, const CopiedTexts& copied,
+                       std::vector<std::weak_ptr<const llm::KeptWireText>>& origins) {
+  origins.assign(messages.size(), {});
+  if (copied.empty()) return;
+  std::unordered_map<const llm::KeptWireText*, const std::shared_ptr<const llm::KeptWireText>*> copies;
+  copies.reserve(copied.size());
+  // A text still alive is the one it was copied from: while it lives no other takes its address.
+  std::vector<std::shared_ptr<const llm::KeptWireText>> alive;
+  alive.reserve(copied.size());
+  for (const auto& [from, copy] : copied) {
+    std::shared_ptr<const llm::KeptWireText> origin = from.lock();
+    if (!origin) continue;
+    copies.emplace(origin.get(), &copy);
+    alive.push_back(std::move(origin));
   }
+  for (std::size_t at = 0; at < messages.size(); ++at) {
+    llm::KeptChatMessage& message = messages[at];
+    if (!message.wire) continue;
+    const auto found = copies.find(message.wire.get());
+    if (found == copies.end()) continue;
+    origins[at] = message.wire;
+    message.wire = *found->second;
+  }
+}
+
+// Every kept text of the messages not yet in the region, copied into it; each copy made or taken from the
+// last store listed beside the text it was first copied from.
+CopiedTexts move_texts_into(std::vector<llm::KeptChatMessage>& messages, ChunkedRegion& region,
+                            std::vector<std::weak_ptr<const llm::KeptWireText>>& origins) {
+  CopiedTexts copied;
+  for (std::size_t at = 0; at < messages.size(); ++at) {
+    llm::KeptChatMessage& message = messages[at];
+    if (!message.wire) continue;
+    if (message.wire->memory() != &region) {
+      if (origins[at].expired()) origins[at] = message.wire;
+      message.wire = llm::kept_wire_text_in(*message.wire, &region);
+    }
+    if (!origins[at].expired()) copied.emplace_back(std::move(origins[at]), message.wire);
+  }
+  return copied;
 }
 
 }  // namespace
 
 void ThreadExchangeCache::store(std::string_view thread_id, const std::vector<llm::ProviderChatMessage>& messages,
-                                std::chrono::steady_clock::time_point now) {
+                                std::chrono::steady_clock::time_point now, llm::KeptTexts texts) {
   const std::string id = trimmed(thread_id);
   if (id.empty()) return;
   std::shared_ptr<ChunkedRegion> last;
+  CopiedTexts copied;
   {
     auto entries = entries_.lock();
     if (!entries.ok()) return;
     const auto found = (*entries)->find(id);
-    if (found != (*entries)->end()) last = found->second.texts;
+    if (found != (*entries)->end()) {
+      last = found->second.texts;
+      copied = found->second.copied;
+    }
   }
-  Kept entry{seated_file_groups(messages), {}, now, {}};
+  Kept entry{seated_file_groups(messages), {}, now, {}, {}};
   entry.messages.reserve(messages.size());
   for (const llm::ProviderChatMessage& message : messages) {
-    if (!has_context_slot(message)) entry.messages.push_back(llm::keep_chat_message(message));
+    if (!has_context_slot(message)) entry.messages.push_back(llm::keep_chat_message(message, texts));
   }
+  std::vector<std::weak_ptr<const llm::KeptWireText>> origins;
+  take_copied_texts(entry.messages, copied, origins);
+  copied.clear();
   entry.texts = region_for(entry.messages, std::move(last));
-  move_texts_into(entry.messages, *entry.texts);
+  entry.copied = move_texts_into(entry.messages, *entry.texts, origins);
   auto entries = entries_.lock();
   if (!entries.ok()) return;
   std::map<std::string, Kept>& map = **entries;
@@ -164,23 +211,26 @@ ThreadExchangeCache& thread_exchange_cache() {
 
 void cache_thread_exchange(ThreadExchangeCache& cache, std::string_view thread_id,
                            const std::vector<llm::ProviderChatMessage>& messages, std::uint64_t wire_cap,
-                           std::chrono::steady_clock::time_point now) {
+                           std::chrono::steady_clock::time_point now, llm::KeptTexts texts) {
   if (wire_cap != 0) {
     std::uint64_t kept_tokens = 0;
     for (const llm::ProviderChatMessage& message : messages) {
-      if (!has_context_slot(message)) kept_tokens = saturating_add(kept_tokens, estimate_message_wire_tokens(message));
+      if (!has_context_slot(message)) {
+        kept_tokens = saturating_add(kept_tokens, estimate_message_wire_tokens(message, texts));
+      }
     }
     if (kept_tokens > wire_cap) {
       cache.forget(thread_id);
       return;
     }
   }
-  cache.store(thread_id, messages, now);
+  cache.store(thread_id, messages, now, texts);
 }
 
 void cache_thread_exchange(std::string_view thread_id, const std::vector<llm::ProviderChatMessage>& messages,
-                           std::uint64_t wire_cap) {
-  cache_thread_exchange(thread_exchange_cache(), thread_id, messages, wire_cap, std::chrono::steady_clock::now());
+                           std::uint64_t wire_cap, llm::KeptTexts texts) {
+  cache_thread_exchange(thread_exchange_cache(), thread_id, messages, wire_cap, std::chrono::steady_clock::now(),
+                        texts);
 }
 
 std::optional<ThreadExchangeEntry> reusable_thread_exchange(ThreadExchangeCache& cache, const ports::AppPaths& app,

@@ -13,6 +13,8 @@
 // (support/chunked_region.h) that passes from the thread's entry to the next while its conversation
 // goes on: a store copies into it only the texts written since (the turn's new or changed messages), so
 // the conversation's long-lived texts pin none of the pages the turns' short-lived blocks are freed into.
+// A text copied from one the turn still holds is known by that one, so the stores before each request of a
+// long turn copy each of the turn's own texts once.
 // A conversation opened afresh (from the stored thread) shares no text with the region and starts a new
 // one, as does a store that finds the region holding much more than the conversation; the region goes
 // back whole when the last text in it does. The map's one mutex is held only to put an entry in or take a copy
@@ -57,13 +59,18 @@ class ThreadExchangeCache {
     std::vector<llm::KeptChatMessage> messages;
     std::chrono::steady_clock::time_point stored_at;
     std::shared_ptr<ChunkedRegion> texts;  // where the messages' kept texts live
+    // Each text copied into the region from one a turn still holds, beside the one it was copied from: a
+    // running turn stores its conversation before every request, its messages carrying the texts it wrote
+    // itself, and each of those is copied once, not once a request.
+    std::vector<std::pair<std::weak_ptr<const llm::KeptWireText>, std::shared_ptr<const llm::KeptWireText>>> copied;
   };
 
  public:
   // Replaces the thread's entry, then drops the entries stored more than the reuse window before `now`
   // and, beyond kThreadExchangeCacheEntries, the least recently stored; a blank thread id stores nothing.
+  // `texts` says whether the messages' kept texts are known to hold (llm::write_wire_texts).
   void store(std::string_view thread_id, const std::vector<llm::ProviderChatMessage>& messages,
-             std::chrono::steady_clock::time_point now);
+             std::chrono::steady_clock::time_point now, llm::KeptTexts texts = llm::KeptTexts::check);
   // Drops the thread's entry (what it held goes after the lock is released).
   void forget(std::string_view thread_id);
   // A copy of the thread's entry; none when there is none or the lock is poisoned.
@@ -95,9 +102,9 @@ struct ExchangeReuseRequest {
 // thread's entry is dropped instead of kept.
 void cache_thread_exchange(ThreadExchangeCache& cache, std::string_view thread_id,
                            const std::vector<llm::ProviderChatMessage>& messages, std::uint64_t wire_cap,
-                           std::chrono::steady_clock::time_point now);
+                           std::chrono::steady_clock::time_point now, llm::KeptTexts texts = llm::KeptTexts::check);
 void cache_thread_exchange(std::string_view thread_id, const std::vector<llm::ProviderChatMessage>& messages,
-                           std::uint64_t wire_cap);
+                           std::uint64_t wire_cap, llm::KeptTexts texts = llm::KeptTexts::check);
 
 // Installs the cached list (then the previous answer and the user message) as the world's messages and
 // points the turn start mark at the first added message, when the entry is at most 300 seconds old and every

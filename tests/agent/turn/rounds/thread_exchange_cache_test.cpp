@@ -263,6 +263,65 @@ TEST_F(ThreadExchangeCacheTest, KeepsAConversationsTextsInARegionOfItsOwn) {
   EXPECT_GT(old_region->live_bytes(), 0u) << "the texts restored from it keep it until they go";
 }
 
+// A running turn stores its conversation before every request, rebuilt after each round from copies of its
+// exchanges that carry the texts the turn wrote. Each of those texts is copied into the region once: the
+// copy made for one request is the one the next keeps, in the same region, and the texts read as the turn's.
+TEST_F(ThreadExchangeCacheTest, ARunningTurnsStoresCopyEachOfItsTextsOnce) {
+  const llm::WireDialect dialect = llm::wire_dialect("vendor/model", true);
+  const auto body = [](const std::vector<llm::ProviderChatMessage>& messages) {
+    return llm::test_support::sent_body_text(
+        llm::write_agent_chat_request("vendor/model", messages, {}, {}, 0.2, std::nullopt, std::nullopt, "t", true));
+  };
+  // Two turns, the second continuing the first from the cache, each of several rounds.
+  std::vector<llm::ProviderChatMessage> opening = {llm::new_user_message("Where is the cart total summed?")};
+  std::vector<const llm::KeptWireText*> seen;  // the region's copy of each message, as the last store left it
+  std::shared_ptr<const ChunkedRegion> region;
+  int stores = 0;
+  for (int turn = 0; turn < 2; ++turn) {
+    for (const llm::ProviderChatMessage& message : opening) (void)llm::kept_wire_text(message, "vendor/model", dialect);
+    std::vector<llm::ProviderChatMessage> records;  // the turn's exchanges, written once each
+    for (int round = 0; round < 12; ++round) {
+      const std::string n = std::to_string(turn) + "_" + std::to_string(round);
+      llm::ProviderToolCall call;
+      call.id = "call_" + n;
+      call.function = {"workspace_query", Json{{"query", "cart " + n + " " + std::string(40000, 'q')}}.dump()};
+      records.push_back(llm::new_assistant_tool_calls_message("Checking " + n + ".", {call}));
+      records.push_back(llm::new_tool_result_message(call.id, "two files match (" + n + ")"));
+      for (const llm::ProviderChatMessage& message : records) (void)llm::kept_wire_text(message, "vendor/model", dialect);
+      std::vector<llm::ProviderChatMessage> conversation = opening;
+      conversation.insert(conversation.end(), records.begin(), records.end());
+      cache.store("t", conversation, t0 + std::chrono::seconds(++stores));
+
+      std::optional<ThreadExchangeEntry> kept = cache.copy("t");
+      ASSERT_TRUE(kept);
+      ASSERT_EQ(kept->messages.size(), conversation.size());
+      EXPECT_EQ(body(kept->messages), body(conversation)) << "turn " << turn << " round " << round;
+      if (region) EXPECT_EQ(cache.texts_region("t"), region) << "turn " << turn << " round " << round;
+      region = cache.texts_region("t");
+      ASSERT_NE(region, nullptr);
+      for (std::size_t at = 0; at < seen.size(); ++at) {
+        EXPECT_EQ(kept->messages[at].kept_wire.get(), seen[at])
+            << "message " << at << " copied again at turn " << turn << " round " << round;
+      }
+      seen.clear();
+      std::size_t text_bytes = 0;
+      for (const llm::ProviderChatMessage& message : kept->messages) {
+        ASSERT_NE(message.kept_wire, nullptr);
+        EXPECT_EQ(message.kept_wire->memory(), region.get());
+        seen.push_back(message.kept_wire.get());
+        text_bytes += message.kept_wire->text.size();
+      }
+      EXPECT_LE(region->mapped_bytes(), 2 * text_bytes + 4 * ChunkedRegion::kDefaultChunkBytes)
+          << "turn " << turn << " round " << round;
+    }
+    // The next turn opens on the cached conversation, its question after it.
+    std::optional<ThreadExchangeEntry> next = cache.copy("t");
+    ASSERT_TRUE(next);
+    opening = std::move(next->messages);
+    opening.push_back(llm::new_user_message("And the taxes?"));
+  }
+}
+
 // A long chat's kept conversation (turns of a question, a call with its arguments, the call's answer and the
 // closing text) takes its wire texts and a few words a message in its region: the record of a message and
 // its fields, the part id among them, not copies of the strings its text already holds.
