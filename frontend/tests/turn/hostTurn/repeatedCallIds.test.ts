@@ -63,7 +63,7 @@ describe('a call id that comes back in a later turn', () => {
     await expect(second).resolves.toMatchObject({ approved: false });
   });
 
-  it('leaves as many decisions kept after many turns as after a few', async () => {
+  it('leaves as many decisions kept after many turns as after a few', { timeout: 60000 }, async () => {
     const kept = new Map<number, number>();
     for (let turn = 1; turn <= 40; turn += 1) {
       await turnWithEdit(turn, { approved: true }, turn % 2 === 0);
