@@ -6,6 +6,7 @@
 // holds (elements, listeners it can see, object addresses made and revoked);
 // after each reload it reads them again. The figures land in
 // build/e2e-screenshots/long-chat-memory.json. Runs only as the benchmark.
+import { spawn, type ChildProcess } from 'node:child_process';
 import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
@@ -39,6 +40,12 @@ const KEEP_MAPS = process.env.QUORVEX_LONG_CHAT_KEEP_MAPS === '1';
 const CENSUS = process.env.QUORVEX_LONG_CHAT_CENSUS === '1';
 /** Turns a block of the per-turn summary spans (the wall time and each process's CPU a turn, averaged over the block). */
 const BLOCK = Number(process.env.QUORVEX_LONG_CHAT_BLOCK ?? '25');
+/**
+ * Samples the app's process and the web process with `perf record` over each block of turns ("1"), a file a block and
+ * process (long-chat-perf-<last turn>-<process>.data), to tell what a late block spends that an early one does not.
+ * Run with `JSC_logJITCodeForPerf` in the app's settings to have the page's compiled scripts named in the web process's.
+ */
+const PERF = process.env.QUORVEX_LONG_CHAT_PERF === '1';
 
 /**
  * Each turn's edit rewrites one marker line instead of appending to a line of the file ("1"), so the file the
@@ -173,6 +180,36 @@ function cpuByName(running: RunningApp): Record<string, number> {
     }
   }
   return out;
+}
+
+/** `perf record` started on the app's process and the web process, for the block ending at `lastTurn`. */
+function startPerf(running: RunningApp, lastTurn: number): ChildProcess[] {
+  const out: ChildProcess[] = [];
+  for (const pid of running.processes()) {
+    let name = '';
+    try {
+      name = readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+    } catch {
+      continue;
+    }
+    if (name !== 'quorvex' && name !== 'quorvex-app' && name !== 'WebKitWebProces') continue;
+    const file = join(artefactsDir, `long-chat-perf-${lastTurn}-${name === 'WebKitWebProces' ? 'web' : 'app'}.data`);
+    out.push(spawn('perf', ['record', '-q', '-F', '400', '-g', '-p', String(pid), '-o', file], { stdio: 'ignore' }));
+  }
+  return out;
+}
+
+async function stopPerf(records: ChildProcess[]): Promise<void> {
+  await Promise.all(
+    records.map(
+      (record) =>
+        new Promise<void>((resolve) => {
+          if (record.exitCode !== null) return resolve();
+          record.once('exit', () => resolve());
+          record.kill('SIGINT');
+        }),
+    ),
+  );
 }
 
 interface TurnCost {
@@ -356,7 +393,9 @@ describe.skipIf(!BENCH)('the web process over a long chat', () => {
     }
     const readings: Reading[] = [await settleThenRead(app, 0, 'start')];
     const costs: TurnCost[] = [];
+    let records: ChildProcess[] = [];
     for (let turn = 1; turn <= TURNS; turn += 1) {
+      if (PERF && turn % BLOCK === 1 % BLOCK) records = startPerf(app, Math.min(TURNS, turn + BLOCK - 1));
       const startedAt = Date.now();
       const cpuBefore = cpuByName(app);
       if (PLAIN) {
@@ -390,6 +429,7 @@ describe.skipIf(!BENCH)('the web process over a long chat', () => {
       const cpuMs: Record<string, number> = {};
       for (const [name, ms] of Object.entries(cpuAfter)) cpuMs[name] = ms - (cpuBefore[name] ?? 0);
       costs.push({ turn, wallMs: Date.now() - startedAt, cpuMs });
+      if (PERF && (turn % BLOCK === 0 || turn === TURNS)) await stopPerf(records);
       if (turn % BLOCK === 0) console.log(`[bench] turns ${turn - BLOCK + 1}-${turn}: ${JSON.stringify(turnBlocks(costs.slice(-BLOCK))[0])}`);
       if (CENSUS && turn % BLOCK === 0) console.log(`[bench] census over turns ${turn - BLOCK + 1}-${turn}: ${JSON.stringify(await inPage(app, 'the census', CENSUS_READ))}`);
       if (turn % EVERY === 0) readings.push(await settleThenRead(app, turn, 'after the turn'));

@@ -178,18 +178,39 @@ function allOf(feed: Feed): readonly FeedItem[] {
 }
 
 /**
+ * For a list the store made, the list it replaced and how many first items the two share at least, so that a
+ * reader who holds the earlier list (the transcript's grouping) need not compare them from the start. Only the
+ * newest list of a part keeps its entry, so no chain of earlier lists is kept alive.
+ */
+const sharedStarts = new WeakMap<readonly FeedItem[], { from: readonly FeedItem[]; same: number }>();
+
+/** How many first items `next` shares with `previous` at least, when the store knows it (0 when it does not). */
+export function knownSharedStart(previous: readonly FeedItem[], next: readonly FeedItem[]): number {
+  const known = sharedStarts.get(next);
+  return known && known.from === previous ? known.same : 0;
+}
+
+/**
  * A part's list: its rows' first `before` items, patched where items were replaced, then the tail; the
  * earlier list when nothing differs. The rows are changed in place and the new list is a frozen copy.
  */
 function partList(previous: readonly FeedItem[], rows: FeedItem[], before: number, patches: Map<number, FeedItem>, tail: readonly FeedItem[]): readonly FeedItem[] {
   let same = rows.length === before + tail.length;
-  if (same) for (const [index, item] of patches) if (rows[index] !== item) same = false;
+  let shared = Math.min(before, rows.length);
+  for (const [index, item] of patches) {
+    if (rows[index] === item) continue;
+    same = false;
+    shared = Math.min(shared, index);
+  }
   if (same) for (let index = 0; index < tail.length; index += 1) if (rows[before + index] !== tail[index]) same = false;
   if (same) return previous;
   rows.length = before;
   for (const [index, item] of patches) rows[index] = item;
   for (const item of tail) rows.push(item);
-  return Object.freeze(rows.slice());
+  const next = Object.freeze(rows.slice());
+  sharedStarts.delete(previous);
+  sharedStarts.set(next, { from: previous, same: shared });
+  return next;
 }
 
 /**

@@ -1,6 +1,7 @@
 // The feed's two parts (sealed and live) and a turn's items stay what the whole feed gives, in its order,
 // after any mix of the changes a chat's turns make: items appended and replaced, items sealing, tool starts
-// retired, items removed from the middle and moved to the end, the run changing, cards put at the end, loads.
+// retired, items removed from the middle and moved to the end, the run changing, cards put at the end, loads;
+// and the transcript's blocks regrouped from each sealed list are the blocks grouped afresh.
 import { beforeEach, describe, expect, it } from 'vitest';
 
 import {
@@ -20,6 +21,7 @@ import {
   upsertThreadFeedItem,
   type FeedItem,
 } from '../../src/feed/feedStore';
+import { groupBlocks, type Grouping } from '../../src/views/chat/transcript/blocks';
 
 const chat = 'parts';
 
@@ -32,8 +34,12 @@ function generator(seed: number) {
   };
 }
 
+let grouping: Grouping | null = null;
+
 function expectConsistent(order: readonly string[], step: string) {
   const all = threadFeedItems(chat);
+  grouping = groupBlocks(sealedThreadFeedItems(chat), grouping);
+  expect(grouping.blocks, step).toEqual(groupBlocks(sealedThreadFeedItems(chat)).blocks);
   const run = threadActiveRun(chat).turnId;
   expect(all.map((item) => item.id), step).toEqual(order);
   expect(sealedThreadFeedItems(chat), step).toEqual(all.filter((item) => !isLiveItem(item, run)));
@@ -44,7 +50,10 @@ function expectConsistent(order: readonly string[], step: string) {
 }
 
 describe('the parts of a chat’s feed', () => {
-  beforeEach(() => resetThreadFeedsForTests());
+  beforeEach(() => {
+    resetThreadFeedsForTests();
+    grouping = null;
+  });
 
   it.each([1, 2, 3, 4, 5, 6, 7, 8])('match the whole feed after a mix of a chat’s changes (mix %i)', (seed) => {
     const next = generator(seed);

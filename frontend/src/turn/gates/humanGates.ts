@@ -184,8 +184,17 @@ interface PendingGate {
 }
 
 const pending = new Map<string, PendingGate>();
-/** Every approval's decision for the page's life, by operation id, and the gate still waiting for it. */
-const decisions = new Map<string, { promise: Promise<GateDecision>; gateId: string | null }>();
+/**
+ * Each approval's decision while its turn may ask for the same operation again (an edit painted early and then
+ * asked for by the core), by chat, turn and operation id, and the gate still waiting for it. Providers number
+ * their calls per reply, so a later turn's operation may carry an earlier one's id: it is asked anew. A chat
+ * keeps the decisions of its newest turn that asked only.
+ */
+const decisions = new Map<string, { promise: Promise<GateDecision>; gateId: string | null; chatId: string; turnId: string }>();
+const decisionKey = (chatId: string, turnId: string, operationId: string) => `${chatId.trim()}\u0000${turnId.trim()}\u0000${operationId.trim()}`;
+
+/** How many approval decisions are kept, over every chat. */
+export const approvalDecisionCount = () => decisions.size;
 const listeners = createListenerSet((error) => console.warn('[human-gates] listener failed:', error));
 let snapshot: readonly HumanGate[] = Object.freeze([]);
 let clock: () => number = () => Date.now();
@@ -220,7 +229,7 @@ function abortedDecision(): GateDecision {
 /** An aborted wait is no decision of the user's: the operation may be asked again. */
 function forgetOperation(gate: HumanGate): void {
   const id = gate.operation?.id;
-  if (id) decisions.delete(id);
+  if (id) decisions.delete(decisionKey(gate.threadId, gate.turnId, id));
 }
 
 function watchAbort(gateId: string, signal: AbortSignal | undefined, onAbort: () => void): void {
@@ -264,7 +273,8 @@ export function requestOperationApproval(operation: unknown, chatId: string, tur
   } catch (error) {
     return Promise.reject(error);
   }
-  const known = decisions.get(record.id);
+  const key = decisionKey(chatId, turnId, record.id);
+  const known = decisions.get(key);
   if (known) {
     const gate = known.gateId ? pending.get(known.gateId) : undefined;
     if (gate && gate.gate.operation) {
@@ -286,7 +296,11 @@ export function requestOperationApproval(operation: unknown, chatId: string, tur
     return Promise.reject(error);
   }
   const { gateId, promise } = opened;
-  decisions.set(record.id, { promise, gateId });
+  // The chat's earlier turns will not ask again: their settled decisions go.
+  for (const [other, decision] of decisions) {
+    if (decision.chatId === chatId.trim() && decision.turnId !== turnId.trim() && decision.gateId === null) decisions.delete(other);
+  }
+  decisions.set(key, { promise, gateId, chatId: chatId.trim(), turnId: turnId.trim() });
   watchAbort(gateId, signal, () => abortApproval(gateId));
   changed();
   return promise;
@@ -296,8 +310,8 @@ export function requestOperationApproval(operation: unknown, chatId: string, tur
  * Withdraws the waiting approval of an operation the core no longer asks about: it ran, or it was
  * refused before anyone was asked. No decision is kept for it.
  */
-export function withdrawOperationApproval(operationId: string): void {
-  const gateId = decisions.get(operationId.trim())?.gateId;
+export function withdrawOperationApproval(operationId: string, chatId: string, turnId: string): void {
+  const gateId = decisions.get(decisionKey(chatId, turnId, operationId))?.gateId;
   if (gateId) abortApproval(gateId);
 }
 

@@ -61,7 +61,7 @@ export function preOpenApproval(context: HostTurnContext, face: Record<string, u
   // An edit the folder's policy refuses is refused before the core asks: no approval shows for it,
   // nor for one whose streaming path could still become a refused one (a later paint decides).
   const verdict = policyVerdict(flightPaths(flight), [context.workspaceRoot]);
-  if (verdict === 'refused') withdrawOperationApproval(text(face.id));
+  if (verdict === 'refused') withdrawOperationApproval(text(face.id), context.threadId, context.turnId);
   if (verdict !== 'allowed') return;
   requestOperationApproval(
     {
@@ -142,7 +142,7 @@ export function applyFeedRecord(record: unknown): void {
         if (observation.internalOnly === true || metadata.internalOnly === true || !text(raw.id)) continue;
         upsertTool(context, raw, wakeIndex);
         // A call with its result was decided: an approval opened for it early asks nothing any more.
-        if (!UNSETTLED_TOOL.has(text(raw.status))) withdrawOperationApproval(text(raw.id));
+        if (!UNSETTLED_TOOL.has(text(raw.status))) withdrawOperationApproval(text(raw.id), context.threadId, context.turnId);
       }
       return;
     case 'paint_face': {

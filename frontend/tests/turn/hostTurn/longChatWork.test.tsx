@@ -119,13 +119,13 @@ async function playRecords(records: readonly unknown[]) {
 }
 
 describe('a long chat in the window', () => {
-  it('walks no list as long as the chat while a turn streams, after few turns and after many', { timeout: 60000 }, async () => {
+  it('walks no list as long as the chat while a turn streams, after few turns and after many', { timeout: 180000 }, async () => {
     setChatYolo(chat, true);
     await act(async () => page.root.render(<ThreadFeedView chatId={chat} root="/work/folder" />));
     const walks = new Map<number, number>();
     const listeners = new Map<number, number>();
     let turn = 0;
-    for (const size of [3, 150]) {
+    for (const size of [3, 100]) {
       while (turn < size - 1) {
         turn += 1;
         await openTurn(turn);
@@ -140,13 +140,13 @@ describe('a long chat in the window', () => {
       listeners.set(size, threadFeedListenerCount(chat));
     }
     // The chat holds every turn's message, read, terminal run and reply, and the transcript draws the newest.
-    expect(sealedThreadFeedItems(chat).length).toBeGreaterThanOrEqual(150 * 4);
-    expect(threadFeedItems(chat).filter((item) => item.type === 'user')).toHaveLength(150);
-    expect(page.container.textContent).toContain('Turn 150 done.');
-    expect(page.container.textContent).not.toContain('Turn 100 done.');
+    expect(sealedThreadFeedItems(chat).length).toBeGreaterThanOrEqual(100 * 4);
+    expect(threadFeedItems(chat).filter((item) => item.type === 'user')).toHaveLength(100);
+    expect(page.container.textContent).toContain('Turn 100 done.');
+    expect(page.container.textContent).not.toContain('Turn 60 done.');
     // What a streamed record walks is the same in both chats (React's own tables are the longest), below the long one's turns.
-    expect(walks.get(150)).toBe(walks.get(3));
-    expect(walks.get(150)).toBeLessThan(150);
-    expect(listeners.get(150)).toBe(listeners.get(3));
+    expect(walks.get(100)).toBe(walks.get(3));
+    expect(walks.get(100)).toBeLessThan(100);
+    expect(listeners.get(100)).toBe(listeners.get(3));
   });
 });

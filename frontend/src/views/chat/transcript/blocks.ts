@@ -3,7 +3,7 @@
 // regrouped incrementally while a reply streams; and what a block shows (its
 // model, its usage, whether it has visible content).
 import { isObject, isReasoningItem, metaOf, text, type FeedItem } from '../../../feed/feedItem';
-import { isLiveItem } from '../../../feed/feedStore';
+import { isLiveItem, knownSharedStart } from '../../../feed/feedStore';
 import { readUsage, type UsageRecord } from '../../../feed/itemMerge';
 
 export type BlockRole = 'user' | 'assistant' | 'roduzazed' | 'roduzazed_prep' | 'system' | string;
@@ -82,6 +82,8 @@ export interface Grouping {
   blocks: readonly Block[];
   /** For each block, how many items lie up to its end. */
   ends: readonly number[];
+  /** The blocks and ends as plain arrays, to copy the kept ones from (a frozen array copies by the engines' slow path). */
+  rows?: { blocks: readonly Block[]; ends: readonly number[] };
 }
 
 /**
@@ -94,15 +96,18 @@ export function groupBlocks(items: readonly FeedItem[], previous: Grouping | nul
   let kept = 0;
   if (previous) {
     const limit = Math.min(previous.items.length, items.length);
-    let same = 0;
+    // The store may know how far the two lists agree; from there on they are compared.
+    let same = Math.min(limit, knownSharedStart(previous.items, items));
     while (same < limit && previous.items[same] === items[same]) same += 1;
-    // Blocks ending at or before the first difference stand as they are.
-    while (kept < previous.ends.length && previous.ends[kept] <= same) kept += 1;
+    // Blocks ending at or before the first difference stand as they are (found from the end: most changes are there).
+    kept = previous.ends.length;
+    while (kept > 0 && previous.ends[kept - 1] > same) kept -= 1;
   }
-  const blocks: Block[] = previous ? previous.blocks.slice(0, kept) : [];
-  const ends: number[] = previous ? previous.ends.slice(0, kept) : [];
+  const rows = previous?.rows ?? (previous ? { blocks: Array.from(previous.blocks), ends: Array.from(previous.ends) } : null);
+  const blocks: Block[] = rows ? rows.blocks.slice(0, kept) : [];
+  const ends: number[] = rows ? rows.ends.slice(0, kept) : [];
   appendRange(blocks, ends, items, ends.length > 0 ? ends[ends.length - 1] : 0, items.length);
-  return { items, blocks: Object.freeze(blocks), ends: Object.freeze(ends) };
+  return { items, blocks: Object.freeze(blocks.slice()), ends: Object.freeze(ends.slice()), rows: { blocks, ends } };
 }
 
 function keptWhileRunning(item: FeedItem, runTurnId: string): boolean {
