@@ -2,18 +2,17 @@
 // drawn at once, and the runtime (a chunk of its own, with the turn loop, the
 // agent's tools and the thread history) is asked for once that first frame is
 // painted and the document has loaded, so neither its download nor its start
-// stands before the page's first paint or its load. A send or a stop asked for before the runtime is there waits
-// for it and then goes to it; a runtime whose file cannot be had says so over
-// the shell, and a later try that loads it takes the waiting send.
+// stands before the page's first paint or its load. A send or a stop asked for
+// before the runtime is there waits for it and then goes to it; a runtime whose
+// file cannot be had says so over the shell, and a later try that loads it
+// takes the waiting send.
 import { Suspense, useCallback, useEffect, useMemo, useState, type ReactNode } from 'react';
 
 import { lazyPart } from '../../core/lazyPart';
 import { ChatTurnActionsContext, type ChatTurnActions } from '../chatRuntime';
 import { followActiveThread } from './deskChatFollow';
 
-export const loadBrowserChatRuntime = () => import('./BrowserChatRuntime');
-
-const BrowserChatRuntime = lazyPart(loadBrowserChatRuntime);
+const BrowserChatRuntime = lazyPart(() => import('./BrowserChatRuntime'));
 
 /** Actions that wait for the runtime `arrive` hands over, then are its own. */
 export function waitingTurnActions(): { actions: ChatTurnActions; arrive(runtime: ChatTurnActions): void } {
@@ -66,8 +65,8 @@ export function afterPaintAndLoad(then: () => void): () => void {
 export function BrowserRuntimeSlot({ children }: { children: ReactNode }) {
   const waiting = useMemo(waitingTurnActions, []);
   const [runtime, setRuntime] = useState<ChatTurnActions | null>(null);
-  const [painted, setPainted] = useState(false);
-  useEffect(() => afterPaintAndLoad(() => setPainted(true)), []);
+  const [wanted, setWanted] = useState(false);
+  useEffect(() => afterPaintAndLoad(() => setWanted(true)), []);
   useEffect(() => followActiveThread(), []);
   const onRuntime = useCallback(
     (made: ChatTurnActions) => {
@@ -81,7 +80,7 @@ export function BrowserRuntimeSlot({ children }: { children: ReactNode }) {
       {children}
       {/* The runtime draws nothing; a file that cannot be had says so here, over the shell, until a later try loads it. */}
       <div className="browser-runtime-slot">
-        {painted && (
+        {wanted && (
           <Suspense fallback={null}>
             <BrowserChatRuntime onRuntime={onRuntime} />
           </Suspense>
