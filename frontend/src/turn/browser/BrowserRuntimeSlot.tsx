@@ -1,19 +1,18 @@
 // The browser edition's chat runtime slot around the app shell: the shell is
 // drawn at once, and the runtime (a chunk of its own, with the turn loop, the
 // agent's tools and the thread history) is asked for once that first frame is
-// painted, so neither its download nor its start stands before the page's
-// first paint. A send or a stop asked for before the runtime is there waits
-// for it and then goes to it; a runtime whose file cannot be had says so over
-// the shell, and a later try that loads it takes the waiting send.
+// painted and the document has loaded, so neither its download nor its start
+// stands before the page's first paint or its load. A send or a stop asked for
+// before the runtime is there waits for it and then goes to it; a runtime whose
+// file cannot be had says so over the shell, and a later try that loads it
+// takes the waiting send.
 import { Suspense, useCallback, useEffect, useMemo, useState, type ReactNode } from 'react';
 
 import { lazyPart } from '../../core/lazyPart';
 import { ChatTurnActionsContext, type ChatTurnActions } from '../chatRuntime';
 import { followActiveThread } from './deskChatFollow';
 
-export const loadBrowserChatRuntime = () => import('./BrowserChatRuntime');
-
-const BrowserChatRuntime = lazyPart(loadBrowserChatRuntime);
+const BrowserChatRuntime = lazyPart(() => import('./BrowserChatRuntime'));
 
 /** Actions that wait for the runtime `arrive` hands over, then are its own. */
 export function waitingTurnActions(): { actions: ChatTurnActions; arrive(runtime: ChatTurnActions): void } {
@@ -30,28 +29,44 @@ export function waitingTurnActions(): { actions: ChatTurnActions; arrive(runtime
   };
 }
 
-/** Calls `then` in a task after the next frame has been painted (at once where frames are not known). */
-export function afterNextPaint(then: () => void): () => void {
+/**
+ * Calls `then` in a task after the next frame has been painted and the document has loaded (at once
+ * where frames are not known). A file asked for before the document's load holds that load back
+ * until it is in: the runtime is asked for after it, so the page's load is the start view's own.
+ */
+export function afterPaintAndLoad(then: () => void): () => void {
   let timer: ReturnType<typeof setTimeout> | null = null;
-  if (typeof requestAnimationFrame !== 'function') {
+  let frame: number | null = null;
+  let done = false;
+  const onLoad = () => {
+    if (done) return;
+    done = true;
     timer = setTimeout(then, 0);
-    return () => clearTimeout(timer ?? undefined);
-  }
+  };
+  const painted = () => {
+    if (document.readyState === 'complete') onLoad();
+    else window.addEventListener('load', onLoad, { once: true });
+  };
   // A frame's callbacks run before it is painted; a task they post runs after.
-  const frame = requestAnimationFrame(() => {
-    timer = setTimeout(then, 0);
-  });
+  if (typeof requestAnimationFrame === 'function')
+    frame = requestAnimationFrame(() => {
+      frame = null;
+      timer = setTimeout(painted, 0);
+    });
+  else painted();
   return () => {
-    cancelAnimationFrame(frame);
+    done = true;
+    if (frame !== null) cancelAnimationFrame(frame);
     if (timer) clearTimeout(timer);
+    window.removeEventListener('load', onLoad);
   };
 }
 
 export function BrowserRuntimeSlot({ children }: { children: ReactNode }) {
   const waiting = useMemo(waitingTurnActions, []);
   const [runtime, setRuntime] = useState<ChatTurnActions | null>(null);
-  const [painted, setPainted] = useState(false);
-  useEffect(() => afterNextPaint(() => setPainted(true)), []);
+  const [wanted, setWanted] = useState(false);
+  useEffect(() => afterPaintAndLoad(() => setWanted(true)), []);
   useEffect(() => followActiveThread(), []);
   const onRuntime = useCallback(
     (made: ChatTurnActions) => {
@@ -65,7 +80,7 @@ export function BrowserRuntimeSlot({ children }: { children: ReactNode }) {
       {children}
       {/* The runtime draws nothing; a file that cannot be had says so here, over the shell, until a later try loads it. */}
       <div className="browser-runtime-slot">
-        {painted && (
+        {wanted && (
           <Suspense fallback={null}>
             <BrowserChatRuntime onRuntime={onRuntime} />
           </Suspense>
