@@ -15,9 +15,10 @@ import {
   readLaneSnapshot,
   sideChatOpen,
 } from '../../src/lanes/laneCommands';
+import { desktopTurnActions } from '../../src/turn/chatRuntime';
 import { startHostChatTurn } from '../../src/turn/hostTurn/hostTurnCommands';
 import { laneChatId, readSeatedList } from '../../src/lanes/laneIds';
-import { applyWindowView, getWindowView, readWindowView, resetWindowViewForTests, windowViewStore } from '../../src/lanes/windowView';
+import { applyWindowView, getWindowView, readWindowView, resetWindowViewForTests, windowViewStore, type LaneViewAnswer } from '../../src/lanes/windowView';
 import { installScriptedShell, settle, type ScriptedShell } from '../support/scriptedShell';
 
 let shell: ScriptedShell | null = null;
@@ -33,10 +34,21 @@ afterEach(() => {
   shell = null;
 });
 
+/** A window's lanes as the core answers them, with what the case names. */
+const laneView = (part: Partial<LaneViewAnswer>): LaneViewAnswer => ({
+  desk: { deskChatId: null },
+  bindings: [],
+  generating: [],
+  seatedSide: [],
+  layout: 'classic',
+  columns: [],
+  ...part,
+});
+
 describe('readWindowView', () => {
   it.each([
-    ['payload first', { layout: ' Columns ', columns: ['a', ' ', 'b '], deskChatId: 'a' }, { layout: 'classic', columns: ['x'] }, { layout: 'columns', columns: ['a', 'b'], deskChatId: 'a', seatedSide: [] }],
-    ['snapshot second', null, { layout: 'columns', columns: ['x'], desk: { deskChatId: 'x' }, seatedSide: ['s'] }, { layout: 'columns', columns: ['x'], deskChatId: 'x', seatedSide: ['s'] }],
+    ['payload first', { layout: ' Columns ', columns: ['a', ' ', 'b '], deskChatId: 'a' }, laneView({ columns: ['x'] }), { layout: 'columns', columns: ['a', 'b'], deskChatId: 'a', seatedSide: [] }],
+    ['snapshot second', null, laneView({ layout: 'columns', columns: ['x'], desk: { deskChatId: 'x' }, seatedSide: ['s'] }), { layout: 'columns', columns: ['x'], deskChatId: 'x', seatedSide: ['s'] }],
     ['snake case and the background alias', { desk_chat_id: 'd', seated_side: ['s1'], background: ['c'] }, null, { layout: 'classic', columns: ['c'], deskChatId: 'd', seatedSide: ['s1'] }],
     ['any other layout word is classic', { layout: 'split' }, null, { layout: 'classic', columns: [], deskChatId: '', seatedSide: [] }],
   ])('%s', (_name, payload, snapshot, expected) => {
@@ -84,6 +96,24 @@ describe('generating set', () => {
     markChatGenerating('a', true);
     markChatGenerating('a', false);
     expect(seen).toEqual([[], ['a', 'b'], ['b']]);
+  });
+
+  it.each([
+    ['the core had nothing running: its list is taken again and the Stop button goes', false, [], [2, []]],
+    ['the core stopped the turn: the end event is awaited, the list not asked again', true, ['a'], [1, ['a']]],
+  ] as const)('a Stop when %s', async (_name, stopped, listAfter, [listCalls, shown]) => {
+    let list: string[] = ['a'];
+    shell = installScriptedShell({ vantor_chat_lane_generating: () => list, vantor_host_chat_turn_stop: () => stopped });
+    const seen: string[][] = [];
+    subscribeGeneratingChats((set) => seen.push(Array.from(set)));
+    await settle();
+    expect(seen.at(-1)).toEqual(['a']);
+    // The turn ended and the page never heard it (the event was lost with a page that went away).
+    list = [...listAfter];
+    await desktopTurnActions.stopGenerating('a');
+    await settle();
+    expect(shell.calls.filter((call) => call.cmd === 'vantor_chat_lane_generating')).toHaveLength(listCalls);
+    expect(seen.at(-1)).toEqual(shown);
   });
 });
 
@@ -160,13 +190,9 @@ describe('lane commands', () => {
   });
 
   it('reads a snapshot with its bindings', () => {
-    const snapshot = readLaneSnapshot({
-      desk: { deskChatId: 'd' },
-      bindings: [{ chatId: 'd', main: { folder: '/w' }, attached: [] }],
-      seatedSide: ['s'],
-      layout: 'classic',
-      columns: [],
-    });
+    const snapshot = readLaneSnapshot(
+      laneView({ desk: { deskChatId: 'd' }, bindings: [{ chatId: 'd', main: { folder: '/w', isWritable: true }, attached: [] }], seatedSide: ['s'] }),
+    );
     expect(snapshot?.bindings.map((b) => [b.chatId, b.main?.folder])).toEqual([['d', '/w']]);
     expect(snapshot?.seatedSide).toEqual(['s']);
   });
