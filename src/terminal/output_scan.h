@@ -38,6 +38,10 @@ class OutputScan {
   void scan_words(std::string_view clean, bool at_end, std::chrono::steady_clock::time_point now);
   void scan_lines(std::string_view clean, bool at_end);
   void take_word(std::string_view word, std::chrono::steady_clock::time_point now);
+  // Ends the word carried from the pieces before with `piece` (the text before the first white space).
+  void end_carried_word(std::string_view piece, std::chrono::steady_clock::time_point now);
+  // Carries the piece's last word on to the next piece, or marks it too long to be looked at.
+  void carry_word(std::string_view rest);
 
   enum class EscapeState { kText, kAfterEscape, kInSequence };
 

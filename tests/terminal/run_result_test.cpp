@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "support/text.h"
 #include "terminal/output_scan.h"
+#include "terminal/text_helpers.h"
 
 namespace quorvex::terminal {
 namespace {
@@ -129,6 +132,72 @@ TEST(OutputScanTest, FindsAddressesAndLocationsCutAcrossPiecesAndThroughControlS
         << "cut at " << cut;
     EXPECT_EQ(scan.diagnostics(), std::vector<ParseErrorRecord>{at("src/App.tsx", 3)}) << "cut at " << cut;
     EXPECT_TRUE(scan.has_visible_output());
+  }
+}
+
+TEST(OutputScanTest, FindsTheAddressesOfTheWholeTextHoweverItIsCut) {
+  // Words are split at ASCII and Unicode white space; a word's address may be cut anywhere, sit beside
+  // characters of several bytes, bytes that are not UTF-8, or quotes and brackets that are trimmed.
+  const std::string nbsp = "\xC2\xA0", line_separator = "\xE2\x80\xA8", ideographic = "\xE3\x80\x80";
+  const std::string texts[] = {
+      "123\n4567890\nhttp://a.test/1\n1234567 https://b.test/x?y=1\n",
+      "(http://c.test/p), 'https://d.test/'; `http://e.test`" + nbsp + "http://f.test/" + line_separator +
+          "\xC3\xA9http://not.test/ http://g.test/\xC3\xA9\xE2\x82\xAC" + ideographic + "https://h.test/",
+      "\xFF\x80http://i.test/ \x80 http://j.test/ \xE2\x80 http://k.test/ \xE2\x80\xA8\x80http://l.test/ x",
+      "xhttp://m.test/ http:/ http:// https:// http://n.test/ http://a.test/1 http://o.test/" + nbsp,
+      "no address here, only words: the httpd, which is http-like\n",
+      "\xF0\x9F\x98\x80http://p.test/\xF0\x9F\x98\x80 " + nbsp + nbsp + "https://q.test/" + nbsp + "tail",
+  };
+  for (const std::string& text : texts) {
+    const std::vector<std::string> expected = extract_urls(text);
+    const auto scanned = [&](const std::vector<std::size_t>& cuts) {
+      OutputScan scan(false);
+      const auto now = Clock::now();
+      std::size_t from = 0;
+      for (const std::size_t cut : cuts) {
+        scan.add(std::string_view(text).substr(from, cut - from), now);
+        from = cut;
+      }
+      scan.add(std::string_view(text).substr(from), now);
+      scan.finish(now);
+      return scan.urls();
+    };
+    // The pieces hold whole characters, as the reader hands them on: no cut before a continuation byte
+    // of a well-formed character.
+    std::vector<std::size_t> cuts;
+    for (std::size_t at = 0; at <= text.size();) {
+      cuts.push_back(at);
+      if (at == text.size()) break;
+      char32_t code = 0;
+      at += std::max<std::size_t>(1, decode_utf8_at(text, at, code));
+    }
+    EXPECT_EQ(scanned({}), expected) << text;
+    for (std::size_t first = 0; first < cuts.size(); ++first) {
+      EXPECT_EQ(scanned({cuts[first]}), expected) << text << " cut at " << cuts[first];
+      for (std::size_t second = first; second < cuts.size(); second += 3) {
+        EXPECT_EQ(scanned({cuts[first], cuts[second]}), expected)
+            << text << " cut at " << cuts[first] << " and " << cuts[second];
+      }
+    }
+  }
+}
+
+TEST(OutputScanTest, AWordCarriedPastItsLimitIsNotLookedAtAndOneInAPieceIs) {
+  const std::string long_address = "http://long.test/" + std::string(OutputScan::kMaxCarry, 'a');
+  const auto now = Clock::now();
+  {
+    OutputScan scan(false);
+    scan.add("x " + long_address + " http://short.test/ y", now);
+    scan.finish(now);
+    EXPECT_EQ(scan.urls(), (std::vector<std::string>{long_address, "http://short.test/"}));
+  }
+  {
+    OutputScan scan(false);
+    scan.add("x " + long_address.substr(0, 100), now);
+    scan.add(long_address.substr(100), now);
+    scan.add(" http://short.test/ y", now);
+    scan.finish(now);
+    EXPECT_EQ(scan.urls(), std::vector<std::string>{"http://short.test/"});
   }
 }
 

@@ -198,7 +198,7 @@ runtime::Task<Status> after_page_change(const BrowserActionRun& run, LiveBrowser
   // A page that began to leave (see watch_for_leaving) is waited for until its next document is in,
   // unless what it began was a download: then it stays.
   const auto until = std::chrono::steady_clock::now() + kPageReadyDeadline;
-  while (std::chrono::steady_clock::now() < until && !tab.page->download_began) {
+  while (!*quiet && std::chrono::steady_clock::now() < until && !tab.page->download_began) {
     Json params = Json::object();
     params["expression"] = "window.__quorvexLeaving === true";
     params["returnByValue"] = true;
@@ -209,8 +209,10 @@ runtime::Task<Status> after_page_change(const BrowserActionRun& run, LiveBrowser
     co_await pump_page_events(*tab.page, std::chrono::milliseconds(100));
     if (run.cancel.is_cancelled()) co_return Err(std::string(kBrowserActionStopped));
   }
-  auto ready = co_await wait_page_ready(*tab.page);
-  if (!ready) co_return Err(ready);
+  if (!*quiet) {
+    auto ready = co_await wait_page_ready(*tab.page);
+    if (!ready) co_return Err(ready);
+  }
   if (!co_await settle_for(run, std::chrono::milliseconds(run.request.delay_ms))) {
     co_return Err(std::string(kBrowserActionStopped));
   }

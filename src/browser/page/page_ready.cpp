@@ -20,13 +20,23 @@ constexpr const char* kLayoutSettled =
     " setTimeout(() => done(false), 100); })";
 
 // After an action on the page: quiet, no change to the document for 50 ms (a page that answers a
-// click by changing is read after the change), at most 1 s (a page that never stops changing).
+// click by changing is read after the change), at most 1 s (a page that never stops changing). The
+// frames drawn since the last change are counted meanwhile: once quiet, a page that has drawn two of
+// them has laid out and painted what it changed, and the wait ends with whether it did (at most 100 ms
+// more for the frames, as after a load), whether the page began to leave (see watch_for_leaving) and
+// whether its document is complete.
 constexpr const char* kDocumentQuiet =
     "new Promise(done => {"
-    "  let quiet; const end = () => { watch.disconnect(); clearTimeout(quiet); done(true); };"
-    "  const watch = new MutationObserver(() => { clearTimeout(quiet); quiet = setTimeout(end, 50); });"
+    "  let quiet, frames = 0, calm = false, over = false;"
+    "  const end = () => { if (over) return; over = true; watch.disconnect(); clearTimeout(quiet);"
+    "    done({drawn: calm && frames >= 2, leaving: window.__quorvexLeaving === true,"
+    "          complete: document.readyState === 'complete'}); };"
+    "  const frame = () => { if (over) return; ++frames; if (calm && frames >= 2) end(); else requestAnimationFrame(frame); };"
+    "  const calmed = () => { calm = true; if (frames >= 2) end(); else setTimeout(end, 100); };"
+    "  const watch = new MutationObserver(() => { clearTimeout(quiet); frames = 0; calm = false;"
+    "    quiet = setTimeout(calmed, 50); });"
     "  watch.observe(document, {subtree: true, childList: true, attributes: true, characterData: true});"
-    "  quiet = setTimeout(end, 50); setTimeout(end, 1000); })";
+    "  requestAnimationFrame(frame); quiet = setTimeout(calmed, 50); setTimeout(end, 1000); })";
 
 // A failure after which asking again cannot help: the session is gone or the action was stopped.
 bool ends_the_wait(const std::string& error) {
@@ -72,8 +82,19 @@ runtime::Task<Result<PageReadiness>> wait_page_ready(CdpPageConnection& page, st
   co_return PageReadiness::kReady;
 }
 
-runtime::Task<Status> wait_document_quiet(CdpPageConnection& page) {
-  co_return co_await await_in_page(page, kDocumentQuiet);
+runtime::Task<Result<bool>> wait_document_quiet(CdpPageConnection& page) {
+  Json params{{"expression", kDocumentQuiet}, {"awaitPromise", true}, {"returnByValue", true}};
+  auto waited = co_await cdp_request(page, "Runtime.evaluate", std::move(params));
+  if (!waited && ends_the_wait(waited.error())) co_return Err(waited);
+  if (!waited) co_return false;
+  const Json* result = find_member(*waited, "result");
+  const Json* value = result != nullptr ? find_member(*result, "value") : nullptr;
+  if (value == nullptr || !value->is_object()) co_return false;
+  const auto flag = [&](const char* name) {
+    const Json* member = find_member(*value, name);
+    return member != nullptr && member->is_boolean() && member->get<bool>();
+  };
+  co_return flag("drawn") && flag("complete") && !flag("leaving");
 }
 
 }  // namespace quorvex::browser

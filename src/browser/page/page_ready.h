@@ -24,8 +24,10 @@ runtime::Task<Result<PageReadiness>> wait_page_ready(CdpPageConnection& page,
                                                      std::chrono::milliseconds deadline = kPageReadyDeadline);
 
 // Waits, after an action on the page (a click, typing), until its document has stopped changing for
-// a moment (bounded at a second); a page that leaves meanwhile ends the wait. Fails as
-// wait_page_ready does.
-runtime::Task<Status> wait_document_quiet(CdpPageConnection& page);
+// a moment (bounded at a second); a page that leaves meanwhile ends the wait. True when the page is
+// ready as wait_page_ready would find it, with nothing more to wait for: its document complete, the
+// frames after its last change drawn, and not leaving (see watch_for_leaving). Fails as wait_page_ready
+// does.
+runtime::Task<Result<bool>> wait_document_quiet(CdpPageConnection& page);
 
 }  // namespace quorvex::browser

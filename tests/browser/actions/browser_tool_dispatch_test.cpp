@@ -416,7 +416,11 @@ TEST_F(AgentBrowserTest, AnInspectionWaitsForTheLoadEventOfAPageWhoseImageComesL
 TEST_F(AgentBrowserTest, AClickIsReadAfterThePageAnsweredIt) {
   serve("/later", "<!doctype html><title>Before</title><body>"
                   "<button onclick=\"setTimeout(() => { document.title = 'Changed'; }, 30)\">Change</button>"
-                  "<button onclick=\"setTimeout(() => { location = '/next'; }, 30)\">Leave</button></body>");
+                  "<button onclick=\"setTimeout(() => { location = '/next'; }, 30)\">Leave</button>"
+                  "<button onclick=\"setTimeout(() => { document.title = 'Going'; location = '/next'; }, 30)\">"
+                  "Change and leave</button>"
+                  "<button onclick=\"let n = 0; setInterval(() => { document.title = 'Tick ' + ++n; }, 20)\">"
+                  "Keep changing</button></body>");
   serve("/next", "<!doctype html><title>Next</title><body><p>The next page</p>"
                  "<img src=\"/next.png\"><script>addEventListener('load', () => { document.title = 'Next, loaded'; })"
                  "</script></body>");
@@ -425,7 +429,7 @@ TEST_F(AgentBrowserTest, AClickIsReadAfterThePageAnsweredIt) {
     out.pause(std::chrono::milliseconds(300));
     out.respond(404, "", "image/png");
   });
-  for (const char* button : {"Change", "Leave"}) {
+  for (const char* button : {"Change", "Leave", "Change and leave", "Keep changing"}) {
     BrowserActionOutcome opened = inspect(server_.url("/later"), "chat");
     ASSERT_TRUE(opened.ok) << opened.summary;
     const std::string ref = ref_of(*opened.snapshot, std::string("button \"") + button + "\"");
@@ -434,6 +438,8 @@ TEST_F(AgentBrowserTest, AClickIsReadAfterThePageAnsweredIt) {
     ASSERT_TRUE(clicked.ok) << clicked.summary;
     if (std::string(button) == "Change") {
       EXPECT_EQ(clicked.title, "Changed");
+    } else if (std::string(button) == "Keep changing") {
+      EXPECT_TRUE(clicked.title.value_or("").starts_with("Tick ")) << clicked.title.value_or("");
     } else {
       EXPECT_EQ(clicked.url, server_.url("/next"));
       EXPECT_EQ(clicked.title, "Next, loaded") << "read after the next page's load";
