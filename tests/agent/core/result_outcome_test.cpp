@@ -1,0 +1,130 @@
+// What every reader after a tool's arm asks of a result (result_outcome.h): each builder of a result keeps
+// it as a view of its typed answer, and the readers that decide the receipt's status and lines, the text the
+// model reads, the failure text, whether it has an error and the call it is restated as read the same from
+// the view as from the result's JSON object read back.
+
+#include "agent/core/result_outcome.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "agent/core/round/tool_receipts.h"
+#include "agent/core/round/tool_round_output.h"
+#include "agent/core/round/unrun_tool_calls.h"
+#include "agent/core/tool_result.h"
+#include "agent/receipts/receipt_status.h"
+#include "agent/receipts/receipt_summary.h"
+#include "agent/receipts/tool_failure_text.h"
+#include "agent/receipts/tool_message_text.h"
+#include "agent/tools/browser/browser_tool_call.h"
+#include "agent/tools/edit/edit_restated_call.h"
+#include "agent/tools/edit/edit_result.h"
+#include "agent/tools/edit/edit_tools.h"
+#include "agent/tools/shared/research_result/research_result.h"
+
+namespace quorvex::tools {
+namespace {
+
+ToolCall call_of(const std::string& name, Json arguments) {
+  return ToolCall{.id = "c1", .name = name, .transport_tool_call_id = "t1", .arguments = std::move(arguments)};
+}
+
+ToolResult repeated(std::optional<std::string> last_command, std::uint32_t count) {
+  ToolRoundOutput output;
+  answer_repeated_tool_call(call_of("terminal_run", Json{{"command", "ls"}}), {std::move(last_command), count}, output);
+  return output.results.front();
+}
+
+ToolResult browser(bool ok, std::optional<std::string> error) {
+  browser::BrowserActionOutcome outcome;
+  outcome.ok = ok;
+  outcome.error = std::move(error);
+  outcome.summary = " Clicked. ";
+  return browser_tool_answer(call_of("browser_interact", Json{{"target", "e3"}}), "click", outcome).result;
+}
+
+edit::CompletedChange change(std::string kind, std::string path, std::string content) {
+  edit::CompletedChange made;
+  made.kind = std::move(kind);
+  made.path = std::move(path);
+  made.new_content = std::move(content);
+  made.bytes_written = made.new_content.size();
+  return made;
+}
+
+struct Case {
+  std::string name;
+  std::function<ToolResult()> build;
+};
+
+std::vector<Case> cases() {
+  const ToolCall create = call_of(std::string(edit::kCreateToolName), Json{{"path", " "}, {"content", " \n"}});
+  const ToolCall edits = call_of(std::string(edit::kEditsToolName), Json{{"exact_text_to_replace", "a"}});
+  return {
+      {"rejected", [] { return build_rejected_tool_result(call_of("nope", Json::object()), " Not offered. "); }},
+      {"stopped", [] { return build_stopped_tool_result(call_of("terminal_run", Json::object()), "Stopped."); }},
+      {"repeated with a command", [] { return repeated(" npm test ", 3); }},
+      {"repeated without one", [] { return repeated(std::nullopt, 2); }},
+      {"query failure", [] { return build_query_failure_result(call_of("q", Json::object()), {"a"}, " no index "); }},
+      {"read failure",
+       [] { return build_read_files_failure_result(call_of("workspace_read_files", Json{{"paths", {"a"}}}), "gone"); }},
+      {"analysis done", [] { return build_analysis_result(call_of("rerireda", Json::object()), "o", "", 3, " c ", {}); }},
+      {"analysis failed",
+       [] { return build_analysis_result(call_of("rerireda", Json::object()), "", "", 0, "", std::string_view("x")); }},
+      {"analysis failed blank",
+       [] { return build_analysis_result(call_of("rerireda", Json::object()), "", "", 0, "", std::string_view("")); }},
+      {"browser done", [] { return browser(true, std::nullopt); }},
+      {"browser failed", [] { return browser(false, std::string(" The tab closed. ")); }},
+      {"research done",
+       [] { return research_tool_result(call_of("web_research", Json::object()), {"research", {" q "}, " found ", {}}); }},
+      {"research failed",
+       [] { return research_tool_result(call_of("web_research", Json::object()), {"research", {}, "", " down "}); }},
+      {"create",
+       [create] {
+         return edit::build_edit_result({}, create, {change("create", " src/a.ts ", "export {};\n")}, {}).outcome();
+       }},
+      {"edits partly failed",
+       [edits] {
+         return edit::build_edit_result({}, edits, {change("edit", "b.ts", "b")}, {{"no_match", "c.ts", "not found"}})
+             .outcome();
+       }},
+      {"edits all failed",
+       [edits] { return edit::build_edit_result({}, edits, {}, {{"no_match", "c.ts", "not found"}}).outcome(); }},
+      {"write failed", [edits] { return edit::edit_write_failed_result(edits, "d.ts", " disk full ").outcome(); }},
+      {"edit stopped", [edits] { return edit::edit_stopped_result(edits, "The user stopped the turn.").outcome(); }},
+  };
+}
+
+TEST(ResultOutcome, EveryBuilderKeepsItAndTheReadersReadItAsTheMembersReadBack) {
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.name);
+    const ToolResult result = c.build();
+    const ResultOutcome* kept = result.answer_as<ResultOutcome>();
+    ASSERT_NE(kept, nullptr);
+    const ToolResult back = tool_result_from_json(tool_result_json(result));
+    ASSERT_EQ(back.answer, nullptr);
+    EXPECT_EQ(*kept, result_outcome(back));
+    EXPECT_EQ(result.has_error(), back.has_error());
+    EXPECT_EQ(wire::tool_receipt_status(result), wire::tool_receipt_status(back));
+    EXPECT_EQ(wire::build_tool_receipt_summary(result), wire::build_tool_receipt_summary(back));
+    EXPECT_EQ(wire::build_tool_failure_result(result), wire::build_tool_failure_result(back));
+    for (bool inline_bodies : {false, true}) {
+      EXPECT_EQ(render_tool_message_text(result, {}, inline_bodies), render_tool_message_text(back, {}, inline_bodies));
+    }
+    EXPECT_EQ(file_edit_receipt_details(result.name, result), file_edit_receipt_details(back.name, back));
+  }
+}
+
+// A create whose arguments name no path nor content is restated with the path and content it wrote.
+TEST(ResultOutcome, AnEditIsRestatedFromTheChangesItsAnswerKeeps) {
+  const ToolCall create = call_of(std::string(edit::kCreateToolName), Json{{"path", " "}});
+  const ToolResult result = edit::build_edit_result({}, create, {change("create", " src/a.ts ", "x\n")}, {}).outcome();
+  ASSERT_NE(result.answer_as<edit::EditAnswer>(), nullptr);
+  EXPECT_EQ(file_edit_receipt_details(result.name, result), (Json{{"path", "src/a.ts"}, {"content", "x\n"}}));
+}
+
+}  // namespace
+}  // namespace quorvex::tools
