@@ -19,11 +19,16 @@
 #include "agent/receipts/receipt_summary.h"
 #include "agent/receipts/tool_failure_text.h"
 #include "agent/receipts/tool_message_text.h"
+#include "agent/tools/ask/ask_answers.h"
 #include "agent/tools/browser/browser_tool_call.h"
 #include "agent/tools/edit/edit_restated_call.h"
 #include "agent/tools/edit/edit_result.h"
 #include "agent/tools/edit/edit_tools.h"
+#include "agent/tools/mcp/mcp_call_results.h"
 #include "agent/tools/shared/research_result/research_result.h"
+#include "agent/tools/snippets/snippets_tool.h"
+#include "agent/tools/terminal/terminal_tool_result.h"
+#include "agent/tools/whiteboard/whiteboard_scenes.h"
 
 namespace quorvex::tools {
 namespace {
@@ -53,6 +58,23 @@ edit::CompletedChange change(std::string kind, std::string path, std::string con
   made.new_content = std::move(content);
   made.bytes_written = made.new_content.size();
   return made;
+}
+
+ToolResult terminal_run(std::string error, std::string receipt_text, bool settled) {
+  TerminalToolResult record;
+  record.wire_kind = "terminal";
+  record.command = "npm test";
+  record.error = std::move(error);
+  record.receipt_text = std::move(receipt_text);
+  record.architecture_settled = settled;
+  return terminal_run_result(call_of("terminal_run", Json{{"command", "npm test"}}), record);
+}
+
+ToolResult whiteboard(std::string content, std::optional<std::string> error) {
+  WhiteboardOutcome outcome;
+  outcome.content = std::move(content);
+  outcome.error = std::move(error);
+  return whiteboard_tool_result(call_of("whiteboard", Json::object()), outcome);
 }
 
 struct Case {
@@ -95,6 +117,30 @@ std::vector<Case> cases() {
        [edits] { return edit::build_edit_result({}, edits, {}, {{"no_match", "c.ts", "not found"}}).outcome(); }},
       {"write failed", [edits] { return edit::edit_write_failed_result(edits, "d.ts", " disk full ").outcome(); }},
       {"edit stopped", [edits] { return edit::edit_stopped_result(edits, "The user stopped the turn.").outcome(); }},
+      {"ask answered",
+       [] {
+         AskResultBody body;
+         body.content = " yes ";
+         return build_ask_result(call_of("ask_user", Json::object()), body);
+       }},
+      {"ask failed",
+       [] {
+         AskResultBody body;
+         body.error = " The user closed it. ";
+         return build_ask_result(call_of("ask_user", Json::object()), body);
+       }},
+      {"snippet found",
+       [] { return snippet_call_observation(call_of("snippets_search", Json::object()), "search", "", "q", 1, " hit ", {}); }},
+      {"snippet failed",
+       [] { return snippet_call_observation(call_of("snippets_load", Json::object()), "load", "s1", "", 0, "", " none "); }},
+      {"mcp done", [] { return mcp_call_observation(call_of("mcp_call", Json::object()), "call", "s", "S", "t", " ok ", {}); }},
+      {"mcp failed",
+       [] { return mcp_call_observation(call_of("mcp_call", Json::object()), "call", "s", "S", "t", "", std::string("")); }},
+      {"whiteboard drawn", [] { return whiteboard(" Drew it. ", std::nullopt); }},
+      {"whiteboard failed", [] { return whiteboard("", std::string(" IMAGE_SAFETY ")); }},
+      {"terminal ran", [] { return terminal_run("", " Ran npm test. ", false); }},
+      {"terminal failed", [] { return terminal_run(" exit 1 ", "", false); }},
+      {"terminal settled", [] { return terminal_run("", "", true); }},
   };
 }
 
