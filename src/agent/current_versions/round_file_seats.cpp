@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "agent/core/result_outcome.h"
 #include "agent/core/tool_wire_text.h"
 #include "agent/current_versions/deposit_block.h"
 #include "agent/file_view/giant_base64.h"
@@ -166,8 +167,7 @@ void annotate_inspect_results(std::vector<ToolResult>& results, const std::vecto
     const std::vector<std::string> own = own_inspect_paths(result.body);
     if (own.empty()) continue;
     // A seat that failed with its call says why: the refusal the call itself names.
-    const Json* error = result.member("error");
-    const std::string reason = error != nullptr && error->is_string() ? trimmed(error->get_ref<const std::string&>()) : "";
+    const std::string reason = result_outcome(result).error;
     std::vector<ResultSeat> own_seats;
     for (const SeatReport& seat : seats) {
       if (!contains(own, paths::rooted_path_form_or_empty(seat.path))) continue;

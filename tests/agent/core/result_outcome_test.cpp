@@ -15,6 +15,7 @@
 #include "agent/core/round/tool_round_output.h"
 #include "agent/core/round/unrun_tool_calls.h"
 #include "agent/core/tool_result.h"
+#include "agent/receipts/fire_receipt.h"
 #include "agent/receipts/receipt_status.h"
 #include "agent/receipts/receipt_summary.h"
 #include "agent/receipts/tool_failure_text.h"
@@ -141,6 +142,8 @@ std::vector<Case> cases() {
       {"terminal ran", [] { return terminal_run("", " Ran npm test. ", false); }},
       {"terminal failed", [] { return terminal_run(" exit 1 ", "", false); }},
       {"terminal settled", [] { return terminal_run("", "", true); }},
+      {"snippet stashed",
+       [] { return snippet_call_observation(call_of("snippets_stash", Json::object()), "stash", " s2 ", "", 0, "", {}); }},
   };
 }
 
@@ -161,6 +164,8 @@ TEST(ResultOutcome, EveryBuilderKeepsItAndTheReadersReadItAsTheMembersReadBack) 
       EXPECT_EQ(render_tool_message_text(result, {}, inline_bodies), render_tool_message_text(back, {}, inline_bodies));
     }
     EXPECT_EQ(file_edit_receipt_details(result.name, result), file_edit_receipt_details(back.name, back));
+    // The call as the conversation restates it.
+    EXPECT_EQ(fire_tool_receipts(std::span(&result, 1)), fire_tool_receipts(std::span(&back, 1)));
   }
 }
 
