@@ -15,6 +15,8 @@
 #include "agent/core/round/tool_round_output.h"
 #include "agent/core/round/unrun_tool_calls.h"
 #include "agent/core/tool_result.h"
+#include "agent/current_versions/round_file_seats.h"
+#include "agent/current_versions/seat_expiry.h"
 #include "agent/receipts/fire_receipt.h"
 #include "agent/receipts/receipt_status.h"
 #include "agent/receipts/receipt_summary.h"
@@ -116,6 +118,10 @@ std::vector<Case> cases() {
        }},
       {"edits all failed",
        [edits] { return edit::build_edit_result({}, edits, {}, {{"no_match", "c.ts", "not found"}}).outcome(); }},
+      {"edits failed on two files",
+       [edits] {
+         return edit::build_edit_result({}, edits, {}, {{"no_match", " c.ts ", "x"}, {"no_match", "d.ts", "y"}}).outcome();
+       }},
       {"write failed", [edits] { return edit::edit_write_failed_result(edits, "d.ts", " disk full ").outcome(); }},
       {"edit stopped", [edits] { return edit::edit_stopped_result(edits, "The user stopped the turn.").outcome(); }},
       {"ask answered",
@@ -164,6 +170,12 @@ TEST(ResultOutcome, EveryBuilderKeepsItAndTheReadersReadItAsTheMembersReadBack) 
       EXPECT_EQ(render_tool_message_text(result, {}, inline_bodies), render_tool_message_text(back, {}, inline_bodies));
     }
     EXPECT_EQ(file_edit_receipt_details(result.name, result), file_edit_receipt_details(back.name, back));
+    // The paths it asks the round to seat, and those the round counts as touched or mutated.
+    EXPECT_EQ(wire::inspect_path_texts(result), wire::inspect_path_texts(back));
+    EXPECT_EQ(wire::result_wants_inspect_seats(result), wire::result_wants_inspect_seats(back));
+    EXPECT_EQ(wire::collect_touched_paths(std::span(&result, 1)), wire::collect_touched_paths(std::span(&back, 1)));
+    EXPECT_EQ(wire::collect_mutated_result_paths(std::span(&result, 1)),
+              wire::collect_mutated_result_paths(std::span(&back, 1)));
     // The call as the conversation restates it.
     EXPECT_EQ(fire_tool_receipts(std::span(&result, 1)), fire_tool_receipts(std::span(&back, 1)));
   }

@@ -149,9 +149,9 @@ ToolResult build_query_failure_result(const ToolCall& call, std::vector<std::str
 
 ToolResult build_read_files_failure_result(const ToolCall& call, std::string_view error) {
   ToolResult result = tool_result_head(call, "inspect");
-  result.body = records::to_json_value(
-      ReadFilesFailureBody{parse_read_paths(call.arguments, Json::object()), std::string(error)});
-  result.answer = make_tool_answer(ResultOutcome{.error = trimmed(error)});
+  std::vector<std::string> paths = parse_read_paths(call.arguments, Json::object());
+  result.body = records::to_json_value(ReadFilesFailureBody{paths, std::string(error)});
+  result.answer = make_tool_answer(SeatPaths{std::move(paths)}, ResultOutcome{.error = trimmed(error)});
   return result;
 }
 

@@ -221,7 +221,8 @@ ToolResult edit_tool_result(const EditAnswer& answer) {
   result.body = records::to_json_value(members);
   EditAnswer kept = answer;
   kept.head = ToolResult{};
-  result.answer = make_tool_answer(std::move(kept), ResultOutcome{.error = trimmed(answer.error.value_or(std::string()))});
+  result.answer = make_tool_answer(std::move(kept), SeatPaths{answer.inspect_paths},
+                                   ResultOutcome{.error = trimmed(answer.error.value_or(std::string()))});
   return result;
 }
 
