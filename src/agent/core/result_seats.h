@@ -17,6 +17,13 @@
 
 namespace quorvex::tools {
 
+// The paths a result asks the round to seat, as it wrote them ("inspectPaths"): a view of the typed
+// answer of a result that asks (a read, an edit naming the files its failures left).
+struct SeatPaths {
+  std::vector<std::string> paths;
+  bool operator==(const SeatPaths&) const = default;
+};
+
 // One path's seat as the result reports it.
 struct ResultSeat {
   std::string path;  // normalised

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "agent/core/result_outcome.h"
 #include "support/text.h"
 
 namespace quorvex::tools {
@@ -40,7 +41,10 @@ std::string ToolResult::text(std::string_view key) const {
   return value && value->is_string() ? value->get<std::string>() : std::string();
 }
 
-bool ToolResult::has_error() const { return !trim_white_space(text("error")).empty(); }
+bool ToolResult::has_error() const {
+  if (const ResultOutcome* outcome = answer_as<ResultOutcome>()) return !outcome->error.empty();
+  return !trim_white_space(text("error")).empty();
+}
 
 std::span<const Json> result_deferred_blocks(const ToolResult& result) {
   if (result.seats && !result.seats->deferred_blocks.empty()) return result.seats->deferred_blocks;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "agent/core/result_outcome.h"
 #include "agent/core/tool_wire_text.h"
 #include "agent/current_versions/deposit_block.h"
 #include "agent/file_view/giant_base64.h"
@@ -14,14 +15,11 @@
 namespace quorvex::tools::wire {
 namespace {
 
-// The own paths of a result: its "inspectPaths" strings normalised, blanks dropped.
-std::vector<std::string> own_inspect_paths(const Json& result) {
+// The own paths of a result: its "inspectPaths" texts normalised, blanks dropped.
+std::vector<std::string> own_inspect_paths(const ToolResult& result) {
   std::vector<std::string> paths;
-  const Json* inspect_paths = inspect_path_list(result);
-  if (inspect_paths == nullptr) return paths;
-  for (const Json& path : *inspect_paths) {
-    if (!path.is_string()) continue;
-    std::string normalised = paths::rooted_path_form_or_empty(path.get_ref<const std::string&>());
+  for (const std::string& path : inspect_path_texts(result)) {
+    std::string normalised = paths::rooted_path_form_or_empty(path);
     if (!normalised.empty()) paths.push_back(std::move(normalised));
   }
   return paths;
@@ -103,6 +101,17 @@ std::vector<CompletedChange> read_completed_changes(const Json* list) {
 
 const Json* inspect_path_list(const Json& body) { return array_member(body, "inspectPaths"); }
 
+std::vector<std::string> inspect_path_texts(const ToolResult& result) {
+  if (const SeatPaths* asked = result.answer_as<SeatPaths>()) return asked->paths;
+  std::vector<std::string> texts;
+  const Json* list = inspect_path_list(result.body);
+  if (list == nullptr) return texts;
+  for (const Json& path : *list) {
+    if (path.is_string()) texts.push_back(path.get_ref<const std::string&>());
+  }
+  return texts;
+}
+
 const Json* completed_change_list(const Json& body) { return array_member(body, "completedChanges"); }
 
 std::vector<std::string> completed_change_path_texts(const Json& body) {
@@ -117,11 +126,8 @@ bool result_wants_inspect_seats(const ToolResult& result) {
   const std::string& kind = result.wire_kind;
   if (kind == "inspect") return true;
   if (kind != "terminal" && kind != "mutation") return false;
-  const Json* paths = result.member("inspectPaths");
-  if (paths == nullptr || !paths->is_array()) return false;
-  return std::any_of(paths->begin(), paths->end(), [](const Json& path) {
-    return path.is_string() && !trim_white_space(path.get_ref<const std::string&>()).empty();
-  });
+  const std::vector<std::string> paths = inspect_path_texts(result);
+  return std::any_of(paths.begin(), paths.end(), [](const std::string& path) { return !trim_white_space(path).empty(); });
 }
 
 SeatReport report_inspect_seat(const InspectSeat& seat) {
@@ -163,11 +169,10 @@ void annotate_inspect_results(std::vector<ToolResult>& results, const std::vecto
                               const std::vector<Json>& deferred) {
   for (ToolResult& result : results) {
     if (!result_wants_inspect_seats(result)) continue;
-    const std::vector<std::string> own = own_inspect_paths(result.body);
+    const std::vector<std::string> own = own_inspect_paths(result);
     if (own.empty()) continue;
     // A seat that failed with its call says why: the refusal the call itself names.
-    const Json* error = result.member("error");
-    const std::string reason = error != nullptr && error->is_string() ? trimmed(error->get_ref<const std::string&>()) : "";
+    const std::string reason = result_outcome(result).error;
     std::vector<ResultSeat> own_seats;
     for (const SeatReport& seat : seats) {
       if (!contains(own, paths::rooted_path_form_or_empty(seat.path))) continue;
@@ -252,11 +257,8 @@ std::vector<std::string> collect_round_inspect_paths(std::span<const ToolResult>
   std::vector<std::string> paths;
   for (const ToolResult& result : results) {
     if (!result_wants_inspect_seats(result)) continue;
-    const Json* inspect_paths = result.member("inspectPaths");
-    if (inspect_paths == nullptr || !inspect_paths->is_array()) continue;
-    for (const Json& path : *inspect_paths) {
-      if (!path.is_string()) continue;
-      std::string text = trimmed(path.get_ref<const std::string&>());
+    for (const std::string& path : inspect_path_texts(result)) {
+      std::string text = trimmed(path);
       if (!text.empty() && !contains(paths, text)) paths.push_back(std::move(text));
     }
   }

@@ -42,6 +42,9 @@ std::vector<CompletedChange> read_completed_changes(const Json* list);
 // The members of a result body that name files: its "inspectPaths" and its "completedChanges", each
 // when it is a list, and the "path" texts of its changes as written (not normalised), in order.
 const Json* inspect_path_list(const Json& body);
+// The texts of a result's "inspectPaths" as written: its answer's SeatPaths when it keeps them, else the
+// texts of the list (none without one).
+std::vector<std::string> inspect_path_texts(const ToolResult& result);
 const Json* completed_change_list(const Json& body);
 std::vector<std::string> completed_change_path_texts(const Json& body);
 

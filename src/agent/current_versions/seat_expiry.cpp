@@ -31,12 +31,8 @@ std::vector<std::string> trimmed_texts_of(const Json& object, const char* key) {
 }
 
 // The paths of the result's "inspectPaths" texts.
-void take_inspect_paths(std::vector<std::string>& paths, const Json& body) {
-  if (const Json* inspect = inspect_path_list(body)) {
-    for (const Json& path : *inspect) {
-      if (path.is_string()) take_path(paths, path.get_ref<const std::string&>());
-    }
-  }
+void take_inspect_paths(std::vector<std::string>& paths, const ToolResult& result) {
+  for (const std::string& path : inspect_path_texts(result)) take_path(paths, path);
 }
 
 // The text paths of the result's completed changes.
@@ -51,7 +47,7 @@ void take_change_paths(std::vector<std::string>& paths, const Json& body) {
 std::vector<std::string> collect_touched_paths(std::span<const ToolResult> results) {
   std::vector<std::string> paths;
   for (const ToolResult& result : results) {
-    take_inspect_paths(paths, result.body);
+    take_inspect_paths(paths, result);
     take_change_paths(paths, result.body);
   }
   return paths;
@@ -64,7 +60,7 @@ std::vector<std::string> collect_mutated_result_paths(std::span<const ToolResult
     if (kind == "mutation") {
       take_change_paths(paths, result.body);
     } else if (kind == "inspect" || kind == "terminal") {
-      take_inspect_paths(paths, result.body);
+      take_inspect_paths(paths, result);
     }
   }
   return paths;

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "agent/core/result_outcome.h"
 #include "agent/core/agent_tool_registry.h"
 #include "agent/core/tool_wire_text.h"
 #include "agent/tools/agent_tool_list.h"
@@ -38,7 +39,7 @@ FiredToolCall entry_of_success(const ToolResult& result, const std::string& name
 
 FiredToolCall entry_of_result(const ToolResult& result) {
   const std::string name = trimmed(result.name);
-  if (trimmed(result.text("code")) == kRepeatRedirect) {
+  if (result_outcome(result).code == kRepeatRedirect) {
     const Json& emitted = result.emitted_arguments;
     return {name, mint_wire_arguments(emitted.is_object() ? emitted : Json::object()), false};
   }

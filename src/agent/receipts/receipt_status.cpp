@@ -9,35 +9,16 @@
 #include "agent/core/arguments/tool_argument_readers.h"
 #include "agent/core/arguments/tool_input.h"
 #include "records/loose_readers.h"
+#include "agent/core/result_outcome.h"
 #include "agent/core/tool_unit.h"
 #include "agent/tools/agent_tool_list.h"
 #include "agent/receipts/tool_result_checks.h"
 #include "agent/receipts/tool_result_labels.h"
 
 namespace quorvex::tools::wire {
-namespace {
-
-// What a result's status reads of its members.
-struct StatusMembers {
-  std::string code;                 // trimmed
-  std::string error;                // trimmed
-};
-
-const records::RecordDescription<StatusMembers>& describe(records::Tag<StatusMembers>) {
-  using R = StatusMembers;
-  using records::Presence;
-  static const auto description =
-      records::RecordDescription<R>("StatusMembers")
-          .field("code", &R::code, Presence::kDefaulted, read_trimmed_text_or_empty)
-          .field("error", &R::error, Presence::kDefaulted, read_trimmed_text_or_empty);
-  return description;
-}
-
-}  // namespace
 
 bool tool_receipt_status(const ToolResult& tool_result) {
-  const Json& result = tool_result.body;
-  const auto members = records::read_loose_record<StatusMembers>(result);
+  const ResultOutcome members = result_outcome(tool_result);
   if (members.code == "duplicate_tool_call_redirect") return false;
   const std::string kind = trimmed(tool_result.wire_kind);
   if (kind == "reject") return true;

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "agent/core/arguments/tool_input.h"
+#include "agent/core/result_outcome.h"
 #include "agent/core/tool_unit.h"
 #include "agent/tools/agent_tool_list.h"
 #include "records/loose_readers.h"
@@ -15,20 +16,9 @@ constexpr std::string_view kToolFailedHeading = "Tool failed.";
 
 }  // namespace
 
-const records::RecordDescription<FailedResultTexts>& describe(records::Tag<FailedResultTexts>) {
-  using R = FailedResultTexts;
-  using records::Presence;
-  static const auto description =
-      records::RecordDescription<R>("FailedResultTexts")
-          .field("error", &R::error, Presence::kDefaulted, read_trimmed_text_or_empty)
-          .field("content", &R::content, Presence::kDefaulted, read_trimmed_text_or_empty)
-          .field("receiptText", &R::receipt_text, Presence::kDefaulted, read_trimmed_text_or_empty)
-          .field("receipt_text", &R::snake_receipt_text, Presence::kDefaulted, read_trimmed_text_or_empty);
-  return description;
-}
-
 FailedResultTexts read_failed_result_texts(const ToolResult& result) {
-  return records::read_loose_record<FailedResultTexts>(result.body);
+  const ResultOutcome outcome = result_outcome(result);
+  return FailedResultTexts{outcome.error, outcome.content, outcome.receipt_text, outcome.snake_receipt_text};
 }
 
 std::string build_tool_failure_result(const ToolResult& tool_result) {

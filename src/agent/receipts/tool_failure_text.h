@@ -5,21 +5,18 @@
 #include <string>
 
 #include "agent/core/tool_result.h"
-#include "records/description.h"
 
 namespace quorvex::tools::wire {
 
-// What a failure text reads of a result's members, each its trimmed text (empty when missing or of
-// another JSON type).
+// What a failure text reads of a result (of its outcome, result_outcome.h), each text trimmed.
 struct FailedResultTexts {
   std::string error;
   std::string content;
   std::string receipt_text;        // "receiptText"
   std::string snake_receipt_text;  // "receipt_text", which older terminal results carry
 };
-const records::RecordDescription<FailedResultTexts>& describe(records::Tag<FailedResultTexts>);
 
-// The result's members a failure text reads.
+// What a failure text reads of the result's outcome.
 FailedResultTexts read_failed_result_texts(const ToolResult& result);
 
 // By the trimmed "wireKind": a failed terminal run terminal_receipt_text_or_error; else the error (else

@@ -9,6 +9,7 @@
 #include "records/loose_readers.h"
 #include "support/text.h"
 #include "agent/core/round/unrun_tool_calls.h"
+#include "agent/core/result_outcome.h"
 #include "agent/core/tool_unit.h"
 #include "agent/receipts/receipt_status.h"
 #include "agent/tools/agent_tool_list.h"
@@ -19,32 +20,8 @@ namespace quorvex::tools {
 
 namespace {
 
-// What the choice of a message text reads of a result's members: each text trimmed (empty when missing or
-// of another JSON type).
-struct MessageResultMembers {
-  std::string code;
-  std::string content;
-  std::string error;
-  std::string last_command;      // "lastCommand"
-  std::string display_result;    // "displayResult"
-  std::uint64_t executed_count = 0;  // "executedCount"
-};
-
-const records::RecordDescription<MessageResultMembers>& describe(records::Tag<MessageResultMembers>) {
-  using R = MessageResultMembers;
-  using records::Presence;
-  static const auto description =
-      records::RecordDescription<R>("MessageResultMembers")
-          .field("code", &R::code, Presence::kDefaulted, read_trimmed_text_or_empty)
-          .field("content", &R::content, Presence::kDefaulted, read_trimmed_text_or_empty)
-          .field("error", &R::error, Presence::kDefaulted, read_trimmed_text_or_empty)
-          .field("lastCommand", &R::last_command, Presence::kDefaulted, read_trimmed_text_or_empty)
-          .field("displayResult", &R::display_result, Presence::kDefaulted, read_trimmed_text_or_empty)
-          .field("executedCount", &R::executed_count, Presence::kDefaulted, records::read_count_or_zero);
-  return description;
-}
-
-std::string redirect_text(const MessageResultMembers& members) {
+// The text of a redirected or repeated call: its content, else its error, else the repeat message.
+std::string redirect_text(const ResultOutcome& members) {
   if (!members.content.empty()) return members.content;
   if (!members.error.empty()) return members.error;
   return repeated_call_message(members.executed_count, members.last_command);
@@ -54,8 +31,7 @@ std::string redirect_text(const MessageResultMembers& members) {
 
 std::string render_tool_message_text(const ToolResult& tool_result, const std::vector<std::string>& seated_paths,
                                      bool inline_bodies) {
-  const Json& result = tool_result.body;
-  auto members = records::read_loose_record<MessageResultMembers>(result);
+  ResultOutcome members = result_outcome(tool_result);
   const std::string kind = trimmed(tool_result.wire_kind);
   if (members.code == kDuplicateToolCallRedirect || kind == "repeated_request") return redirect_text(members);
 
@@ -74,7 +50,7 @@ std::string render_tool_message_text(const ToolResult& tool_result, const std::v
   if (kind == "terminal") return message_text_unless_blank(terminal_seat_receipt_text(tool_result, seated_paths));
   if (kind == "terminal_control") {
     return message_text_unless_blank(
-        terminal_control_receipt_text(records::read_loose_record<TerminalControlTexts>(result)));
+        terminal_control_receipt_text(records::read_loose_record<TerminalControlTexts>(tool_result.body)));
   }
   if (family && family->message_carries_content) {
     return std::move(members.content.empty() ? members.display_result : members.content);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "agent/core/result_outcome.h"
 #include "records/description.h"
 #include "records/record_json.h"
 #include "support/text.h"
@@ -142,13 +143,15 @@ void push_tool_done_receipt(ToolRoundOutput& output, const ToolCall& call, ToolR
 ToolResult build_query_failure_result(const ToolCall& call, std::vector<std::string> queries, std::string_view error) {
   ToolResult result = tool_result_head(call, "query");
   result.body = records::to_json_value(QueryFailureBody{std::move(queries), std::string(error)});
+  result.answer = make_tool_answer(ResultOutcome{.error = trimmed(error)});
   return result;
 }
 
 ToolResult build_read_files_failure_result(const ToolCall& call, std::string_view error) {
   ToolResult result = tool_result_head(call, "inspect");
-  result.body = records::to_json_value(
-      ReadFilesFailureBody{parse_read_paths(call.arguments, Json::object()), std::string(error)});
+  std::vector<std::string> paths = parse_read_paths(call.arguments, Json::object());
+  result.body = records::to_json_value(ReadFilesFailureBody{paths, std::string(error)});
+  result.answer = make_tool_answer(SeatPaths{std::move(paths)}, ResultOutcome{.error = trimmed(error)});
   return result;
 }
 
@@ -163,6 +166,8 @@ ToolResult build_analysis_result(const ToolCall& call, std::string_view overview
   body.content = text_unless_empty(content);
   if (error) body.error = std::string(*error);
   result.body = records::to_json_value(body);
+  result.answer = make_tool_answer(
+      ResultOutcome{.error = trimmed(body.error.value_or(std::string())), .content = trimmed(body.content.value_or(std::string()))});
   return result;
 }
 

@@ -1,5 +1,6 @@
 #include "agent/core/round/unrun_tool_calls.h"
 
+#include "agent/core/result_outcome.h"
 #include "agent/core/agent_tool_registry.h"
 #include "records/description.h"
 #include "records/record_json.h"
@@ -79,6 +80,7 @@ std::string no_folder_bind_message(std::string_view chat_id) {
 ToolResult build_rejected_tool_result(const ToolCall& call, std::string_view message) {
   ToolResult result = tool_result_head(call, "reject");
   result.body = records::to_json_value(RejectedBody{std::string(message)});
+  result.answer = make_tool_answer(ResultOutcome{.error = trimmed(message)});
   return result;
 }
 
@@ -91,6 +93,7 @@ void reject_tool_call_without_folder(const ToolCall& call, std::string_view chat
 ToolResult build_stopped_tool_result(const ToolCall& call, std::string_view message) {
   ToolResult result = tool_result_head(call, call_wire_kind(call));
   result.body = records::to_json_value(StoppedBody{true, std::string(message)});
+  result.answer = make_tool_answer(ResultOutcome{.error = trimmed(message)});
   return result;
 }
 
@@ -115,6 +118,11 @@ void answer_repeated_tool_call(const ToolCall& call, const RepeatedCallState& st
   ToolResult result = tool_result_head(call, "repeated_request");
   result.body = records::to_json_value(
       RepeatedRequestBody{code, state.executed_count, state.last_command, message, message});
+  result.answer = make_tool_answer(ResultOutcome{.code = code,
+                                                 .error = trimmed(message),
+                                                 .content = trimmed(message),
+                                                 .last_command = trimmed(state.last_command.value_or(std::string())),
+                                                 .executed_count = state.executed_count});
   output.results.push_back(std::move(result));
 
   ToolReceipt receipt = tool_receipt_head(call);

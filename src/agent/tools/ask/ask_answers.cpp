@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "agent/core/result_outcome.h"
 #include "agent/core/arguments/tool_input.h"
 #include "agent/tools/ask/ask_user_options.h"
 #include "records/loose_readers.h"
@@ -100,7 +101,9 @@ AskResultBody ask_result_as_read(AskResultBody body) {
 ToolResult build_ask_result(const ToolCall& call, const AskResultBody& body) {
   ToolResult result = tool_result_head(call, std::string(kAskWireKind));
   result.body = records::to_json_value(body);
-  result.answer = make_tool_answer(ask_result_as_read(body));
+  result.answer = make_tool_answer(
+      ask_result_as_read(body),
+      ResultOutcome{.error = trimmed(body.error.value_or(std::string())), .content = trimmed(body.content)});
   return result;
 }
 

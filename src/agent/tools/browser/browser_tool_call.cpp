@@ -6,6 +6,7 @@
 #include "records/record_json.h"
 #include "support/text.h"
 #include "agent/core/agent_tool_registry.h"
+#include "agent/core/result_outcome.h"
 #include "agent/tools/browser/browser_action_delay.h"
 #include "agent/tools/browser/browser_input.h"
 #include "agent/tools/browser/browser_receipt_lines.h"
@@ -183,7 +184,9 @@ BrowserToolAnswer browser_tool_answer(const ToolCall& call, const std::string& a
   ToolResult result = tool_result_head(call, "browser");
   result.body = records::to_json_value(body);
   result.answer = make_tool_answer(BrowserReceiptResult{trimmed(body.action), trimmed(body.url), trimmed(body.target),
-                                                        trimmed(body.requested_url), body.ok});
+                                                        trimmed(body.requested_url), body.ok},
+                                   ResultOutcome{.error = trimmed(body.error.value_or(std::string())),
+                                                 .content = trimmed(body.content)});
   answer.result = std::move(result);
   return answer;
 }

@@ -6,6 +6,7 @@
 
 #include "agent/core/agent_tool_registry.h"
 #include "agent/core/fired_tool_call.h"
+#include "agent/tools/edit/edit_result.h"
 #include "agent/tools/edit/edit_tools.h"
 #include "records/member_readers.h"
 #include "support/text.h"
@@ -28,7 +29,17 @@ std::optional<std::string> non_blank_content_member(const Json& object, std::str
   return text;
 }
 
+// The first change's path that is not blank (trimmed), or (`exact`) its new content as written when not
+// blank: of the changes its answer keeps, else of its "completedChanges" read loosely.
 std::optional<std::string> first_change_text(const ToolResult& result, std::string_view key, bool exact = false) {
+  if (const edit::EditAnswer* answer = result.answer_as<edit::EditAnswer>()) {
+    for (const edit::CompletedChange& change : answer->completed_changes) {
+      const std::string& text = key == "new_content" ? change.new_content : change.path;
+      if (trim_white_space(text).empty()) continue;
+      return exact ? text : trimmed(text);
+    }
+    return std::nullopt;
+  }
   const Json* changes = result.member("completedChanges");
   if (changes == nullptr || !changes->is_array()) return std::nullopt;
   for (const Json& change : *changes) {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "agent/core/result_outcome.h"
 #include "support/text.h"
 #include "agent/core/tool_result.h"
 #include "agent/tools/edit/edit_input.h"
@@ -218,6 +219,10 @@ ToolResult edit_tool_result(const EditAnswer& answer) {
   members.toolchains = std::move(found.toolchains);
   ToolResult result = answer.head;
   result.body = records::to_json_value(members);
+  EditAnswer kept = answer;
+  kept.head = ToolResult{};
+  result.answer = make_tool_answer(std::move(kept), SeatPaths{answer.inspect_paths},
+                                   ResultOutcome{.error = trimmed(answer.error.value_or(std::string()))});
   return result;
 }
 

@@ -70,7 +70,8 @@ struct EditAnswer {
   bool operator==(const EditAnswer&) const = default;
 };
 
-// The tool result of an answer: its head and its members ({"completedChanges", "applyFailures",
+// The tool result of an answer: its head, the answer (without its head) and its outcome (result_outcome.h)
+// as its typed answer, and its members ({"completedChanges", "applyFailures",
 // "inspectPaths", "error", "previous_file_reads_no_longer_needed", "stopped", "architectureFileChecks",
 // "architectureToolchains"}, each left out where the answer has none).
 ToolResult edit_tool_result(const EditAnswer& answer);

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "agent/core/result_outcome.h"
 #include "agent/core/arguments/tool_input.h"
 #include "records/json_schema.h"
 #include "records/record_json.h"
@@ -73,7 +74,10 @@ ToolResult mcp_call_observation(const ToolCall& call, std::string_view mode, std
   McpCallBody body{std::string(mode), std::string(server), std::string(server_name), std::string(tool), std::string(content),
                    error, {}};
   result.body = records::to_json_value(body);
-  result.answer = make_tool_answer(std::move(body));
+  const ResultOutcome outcome{.error = trimmed(body.error.value_or(std::string())),
+                              .content = trimmed(body.content),
+                              .display_result = trimmed(body.display_result)};
+  result.answer = make_tool_answer(std::move(body), outcome);
   return result;
 }
 

@@ -7,6 +7,7 @@
 #include "agent/core/arguments/tool_input.h"
 #include "agent/core/round/arm_receipts.h"
 #include "agent/core/round/tool_receipts.h"
+#include "agent/core/result_outcome.h"
 #include "agent/core/tool_result.h"
 #include "agent/tools/read_files/read_files_input.h"
 #include "agent/tools/read_files/read_files_result.h"
@@ -40,7 +41,8 @@ runtime::Task<void> run_read_files(ToolRound& round, const ToolCall& call, ToolR
   ToolResult result = tool_result_head(call, kReadFilesWireKind);
   ReadFilesResult answer{parse_read_paths(call.arguments, read.value)};
   result.body = records::to_json_value(answer);
-  result.answer = make_tool_answer(std::move(answer));
+  SeatPaths asked{answer.paths};
+  result.answer = make_tool_answer(std::move(answer), std::move(asked), ResultOutcome{});
   output.results.push_back(std::move(result));
   // The read's outcome carries no error of its own: a read that got this far is done.
   output.receipts.push_back(build_outcome_receipt(call, "done", tool_receipt_label(call), std::move(read.text),

@@ -15,11 +15,12 @@ namespace {
 constexpr std::size_t kSnippetQueryChars = 120;
 
 FiredToolCall snippet_restated_call(const ToolResult& result, const std::string& name) {
+  const SnippetResultBody body = result_record<SnippetResultBody>(result);
   Json arguments = Json::object();
-  if (std::string id = trimmed(result.text("snippetId")); !id.empty()) arguments["id"] = id;
-  if (std::string query = trimmed(result.text("query")); !query.empty())
+  if (std::string id = trimmed(body.snippet_id); !id.empty()) arguments["id"] = id;
+  if (std::string query = trimmed(body.query); !query.empty())
     arguments["query"] = truncate_chars(query, kSnippetQueryChars);
-  const bool stash = trimmed(result.text("snippetKind")) == "stash";
+  const bool stash = trimmed(body.snippet_kind) == "stash";
   return {fired_canonical_name_or(name, stash ? "user_snippets_stash" : "user_snippets_search"),
           mint_wire_arguments(arguments), false};
 }

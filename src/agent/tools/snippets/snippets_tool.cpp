@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "agent/core/result_outcome.h"
 #include "agent/core/agent_tool_registry.h"
 #include "agent/core/arguments/tool_input.h"
 #include "agent/core/tool_result.h"
@@ -180,7 +181,8 @@ ToolResult snippet_call_observation(const ToolCall& call, std::string_view opera
                          std::nullopt,           std::string(content),    error};
   if (operation == kSnippetSearch || hit_count > 0) body.hit_count = static_cast<std::int64_t>(hit_count);
   result.body = records::to_json_value(body);
-  result.answer = make_tool_answer(std::move(body));
+  const ResultOutcome outcome{.error = trimmed(body.error.value_or(std::string())), .content = trimmed(body.content)};
+  result.answer = make_tool_answer(std::move(body), outcome);
   return result;
 }
 

@@ -16,8 +16,8 @@ namespace {
 // The command a terminal run ran (its sanitized form when it has one); its purpose and background flag
 // are the call's own.
 std::string terminal_arguments(const ToolResult& result) {
-  std::string command = trimmed(result.text("sanitizedCommand"));
-  if (command.empty()) command = trimmed(result.text("command"));
+  const ChangeSummaryFacts facts = result_change_summary_facts(result);
+  const std::string& command = facts.sanitized_command.empty() ? facts.command : facts.sanitized_command;
   Json arguments = Json::object();
   if (!command.empty()) arguments["command"] = command;
   return mint_wire_arguments(arguments);
@@ -30,7 +30,7 @@ FiredToolCall terminal_restated_run(const ToolResult& result, const std::string&
 
 // Its verb's tool ("terminal_send", "terminal_stop") with the session and input the call named.
 FiredToolCall terminal_restated_control(const ToolResult& result, const std::string& name) {
-  const std::string verb = trimmed(result.text("terminalVerb"));
+  const std::string verb = result_change_summary_facts(result).terminal_verb;
   return {fired_name_or(name, "terminal_" + (verb.empty() ? std::string("control") : verb)), std::string(), true};
 }
 

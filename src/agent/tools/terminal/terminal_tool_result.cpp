@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "agent/core/result_outcome.h"
 #include "records/description.h"
 #include "records/record_json.h"
 #include "support/text.h"
@@ -123,7 +124,10 @@ TerminalRunMembers run_members(const TerminalToolResult& record) {
 ToolResult terminal_run_result(const ToolCall& call, const TerminalToolResult& record) {
   ToolResult result = tool_result_head(call, record.wire_kind);
   result.body.update(records::to_json_value(run_members(record)));
-  result.answer = make_tool_answer(record, terminal_result_facts(record), terminal_summary_facts(record));
+  result.answer = make_tool_answer(record, terminal_result_facts(record), terminal_summary_facts(record),
+                                   ResultOutcome{.error = trimmed(record.error),
+                                                 .receipt_text = trimmed(record.receipt_text),
+                                                 .architecture_settled = record.architecture_settled});
   return result;
 }
 

@@ -1,5 +1,6 @@
 #include "agent/tools/whiteboard/whiteboard_scenes.h"
 
+#include "agent/core/result_outcome.h"
 #include "brain/tool_result_summaries.h"
 #include "support/text.h"
 #include "agent/core/arguments/tool_input.h"
@@ -27,7 +28,8 @@ ToolResult whiteboard_tool_result(const ToolCall& call, const WhiteboardOutcome&
   body.error = outcome.error;
   ToolResult result = tool_result_head(call, "whiteboard");
   result.body = records::to_json_value(body);
-  result.answer = make_tool_answer(std::move(body));
+  const ResultOutcome kept{.error = trimmed(body.error.value_or(std::string())), .content = trimmed(body.content)};
+  result.answer = make_tool_answer(std::move(body), kept);
   return result;
 }
 

@@ -63,7 +63,7 @@ ToolResult read_result(const std::string& id, const std::vector<std::string>& pa
   ToolResult result = tool_result_head(read_call(id, paths), "inspect");
   ReadFilesResult answer{paths};
   result.body = records::to_json_value(answer);
-  result.answer = make_tool_answer(std::move(answer));
+  result.answer = make_tool_answer(std::move(answer), SeatPaths{paths});
   return result;
 }
 

@@ -1,4 +1,5 @@
 #include "agent/tools/shared/research_result/research_result.h"
+#include "agent/core/result_outcome.h"
 
 #include <utility>
 
@@ -17,7 +18,9 @@ ToolResult research_tool_result(const ToolCall& call, const ResearchResult& rese
   shown.queries = collect_nonempty_trimmed(research.queries);
   if (!research.queries.empty()) shown.query = trimmed(research.queries.front());
   shown.content = trimmed(research.content);
-  result.answer = make_tool_answer(std::move(shown));
+  result.answer = make_tool_answer(
+      std::move(shown),
+      ResultOutcome{.error = trimmed(research.error.value_or(std::string())), .content = trimmed(research.content)});
   return result;
 }
 

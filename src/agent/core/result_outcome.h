@@ -1,0 +1,36 @@
+#pragma once
+// What the readers every result passes after its tool's arm ask of it, whatever its tool: whether the round
+// redirected the call ("code"), its error, its content, its receipt texts, the count and last command of
+// a repeated call, the text shown for it, and whether the architecture settled it. The receipt's status and
+// lines, the message the model reads and the failure text read it once through result_outcome.
+//
+// A tool that keeps its answer typed leaves this view of it in the answer beside its record
+// (make_tool_answer(record, outcome)); a result read in from JSON, or of a tool that keeps no answer, is
+// read from its members. Each text is trimmed, empty when missing or of another JSON type.
+
+#include <cstdint>
+#include <string>
+
+#include "agent/core/tool_result.h"
+#include "records/description.h"
+
+namespace quorvex::tools {
+
+struct ResultOutcome {
+  std::string code;
+  std::string error;
+  std::string content;
+  std::string receipt_text;        // "receiptText"
+  std::string snake_receipt_text;  // "receipt_text"
+  std::string last_command;        // "lastCommand"
+  std::string display_result;      // "displayResult"
+  std::uint64_t executed_count = 0;   // "executedCount": a count, else 0
+  bool architecture_settled = false;  // "architectureSettled" is the flag true
+  bool operator==(const ResultOutcome&) const = default;
+};
+const records::RecordDescription<ResultOutcome>& describe(records::Tag<ResultOutcome>);
+
+// The view the result's answer keeps, else its members read as one.
+ResultOutcome result_outcome(const ToolResult& result);
+
+}  // namespace quorvex::tools
