@@ -65,6 +65,18 @@ function start(): void {
     );
 }
 
+/**
+ * Reads the core's list again and takes it whole: a Stop the core answers with "nothing was
+ * generating" means the page missed the event that said so, and its Stop button must not stay.
+ */
+export async function refreshGeneratingChats(): Promise<void> {
+  start();
+  if (!isDesktopShell()) return;
+  const lanes = await chatLaneGeneratingList();
+  replace(new Set(lanes.map(laneChatId).filter((id) => id !== '')));
+  markKnown();
+}
+
 /** Resolves once the page knows which chats generate (the core's list has answered or its event come). */
 export function whenGeneratingKnown(): Promise<void> {
   start();

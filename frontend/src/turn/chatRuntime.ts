@@ -4,6 +4,7 @@
 // stores (the thread feed, the live slots, the generating chats).
 import { createContext, useContext } from 'react';
 
+import { refreshGeneratingChats } from '../lanes/generatingChats';
 import { startChatTurn } from './hostTurn/chatTurnStart';
 import { stopHostChatTurn } from './hostTurn/hostTurnCommands';
 
@@ -24,14 +25,15 @@ export interface ChatTurnActions {
 
 /**
  * The desktop's runtime: the core runs the turn (src/turn/hostTurn/); a start or stop that fails is
- * logged. A stop keeps the chat's queued follow-up: it goes out once the stopped turn has ended.
+ * logged. A stop keeps the chat's queued follow-up: it goes out once the stopped turn has ended. A stop
+ * the core answers with nothing running takes the core's list of generating chats again.
  */
 export const desktopTurnActions: ChatTurnActions = {
   sendMessage: (send) =>
     startChatTurn(send).catch((error) => console.warn('[desk-chat] Host turn failed to start:', (error as Error)?.message ?? error)),
   stopGenerating(chatId) {
     return stopHostChatTurn(chatId).then(
-      () => undefined,
+      (stopped) => (stopped ? undefined : refreshGeneratingChats()),
       (error) => console.warn('[desk-chat] Stop failed:', error),
     );
   },

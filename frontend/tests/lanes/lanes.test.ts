@@ -15,6 +15,7 @@ import {
   readLaneSnapshot,
   sideChatOpen,
 } from '../../src/lanes/laneCommands';
+import { desktopTurnActions } from '../../src/turn/chatRuntime';
 import { startHostChatTurn } from '../../src/turn/hostTurn/hostTurnCommands';
 import { laneChatId, readSeatedList } from '../../src/lanes/laneIds';
 import { applyWindowView, getWindowView, readWindowView, resetWindowViewForTests, windowViewStore, type LaneViewAnswer } from '../../src/lanes/windowView';
@@ -95,6 +96,24 @@ describe('generating set', () => {
     markChatGenerating('a', true);
     markChatGenerating('a', false);
     expect(seen).toEqual([[], ['a', 'b'], ['b']]);
+  });
+
+  it.each([
+    ['the core had nothing running: its list is taken again and the Stop button goes', false, [], [2, []]],
+    ['the core stopped the turn: the end event is awaited, the list not asked again', true, ['a'], [1, ['a']]],
+  ] as const)('a Stop when %s', async (_name, stopped, listAfter, [listCalls, shown]) => {
+    let list: string[] = ['a'];
+    shell = installScriptedShell({ vantor_chat_lane_generating: () => list, vantor_host_chat_turn_stop: () => stopped });
+    const seen: string[][] = [];
+    subscribeGeneratingChats((set) => seen.push(Array.from(set)));
+    await settle();
+    expect(seen.at(-1)).toEqual(['a']);
+    // The turn ended and the page never heard it (the event was lost with a page that went away).
+    list = [...listAfter];
+    await desktopTurnActions.stopGenerating('a');
+    await settle();
+    expect(shell.calls.filter((call) => call.cmd === 'vantor_chat_lane_generating')).toHaveLength(listCalls);
+    expect(seen.at(-1)).toEqual(shown);
   });
 });
 
