@@ -103,7 +103,7 @@ PageTypeScript::PageTypeScript(std::string generated_by) {
   text_ += "// What the page reads of the core: for each record the keys the core writes, its schema, and a reader\n";
   text_ += "// that takes a payload in only when it has that shape (null otherwise); outside a production build a\n";
   text_ += "// payload with a key a closed record does not name throws.\n";
-  text_ += "\nimport { readRecord } from './pageRecords';\n";
+  text_ += "\nimport { readRecord, type PageSchema } from './pageRecords';\n";
 }
 
 void PageTypeScript::add_record(std::string_view name, std::string_view what, const Json& schema,
@@ -143,6 +143,12 @@ void PageTypeScript::add_commands(const std::vector<PageCommand>& commands) {
     text_ += "  readonly " + property_name(command.name) + ": " + type + ";\n";
   }
   text_ += "}\n";
+  text_ += "\n/** The schema of what each command answers, where its answer is described (checked outside a production build). */\n";
+  text_ += "export const PageCommandAnswerSchemas: { readonly [K in PageCommand]?: PageSchema } = {\n";
+  for (const PageCommand& command : commands) {
+    if (command.answer) text_ += "  " + property_name(command.name) + ": " + command.answer->dump(-1, ' ', true) + ",\n";
+  }
+  text_ += "};\n";
   text_ += "\n/** The name of a command the core answers. */\n";
   text_ += "export type PageCommand = keyof PageCommandArgs;\n";
 }

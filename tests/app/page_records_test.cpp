@@ -121,6 +121,9 @@ TEST(PageRecords, NameTheKeysTheCoreWrites) {
            "export const FeedEnvelopeSchema = {\"additionalProperties\":true,",
            "export const HostTurnContextHeadSchema = {\"additionalProperties\":true,",
            "export const TurnRequestMetadataSchema = {\"additionalProperties\":true,",
+           // What each described command answers, as the schema the page checks its answers against.
+           "export const PageCommandAnswerSchemas: { readonly [K in PageCommand]?: PageSchema } = {\n",
+           "  vantor_chat_lane_is_generating: {\"type\":\"boolean\"},\n",
            "export interface MirroredTurnEvent {\n"
            "  readonly action: string;\n"
            "  readonly body: unknown;\n"
