@@ -17,6 +17,7 @@
 #include "system/stub_program.h"
 #include "testing/host_test.h"
 #include "testing/roduzazed_job_fixture.h"
+#include "testing/local_llm_provider.h"
 #include "testing/test_broker.h"
 
 namespace quorvex::app {
@@ -78,6 +79,11 @@ class PageCommandAnswers : public testing::HostTest {
  protected:
   void SetUp() override {
     folder_ = project_folder("ws");
+    provider_.set_models(Json{{"data", Json::array({Json{{"id", "vendor/large"},
+                                                          {"name", "Large"},
+                                                          {"context_length", 128000},
+                                                          {"pricing", {{"prompt", "0.000002"}, {"completion", "0.000008"}}}},
+                                                     Json{{"id", "vendor/small"}}})}});
     std::ofstream(std::filesystem::path(folder_) / "notes.md") << "# Notes\n";
     for (const char* name : {"xdg-open", "x-terminal-emulator", "zed"}) {
       system::write_recording_stub(bin(), name, root() / ("record-" + std::string(name)));
@@ -93,6 +99,7 @@ class PageCommandAnswers : public testing::HostTest {
   std::filesystem::path bin() const { return root() / "bin"; }
   std::string folder_;
   testing::TestBroker broker_;  // where Remote Control connects once it is enabled
+  testing::LocalLlmProvider provider_;  // the model endpoint whose listing is read ("provider")
 };
 
 TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
@@ -144,6 +151,11 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
       {"vantor_host_provider_set", Json{{"llm", nullptr}}},
       {"vantor_house_tool_seating_set", Json{{"request", {{"browser", false}}}}},
       {"vantor_host_chat_turn_stop", Json{{"request", {{"threadId", "chat-a"}}}}},
+      {"vantor_host_chat_turn_cancel_tool", Json{{"request", {{"threadId", "chat-a"}, {"callId", "call-none"}}}}},
+      {"vantor_roduzazed_coding_ready", Json{{"request", {{"ready", true}, {"workspaceRoot", ""}}}}},
+      {"vantor_roduzazed_coding_ready", Json{{"request", {{"ready", false}, {"workspaceRoot", ""}}}}},
+      // A model endpoint's listing: one model with its context and prices, one with only its id.
+      {"vantor_openai_compatible_models", Json{{"endpoint", "provider"}, {"apiKey", "sk-local"}}},
       // The window, its folder and the programs the system opens things with.
       {"vantor_set_window_background", Json{{"hex", "#1b1d22"}}},
       {"vantor_set_window_title", Json{{"title", "ws"}}},
@@ -284,6 +296,7 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
     if (args.contains("cwd")) args["cwd"] = folder_;
     if (args.contains("request") && args["request"].value("chatId", "") == "column") args["request"]["chatId"] = column;
     if (args.contains("config") && args["config"].is_object()) args["config"]["brokerUrl"] = broker_.cli_url();
+    if (args.value("endpoint", "") == "provider") args["endpoint"] = provider_.chat_url();
     if (args.contains("sessionId") && sessions.contains(args["sessionId"].get<std::string>())) {
       args["sessionId"] = sessions[args["sessionId"].get<std::string>()];
     }

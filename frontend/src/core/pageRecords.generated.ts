@@ -709,7 +709,7 @@ export interface PageCommandAnswers {
   readonly vantor_host_turn_reply: unknown;
   readonly vantor_host_turn_ready: null;
   readonly vantor_roduzazed_coding_reply: unknown;
-  readonly vantor_roduzazed_coding_ready: unknown;
+  readonly vantor_roduzazed_coding_ready: null;
   readonly vantor_roduzazed_job_wakes: unknown;
   readonly vantor_roduzazed_snapshot: { readonly jobs: readonly { readonly blocker?: string | null; readonly briefing?: string | null; readonly diskPulse: { readonly addedLines: number; readonly created: number; readonly deleted: number; readonly edited: number; readonly files: number; readonly hasActivity: boolean; readonly removedLines: number; }; readonly finishedAtMs?: number | null; readonly handbackTrigger?: string | null; readonly hasSeal: boolean; readonly id: string; readonly kind: string; readonly liveActor?: string | null; readonly outcomeIntent: string; readonly pauseReason?: string | null; readonly projectFolder: string; readonly receiptMustContain?: string | null; readonly receiptPath?: string | null; readonly rounds: number; readonly runOwner: string; readonly startedAtMs: number; readonly status: string; readonly summary: string; readonly threadId?: string | null; readonly threadIdB?: string | null; readonly usage: { readonly cachedTokens: number; readonly completionTokens: number; readonly cost: number; readonly promptTokens: number; readonly totalTokens: number; readonly wakeCount: number; }; }[]; readonly runningCount: number; };
   readonly vantor_roduzazed_seal_exists: boolean;
@@ -759,7 +759,7 @@ export interface PageCommandAnswers {
   readonly vantor_get_workspace_state: { readonly active: boolean; readonly rootPath: string; };
   readonly vantor_pick_workspace_folder: string;
   readonly vantor_pick_folder_path: string | null;
-  readonly vantor_host_chat_turn_cancel_tool: unknown;
+  readonly vantor_host_chat_turn_cancel_tool: boolean;
   readonly vantor_lane_file_tree: unknown;
   readonly vantor_largest_code_files: unknown;
   readonly vantor_likely_relevant_files: unknown;
@@ -791,7 +791,7 @@ export interface PageCommandAnswers {
   readonly vantor_review_workspace_diffs: string;
   readonly vantor_run_tool: unknown;
   readonly vantor_build_file_tree: unknown;
-  readonly vantor_openai_compatible_models: unknown;
+  readonly vantor_openai_compatible_models: readonly { readonly completionPrice?: number | null; readonly contextLength?: number | null; readonly label: string; readonly promptPrice?: number | null; readonly value: string; }[];
   readonly vantor_llm_side_call: unknown;
   readonly vantor_provider_keys_read: Readonly<Record<string, unknown>>;
   readonly vantor_provider_key_store: null;
@@ -864,6 +864,7 @@ export const PageCommandAnswerSchemas: { readonly [K in PageCommand]?: PageSchem
   vantor_house_tool_seating_set: {"type":"null"},
   vantor_host_provider_set: {"type":"null"},
   vantor_host_turn_ready: {"type":"null"},
+  vantor_roduzazed_coding_ready: {"type":"null"},
   vantor_roduzazed_snapshot: {"additionalProperties":false,"properties":{"jobs":{"items":{"additionalProperties":false,"properties":{"blocker":{"type":"string"},"briefing":{"type":"string"},"diskPulse":{"additionalProperties":false,"properties":{"addedLines":{"type":"integer"},"created":{"type":"integer"},"deleted":{"type":"integer"},"edited":{"type":"integer"},"files":{"type":"integer"},"hasActivity":{"type":"boolean"},"removedLines":{"type":"integer"}},"required":["created","edited","deleted","files","addedLines","removedLines","hasActivity"],"type":"object"},"finishedAtMs":{"type":"integer"},"handbackTrigger":{"type":"string"},"hasSeal":{"type":"boolean"},"id":{"type":"string"},"kind":{"type":"string"},"liveActor":{"type":"string"},"outcomeIntent":{"type":"string"},"pauseReason":{"type":"string"},"projectFolder":{"type":"string"},"receiptMustContain":{"type":"string"},"receiptPath":{"type":"string"},"rounds":{"type":"integer"},"runOwner":{"type":"string"},"startedAtMs":{"type":"integer"},"status":{"type":"string"},"summary":{"type":"string"},"threadId":{"type":"string"},"threadIdB":{"type":"string"},"usage":{"additionalProperties":false,"properties":{"cachedTokens":{"type":"integer"},"completionTokens":{"type":"integer"},"cost":{"type":"number"},"promptTokens":{"type":"integer"},"totalTokens":{"type":"integer"},"wakeCount":{"type":"integer"}},"required":["promptTokens","completionTokens","totalTokens","cachedTokens","wakeCount","cost"],"type":"object"}},"required":["id","status","outcomeIntent","summary","projectFolder","runOwner","kind","rounds","startedAtMs","hasSeal","diskPulse","usage"],"type":"object"},"type":"array"},"runningCount":{"type":"integer"}},"required":["runningCount","jobs"],"type":"object"},
   vantor_roduzazed_seal_exists: {"type":"boolean"},
   vantor_desktop_platform: {"type":"string"},
@@ -908,6 +909,7 @@ export const PageCommandAnswerSchemas: { readonly [K in PageCommand]?: PageSchem
   vantor_get_workspace_state: {"additionalProperties":false,"properties":{"active":{"type":"boolean"},"rootPath":{"type":"string"}},"required":["active","rootPath"],"type":"object"},
   vantor_pick_workspace_folder: {"type":"string"},
   vantor_pick_folder_path: {"type":"string"},
+  vantor_host_chat_turn_cancel_tool: {"type":"boolean"},
   vantor_workspace_tree_generation: {"type":"integer"},
   vantor_read_file: {"type":"string"},
   vantor_read_files: {"items":{"additionalProperties":false,"properties":{"content":{"type":"string"},"error":{"type":"string"},"path":{"type":"string"}},"required":["path"],"type":"object"},"type":"array"},
@@ -930,6 +932,7 @@ export const PageCommandAnswerSchemas: { readonly [K in PageCommand]?: PageSchem
   vantor_read_cli_wrapper: {"type":"string"},
   vantor_command_exists: {"type":"boolean"},
   vantor_review_workspace_diffs: {"type":"string"},
+  vantor_openai_compatible_models: {"items":{"additionalProperties":false,"properties":{"completionPrice":{"type":"number"},"contextLength":{"type":"number"},"label":{"type":"string"},"promptPrice":{"type":"number"},"value":{"type":"string"}},"required":["value","label"],"type":"object"},"type":"array"},
   vantor_provider_keys_read: {"additionalProperties":true,"type":"object"},
   vantor_provider_key_store: {"type":"null"},
   vantor_roduzazed_pause_job: {"type":"integer"},
