@@ -260,6 +260,10 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
       {"vantor_list_terminal_sessions", Json::object()},
       {"vantor_read_terminal_session", Json{{"sessionId", "terminal"}}},
       {"vantor_stop_terminal_session", Json{{"sessionId", "terminal"}}},
+      // A command that ends by itself ("short"): its completion awaited, then its last boundary.
+      {"vantor_execute_command", Json{{"command", "echo done"}, {"workspaceRootPath", ""}}},
+      {"vantor_await_terminal_completion", Json{{"sessionId", "short"}}},
+      {"vantor_await_terminal_boundary", Json{{"sessionId", "short"}}},
       {"vantor_start_cli_wrapper", Json{{"command", "cat"}, {"cwd", ""}}},
       {"vantor_send_cli_wrapper_input", Json{{"sessionId", "cli"}, {"input", "hello\n"}}},
       {"vantor_pump_cli_wrapper", Json{{"sessionId", "cli"}}},
@@ -311,7 +315,9 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
     if (gone) std::filesystem::remove_all(args["path"].get<std::string>());
     if (stashed.empty() && std::string_view(call.name) == "vantor_stash_snippet") stashed = answer.value("id", "");
     if (std::string_view(call.name) == "vantor_start_cli_wrapper" && answer.is_string()) sessions["cli"] = answer.get<std::string>();
-    if (std::string_view(call.name) == "vantor_execute_command") sessions["terminal"] = answer.value("sessionId", "");
+    if (std::string_view(call.name) == "vantor_execute_command") {
+      sessions[call.args["command"] == "cat" ? "terminal" : "short"] = answer.value("sessionId", "");
+    }
     if (answer.is_object() && answer.contains("columns") && !answer["columns"].empty()) column = answer["columns"][0];
     if (answer.is_null() && command->answer.or_null) continue;
     std::string path;

@@ -776,8 +776,8 @@ export interface PageCommandAnswers {
   readonly vantor_list_dir: string;
   readonly vantor_execute_command: { readonly initialStatus: string; readonly sessionId: string; };
   readonly vantor_shell_jail_verdict: { readonly kind: string; readonly paths?: readonly string[] | null; readonly reason?: string | null; };
-  readonly vantor_await_terminal_boundary: unknown;
-  readonly vantor_await_terminal_completion: unknown;
+  readonly vantor_await_terminal_boundary: string;
+  readonly vantor_await_terminal_completion: string;
   readonly vantor_send_terminal_input: string;
   readonly vantor_list_terminal_sessions: readonly { readonly command: string; readonly sessionId: string; readonly status: string; }[];
   readonly vantor_stop_terminal_session: string;
@@ -921,6 +921,8 @@ export const PageCommandAnswerSchemas: { readonly [K in PageCommand]?: PageSchem
   vantor_list_dir: {"type":"string"},
   vantor_execute_command: {"additionalProperties":false,"properties":{"initialStatus":{"type":"string"},"sessionId":{"type":"string"}},"required":["sessionId","initialStatus"],"type":"object"},
   vantor_shell_jail_verdict: {"additionalProperties":false,"properties":{"kind":{"type":"string"},"paths":{"items":{"type":"string"},"type":"array"},"reason":{"type":"string"}},"required":["kind"],"type":"object"},
+  vantor_await_terminal_boundary: {"type":"string"},
+  vantor_await_terminal_completion: {"type":"string"},
   vantor_send_terminal_input: {"type":"string"},
   vantor_list_terminal_sessions: {"items":{"additionalProperties":false,"properties":{"command":{"type":"string"},"sessionId":{"type":"string"},"status":{"type":"string"}},"required":["sessionId","status","command"],"type":"object"},"type":"array"},
   vantor_stop_terminal_session: {"type":"string"},
