@@ -58,6 +58,7 @@
 #include "commands/orchestrator/job_control_commands.h"
 #include "commands/orchestrator/job_start_commands.h"
 #include "commands/orchestrator/lite_commands.h"
+#include "orchestrator/table/job_reports.h"
 #include "orchestrator/table/job_snapshot.h"
 #include "ports/gateway_control.h"
 #include "commands/snippets/snippet_commands.h"
@@ -128,7 +129,8 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_roduzazed_coding_reply", sync_command<Arg<"request", RoduzazedCodingReplyRequest>, &roduzazed_coding_reply>),
     command("vantor_roduzazed_coding_ready", sync_command<Arg<"request", RoduzazedCodingReadyRequest>, &roduzazed_coding_ready>,
             answers<void>),
-    command("vantor_roduzazed_job_wakes", sync_command<Arg<"request", RoduzazedJobWakesRequest>, &roduzazed_job_wakes>),
+    command("vantor_roduzazed_job_wakes", sync_command<Arg<"request", RoduzazedJobWakesRequest>, &roduzazed_job_wakes>,
+            answers<orchestrator::table::OrchestratorJobWakesReport>),
     command("vantor_roduzazed_snapshot", sync_command<NoArgs, &roduzazed_snapshot>,
             answers<orchestrator::table::OrchestratorSnapshot>),
     command("vantor_roduzazed_seal_exists", sync_command<Arg<"request", RoduzazedSealExistsRequest>, &roduzazed_seal_exists>,

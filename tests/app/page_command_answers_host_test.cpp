@@ -139,6 +139,7 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
       {"vantor_roduzazed_seal_exists", Json{{"request", {{"jobId", "job-none"}, {"projectFolder", ""}}}}},
       {"vantor_roduzazed_cancel", Json::object()},
       {"vantor_roduzazed_snapshot", Json::object()},
+      {"vantor_roduzazed_job_wakes", Json{{"request", {{"jobId", "job-none"}}}}},
       {"vantor_workspace_brain_sqlite_exists", Json::object()},
       {"vantor_workspace_blocks_sqlite_exists", Json::object()},
       {"vantor_reset_workspace_brain_cache", Json::object()},
@@ -332,7 +333,7 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
 
 // The Roduzazed table as the page hears it, with a job in it: the snapshot command's answer and every
 // "vantor://roduzazed-changed" payload of a job that ran to its end have the shape the page's record of the
-// table names, while the job is listed and once it has left.
+// table names, while the job is listed and once it has left; and so have the job's wakes.
 class PageRoduzazedTable : public testing::RoduzazedJobTest {};
 
 TEST_F(PageRoduzazedTable, TheSnapshotAndEveryChangeHaveTheTablesShape) {
@@ -358,6 +359,14 @@ TEST_F(PageRoduzazedTable, TheSnapshotAndEveryChangeHaveTheTablesShape) {
     EXPECT_TRUE(fits(payload, schema, path)) << payload.dump() << " at " << path;
   }
   EXPECT_TRUE(listed_the_job);
+  // The wakes of the job that ran, each with what the model was asked and what came of it.
+  const commands::CommandDefinition* wakes_command = listed("vantor_roduzazed_job_wakes");
+  ASSERT_NE(wakes_command, nullptr);
+  ASSERT_NE(wakes_command->answer.schema, nullptr);
+  const Json wakes = answer_value(host().call("vantor_roduzazed_job_wakes", Json{{"request", {{"jobId", job.id}}}}));
+  ASSERT_TRUE(wakes.contains("wakes") && !wakes["wakes"].empty()) << wakes.dump();
+  path.clear();
+  EXPECT_TRUE(fits(wakes, wakes_command->answer.schema(), path)) << wakes.dump() << " at " << path;
 }
 
 }  // namespace
