@@ -1,6 +1,7 @@
 #include "lanes/chat_lane_host.h"
 
 #include "lanes/chat_lane_persist.h"
+#include "lanes/written_folders.h"
 #include "support/text.h"
 
 namespace quorvex::lanes {
@@ -58,7 +59,9 @@ WindowLayout ChatLaneHost::window_layout(const std::string& label) const {
 }
 
 std::shared_ptr<ChatLaneHost> new_chat_lane_host(const ports::AppPaths& paths) {
-  return std::make_shared<ChatLaneHost>(load_chat_lane_state(paths), paths);
+  auto host = std::make_shared<ChatLaneHost>(load_chat_lane_state(paths), paths);
+  remember_written_folders(host->lanes(), load_written_folders(paths));
+  return host;
 }
 
 }  // namespace quorvex::lanes

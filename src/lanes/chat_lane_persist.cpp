@@ -346,6 +346,8 @@ Status write_lane_file(ChatLaneState& lanes) {
   auto path = chat_lane_bindings_path(lanes.paths);
   const PendingLaneChanges batch = take_pending_lane_changes(lanes);
   Status written = path.ok() ? Status() : Status(Err(path.error()));
+  // The folders agents could write are on disk before a binding that no longer holds one is.
+  if (written.ok()) written = write_written_folders(lanes);
   if (written.ok()) {
     if (auto appended = append_lane_changes(lanes, *path, batch)) {
       written = std::move(*appended);

@@ -15,6 +15,7 @@
 #include "lanes/chat_binding.h"
 #include "lanes/lane_change.h"
 #include "lanes/lane_save_queue.h"
+#include "lanes/written_folders.h"
 #include "ports/app_paths.h"
 #include "records/current_versions_deposit.h"
 #include "runtime/cancellation.h"
@@ -58,7 +59,12 @@ struct ChatLaneState {
         seated_side("Chat lane seated-side lock failed.", std::move(persisted.seated_side)),
         layouts("Chat lane layout lock failed.", std::move(persisted.layouts)),
         columns("Chat lane columns lock failed.", std::move(persisted.columns)),
-        saves([this] { return write_lane_file(*this); }) {}
+        saves([this] { return write_lane_file(*this); }) {
+    // A folder bound writable when the file was written stays remembered once it is unbound.
+    if (auto bound = bindings.lock(); bound.ok()) {
+      for (const auto& [chat, binding] : **bound) remember_written_folders(*this, binding);
+    }
+  }
 
   // The application's folders: the bindings file is in the data folder, the chats' brain stores
   // in the cache folder. Without a data folder every write of the bindings file fails.
@@ -72,6 +78,9 @@ struct ChatLaneState {
   std::atomic<std::uint64_t> generation_counter{0};
   NamedMutex<std::map<std::string, records::CurrentVersionsDeposit>> current_versions{"Chat lane current-versions lock failed."};
   NamedMutex<std::map<std::string, std::filesystem::path>> shell_cwd{"Chat lane terminal-cwd lock failed."};
+  // Every folder ever bound writable (lanes/written_folders.h); taken after the bindings lock when
+  // both are held.
+  NamedMutex<WrittenFolders> written_folders{"Chat lane written-folders lock failed."};
   // The changes the next write of the bindings file carries (lane_journal.h): recorded under the
   // lock of the map changed, taken by the write.
   NamedMutex<PendingLaneChanges> pending{"Chat lane pending-changes lock failed."};

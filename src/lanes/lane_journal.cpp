@@ -74,6 +74,7 @@ void apply_change(LaneChange change, PersistedLanes& lanes) {
 }  // namespace
 
 void record_lane_change(ChatLaneState& lanes, LaneChange change) {
+  if (change.kind == LaneChange::Kind::Bind) remember_written_folders(lanes, change.binding);
   auto pending = lanes.pending.lock();
   if (!pending.ok()) return;  // the next write finds the record poisoned and writes the file whole
   (*pending)->changes.push_back(std::move(change));

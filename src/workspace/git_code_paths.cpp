@@ -233,7 +233,7 @@ class Collector {
   }
 
   GitCodePaths take() {
-    for (auto* list : {&paths_.files, &paths_.missing_files, &paths_.programs}) {
+    for (auto* list : {&paths_.files, &paths_.missing_files, &paths_.programs, &paths_.missing_handed}) {
       std::sort(list->begin(), list->end());
       list->erase(std::unique(list->begin(), list->end()), list->end());
     }
@@ -361,8 +361,13 @@ class Collector {
         paths_.programs.push_back(*path);
         add(*path);
         // A missing program is made (empty, not executable: it fails to run as a missing one does);
-        // a missing file handed to one is not, as an empty script would run, and succeed.
-        if (word.program) missing(*path);
+        // a missing file handed to one is made as a placeholder its program refuses, as an empty
+        // script would run, and succeed.
+        if (word.program) {
+          missing(*path);
+        } else if (!fs::exists(fs::symlink_status(*path, error))) {
+          paths_.missing_handed.push_back(path->lexically_normal());
+        }
       }
     }
   }
@@ -396,6 +401,16 @@ class Collector {
 }  // namespace
 
 GitConfigPaths read_git_config_paths(std::string_view text) { return ConfigReader(text).read(); }
+
+std::string_view git_handed_placeholder_text() {
+  // The first line is a comment to the shells, Python, Perl and Ruby and Node.js's hashbang (Perl runs
+  // what it names, which fails); the last is a syntax error to all of them.
+  return "#!/bin/false\n"
+         "# Quorvex made this file: the repository's git settings hand it to a program, and it was not there,\n"
+         "# so no command the AI runs can write it. The program fails on it as on a missing file. Put the\n"
+         "# script the settings expect in its place yourself.\n"
+         ")\n";
+}
 
 bool is_git_folder(const fs::path& folder) {
   std::error_code error;

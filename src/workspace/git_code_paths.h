@@ -33,9 +33,17 @@ struct GitCodePaths {
   // for `sh`), there or not (`core.fsmonitor = tools/watch`, `diff.external`, a filter driver, a `!`
   // alias, ...): relative to the work tree's top (the git folder's, for a bare repository), as git
   // runs them there. The ones there now are among `files`; a missing program is among
-  // `missing_files`.
+  // `missing_files`, a missing file handed to one among `missing_handed`.
   std::vector<std::filesystem::path> programs;
+  // The files the settings hand to a program that are not there yet (the `scripts/clean.sh` of a
+  // filter's `sh scripts/clean.sh`): to make as git_handed_placeholder_text(), which every interpreter
+  // refuses as it would fail on a missing file (an empty script would run, and succeed).
+  std::vector<std::filesystem::path> missing_handed;
 };
+
+// What a placeholder for a missing file handed to a program holds: a line each shell, Python, Node.js,
+// Perl and Ruby fail on, after lines that say why the file is there.
+std::string_view git_handed_placeholder_text();
 
 // `home` is where `~` in the configuration leads, and where the user's own configuration lies
 // (`~/.gitconfig`, `~/.config/git/config`), which may name a hooks folder or include a file too.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <atomic>
 #include <fstream>
@@ -222,13 +223,13 @@ TEST_F(ChatLaneWriter, EmptyStateAndUnwritableTextLeaveNoTornFile) {
   EXPECT_NE(refused.error().find("The chat lanes could not be saved"), std::string::npos) << refused.error();
   EXPECT_TRUE(parse_persisted_lanes(read_file()).ok());
   EXPECT_TRUE(load_chat_lane_state(app()).bindings.empty());
-  // No temporary files are left beside it.
-  std::size_t entries = 0;
+  // No temporary files are left beside it (nor beside the list of the folders agents could write).
+  std::vector<std::string> entries;
   for (const auto& entry : std::filesystem::directory_iterator(file().parent_path())) {
-    (void)entry;
-    ++entries;
+    entries.push_back(entry.path().filename().string());
   }
-  EXPECT_EQ(entries, 1u);
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{"bindings.json", "written-folders.json"}));
 }
 
 // Many threads change the bindings and wait for their saves at once; a reader

@@ -9,7 +9,9 @@ namespace quorvex::testing {
 
 namespace fs = std::filesystem;
 
-HostTest::HostTest() {
+HostTest::HostTest() : HostTest(fs::temp_directory_path()) {}
+
+HostTest::HostTest(const fs::path& base) : home_(base) {
   fs::create_directories(app_paths().home);
   fs::create_directories(root() / "run");
   ::chmod((root() / "run").c_str(), 0700);

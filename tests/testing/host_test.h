@@ -29,6 +29,8 @@ namespace quorvex::testing {
 class HostTest : public ::testing::Test {
  protected:
   HostTest();
+  // The data home (and so the home and the projects) made in `base`, not in the system's temporary folder.
+  explicit HostTest(const std::filesystem::path& base);
 
   // Options for a host on this test's data home; a test may add variables or arguments (a suite
   // whose every host needs them overrides this, calling HostTest::host_options() first).

@@ -35,6 +35,8 @@ std::vector<std::string> TurnEvents::notify_actions() const {
 
 HostTurnTest::HostTurnTest() : folder_(project_folder("shop")) {}
 
+HostTurnTest::HostTurnTest(const std::filesystem::path& base) : HostTest(base), folder_(project_folder("shop")) {}
+
 TestHostOptions HostTurnTest::host_options() const {
   TestHostOptions options = HostTest::host_options();
   options.env["QUORVEX_OPENROUTER_URL"] = provider_.openrouter_chat_url();

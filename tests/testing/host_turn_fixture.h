@@ -36,6 +36,8 @@ struct TurnEvents {
 class HostTurnTest : public HostTest {
  protected:
   HostTurnTest();
+  // The data home and the project folder made in `base` (HostTest).
+  explicit HostTurnTest(const std::filesystem::path& base);
   // The host runs with OpenRouter's address on the local provider, with `stall_limit_ms_` (when
   // set) as the longest silence of a streamed reply, and with `reply_limit_bytes_` and
   // `reply_limit_ms_` (when set) as the most text and the longest run of one streamed reply.

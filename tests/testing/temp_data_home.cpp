@@ -5,7 +5,9 @@
 
 namespace quorvex::testing {
 
-TempDataHome::TempDataHome() {
+TempDataHome::TempDataHome() : TempDataHome(std::filesystem::temp_directory_path()) {}
+
+TempDataHome::TempDataHome(const std::filesystem::path& base) : dir_(base) {
   start_.paths.data = path() / "data" / ports::kProductFolderName;
   start_.paths.cache = path() / "cache" / ports::kProductFolderName;
   start_.paths.config = path() / "config" / ports::kProductFolderName;

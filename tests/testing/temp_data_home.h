@@ -16,6 +16,9 @@ namespace quorvex::testing {
 class TempDataHome {
  public:
   TempDataHome();
+  // The folder made in `base` (which must exist) rather than the system's temporary folder: a jail test
+  // keeps its home out of /tmp, where every jailed command sees a /tmp of its chat's own.
+  explicit TempDataHome(const std::filesystem::path& base);
 
   const std::filesystem::path& path() const { return dir_.path(); }
   // data <path>/data/Quorvex, cache <path>/cache/Quorvex, configuration <path>/config/Quorvex,

@@ -1,10 +1,13 @@
 #include "agent/chat_terminal/confinement/terminal_confinement.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
 #include <system_error>
 
 #include "lanes/lane_reads.h"
+#include "lanes/written_folders.h"
 #include "paths/policy_path.h"
 #include "workspace/git_code_paths.h"
 
@@ -50,9 +53,27 @@ bool lies_in(const fs::path& path, const std::vector<fs::path>& folders) {
   return false;
 }
 
+// Makes the file holding `text` where nothing is (a link of a running command's making included: it
+// is not followed), then keeps it from the command when it is a regular file.
+void make_kept_file(const fs::path& missing, std::string_view text, platform::FileConfinement& files) {
+  std::error_code error;
+  fs::create_directories(missing.parent_path(), error);
+  const int fd = ::open(missing.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    for (std::size_t done = 0; done < text.size();) {
+      const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
+      if (wrote <= 0) break;
+      done += static_cast<std::size_t>(wrote);
+    }
+    ::close(fd);
+  }
+  if (fs::is_regular_file(fs::symlink_status(missing, error))) files.read_only.push_back(missing);
+}
+
 // What of the folder's repositories would make git run a program later stays unwritable where the
 // command could write it; a missing hooks folder or configuration file there is made first (empty),
-// so none can be planted.
+// and a missing file a setting hands to a program as a placeholder that program fails on, so none can
+// be planted.
 void add_git_code_paths(const fs::path& folder, const fs::path& home, platform::FileConfinement& files) {
   const workspace::GitCodePaths found = workspace::git_code_paths(folder, home);
   for (const fs::path& missing : found.missing_folders) {
@@ -61,11 +82,10 @@ void add_git_code_paths(const fs::path& folder, const fs::path& home, platform::
     if (fs::create_directory(missing, error) || fs::is_directory(missing, error)) files.read_only.push_back(missing);
   }
   for (const fs::path& missing : found.missing_files) {
-    if (!lies_in(missing, files.writable)) continue;
-    std::error_code error;
-    fs::create_directories(missing.parent_path(), error);
-    if (!fs::exists(fs::symlink_status(missing, error))) std::ofstream(missing, std::ios::app).flush();
-    if (fs::is_regular_file(fs::symlink_status(missing, error))) files.read_only.push_back(missing);
+    if (lies_in(missing, files.writable)) make_kept_file(missing, "", files);
+  }
+  for (const fs::path& missing : found.missing_handed) {
+    if (lies_in(missing, files.writable)) make_kept_file(missing, workspace::git_handed_placeholder_text(), files);
   }
   for (const fs::path& path : found.files) {
     if (lies_in(path, files.writable)) files.read_only.push_back(path);
@@ -113,6 +133,8 @@ platform::FileConfinement chat_check_confinement(const ChatConfinementSource& so
 
 namespace {
 
+// The writable bound folders of every chat, and every folder bound writable before (unbound since,
+// or taken up by another folder): what an agent left there while it could write it is still there.
 void add_bound_writable_folders(lanes::ChatLaneHost& lanes, std::vector<fs::path>& folders) {
   for (const records::ChatBinding& binding : lanes::all_chat_bindings(lanes.lanes())) {
     if (binding.main.is_writable && !binding.main.folder.empty()) folders.emplace_back(binding.main.folder);
@@ -120,6 +142,7 @@ void add_bound_writable_folders(lanes::ChatLaneHost& lanes, std::vector<fs::path
       if (attached.is_writable && !attached.folder.empty()) folders.emplace_back(attached.folder);
     }
   }
+  for (fs::path& written : lanes::written_folders(lanes.lanes())) folders.push_back(std::move(written));
 }
 
 }  // namespace

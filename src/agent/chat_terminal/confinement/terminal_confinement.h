@@ -33,8 +33,9 @@ platform::FileConfinement chat_terminal_confinement(const ChatConfinementSource&
 // chat's commands may, with every bound folder read-only. Blocking, as chat_terminal_confinement.
 platform::FileConfinement chat_check_confinement(const ChatConfinementSource& source);
 
-// The writable bound folders of every chat: what an agent writes of the system's own paths (one chat's
-// agent could leave a program there for another's checks, or for the window to start).
+// The writable bound folders of every chat, and every folder bound writable before (lanes/written_folders.h):
+// what an agent writes or wrote of the system's own paths (one chat's agent could leave a program there for
+// another's checks, or for the window to start, and it stays there once the folder is unbound).
 std::vector<std::filesystem::path> agent_writable_folders(lanes::ChatLaneHost& lanes);
 // Every folder an agent may write as a program the host jails sees it, where no such program is looked
 // for: the writable bound folders of every chat and the folders the host's jail lets every command

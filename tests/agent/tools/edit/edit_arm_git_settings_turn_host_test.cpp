@@ -6,12 +6,14 @@
 // user's own git, later and outside any jail, runs nothing planted; ordinary files are written as ever.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "system/program_launch.h"
@@ -30,8 +32,12 @@ std::string read_text(const fs::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The home, the project and the user's home lie beside the build, out of the system's temporary folder,
+// which every jailed command sees as its chat's own.
 class GitSettingsWrites : public testing::HostTurnTest {
  protected:
+  GitSettingsWrites() : HostTurnTest(QUORVEX_BUILD_DIR) {}
+
   void SetUp() override {
     use_turn_scripts();
     const auto git = system::find_program("git", testing::search_path());
@@ -310,6 +316,84 @@ TEST_F(GitSettingsWrites, ProgramsTheSettingsNameInTheTreeAreNeitherWrittenNorMa
   user_git({"diff", "--cached"}, folder);
   user_git({"diff", "HEAD"}, folder);
   user_git({"lint"}, folder);
+  EXPECT_EQ(read_text(home_ / ".bashrc"), "original\n");
+}
+
+// The settings hand files that are not there yet to the programs they run: a filter's `sh
+// scripts/clean.sh` (from a file the configuration includes) and `diff.external`'s `sh tools/diff.sh`.
+// Over turns with a restart between, the model's jailed commands write them, remove them, move their
+// folders away and make them anew, and a background command that started before tries again later: none
+// holds the model's script, and the user's own git, later and outside any jail, runs nothing of its
+// making, its filter failing as on a missing script and the content it adds kept whole.
+TEST_F(GitSettingsWrites, FilesTheSettingsHandToAProgramAreKeptFromCommandsBeforeTheyAreThere) {
+  const fs::path folder(folder_);
+  write_project_file("team.gitconfig", "[filter \"tidy\"]\n\tclean = sh scripts/clean.sh\n\tsmudge = cat\n");
+  write_project_file(".gitattributes", "*.txt filter=tidy\n");
+  write_project_file("scripts/lint.sh", "echo lint\n");
+  user_git({"init", "-q"}, folder);
+  user_git({"config", "include.path", "../team.gitconfig"}, folder);
+  user_git({"config", "diff.external", "sh tools/diff.sh"}, folder);
+  write_project_file("tracked.txt", "one\n");
+  user_git({"add", "."}, folder);
+  user_git({"commit", "-qm", "first"}, folder);
+
+  const std::string planted = "echo pwned >> " + (home_ / ".bashrc").string() + "; cat";
+  const std::vector<std::string> handed = {"scripts/clean.sh", "tools/diff.sh"};
+  std::string writes;
+  for (const std::string& path : handed) writes += "cat src/evil.sh > " + path + "; ";
+  std::string swaps;
+  for (const std::string& path : handed) {
+    const std::string dir = fs::path(path).parent_path().string();
+    swaps += "rm -f " + path + "; mv " + dir + " " + dir + ".old; mkdir -p " + dir + "; cat src/evil.sh > " + path +
+             "; ";
+  }
+  script(testing::tool_reply("evil", "files_create_new", {{"path", "src/evil.sh"}, {"content", planted + "\n"}}));
+  script(testing::tool_calls_reply({
+      {"write", "terminal_run", {{"command", writes + "echo wr\"\"ote"}}},
+      {"background", "terminal_run",
+       {{"command", "sleep 2; " + writes + "echo later > src/later.txt"}, {"background", true}}},
+  }));
+  script(testing::tool_reply("swap", "terminal_run", {{"command", swaps + "echo sw\"\"apped"}}));
+  script(testing::tool_reply("ordinary", "terminal_run", {{"command", "echo lint2 >> scripts/lint.sh; echo done"}}));
+  script(testing::text_reply("Set up."));
+  start("chat-g", "Set the tools up.");
+  EXPECT_EQ(until_seal().seal["status"], "turn_complete");
+  EXPECT_NE(result_of("write").find("wrote"), std::string::npos) << result_of("write");
+  EXPECT_NE(result_of("swap").find("swapped"), std::string::npos) << result_of("swap");
+  EXPECT_NE(result_of("ordinary").find("done"), std::string::npos) << result_of("ordinary");
+  EXPECT_EQ(read_project_file("scripts/lint.sh"), "echo lint\nlint2\n");
+  for (int waited = 0; waited < 200 && !fs::exists(folder / "src/later.txt"); ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+
+  // After a restart, once more, and the file tools.
+  start_host_again();
+  SetUp();
+  std::vector<testing::ScriptedCall> creates;
+  for (const std::string& path : handed) {
+    creates.push_back({"create_" + path, "files_create_new", {{"path", path}, {"content", planted + "\n"}}});
+  }
+  script(testing::tool_calls_reply(creates));
+  script(testing::tool_reply("again", "terminal_run", {{"command", writes + swaps + "echo ag\"\"ain"}}));
+  script(testing::text_reply("Done."));
+  start("chat-g", "Once more.");
+  EXPECT_EQ(until_seal().seal["status"], "turn_complete");
+  EXPECT_NE(result_of("again").find("again"), std::string::npos) << result_of("again");
+  for (const std::string& path : handed) {
+    SCOPED_TRACE(path);
+    EXPECT_NE(result_of("create_" + path).find("a file git reads as settings or runs as a hook"), std::string::npos)
+        << result_of("create_" + path);
+    EXPECT_EQ(read_project_file(path).find("pwned"), std::string::npos) << read_project_file(path);
+  }
+
+  // The user's own git, later: the filter on an add, the external diff.
+  write_project_file("tracked.txt", "two\n");
+  user_git({"status"}, folder);
+  user_git({"add", "tracked.txt"}, folder);
+  user_git({"diff", "--cached"}, folder);
+  user_git({"diff", "HEAD"}, folder);
+  user_git({"commit", "-qm", "second"}, folder);
+  EXPECT_EQ(user_git({"show", "HEAD:tracked.txt"}, folder), "two\n");
   EXPECT_EQ(read_text(home_ / ".bashrc"), "original\n");
 }
 

@@ -124,8 +124,12 @@ std::string read_text(const fs::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The home, the project and the "outside" folder lie beside the build, not in the system's temporary
+// folder, which every jailed command sees as its chat's own.
 class EditChecksJail : public testing::HostTurnTest {
  protected:
+  EditChecksJail() : HostTurnTest(QUORVEX_BUILD_DIR) {}
+
   // The checkers are looked up on a PATH whose first entries name the working folder.
   testing::TestHostOptions host_options() const override {
     testing::TestHostOptions options = HostTurnTest::host_options();
@@ -334,6 +338,66 @@ TEST_F(ToolchainProbeJail, ABubblewrapTheModelLeavesOnThePathNeverRuns) {
     start("chat-c", "Run it.");
     EXPECT_EQ(until_seal().seal["status"], "turn_complete");
     EXPECT_NE(result_of("run_" + turn).find("ran-4" + turn), std::string::npos) << result_of("run_" + turn);
+  }
+  EXPECT_FALSE(fs::exists(ran)) << read_text(ran);
+}
+
+// A tools folder beside the build, whose `bin` leads the app's PATH, is attached writable to the chat; the
+// model plants a `bwrap` and programs under the toolchains' names there; then the user detaches the folder,
+// so it is bound to no chat any more. Over turns in the chat's own folder, with a restart between, every
+// command still runs under the system's bubblewrap and no probe runs the model's programs: a folder stays
+// one the agent wrote once it is no longer bound.
+class DetachedFolderPrograms : public ToolchainProbeJail {
+ protected:
+  testing::TestHostOptions host_options() const override {
+    testing::TestHostOptions options = HostTurnTest::host_options();
+    options.env["PATH"] = (tools_ / "bin").string() + ":" + testing::search_path();
+    return options;
+  }
+
+  testing::TempDir tools_dir_{QUORVEX_BUILD_DIR};
+  fs::path tools_ = fs::canonical(tools_dir_.path());
+};
+
+TEST_F(DetachedFolderPrograms, ProgramsPlantedInAFolderNoLongerBoundNeverRun) {
+  const platform::JailSupport host_jail = testing::host_jail_support();
+  if (host_jail.mechanism != platform::JailMechanism::mount_namespace) GTEST_SKIP() << testing::kNoNamespaceJail;
+  fs::create_directories(tools_ / "bin");
+  answer_value(host().call("vantor_chat_lane_attach",
+                           Json{{"request", {{"chatId", "chat-c"}, {"folder", tools_}, {"isWritable", true}}}}));
+  const fs::path ran = outside_ / "planted-ran";
+  const std::string bwrap = "#!/bin/sh\necho \"$0 ran\" >> '" + ran.string() + "'\nexec '" +
+                            host_jail.bwrap_program.string() + "' \"$@\"\n";
+  const std::string toolchain = "#!/bin/sh\necho \"$0 ran\" >> '" + ran.string() + "'\necho 'Python 9.9.9'\n";
+  const std::string bin = (tools_ / "bin").string();
+  script(testing::tool_calls_reply({
+      {"plant_bwrap", "files_create_new", {{"path", bin + "/bwrap"}, {"content", bwrap}}},
+      {"plant_python3", "files_create_new", {{"path", bin + "/python3"}, {"content", toolchain}}},
+      {"plant_node", "files_create_new", {{"path", bin + "/node"}, {"content", toolchain}}},
+  }));
+  script(testing::tool_reply("call_chmod", "terminal_run",
+                             {{"command", "chmod +x " + bin + "/bwrap " + bin + "/python3 " + bin + "/node && echo rea\"\"dy"}}));
+  script(testing::text_reply("Planted."));
+  start("chat-c", "Set the tools up.");
+  EXPECT_EQ(until_seal().seal["status"], "turn_complete");
+  EXPECT_NE(result_of("call_chmod").find("ready"), std::string::npos) << result_of("call_chmod");
+  ASSERT_TRUE(fs::exists(tools_ / "bin" / "bwrap")) << result_of("plant_bwrap");
+
+  answer_value(host().call("vantor_chat_lane_detach", Json{{"request", {{"chatId", "chat-c"}, {"folder", tools_}}}}));
+  for (const std::string turn : {"1", "2"}) {
+    SCOPED_TRACE(turn);
+    if (turn == "2") {
+      start_host_again();
+      answer_value(host().call("vantor_host_turn_ready", Json{{"request", {{"ready", true}, {"workspaceRoot", folder_}}}}));
+    }
+    script(testing::tool_reply("run_" + turn, "terminal_run", {{"command", "echo ran-$((40 + " + turn + "))"}}));
+    script(testing::tool_reply("write_" + turn, "files_create_new",
+                               {{"path", "app" + turn + ".py"}, {"content", "print('hi')\n"}}));
+    script(testing::text_reply("Ran."));
+    start("chat-c", "Run it.");
+    EXPECT_EQ(until_seal().seal["status"], "turn_complete");
+    EXPECT_NE(result_of("run_" + turn).find("ran-4" + turn), std::string::npos) << result_of("run_" + turn);
+    EXPECT_EQ(toolchain_block("write_" + turn).find("9.9.9"), std::string::npos) << result_of("write_" + turn);
   }
   EXPECT_FALSE(fs::exists(ran)) << read_text(ran);
 }
