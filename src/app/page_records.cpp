@@ -36,17 +36,17 @@ std::vector<records::PageCommand> page_commands() {
 
 std::string page_records_typescript() {
   records::PageTypeScript module("scripts/generate-page-records");
-  module.add<tools::EditApprovalAsk>(
+  module.add_head<tools::EditApprovalAsk>(
       "EditApprovalAsk", "The body of a \"host_turn_file_edit_approval\" request: the edit the window is asked to approve.");
   module.add<tools::HostTurnRequestEvent>(
       "HostTurnRequestEvent", "A \"vantor://host-turn-request\" event: what a turn asks of the window, answered under its id.");
   module.add<feed::HostTurnNotify>(
       "HostTurnNotify", "A \"vantor://host-turn-notify\" event: a turn's notice to the window and its body.");
-  module.add<feed::FeedEnvelope>(
+  module.add_head<feed::FeedEnvelope>(
       "FeedEnvelope", "Who a \"vantor://host-turn-feed\" record belongs to: every member but its delta and settings.");
-  module.add<feed::HostTurnContextHead>(
+  module.add_head<feed::HostTurnContextHead>(
       "HostTurnContextHead", "The head of a host-turn notice's body: the job, the chat and how the turn is driven.");
-  module.add<tools::TurnRequestMetadata>(
+  module.add_head<tools::TurnRequestMetadata>(
       "TurnRequestMetadata", "What a host-turn request's body starts from: the turn's head, ids and the reply it runs.");
   module.add<feed::TextDelta>("TextDelta", "A feed delta of reasoning or reply text, whole or a fragment.");
   module.add<feed::RevealFrameDelta>(

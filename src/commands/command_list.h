@@ -26,6 +26,7 @@
 #include "desk/side_chats.h"
 #include "desk/workspace_open.h"
 #include "lanes/lane_reads.h"
+#include "llm/model_list.h"
 #include "records/chat_lane_records.h"
 #include "records/command_request_records.h"
 #include "records/host_turn_records.h"
@@ -57,6 +58,7 @@
 #include "commands/orchestrator/job_control_commands.h"
 #include "commands/orchestrator/job_start_commands.h"
 #include "commands/orchestrator/lite_commands.h"
+#include "orchestrator/table/job_reports.h"
 #include "orchestrator/table/job_snapshot.h"
 #include "ports/gateway_control.h"
 #include "commands/snippets/snippet_commands.h"
@@ -125,8 +127,10 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_host_turn_ready", sync_command<Arg<"request", HostTurnReadyRequest>, &host_turn_ready>,
             answers<void>),
     command("vantor_roduzazed_coding_reply", sync_command<Arg<"request", RoduzazedCodingReplyRequest>, &roduzazed_coding_reply>),
-    command("vantor_roduzazed_coding_ready", sync_command<Arg<"request", RoduzazedCodingReadyRequest>, &roduzazed_coding_ready>),
-    command("vantor_roduzazed_job_wakes", sync_command<Arg<"request", RoduzazedJobWakesRequest>, &roduzazed_job_wakes>),
+    command("vantor_roduzazed_coding_ready", sync_command<Arg<"request", RoduzazedCodingReadyRequest>, &roduzazed_coding_ready>,
+            answers<void>),
+    command("vantor_roduzazed_job_wakes", sync_command<Arg<"request", RoduzazedJobWakesRequest>, &roduzazed_job_wakes>,
+            answers<orchestrator::table::OrchestratorJobWakesReport>),
     command("vantor_roduzazed_snapshot", sync_command<NoArgs, &roduzazed_snapshot>,
             answers<orchestrator::table::OrchestratorSnapshot>),
     command("vantor_roduzazed_seal_exists", sync_command<Arg<"request", RoduzazedSealExistsRequest>, &roduzazed_seal_exists>,
@@ -231,7 +235,8 @@ inline constexpr CommandDefinition kCommands[] = {
             answers<std::optional<std::string>>),
     // Handled by the invoke handler itself
     command("vantor_host_chat_turn_cancel_tool",
-            inline_command<Arg<"request", HostChatTurnCancelToolRequest>, &host_chat_turn_cancel_tool>),
+            inline_command<Arg<"request", HostChatTurnCancelToolRequest>, &host_chat_turn_cancel_tool>,
+            answers<bool>),
     // Workspace files and terminals
     command("vantor_lane_file_tree", task_command<Arg<"threadId", OptionalText>, &lane_file_tree>),
     command("vantor_largest_code_files",
@@ -262,9 +267,11 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_shell_jail_verdict", task_command<ShellJailVerdictArgs, &shell_jail_verdict>,
             answers<JailVerdict>),
     command("vantor_await_terminal_boundary",
-            task_command<Arg<"sessionId", Text>, &await_terminal_boundary, kWindow>),
+            task_command<Arg<"sessionId", Text>, &await_terminal_boundary, kWindow>,
+            answers<std::string>),
     command("vantor_await_terminal_completion",
-            task_command<Arg<"sessionId", Text>, &await_terminal_completion, kWindow>),
+            task_command<Arg<"sessionId", Text>, &await_terminal_completion, kWindow>,
+            answers<std::string>),
     command("vantor_send_terminal_input", task_command<SessionInputArgs, &send_terminal_input, kWindow>,
             answers<std::string>),
     command("vantor_list_terminal_sessions", task_command<NoArgs, &list_terminal_sessions, kWindow>,
@@ -292,7 +299,8 @@ inline constexpr CommandDefinition kCommands[] = {
             answers<std::string>),
     command("vantor_run_tool", task_command<RunToolArgs, &run_tool>),
     command("vantor_build_file_tree", task_command<Arg<"folder", OptionalText>, &build_file_tree>),
-    command("vantor_openai_compatible_models", task_command<ModelListArgs, &openai_compatible_models>),
+    command("vantor_openai_compatible_models", task_command<ModelListArgs, &openai_compatible_models>,
+            answers<std::vector<llm::ModelCatalogEntry>>),
     command("vantor_llm_side_call", task_command<Arg<"request", LlmSideCallRequest>, &llm_side_call>),
     command("vantor_provider_keys_read", task_command<NoArgs, &provider_keys_read>,
             answers<std::map<std::string, std::string>>),

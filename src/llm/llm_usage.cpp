@@ -1,5 +1,7 @@
 #include "llm/llm_usage.h"
 
+#include "records/codec.h"
+
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -88,6 +90,16 @@ Json llm_usage_json(const LlmUsage& usage) {
   out["cachedTokens"] = usage.cached_tokens;
   out["cost"] = finite_number(usage.cost);
   return out;
+}
+
+const records::RecordDescription<LlmUsage>& describe(records::Tag<LlmUsage>) {
+  static const auto description = records::RecordDescription<LlmUsage>("LlmUsage")
+                                      .required("promptTokens", &LlmUsage::prompt_tokens)
+                                      .required("completionTokens", &LlmUsage::completion_tokens)
+                                      .required("totalTokens", &LlmUsage::total_tokens)
+                                      .defaulted("cachedTokens", &LlmUsage::cached_tokens)
+                                      .defaulted("cost", &LlmUsage::cost);
+  return description;
 }
 
 }  // namespace quorvex::llm

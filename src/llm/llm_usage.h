@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "records/description.h"
 #include "support/json.h"
 
 namespace quorvex::llm {
@@ -31,5 +32,8 @@ void add_llm_usage(LlmUsage& total, const LlmUsage& more);
 
 // {"cachedTokens", "completionTokens", "cost", "promptTokens", "totalTokens"}.
 Json llm_usage_json(const LlmUsage& usage);
+// Those keys, as a seal file keeps them and the page's generated types show them: the three token totals
+// required on reading, `cachedTokens` and `cost` defaulting to 0.
+const records::RecordDescription<LlmUsage>& describe(records::Tag<LlmUsage>);
 
 }  // namespace quorvex::llm

@@ -1,5 +1,7 @@
 #include "llm/model_list.h"
 
+#include "records/codec.h"
+
 #include <algorithm>
 #include <charconv>
 #include <limits>
@@ -122,6 +124,17 @@ OrderedJson model_catalog_entry_json(const ModelCatalogEntry& entry) {
 }
 
 void to_json(OrderedJson& out, const ModelCatalogEntry& entry) { out = model_catalog_entry_json(entry); }
+
+const records::RecordDescription<ModelCatalogEntry>& describe(records::Tag<ModelCatalogEntry>) {
+  using R = ModelCatalogEntry;
+  static const auto description = records::RecordDescription<R>("ModelCatalogEntry")
+                                      .required("value", &R::value)
+                                      .required("label", &R::label)
+                                      .optional("contextLength", &R::context_length)
+                                      .optional("promptPrice", &R::prompt_price)
+                                      .optional("completionPrice", &R::completion_price);
+  return description;
+}
 
 std::optional<std::string> models_url(std::string_view base_url) {
   std::string_view base = trim_white_space(base_url);

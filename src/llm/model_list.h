@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "records/description.h"
 #include "support/json.h"
 
 namespace quorvex::llm {
@@ -30,6 +31,8 @@ struct ModelCatalogEntry {
 // when known)}.
 OrderedJson model_catalog_entry_json(const ModelCatalogEntry& entry);
 void to_json(OrderedJson& out, const ModelCatalogEntry& entry);
+// The keys model_catalog_entry_json writes, described for the page's generated types.
+const records::RecordDescription<ModelCatalogEntry>& describe(records::Tag<ModelCatalogEntry>);
 
 using ModelPricing = std::pair<double, double>;  // per prompt token, per completion token
 

@@ -48,16 +48,21 @@ class PageTypeScript {
   // The module's head: what generated it, and the import of the reader.
   explicit PageTypeScript(std::string generated_by);
 
+  // A record that is the whole payload: its reader refuses, in a page that is not a production build, a
+  // payload with a key the record does not name.
   template <DescribedRecord T>
   void add(std::string_view name, std::string_view what) {
-    const auto& description = describe(Tag<T>{});
-    std::vector<PageField> fields;
-    // Each field as its own type is written, whatever a schema offers it as.
-    for (const auto& field : description.fields()) {
-      fields.push_back(PageField{field.key, field.offered.of_own_type({}).value_schema(), field.presence});
-    }
-    add_record(name, what, json_schema(description), fields);
+    add_described<T>(name, what, Keys::kClosed);
   }
+
+  // A record that is the head of a larger body (the rest is another record's, or the turn's ids): its reader
+  // leaves keys it does not name alone.
+  template <DescribedRecord T>
+  void add_head(std::string_view name, std::string_view what) {
+    add_described<T>(name, what, Keys::kOpen);
+  }
+
+  enum class Keys { kClosed, kOpen };
 
   void add_record(std::string_view name, std::string_view what, const Json& schema,
                   const std::vector<PageField>& fields);
@@ -69,6 +74,19 @@ class PageTypeScript {
   std::string text() const { return text_; }
 
  private:
+  template <DescribedRecord T>
+  void add_described(std::string_view name, std::string_view what, Keys keys) {
+    const auto& description = describe(Tag<T>{});
+    std::vector<PageField> fields;
+    // Each field as its own type is written, whatever a schema offers it as.
+    for (const auto& field : description.fields()) {
+      fields.push_back(PageField{field.key, field.offered.of_own_type({}).value_schema(), field.presence});
+    }
+    Json schema = json_schema(description);
+    if (keys == Keys::kOpen) schema["additionalProperties"] = true;
+    add_record(name, what, schema, fields);
+  }
+
   std::string text_;
 };
 

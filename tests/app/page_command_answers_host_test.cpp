@@ -17,6 +17,7 @@
 #include "system/stub_program.h"
 #include "testing/host_test.h"
 #include "testing/roduzazed_job_fixture.h"
+#include "testing/local_llm_provider.h"
 #include "testing/test_broker.h"
 
 namespace quorvex::app {
@@ -78,6 +79,11 @@ class PageCommandAnswers : public testing::HostTest {
  protected:
   void SetUp() override {
     folder_ = project_folder("ws");
+    provider_.set_models(Json{{"data", Json::array({Json{{"id", "vendor/large"},
+                                                          {"name", "Large"},
+                                                          {"context_length", 128000},
+                                                          {"pricing", {{"prompt", "0.000002"}, {"completion", "0.000008"}}}},
+                                                     Json{{"id", "vendor/small"}}})}});
     std::ofstream(std::filesystem::path(folder_) / "notes.md") << "# Notes\n";
     for (const char* name : {"xdg-open", "x-terminal-emulator", "zed"}) {
       system::write_recording_stub(bin(), name, root() / ("record-" + std::string(name)));
@@ -93,6 +99,7 @@ class PageCommandAnswers : public testing::HostTest {
   std::filesystem::path bin() const { return root() / "bin"; }
   std::string folder_;
   testing::TestBroker broker_;  // where Remote Control connects once it is enabled
+  testing::LocalLlmProvider provider_;  // the model endpoint whose listing is read ("provider")
 };
 
 TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
@@ -132,6 +139,7 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
       {"vantor_roduzazed_seal_exists", Json{{"request", {{"jobId", "job-none"}, {"projectFolder", ""}}}}},
       {"vantor_roduzazed_cancel", Json::object()},
       {"vantor_roduzazed_snapshot", Json::object()},
+      {"vantor_roduzazed_job_wakes", Json{{"request", {{"jobId", "job-none"}}}}},
       {"vantor_workspace_brain_sqlite_exists", Json::object()},
       {"vantor_workspace_blocks_sqlite_exists", Json::object()},
       {"vantor_reset_workspace_brain_cache", Json::object()},
@@ -144,6 +152,11 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
       {"vantor_host_provider_set", Json{{"llm", nullptr}}},
       {"vantor_house_tool_seating_set", Json{{"request", {{"browser", false}}}}},
       {"vantor_host_chat_turn_stop", Json{{"request", {{"threadId", "chat-a"}}}}},
+      {"vantor_host_chat_turn_cancel_tool", Json{{"request", {{"threadId", "chat-a"}, {"callId", "call-none"}}}}},
+      {"vantor_roduzazed_coding_ready", Json{{"request", {{"ready", true}, {"workspaceRoot", ""}}}}},
+      {"vantor_roduzazed_coding_ready", Json{{"request", {{"ready", false}, {"workspaceRoot", ""}}}}},
+      // A model endpoint's listing: one model with its context and prices, one with only its id.
+      {"vantor_openai_compatible_models", Json{{"endpoint", "provider"}, {"apiKey", "sk-local"}}},
       // The window, its folder and the programs the system opens things with.
       {"vantor_set_window_background", Json{{"hex", "#1b1d22"}}},
       {"vantor_set_window_title", Json{{"title", "ws"}}},
@@ -248,6 +261,10 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
       {"vantor_list_terminal_sessions", Json::object()},
       {"vantor_read_terminal_session", Json{{"sessionId", "terminal"}}},
       {"vantor_stop_terminal_session", Json{{"sessionId", "terminal"}}},
+      // A command that ends by itself ("short"): its completion awaited, then its last boundary.
+      {"vantor_execute_command", Json{{"command", "echo done"}, {"workspaceRootPath", ""}}},
+      {"vantor_await_terminal_completion", Json{{"sessionId", "short"}}},
+      {"vantor_await_terminal_boundary", Json{{"sessionId", "short"}}},
       {"vantor_start_cli_wrapper", Json{{"command", "cat"}, {"cwd", ""}}},
       {"vantor_send_cli_wrapper_input", Json{{"sessionId", "cli"}, {"input", "hello\n"}}},
       {"vantor_pump_cli_wrapper", Json{{"sessionId", "cli"}}},
@@ -284,6 +301,7 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
     if (args.contains("cwd")) args["cwd"] = folder_;
     if (args.contains("request") && args["request"].value("chatId", "") == "column") args["request"]["chatId"] = column;
     if (args.contains("config") && args["config"].is_object()) args["config"]["brokerUrl"] = broker_.cli_url();
+    if (args.value("endpoint", "") == "provider") args["endpoint"] = provider_.chat_url();
     if (args.contains("sessionId") && sessions.contains(args["sessionId"].get<std::string>())) {
       args["sessionId"] = sessions[args["sessionId"].get<std::string>()];
     }
@@ -298,7 +316,9 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
     if (gone) std::filesystem::remove_all(args["path"].get<std::string>());
     if (stashed.empty() && std::string_view(call.name) == "vantor_stash_snippet") stashed = answer.value("id", "");
     if (std::string_view(call.name) == "vantor_start_cli_wrapper" && answer.is_string()) sessions["cli"] = answer.get<std::string>();
-    if (std::string_view(call.name) == "vantor_execute_command") sessions["terminal"] = answer.value("sessionId", "");
+    if (std::string_view(call.name) == "vantor_execute_command") {
+      sessions[call.args["command"] == "cat" ? "terminal" : "short"] = answer.value("sessionId", "");
+    }
     if (answer.is_object() && answer.contains("columns") && !answer["columns"].empty()) column = answer["columns"][0];
     if (answer.is_null() && command->answer.or_null) continue;
     std::string path;
@@ -313,7 +333,7 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
 
 // The Roduzazed table as the page hears it, with a job in it: the snapshot command's answer and every
 // "vantor://roduzazed-changed" payload of a job that ran to its end have the shape the page's record of the
-// table names, while the job is listed and once it has left.
+// table names, while the job is listed and once it has left; and so have the job's wakes.
 class PageRoduzazedTable : public testing::RoduzazedJobTest {};
 
 TEST_F(PageRoduzazedTable, TheSnapshotAndEveryChangeHaveTheTablesShape) {
@@ -339,6 +359,14 @@ TEST_F(PageRoduzazedTable, TheSnapshotAndEveryChangeHaveTheTablesShape) {
     EXPECT_TRUE(fits(payload, schema, path)) << payload.dump() << " at " << path;
   }
   EXPECT_TRUE(listed_the_job);
+  // The wakes of the job that ran, each with what the model was asked and what came of it.
+  const commands::CommandDefinition* wakes_command = listed("vantor_roduzazed_job_wakes");
+  ASSERT_NE(wakes_command, nullptr);
+  ASSERT_NE(wakes_command->answer.schema, nullptr);
+  const Json wakes = answer_value(host().call("vantor_roduzazed_job_wakes", Json{{"request", {{"jobId", job.id}}}}));
+  ASSERT_TRUE(wakes.contains("wakes") && !wakes["wakes"].empty()) << wakes.dump();
+  path.clear();
+  EXPECT_TRUE(fits(wakes, wakes_command->answer.schema(), path)) << wakes.dump() << " at " << path;
 }
 
 }  // namespace

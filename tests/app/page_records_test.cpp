@@ -113,7 +113,17 @@ TEST(PageRecords, NameTheKeysTheCoreWrites) {
            "export const readTurnRequestMetadata = (value: unknown): TurnRequestMetadata | null =>\n",
            "export const readHostTurnContextHead = (value: unknown): HostTurnContextHead | null =>\n",
            "export const readEditApprovalAsk = (value: unknown): EditApprovalAsk | null =>\n"
-           "  readRecord<EditApprovalAsk>(value, EditApprovalAskSchema);\n",
+           "  readRecord<EditApprovalAsk>(value, EditApprovalAskSchema, 'EditApprovalAsk');\n",
+           // A record that is a whole payload closes its keys; the head of a larger body leaves them open.
+           "export const WorkspaceIndexProgressSchema = {\"additionalProperties\":false,",
+           "export const DesktopFsChangeSchema = {\"additionalProperties\":false,",
+           "export const EditApprovalAskSchema = {\"additionalProperties\":true,",
+           "export const FeedEnvelopeSchema = {\"additionalProperties\":true,",
+           "export const HostTurnContextHeadSchema = {\"additionalProperties\":true,",
+           "export const TurnRequestMetadataSchema = {\"additionalProperties\":true,",
+           // What each described command answers, as the schema the page checks its answers against.
+           "export const PageCommandAnswerSchemas: { readonly [K in PageCommand]?: PageSchema } = {\n",
+           "  vantor_chat_lane_is_generating: {\"type\":\"boolean\"},\n",
            "export interface MirroredTurnEvent {\n"
            "  readonly action: string;\n"
            "  readonly body: unknown;\n"

@@ -2,7 +2,8 @@
 // subscriptions through the shell's scripting object (window.__QUORVEX__).
 // Nothing else in the front end talks to the shell's command channel.
 
-import type { PageCommand, PageCommandAnswers, PageCommandArgs } from './pageRecords.generated';
+import { unnamedKey, type PageSchema } from './pageRecords';
+import { PageCommandAnswerSchemas, type PageCommand, type PageCommandAnswers, type PageCommandArgs } from './pageRecords.generated';
 
 export type EventScope = 'window' | 'global';
 
@@ -88,11 +89,23 @@ export type CommandArgsParameter<K extends PageCommand> = {} extends PageCommand
 /** A record being built key by key: the generated record with its keys writable. */
 export type Writable<T> = { -readonly [P in keyof T]: T[P] };
 
+/** Whether an answer with a key its record does not name throws: everywhere but a production build. */
+const strictAnswers = import.meta.env.MODE !== 'production';
+
+/** The answer, once it is known to hold no key the record of the command's answer does not name. */
+function checkedAnswer(cmd: string, answer: unknown): unknown {
+  const schema = (PageCommandAnswerSchemas as { readonly [name: string]: PageSchema | undefined })[cmd];
+  const stray = schema ? unnamedKey(answer, schema) : null;
+  if (stray !== null) throw new Error(`The core's answer to ${cmd} has a key its record does not name: ${stray.replace(/^\./, '')}`);
+  return answer;
+}
+
 /**
  * Calls a core command with one JSON argument object, typed as the core reads
  * it (pageRecords.generated.ts). Resolves with the command's value, typed as
  * the core writes it where its answer is described; rejects with the core's
- * message string, unchanged. No time-out and no retry.
+ * message string, unchanged. No time-out and no retry. Outside a production
+ * build an answer with a key its record does not name rejects, naming it.
  */
 export function invokeCore<K extends PageCommand>(cmd: K, ...args: CommandArgsParameter<K>): Promise<PageCommandAnswers[K]>;
 export function invokeCore(cmd: ShellCommand, args?: Record<string, unknown>): Promise<unknown>;
@@ -100,7 +113,8 @@ export function invokeCore(cmd: string, args: object = {}): Promise<unknown> {
   const invoke = invokeFunction(shellObject());
   if (!invoke) return Promise.reject(new Error(NATIVE_BRIDGE_MISSING));
   try {
-    return invoke(cmd, args as Record<string, unknown>);
+    const answer = invoke(cmd, args as Record<string, unknown>);
+    return strictAnswers ? answer.then((value) => checkedAnswer(cmd, value)) : answer;
   } catch (reason) {
     return Promise.reject(reason);
   }

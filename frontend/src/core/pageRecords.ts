@@ -1,7 +1,10 @@
 // The reader of the records the core writes for the page (pageRecords.generated.ts): a payload is taken in
-// only when it has its record's shape, as the record's schema tells it. Keys the schema does not name are
-// left as they are (a request's body carries the turn's ids beside its record); a key the record may leave
-// out may be absent or null.
+// only when it has its record's shape, as the record's schema tells it; a key the record may leave out may be
+// absent or null. A record that is the whole payload closes its keys (additionalProperties false): outside a
+// production build a payload with a key it does not name throws, so a page test whose fixture strays from
+// what the core writes, or a core that writes a key the page's types do not know, fails loudly. A record that
+// is the head of a larger body (a request's body carries the turn's ids beside its record) leaves the rest
+// open; a production page takes every payload of the record's shape and leaves other keys as they are.
 
 /** The part of a record's schema the reader goes by. */
 export interface PageSchema {
@@ -10,6 +13,7 @@ export interface PageSchema {
   readonly items?: PageSchema;
   readonly properties?: { readonly [key: string]: PageSchema };
   readonly required?: readonly string[];
+  readonly additionalProperties?: boolean;
 }
 
 const isObject = (value: unknown): value is Record<string, unknown> =>
@@ -47,7 +51,43 @@ export function fitsSchema(value: unknown, schema: PageSchema): boolean {
   }
 }
 
+/**
+ * Where the value, which has the schema's shape, holds a key a closed record of the schema does not name
+ * (".jobs[0].extra"), or null when it holds none.
+ */
+export function unnamedKey(value: unknown, schema: PageSchema, at = ''): string | null {
+  if (schema.enum) return null;
+  if (schema.type === 'array' && Array.isArray(value) && schema.items) {
+    for (let i = 0; i < value.length; i += 1) {
+      const found = unnamedKey(value[i], schema.items, `${at}[${i}]`);
+      if (found !== null) return found;
+    }
+    return null;
+  }
+  if (schema.type !== 'object' || !isObject(value)) return null;
+  const properties = schema.properties ?? {};
+  for (const [key, member] of Object.entries(value)) {
+    const property = Object.prototype.hasOwnProperty.call(properties, key) ? properties[key] : undefined;
+    if (property === undefined) {
+      if (schema.additionalProperties === false && member !== undefined) return `${at}.${key}`;
+      continue;
+    }
+    if (member === undefined || member === null) continue;
+    const found = unnamedKey(member, property, `${at}.${key}`);
+    if (found !== null) return found;
+  }
+  return null;
+}
+
+/** Whether a payload with a key its record does not name throws: everywhere but a production build. */
+const strictReading = import.meta.env.MODE !== 'production';
+
 /** The payload as its record, or null when it does not have the record's shape. */
-export function readRecord<T>(value: unknown, schema: PageSchema): T | null {
-  return fitsSchema(value, schema) ? (value as T) : null;
+export function readRecord<T>(value: unknown, schema: PageSchema, name = 'record'): T | null {
+  if (!fitsSchema(value, schema)) return null;
+  if (strictReading) {
+    const stray = unnamedKey(value, schema);
+    if (stray !== null) throw new Error(`The core's ${name} has a key its record does not name: ${stray.replace(/^\./, '')}`);
+  }
+  return value as T;
 }

@@ -1,6 +1,6 @@
 // OpenAI-compatible endpoints: the presets, custom endpoint entries and their list, model lists of
 // an endpoint with the catalogue policy filter, and the connection test.
-import { invokeCore, isDesktopShell } from '../core/bridge';
+import { invokeCore, isDesktopShell, type CommandAnswer } from '../core/bridge';
 import { canonicalModelId, MODEL_CATALOG } from './catalog';
 import { providerErrorText } from './providerErrors';
 import { isFetchRefusal, unreachableText } from './unreachable';
@@ -154,6 +154,20 @@ const numberOrNull = (value: unknown): number | null => (typeof value === 'numbe
 const priceOrNull = (value: unknown): string | null =>
   typeof value === 'string' && value.trim() ? value.trim() : typeof value === 'number' && Number.isFinite(value) ? String(value) : null;
 
+/** One model of the core's listing of an endpoint (the core reads the provider's answer). */
+function catalogModel(entry: CommandAnswer<'vantor_openai_compatible_models'>[number]): EndpointModel | null {
+  if (entry === null || typeof entry !== 'object') return null;
+  const value = text(entry.value);
+  if (!value) return null;
+  return {
+    value,
+    label: text(entry.label) || value,
+    contextLength: numberOrNull(entry.contextLength),
+    promptPrice: priceOrNull(entry.promptPrice),
+    completionPrice: priceOrNull(entry.completionPrice),
+  };
+}
+
 /** One item of a provider's models answer. */
 export function readEndpointModel(item: unknown): EndpointModel | null {
   if (item === null || typeof item !== 'object') return null;
@@ -181,7 +195,7 @@ function providerFailure(answer: any, status: number, fallback: string): Error {
 /** The models of an endpoint: through the core inside the desktop shell, else asked directly. */
 export async function listEndpointModels(entry: Partial<CustomProviderEntry>): Promise<EndpointModel[]> {
   if (isDesktopShell()) {
-    let answer: unknown;
+    let answer: CommandAnswer<'vantor_openai_compatible_models'>;
     try {
       answer = await invokeCore('vantor_openai_compatible_models', {
         endpoint: text(entry.endpoint),
@@ -193,7 +207,7 @@ export async function listEndpointModels(entry: Partial<CustomProviderEntry>): P
       throw new Error(providerErrorText(message, 'Connection test failed.'));
     }
     if (!Array.isArray(answer)) return [];
-    return answer.map(readEndpointModel).filter((m): m is EndpointModel => m !== null);
+    return answer.map(catalogModel).filter((m): m is EndpointModel => m !== null);
   }
   const url = text(entry.modelsEndpoint) || modelsEndpointFor(entry.endpoint);
   if (!url) return [];

@@ -35,7 +35,7 @@ beforeAll(() => {
       posted.push(call);
       setTimeout(() => {
         if (call.cmd === 'vantor_desktop_platform') ipc().settle(call.id, true, 'linux');
-        else if (call.cmd === 'vantor_chat_lane_binding') ipc().settle(call.id, true, call.args);
+        else if (call.cmd === 'vantor_host_turn_reply' || call.cmd === 'vantor_chat_lane_binding') ipc().settle(call.id, true, call.args);
         else ipc().settle(call.id, false, `Unknown command: ${call.cmd}`);
       }, 0);
     },
@@ -50,8 +50,16 @@ describe('with the shell script', () => {
 
   it('resolves with the answer and sends the arguments as given', async () => {
     await expect(invokeCore('vantor_desktop_platform')).resolves.toBe('linux');
-    await expect(invokeCore('vantor_chat_lane_binding', { request: { chatId: 'a' } })).resolves.toEqual({ request: { chatId: 'a' } });
+    const reply = { request: { requestId: 'r1', payload: { ok: true } } };
+    await expect(invokeCore('vantor_host_turn_reply', reply)).resolves.toEqual(reply);
     expect(posted[0].args).toEqual({});
+  });
+
+  // Outside a production build an answer the core's record of it does not describe fails where it is read.
+  it('rejects an answer with a key its record does not name, naming it', async () => {
+    await expect(invokeCore('vantor_chat_lane_binding', { request: { chatId: 'a' } })).rejects.toThrow(
+      "The core's answer to vantor_chat_lane_binding has a key its record does not name: request",
+    );
   });
 
   // Checked by the type check (npm run build): each line below fails to compile once the call is wrong.

@@ -1,9 +1,11 @@
 // The reader of the core's records against the records' schemas: a payload is taken in only with its
-// record's shape, keys the schema does not name are left as they are, and what a record may leave out may
-// be absent or null.
+// record's shape, what a record may leave out may be absent or null, keys the head of a larger body does not
+// name are left as they are, and a whole payload with a key its record does not name throws (outside a
+// production build), naming where it is.
 import { describe, expect, it } from 'vitest';
-import { readDesktopFsChange, readEditApprovalAsk } from '../../src/core/pageRecords.generated';
-import { fitsSchema, type PageSchema } from '../../src/core/pageRecords';
+import { readDesktopFsChange, readEditApprovalAsk, readRoduzazedJobTable, readWorkspaceIndexProgress } from '../../src/core/pageRecords.generated';
+import { fitsSchema, unnamedKey, type PageSchema } from '../../src/core/pageRecords';
+import { coreJob, coreTable } from '../support/roduzazedTable';
 
 const ask = { operationId: 'c1', toolId: 'c1', toolName: 'files_make_edits', paths: ['/a.ts'], targetCount: 1 };
 
@@ -35,5 +37,24 @@ describe('the records the core writes for the page', () => {
     const schema: PageSchema = { type: 'object', properties: { kind: { type: 'string', enum: ['a', 'b'] }, any: {} }, required: ['kind'] };
     expect(fitsSchema({ kind: 'a', any: [1, { x: 2 }] }, schema)).toBe(true);
     expect(fitsSchema({ kind: 'c' }, schema)).toBe(false);
+  });
+
+  it.each<[string, () => unknown, string | null]>([
+    ['a whole payload as the core writes it', () => readWorkspaceIndexProgress({ current: 1, total: 4 }), null],
+    ['a whole payload with a key its record lacks', () => readWorkspaceIndexProgress({ current: 1, total: 4, percent: 25 }), 'percent'],
+    ['a key left undefined', () => readWorkspaceIndexProgress({ current: 1, total: 4, percent: undefined }), null],
+    ['a table as the core writes it', () => readRoduzazedJobTable(coreTable([{ id: 'j1' }])), null],
+    ['a job of the table with a key its record lacks', () => readRoduzazedJobTable({ runningCount: 0, jobs: [coreJob({ id: 'j1', stage: 'x' })] }), 'jobs[0].stage'],
+    ['a job\'s usage with a key its record lacks', () => readRoduzazedJobTable({ runningCount: 0, jobs: [coreJob({ id: 'j1', usage: { ...coreJob({}).usage, seconds: 3 } })] }), 'jobs[0].usage.seconds'],
+    ['the head of a request body with the turn ids beside it', () => readEditApprovalAsk({ ...ask, threadId: 't', turnId: 'u' }), null],
+  ])('%s', (_name, read, stray) => {
+    if (stray === null) expect(read()).not.toBeNull();
+    else expect(read).toThrow(`has a key its record does not name: ${stray}`);
+  });
+
+  it('finds a stray key in a list of records at the top', () => {
+    const schema: PageSchema = { type: 'array', items: { type: 'object', additionalProperties: false, properties: { id: { type: 'string' } } } };
+    expect(unnamedKey([{ id: 'a' }, { id: 'b', more: 1 }], schema)).toBe('[1].more');
+    expect(unnamedKey([{ id: 'a' }], schema)).toBeNull();
   });
 });

@@ -1,9 +1,10 @@
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
 
 import {
   catalogPolicyOf,
   entryDisplayLabel,
   filterByCatalogPolicy,
+  listEndpointModels,
   mapModelOntoList,
   modelsEndpointFor,
   normalizeCustomProviders,
@@ -11,6 +12,7 @@ import {
   reduceModelId,
 } from '../../src/llm/endpoints';
 import type { EndpointModel } from '../../src/llm/types';
+import { installScriptedShell, type ScriptedShell } from '../support/scriptedShell';
 
 const model = (value: string, fields: Partial<EndpointModel> = {}): EndpointModel => ({ value, label: value, contextLength: null, promptPrice: null, completionPrice: null, ...fields });
 
@@ -88,5 +90,32 @@ describe('endpoints', () => {
   ])('maps %j onto a policy list as %j', (chosen, mapped) => {
     const list = filterByCatalogPolicy([model('gemini-3.1-pro-preview-001')], 'gemini');
     expect(mapModelOntoList(chosen, list)).toBe(mapped);
+  });
+});
+
+describe('an endpoint\'s models in the desktop app', () => {
+  let shell: ScriptedShell | null = null;
+  afterEach(() => {
+    shell?.uninstall();
+    shell = null;
+  });
+
+  it('are the core\'s listing, in its order, each as the core named it', async () => {
+    shell = installScriptedShell({
+      vantor_openai_compatible_models: () => [
+        { value: 'vendor/large', label: 'Large', contextLength: 128000, promptPrice: 0.000002, completionPrice: 0.000008 },
+        { value: 'vendor/small', label: 'vendor/small', contextLength: null },
+      ],
+    });
+    expect(await listEndpointModels({ endpoint: ' http://127.0.0.1:9/v1 ', apiKey: 'k' })).toEqual([
+      model('vendor/large', { label: 'Large', contextLength: 128000, promptPrice: '0.000002', completionPrice: '0.000008' }),
+      model('vendor/small'),
+    ]);
+    expect(shell.calls[0].args).toEqual({ endpoint: 'http://127.0.0.1:9/v1', apiKey: 'k', modelsEndpoint: '' });
+  });
+
+  it('refuse a listing entry under a key the core does not write', async () => {
+    shell = installScriptedShell({ vantor_openai_compatible_models: () => [{ value: 'm', label: 'M', context_length: 9 }] });
+    await expect(listEndpointModels({ endpoint: 'http://127.0.0.1:9/v1' })).rejects.toThrow();
   });
 });

@@ -206,7 +206,7 @@ describe('the presence payload', () => {
     desktop.recents = [
       { path: '' },
       { name: '', path: '/w/first/' },
-      { path: '/', opened_at: 5 },
+      { path: '/', openedAt: 5 },
       ...Array.from({ length: 14 }, (_, i) => ({ name: `R${i}`, path: `/w/r${i}`, openedAt: i })),
     ];
     const { sendPresence } = await import('../../src/remoteControl/presence');
@@ -216,8 +216,7 @@ describe('the presence payload', () => {
     expect(payload.recents).toHaveLength(12);
     expect(payload.recents.slice(0, 3)).toEqual([
       { name: 'first', path: '/w/first/', openedAt: 0 },
-      // The time is read only under the key the core writes.
-      { name: 'Workspace', path: '/', openedAt: 0 },
+      { name: 'Workspace', path: '/', openedAt: 5 },
       { name: 'R0', path: '/w/r0', openedAt: 0 },
     ]);
     expect(desktop.presences).toEqual([payload]);

@@ -82,10 +82,10 @@ describe('the job list', () => {
 
   it('lays a live record over a held one, keeping its threads, pulse and the larger usage', async () => {
     let listing: Entry[] = [
-      { id: 'j1', status: 'paused', threadId: 't-a', threadIdB: 't-b', diskPulse: { edited: 2 }, usage: { total_tokens: 900 }, startedAtMs: 1 },
+      { id: 'j1', status: 'paused', threadId: 't-a', threadIdB: 't-b', diskPulse: { edited: 2 }, usage: { totalTokens: 900 }, startedAtMs: 1 },
     ];
     const { store } = await storeOn(() => listing);
-    listing = [{ id: 'j1', status: 'running', threadId: 't-a2', usage: { total_tokens: 100 }, startedAtMs: 1 }];
+    listing = [{ id: 'j1', status: 'running', threadId: 't-a2', usage: { totalTokens: 100 }, startedAtMs: 1 }];
     await store.refresh();
     expect(byId(store, 'j1')).toMatchObject({
       status: 'running',

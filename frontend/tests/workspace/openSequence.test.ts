@@ -67,15 +67,16 @@ describe('the open sequence', () => {
     await expect(openDesktopFolder(context(), path)).rejects.toThrow(message);
   });
 
-  // The core names the desk chat `deskChatId` only: an answer without it (or with another spelling) bound none.
+  // The core names the desk chat `deskChatId` only: an answer without it bound none, and one with another
+  // spelling is refused where it is read (outside a production build).
   it.each([
-    ['no chat', { folder: '/srv/a' }],
-    ['a chat under a key the core does not write', { desk_chat_id: 'c1', folder: '/srv/a' }],
-  ])('fails when the desk bound %s, and leaves the state alone', async (_name, answer) => {
+    ['no chat', { folder: '/srv/a' }, DESK_NOT_BOUND],
+    ['a chat under a key the core does not write', { desk_chat_id: 'c1', folder: '/srv/a' }, 'has a key its record does not name: desk_chat_id'],
+  ])('fails when the desk bound %s, and leaves the state alone', async (_name, answer, message) => {
     shell = installScriptedShell({ ...desktopCore(), vantor_desk_open_folder: () => answer });
     const ctx = context();
     const before = ctx.state();
-    await expect(openDesktopFolder(ctx, '/srv/a')).rejects.toThrow(DESK_NOT_BOUND);
+    await expect(openDesktopFolder(ctx, '/srv/a')).rejects.toThrow(message);
     expect(ctx.state()).toBe(before);
   });
 

@@ -2,20 +2,6 @@
 
 #include "records/record_json.h"
 
-namespace quorvex::llm {
-
-const records::RecordDescription<LlmUsage>& describe(records::Tag<LlmUsage>) {
-  static const auto description = records::RecordDescription<LlmUsage>("LlmUsage")
-                                      .required("promptTokens", &LlmUsage::prompt_tokens)
-                                      .required("completionTokens", &LlmUsage::completion_tokens)
-                                      .required("totalTokens", &LlmUsage::total_tokens)
-                                      .defaulted("cachedTokens", &LlmUsage::cached_tokens)
-                                      .defaulted("cost", &LlmUsage::cost);
-  return description;
-}
-
-}  // namespace quorvex::llm
-
 namespace quorvex::orchestrator {
 
 Result<std::string> write_llm_usage_json(const llm::LlmUsage& usage) {

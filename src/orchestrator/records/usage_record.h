@@ -1,7 +1,7 @@
 #pragma once
-// The seal file's form of a model call's token and cost usage (llm::LlmUsage): the five camelCase
-// members always written, the three token totals required on reading, `cachedTokens` and `cost`
-// defaulting to 0.
+// The seal file's form of a model call's token and cost usage (llm::LlmUsage, described beside it): the
+// five camelCase members always written, the three token totals required on reading, `cachedTokens` and
+// `cost` defaulting to 0.
 
 #include <string>
 #include <string_view>
@@ -9,13 +9,6 @@
 #include "llm/llm_usage.h"
 #include "records/description.h"
 #include "support/result.h"
-
-namespace quorvex::llm {
-
-// Found by argument-dependent lookup from the record engine.
-const records::RecordDescription<LlmUsage>& describe(records::Tag<LlmUsage>);
-
-}  // namespace quorvex::llm
 
 namespace quorvex::orchestrator {
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "orchestrator/table/wake_usage.h"
+#include "records/codec.h"
 #include "support/text.h"
 
 namespace quorvex::orchestrator::table {
@@ -97,6 +98,15 @@ OrderedJson orchestrator_job_wakes_report_json(const OrchestratorJobWakesReport&
   out["wakes"] = wakes_json<OrderedJson>(report.wakes);
   out["usage"] = usage_totals_json<OrderedJson>(report.usage);
   return out;
+}
+
+const records::RecordDescription<OrchestratorJobWakesReport>& describe(records::Tag<OrchestratorJobWakesReport>) {
+  using R = OrchestratorJobWakesReport;
+  static const auto description = records::RecordDescription<R>("RoduzazedJobWakes")
+                                      .required("jobId", &R::job_id)
+                                      .required("wakes", &R::wakes)
+                                      .required("usage", &R::usage);
+  return description;
 }
 
 Result<OrchestratorJobWakesReport> orchestrator_job_wakes_report(OrchestratorHostController& controller,

@@ -65,6 +65,8 @@ struct OrchestratorJobWakesReport {
   OrchestratorJobUsage usage;
 };
 OrderedJson orchestrator_job_wakes_report_json(const OrchestratorJobWakesReport& report);
+// {"jobId", "wakes", "usage"} as written above, described for the page's generated types.
+const records::RecordDescription<OrchestratorJobWakesReport>& describe(records::Tag<OrchestratorJobWakesReport>);
 
 // The wakes report of a job: the trimmed id, its wakes and their usage; "jobId is required." for a
 // blank id.

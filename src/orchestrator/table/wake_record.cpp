@@ -1,5 +1,7 @@
 #include "orchestrator/table/wake_record.h"
 
+#include "records/codec.h"
+
 #include <type_traits>
 #include <utility>
 
@@ -95,6 +97,30 @@ Json wake_record_json(const WakeRecord& record) { return to_json_form<Json>(reco
 Json wake_record_json(WakeRecord&& record) { return to_json_form<Json>(record); }
 
 OrderedJson wake_record_ordered_json(const WakeRecord& record) { return to_json_form<OrderedJson>(record); }
+
+const records::RecordDescription<WakeRecord>& describe(records::Tag<WakeRecord>) {
+  using R = WakeRecord;
+  static const auto description = records::RecordDescription<R>("WakeRecord")
+                                      .required("wakeId", &R::wake_id)
+                                      .required("jobId", &R::job_id)
+                                      .required("atMs", &R::at_ms)
+                                      .required("actor", &R::actor)
+                                      .required("model", &R::model)
+                                      .required("usage", &R::usage)
+                                      .required("messages", &R::messages)
+                                      .defaulted("toolCalls", &R::tool_calls)
+                                      .required("resultSummary", &R::result_summary)
+                                      .optional("structuredOutput", &R::structured_output)
+                                      .defaulted("rawStructuredContent", &R::raw_structured_content)
+                                      .required("reasoning", &R::reasoning)
+                                      .required("result", &R::result)
+                                      .optional("error", &R::error)
+                                      .optional("decisionAction", &R::decision_action)
+                                      .optional("codingThreadId", &R::coding_thread_id)
+                                      .optional("turnId", &R::turn_id)
+                                      .required("elapsedMs", &R::elapsed_ms);
+  return description;
+}
 
 Result<WakeRecord> read_wake_record(const Json& value) {
   if (!value.is_object()) return Err("invalid type: expected struct WakeRecord");

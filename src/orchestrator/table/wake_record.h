@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "llm/llm_usage.h"
+#include "records/description.h"
 #include "support/json.h"
 #include "support/result.h"
 
@@ -48,6 +49,8 @@ Json wake_record_json(const WakeRecord& record);
 Json wake_record_json(WakeRecord&& record);
 // The same with its members in the order above, for answers written as text.
 OrderedJson wake_record_ordered_json(const WakeRecord& record);
+// The form above, described for the page's generated types.
+const records::RecordDescription<WakeRecord>& describe(records::Tag<WakeRecord>);
 // Reads the form above; "wakeId" and "jobId" are required, the rest default. "struct WakeRecord"
 // names what a value that is not an object was expected to be.
 Result<WakeRecord> read_wake_record(const Json& value);

@@ -92,7 +92,7 @@ describe('feed records', () => {
 
   it('revealComplete commits the reply and clears the slot; a later attempt_start finds it empty and only re-marks the run', async () => {
     await open();
-    feed({ kind: 'assistant', content: 'Done.', fragment: true, revealComplete: true });
+    feed({ kind: 'assistant', content: 'Done.', fragment: true, reveal: true, ingestClosed: true, revealComplete: true });
     expect(getLiveSlot('c1', 'assistant')).toBeNull();
     const reply = threadFeedItems('c1').find((item) => item.id === 'assistant_t1');
     expect(reply).toMatchObject({ content: 'Done.', metadata: { streaming: false, pending: false } });
@@ -363,7 +363,7 @@ describe('the reads of a long chat', () => {
       const turnHead = { ...head, turnId: `t${turn}`, assistantLiveId: `assistant_t${turn}` };
       await handleNotify({ action: 'host_turn_context', body: { ...turnHead, text: `Read it, turn ${turn}` } });
       applyFeedRecord({ ...turnHead, delta: { kind: 'tool_results', events: [readEvent(turn, lines)] } });
-      applyFeedRecord({ ...turnHead, delta: { kind: 'assistant', content: `Read for turn ${turn}.`, revealComplete: true } });
+      applyFeedRecord({ ...turnHead, delta: { kind: 'assistant', content: `Read for turn ${turn}.`, fragment: false, reveal: true, ingestClosed: true, revealComplete: true } });
       await handleNotify({ action: 'seal_host_turn', body: { ...turnHead, status: 'turn_complete', assistantText: `Read for turn ${turn}.` } });
     }
     return threadFeedItems('c1');

@@ -33,7 +33,7 @@ interface Core {
 async function mount(options: { folder?: string; core?: Core } = {}) {
   chatCount += 1;
   const chatId = `chat-${chatCount}`;
-  const jobs = (options.core?.liteJobs ?? []).map((job) => ({ ...job, threadId: job.threadId || chatId, jobKind: 'lite', outcomeIntent: 'make it so', startedAtMs: 1 }));
+  const jobs = (options.core?.liteJobs ?? []).map((job) => ({ ...job, threadId: job.threadId || chatId, kind: 'lite', outcomeIntent: 'make it so', startedAtMs: 1 }));
   shell = installScriptedShell({
     vantor_desktop_platform: () => 'linux',
     vantor_roduzazed_snapshot: () => ({ runningCount: 0, jobs }),
@@ -150,7 +150,7 @@ describe('the composer offers a Lite takeover', () => {
         expect.objectContaining({ status: 'started', jobKind: 'lite', jobId: `lite-${chatId}`, summary: 'ship it', outcomeIntent: 'ship it', briefing: 'ship it', projectFolder: '/work/site' }),
       ],
     ]);
-    const live = [{ id: `lite-${chatId}`, threadId: chatId, jobKind: 'lite', status: 'running', startedAtMs: 1 }];
+    const live = [{ id: `lite-${chatId}`, threadId: chatId, kind: 'lite', status: 'running', startedAtMs: 1 }];
     shell!.handle('vantor_roduzazed_snapshot', () => ({ runningCount: 0, jobs: live }));
     await act(async () => {
       shell!.emit('vantor://roduzazed-changed', { jobs: live });

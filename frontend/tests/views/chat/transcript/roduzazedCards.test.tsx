@@ -184,7 +184,7 @@ describe('the session card on screen', () => {
 
   it('a live Lite job\u2019s briefing is edited on its start card and the card is rewritten', async () => {
     const shell = installScriptedShell({
-      vantor_roduzazed_snapshot: () => ({ runningCount: 0, jobs: [{ id: 'l1', jobKind: 'lite', status: 'running', threadId: 'th', briefing: 'Make it blue', outcomeIntent: 'Make it blue' }] }),
+      vantor_roduzazed_snapshot: () => ({ runningCount: 0, jobs: [{ id: 'l1', kind: 'lite', status: 'running', threadId: 'th', briefing: 'Make it blue', outcomeIntent: 'Make it blue' }] }),
       vantor_roduzazed_lite_set_briefing: () => null,
     });
     try {

@@ -53,7 +53,7 @@ const job = (status: string, over: Record<string, unknown> = {}) => ({
   outcomeIntent: 'Build the page',
   projectFolder: '/work/p',
   startedAtMs: 1,
-  usage: { prompt_tokens: 1200, completion_tokens: 300, cost: 0.04 },
+  usage: { promptTokens: 1200, completionTokens: 300, cost: 0.04 },
   diskPulse: { created: 1, edited: 2, addedLines: 10, removedLines: 3 },
   ...over,
 });
