@@ -53,6 +53,13 @@ void remember_written_folders(ChatLaneState& lanes, const ChatBinding& binding) 
   remember_written_folders(lanes, folders);
 }
 
+void remember_folders_on_disk(ChatLaneState& lanes, const std::set<std::string>& folders) {
+  auto memory = lanes.written_folders.lock();
+  if (!memory.ok()) return;
+  (*memory)->folders.insert(folders.begin(), folders.end());
+  std::erase_if((*memory)->unwritten, [&](const std::string& folder) { return folders.contains(folder); });
+}
+
 std::vector<fs::path> written_folders(ChatLaneState& lanes) {
   std::vector<fs::path> folders;
   auto memory = lanes.written_folders.lock();

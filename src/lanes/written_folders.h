@@ -35,6 +35,9 @@ std::set<std::string> load_written_folders(const ports::AppPaths& paths);
 void remember_written_folders(ChatLaneState& lanes, const ChatBinding& binding);
 void remember_written_folders(ChatLaneState& lanes, const std::set<std::string>& folders);
 
+// Adds the folders the file holds already (load_written_folders), which no later write appends again.
+void remember_folders_on_disk(ChatLaneState& lanes, const std::set<std::string>& folders);
+
 // Every folder remembered.
 std::vector<std::filesystem::path> written_folders(ChatLaneState& lanes);
 

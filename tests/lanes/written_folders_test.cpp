@@ -1,6 +1,7 @@
 // The folders ever bound writable, as the bindings file's writer keeps them: a folder detached or
 // unbound stays remembered across a restart, a read-only one is not, and a line a crash cut short at
-// the file's end neither swallows the folder appended after it nor keeps the others from being read.
+// the file's end neither swallows the folder appended after it nor keeps the others from being read; a
+// start appends nothing the file holds already.
 
 #include "lanes/written_folders.h"
 
@@ -63,8 +64,12 @@ TEST_F(WrittenFoldersMemory, AFolderOnceBoundWritableIsRememberedThroughDetachUn
     ASSERT_TRUE(host->lanes().saves.wait_saved().ok());
   }
   auto host = new_chat_lane_host(app());
-  EXPECT_TRUE(host->lanes().bindings.lock().ok());
   EXPECT_EQ(names(written_folders(host->lanes())), (std::vector<std::string>{"later", "main", "tools"}));
+  // A start appends none of the folders the file holds, bound still or not.
+  const auto size = fs::file_size(file);
+  ASSERT_TRUE(attach_chat_folder(host->lanes(), "chat-b", main.string(), true).ok());
+  ASSERT_TRUE(host->lanes().saves.wait_saved().ok());
+  EXPECT_EQ(fs::file_size(file), size);
 }
 
 }  // namespace
