@@ -15,15 +15,10 @@ import { isPhoneDevice, pickSurface } from './views/shell/surfaces';
 import { applyThemeClass, revealAfterFirstFrame } from './theme/themeAtBoot';
 import { useThemeId } from './workspace/store';
 import { useWindowInstruments } from './analytics/useWindowInstruments';
+import { BrowserRuntimeSlot } from './turn/browser/BrowserRuntimeSlot';
 
-// The browser edition's chat runtime, the phone's Remote Control page and the web pages load only where they show.
-// The browser edition's start view also waits for two views that load on demand inside the shell: they are
-// asked for with the runtime, so the three arrive together rather than one after another.
-const BrowserChatRuntime = lazyPart(() => {
-  void import('./views/start/BrowserPickerStage');
-  void import('./views/files/WorkspaceFooter');
-  return import('./turn/browser/BrowserChatRuntime');
-});
+// The phone's Remote Control page and the web pages load only where they show; the browser edition's chat runtime
+// loads once its shell is drawn (src/turn/browser/BrowserRuntimeSlot.tsx).
 const RemotePhone = lazyPart(() => import('./views/remotePhone/RemotePhone').then((module) => ({ default: module.RemotePhone })));
 const PrivacyPage = lazyPart(() => import('./views/web/PrivacyPage').then((module) => ({ default: module.PrivacyPage })));
 const MobileLanding = lazyPart(() => import('./views/web/MobileLanding').then((module) => ({ default: module.MobileLanding })));
@@ -97,10 +92,8 @@ function SurfaceSelector() {
   if (surface === 'privacy' || surface === 'mobile-landing')
     return <Suspense fallback={null}>{surface === 'privacy' ? <PrivacyPage /> : <MobileLanding />}</Suspense>;
   return (
-    <Suspense fallback={null}>
-      <BrowserChatRuntime>
-        <AppShell />
-      </BrowserChatRuntime>
-    </Suspense>
+    <BrowserRuntimeSlot>
+      <AppShell />
+    </BrowserRuntimeSlot>
   );
 }

@@ -56,6 +56,16 @@ describe('the first script', () => {
     },
   );
 
+  // The browser edition's start view is drawn from the first script alone, with nothing more to fetch;
+  // its chat runtime (the turn loop, the agent's tools, the thread history) loads once it is drawn.
+  it('holds the browser edition\'s start view and leaves out its chat runtime', () => {
+    expect(graph).toContain('views/start/BrowserPickerStage.tsx');
+    expect(graph).toContain('views/files/WorkspaceFooter.tsx');
+    expect(graph).toContain('turn/browser/BrowserRuntimeSlot.tsx');
+    expect(graph).not.toContain('turn/browser/BrowserChatRuntime.tsx');
+    expect(graph).not.toContain('turn/browser/browserChatRuntime.ts');
+  });
+
   it('keeps font files out of the style sheet, however small', () => {
     const inline = viteConfig.build?.assetsInlineLimit;
     expect(typeof inline).toBe('function');

@@ -25,6 +25,7 @@
 #include "desk/desk_chats.h"
 #include "desk/side_chats.h"
 #include "desk/workspace_open.h"
+#include "lanes/lane_reads.h"
 #include "records/chat_lane_records.h"
 #include "records/command_request_records.h"
 #include "records/host_turn_records.h"
@@ -34,7 +35,9 @@
 #include "records/stored/roduzazed_requests.h"
 #include "records/stored/workspace_requests.h"
 #include "records/workspace_state.h"
+#include "registry/recent_workspaces.h"
 #include "snippets/snippet_record.h"
+#include "system/editors.h"
 #include "workspace/file_mutations.h"
 
 #include "commands/brain/brain_thread_commands.h"
@@ -55,6 +58,7 @@
 #include "commands/orchestrator/job_start_commands.h"
 #include "commands/orchestrator/lite_commands.h"
 #include "orchestrator/table/job_snapshot.h"
+#include "ports/gateway_control.h"
 #include "commands/snippets/snippet_commands.h"
 #include "commands/split/split_commands.h"
 #include "commands/terminal/cli_wrapper_commands.h"
@@ -89,11 +93,14 @@ inline constexpr CommandDefinition kCommands[] = {
             answers<std::vector<std::string>>),
     command("vantor_chat_lane_seat_side", sync_command<Arg<"request", SeatSideChatRequest>, &chat_lane_seat_side>,
             answers<std::vector<std::string>>),
-    command("vantor_chat_lane_snapshot", sync_command<NoArgs, &chat_lane_snapshot>),
+    command("vantor_chat_lane_snapshot", sync_command<NoArgs, &chat_lane_snapshot>,
+            answers<lanes::WindowLaneView>),
     command("vantor_chat_lane_promote", sync_command<Arg<"request", PromoteRequest>, &chat_lane_promote>,
             answers<desk::DeskFolderBinding>),
-    command("vantor_chat_lane_set_desk", sync_command<Arg<"request", SetDeskRequest>, &chat_lane_set_desk>),
-    command("vantor_chat_lane_generating", sync_command<NoArgs, &chat_lane_generating>),
+    command("vantor_chat_lane_set_desk", sync_command<Arg<"request", SetDeskRequest>, &chat_lane_set_desk>,
+            answers<lanes::WindowDesk>),
+    command("vantor_chat_lane_generating", sync_command<NoArgs, &chat_lane_generating>,
+            answers<std::vector<lanes::GeneratingLane>>),
     command("vantor_chat_lane_is_generating", sync_command<Arg<"lane", LaneId>, &chat_lane_is_generating>,
             answers<bool>),
     command("vantor_chat_lane_detach", sync_command<Arg<"request", DetachFolderRequest>, &chat_lane_detach>,
@@ -142,23 +149,35 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_set_window_title", sync_command<Arg<"title", Text>, &set_window_title, kWindow>,
             answers<void>),
     command("vantor_window_layout_set",
-            sync_command<Arg<"request", WindowLayoutRequest>, &window_layout_set, kWindowFirst>),
-    command("vantor_column_add", sync_command<NoArgs, &column_add, kWindow>),
-    command("vantor_split_new_chat", sync_command<NoArgs, &split_new_chat, kWindow>),
-    command("vantor_column_focus", sync_command<Arg<"request", ColumnChatRequest>, &column_focus>),
-    command("vantor_column_rotate", sync_command<Arg<"request", ColumnChatRequest>, &column_rotate>),
-    command("vantor_column_unseat", sync_command<Arg<"request", ColumnChatRequest>, &column_unseat>),
+            sync_command<Arg<"request", WindowLayoutRequest>, &window_layout_set, kWindowFirst>,
+            answers<lanes::WindowLaneView>),
+    command("vantor_column_add", sync_command<NoArgs, &column_add, kWindow>,
+            answers<lanes::WindowLaneView>),
+    command("vantor_split_new_chat", sync_command<NoArgs, &split_new_chat, kWindow>,
+            answers<lanes::WindowLaneView>),
+    command("vantor_column_focus", sync_command<Arg<"request", ColumnChatRequest>, &column_focus>,
+            answers<lanes::WindowLaneView>),
+    command("vantor_column_rotate", sync_command<Arg<"request", ColumnChatRequest>, &column_rotate>,
+            answers<lanes::WindowLaneView>),
+    command("vantor_column_unseat", sync_command<Arg<"request", ColumnChatRequest>, &column_unseat>,
+            answers<lanes::WindowLaneView>),
     // Peer, gateway and file policy
     command("vantor_peer_publish_event", sync_command<Arg<"event", Json>, &peer_publish_event>,
             answers<void>),
-    command("gateway_list_projects", sync_command<NoArgs, &gateway_list_projects>),
+    command("gateway_list_projects", sync_command<NoArgs, &gateway_list_projects>,
+            answers<std::vector<ports::GatewayProject>>),
+    // The credentials are the page's own, kept as it gave them.
     command("gateway_get_session_credentials",
-            sync_command<Arg<"windowLabel", OptionalText>, &gateway_get_session_credentials>),
+            sync_command<Arg<"windowLabel", OptionalText>, &gateway_get_session_credentials>,
+            answers<std::optional<Json>>),
     command("gateway_set_session_credentials", sync_command<SessionCredentialsArgs, &gateway_set_session_credentials>,
             answers<void>),
-    command("gateway_send_presence", sync_command<Arg<"payload", Json>, &gateway_send_presence>),
-    command("gateway_set_enabled", sync_command<GatewayEnabledArgs, &gateway_set_enabled>),
-    command("gateway_get_state", sync_command<NoArgs, &gateway_get_state>),
+    command("gateway_send_presence", sync_command<Arg<"payload", Json>, &gateway_send_presence>,
+            answers<void>),
+    command("gateway_set_enabled", sync_command<GatewayEnabledArgs, &gateway_set_enabled>,
+            answers<ports::GatewayStateView>),
+    command("gateway_get_state", sync_command<NoArgs, &gateway_get_state>,
+            answers<ports::GatewayStateView>),
     command("vantor_set_ai_file_policy", task_command<AiFilePolicyArgs, &set_ai_file_policy>,
             answers<void>),
     // Snippets and install id
@@ -181,9 +200,12 @@ inline constexpr CommandDefinition kCommands[] = {
             answers<void>),
     command("vantor_open_path_with_system", sync_command<Arg<"path", Text>, &open_path_with_system>,
             answers<void>),
-    command("vantor_clipboard_fs_paths", sync_command<NoArgs, &clipboard_fs_paths>),
-    command("vantor_detect_preferred_editor", sync_command<NoArgs, &detect_preferred_editor>),
-    command("vantor_open_path_in_editor", sync_command<OpenPathInEditorArgs, &open_path_in_editor>),
+    command("vantor_clipboard_fs_paths", sync_command<NoArgs, &clipboard_fs_paths>,
+            answers<ClipboardPaths>),
+    command("vantor_detect_preferred_editor", sync_command<NoArgs, &detect_preferred_editor>,
+            answers<std::optional<system::EditorCandidate>>),
+    command("vantor_open_path_in_editor", sync_command<OpenPathInEditorArgs, &open_path_in_editor>,
+            answers<system::EditorCandidate>),
     command("vantor_open_microphone_settings", sync_command<NoArgs, &open_microphone_settings>),
     command("vantor_native_audio_start_recording", task_command<StartRecordingArgs, &native_audio_start_recording>),
     command("vantor_native_audio_claim_chunk", sync_command<ClaimChunkArgs, &native_audio_claim_chunk>),
@@ -223,7 +245,8 @@ inline constexpr CommandDefinition kCommands[] = {
             answers<std::string>),
     command("vantor_read_files", task_command<PathsInFoldersArgs, &read_files>,
             answers<std::vector<workspace::FileReadResult>>),
-    command("vantor_write_file", task_command<WriteFileArgs, &write_file>),
+    command("vantor_write_file", task_command<WriteFileArgs, &write_file>,
+            answers<workspace::WriteFileResult>),
     command("vantor_create_folder", task_command<PathInFoldersArgs, &create_folder>,
             answers<void>),
     command("vantor_delete_file", task_command<PathInFoldersArgs, &delete_file>,
@@ -339,8 +362,10 @@ inline constexpr CommandDefinition kCommands[] = {
             answers<desk::DeskFolderBinding>),
     command("vantor_create_workspace", task_command<Arg<"name", Text>, &create_workspace, kWindow>,
             answers<records::WorkspaceState>),
-    command("vantor_list_recent_workspaces", task_command<NoArgs, &list_recent_workspaces>),
-    command("vantor_remember_workspace", task_command<Arg<"path", Text>, &remember_workspace>),
+    command("vantor_list_recent_workspaces", task_command<NoArgs, &list_recent_workspaces>,
+            answers<std::vector<registry::ListedWorkspace>>),
+    command("vantor_remember_workspace", task_command<Arg<"path", Text>, &remember_workspace>,
+            answers<std::vector<registry::ListedWorkspace>>),
     command("vantor_mint_lane_workspace_map", task_command<LaneWorkspaceMapArgs, &mint_lane_workspace_map>),
     command("vantor_workspace_brain_sqlite_exists", task_command<NoArgs, &workspace_brain_sqlite_exists, kWindow>,
             answers<bool>),

@@ -216,7 +216,7 @@ void GatewayController::set_session_credentials(const std::optional<std::string>
   }
 }
 
-Json GatewayController::list_projects() {
+std::vector<ports::GatewayProject> GatewayController::list_projects() {
   auto& lanes = inner_->app.state().get<lanes::ChatLaneHost>();
   auto windows = inner_->app.state().try_get<ports::WindowDirectory>();
   const std::string focused = windows ? lanes::focused_window_label(*windows) : std::string("main");

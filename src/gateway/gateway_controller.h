@@ -44,7 +44,7 @@ class GatewayController : public ports::GatewayControl {
   Status send_presence(Json payload) override;
   std::optional<Json> window_session_credentials(const std::optional<std::string>& window_label) override;
   void set_session_credentials(const std::optional<std::string>& window_label, std::optional<Json> credentials) override;
-  Json list_projects() override;
+  std::vector<ports::GatewayProject> list_projects() override;
 
   // Mirrors one host-turn action to the remote device as the event "host_turn" {action, body};
   // dropped without a running session.

@@ -51,7 +51,7 @@ StoredThread stored_thread(const ports::AppPaths& paths, brain::HistoryStores& s
 struct ProjectList {
   lanes::ChatLaneHost& lanes;
   brain::HistoryStores& stores;
-  Json entries = Json::array();
+  std::vector<ports::GatewayProject> entries;
   std::set<std::string> listed;
 
   void push(const std::string& label, const std::string& raw_chat_id, const char* kind, bool active) {
@@ -65,17 +65,8 @@ struct ProjectList {
     StoredThread stored = stored_thread(lanes.paths(), stores, folder, chat_id);
     std::string name = std::move(stored.title);
     if (name.empty()) name = folder_display_name(folder);
-    Json entry = Json::object();
-    entry["id"] = chat_id;
-    entry["chatId"] = chat_id;
-    entry["windowLabel"] = label;
-    entry["name"] = name;
-    entry["path"] = folder;
-    entry["kind"] = kind;
-    entry["active"] = active;
-    entry["running"] = lanes::is_lane_generating(lanes.lanes(), chat_id);
-    entry["updatedAt"] = stored.updated_at;
-    entries.push_back(std::move(entry));
+    entries.push_back(ports::GatewayProject{chat_id, label, std::move(name), folder, kind, active,
+                                            lanes::is_lane_generating(lanes.lanes(), chat_id), stored.updated_at});
   }
 };
 
@@ -90,25 +81,24 @@ std::string folder_display_name(const std::string& folder) {
   return std::string(text);
 }
 
-Json list_gateway_projects(lanes::ChatLaneHost& lanes, const std::string& focused_label, brain::HistoryStores& stores) {
+std::vector<ports::GatewayProject> list_gateway_projects(lanes::ChatLaneHost& lanes, const std::string& focused_label,
+                                                         brain::HistoryStores& stores) {
   ProjectList list{lanes, stores};
   for (const auto& label : lanes::known_window_labels(lanes.lanes())) {
     if (auto desk = lanes::desk_chat_for_window(lanes.lanes(), label)) {
       list.push(label, *desk, "desk", label == focused_label);
     }
   }
-  ProjectList sides{lanes, stores, Json::array(), list.listed};
+  ProjectList sides{lanes, stores, {}, list.listed};
   for (const auto& label : lanes::known_window_labels(lanes.lanes())) {
     for (const auto& side : lanes::seated_side_chats_for_window(lanes.lanes(), label)) {
       sides.push(label, side, "side", false);
     }
   }
   // The desks first, then the side chats, the one that changed last first.
-  std::vector<Json> side_entries(sides.entries.begin(), sides.entries.end());
-  std::stable_sort(side_entries.begin(), side_entries.end(), [](const Json& a, const Json& b) {
-    return a.value("updatedAt", 0.0) > b.value("updatedAt", 0.0);
-  });
-  for (Json& entry : side_entries) list.entries.push_back(std::move(entry));
+  std::stable_sort(sides.entries.begin(), sides.entries.end(),
+                   [](const ports::GatewayProject& a, const ports::GatewayProject& b) { return a.updated_at > b.updated_at; });
+  for (ports::GatewayProject& entry : sides.entries) list.entries.push_back(std::move(entry));
   return list.entries;
 }
 

@@ -4,13 +4,14 @@
 
 #include "brain/history_stores.h"
 #include "lanes/chat_lane_host.h"
-#include "support/json.h"
+#include "ports/gateway_control.h"
 
 namespace quorvex::gateway {
 
-// [{id, chatId, windowLabel, name, path, kind "desk"|"side", active}], in the lanes' window
-// order; only the focused window's desk is active. Reads brain stores: not on a runtime worker.
-Json list_gateway_projects(lanes::ChatLaneHost& lanes, const std::string& focused_label, brain::HistoryStores& stores);
+// The desks in the lanes' window order, then the side chats, the one that changed last first; only the
+// focused window's desk is active. Reads brain stores: not on a runtime worker.
+std::vector<ports::GatewayProject> list_gateway_projects(lanes::ChatLaneHost& lanes, const std::string& focused_label,
+                                                         brain::HistoryStores& stores);
 
 // The folder's last path component, or "Workspace" when it has none.
 std::string folder_display_name(const std::string& folder);

@@ -5,6 +5,7 @@
 #include "lanes/folder_bindings.h"
 #include "lanes/lane_checks.h"
 #include "lanes/live_generations.h"
+#include "records/codec.h"
 #include "support/text.h"
 
 namespace quorvex::lanes {
@@ -25,11 +26,47 @@ OrderedJson lane_id_json(const std::string& chat_id) {
   return out;
 }
 
+OrderedJson to_json(const WindowDesk& desk) {
+  OrderedJson out = OrderedJson::object();
+  out["deskChatId"] = desk.desk_chat_id ? OrderedJson(*desk.desk_chat_id) : OrderedJson(nullptr);
+  return out;
+}
+
+const records::RecordDescription<WindowDesk>& describe(records::Tag<WindowDesk>) {
+  static const auto description =
+      records::RecordDescription<WindowDesk>("WindowDesk").optional("deskChatId", &WindowDesk::desk_chat_id);
+  return description;
+}
+
+const records::RecordDescription<GeneratingLane>& describe(records::Tag<GeneratingLane>) {
+  static const auto description = records::RecordDescription<GeneratingLane>("GeneratingLane")
+                                      .offered_only<std::string>("kind")
+                                      .offered_enum({"chat"})
+                                      .offered_required()
+                                      .required("chatId", &GeneratingLane::chat_id);
+  return description;
+}
+
+const records::RecordDescription<WindowLaneView>& describe(records::Tag<WindowLaneView>) {
+  using R = WindowLaneView;
+  // The desk and the layout are written from members of another shape; the schema shows them as written.
+  static const auto description = records::RecordDescription<R>("WindowLaneView")
+                                      .offered_only<WindowDesk>("desk")
+                                      .offered_required()
+                                      .required("bindings", &R::bindings)
+                                      .required("generating", &R::generating)
+                                      .offered_as<std::vector<GeneratingLane>>()
+                                      .required("seatedSide", &R::seated_side)
+                                      .offered_only<std::string>("layout")
+                                      .offered_enum({"classic", "columns"})
+                                      .offered_required()
+                                      .required("columns", &R::columns);
+  return description;
+}
+
 OrderedJson to_json(const WindowLaneView& view) {
   OrderedJson out = OrderedJson::object();
-  OrderedJson desk = OrderedJson::object();
-  desk["deskChatId"] = view.desk ? OrderedJson(*view.desk) : OrderedJson(nullptr);
-  out["desk"] = std::move(desk);
+  out["desk"] = to_json(WindowDesk{view.desk});
   OrderedJson bindings = OrderedJson::array();
   for (const auto& binding : view.bindings) bindings.push_back(lanes::to_json(binding));
   out["bindings"] = std::move(bindings);

@@ -12,6 +12,7 @@
 
 #include "lanes/chat_lane_host.h"
 #include "records/current_versions_deposit.h"
+#include "records/description.h"
 #include "support/json.h"
 #include "support/result.h"
 
@@ -34,6 +35,21 @@ struct WindowLaneView {
 
 // {"desk":{"deskChatId"},"bindings","generating","seatedSide","layout","columns"}.
 OrderedJson to_json(const WindowLaneView& view);
+// The keys to_json writes, described for the page's generated types.
+const records::RecordDescription<WindowLaneView>& describe(records::Tag<WindowLaneView>);
+
+// A window's desk chat as the page is told it: {"deskChatId": <id or null>}.
+struct WindowDesk {
+  std::optional<std::string> desk_chat_id;
+};
+OrderedJson to_json(const WindowDesk& desk);
+const records::RecordDescription<WindowDesk>& describe(records::Tag<WindowDesk>);
+
+// A generating lane as the page is told it: {"kind":"chat","chatId":<id>}.
+struct GeneratingLane {
+  std::string chat_id;
+};
+const records::RecordDescription<GeneratingLane>& describe(records::Tag<GeneratingLane>);
 // {"kind":"chat","chatId":<id>}
 OrderedJson lane_id_json(const std::string& chat_id);
 const char* layout_text(WindowLayout layout);  // "classic" or "columns"

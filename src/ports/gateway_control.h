@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "records/description.h"
 #include "records/stored/gateway_config.h"
 #include "support/json.h"
 #include "support/result.h"
@@ -19,6 +20,23 @@ struct GatewayStateView {
   std::optional<std::string> tunnel_id;
   std::optional<std::string> error;  // why the last attempt failed, until a session comes online
 };
+// Every key written, tunnelId and error null when there is none.
+void to_json(OrderedJson& out, const GatewayStateView& state);
+const records::RecordDescription<GatewayStateView>& describe(records::Tag<GatewayStateView>);
+
+// One chat a remote device can pick, as `gateway_list_projects` lists it.
+struct GatewayProject {
+  std::string chat_id;  // written as both id and chatId
+  std::string window_label;
+  std::string name;     // the thread's stored title, else the folder's last name
+  std::string path;     // the chat's folder
+  std::string kind;     // "desk" or "side"
+  bool active = false;  // the focused window's desk
+  bool running = false;
+  double updated_at = 0;  // when the thread last changed (0 when unknown)
+};
+void to_json(OrderedJson& out, const GatewayProject& project);
+const records::RecordDescription<GatewayProject>& describe(records::Tag<GatewayProject>);
 
 class GatewayControl {
  public:
@@ -33,8 +51,8 @@ class GatewayControl {
   virtual std::optional<Json> window_session_credentials(const std::optional<std::string>& window_label) = 0;
   // Stores (or, with none or null, removes) the window's credentials.
   virtual void set_session_credentials(const std::optional<std::string>& window_label, std::optional<Json> credentials) = 0;
-  // The desk and side chats with a folder, as `gateway_list_projects` answers them (JSON array).
-  virtual Json list_projects() = 0;
+  // The desk and side chats with a folder, as `gateway_list_projects` answers them.
+  virtual std::vector<GatewayProject> list_projects() = 0;
 };
 
 }  // namespace quorvex::ports

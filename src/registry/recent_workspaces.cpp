@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "paths/workspace_root.h"
+#include "records/codec.h"
 #include "support/files.h"
 #include "support/private_files.h"
 #include "support/text.h"
@@ -78,6 +79,16 @@ Result<std::vector<records::RecentWorkspace>> remember_recent_workspace(const po
   Status saved = save_recent_workspaces(app, *entries);
   if (!saved.ok()) return Err(saved.error());
   return std::move(entries).value();
+}
+
+const records::RecordDescription<ListedWorkspace>& describe(records::Tag<ListedWorkspace>) {
+  using R = ListedWorkspace;
+  static const auto description = records::RecordDescription<R>("ListedWorkspace")
+                                      .required("name", &R::name)
+                                      .required("path", &R::path)
+                                      .required("openedAt", &R::opened_at)
+                                      .defaulted("missing", &R::missing);
+  return description;
 }
 
 OrderedJson recent_workspaces_json(const std::vector<records::RecentWorkspace>& entries) {

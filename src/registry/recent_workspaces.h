@@ -7,7 +7,9 @@
 // the window is told it is missing. Only entries that name a bare filesystem
 // root, which can never be a workspace, are dropped.
 
+#include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -37,6 +39,15 @@ bool is_bare_filesystem_root(std::string_view path);
 // The entries that do not name a bare filesystem root, in order.
 std::vector<records::RecentWorkspace> without_bare_roots(
     const std::vector<records::RecentWorkspace>& entries);
+
+// One entry as the window reads it: the stored entry, and whether its folder is not there now.
+struct ListedWorkspace {
+  std::string name;
+  std::string path;
+  std::uint64_t opened_at = 0;
+  bool missing = false;  // written only when true
+};
+const records::RecordDescription<ListedWorkspace>& describe(records::Tag<ListedWorkspace>);
 
 // The list as the window reads it: {"name", "path", "openedAt"} and "missing": true for an entry
 // whose folder is not there now.

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "paths/path_checks.h"
+#include "records/codec.h"
 #include "system/system_open.h"
 
 namespace quorvex::system {
@@ -13,6 +14,15 @@ void to_json(OrderedJson& out, const EditorCandidate& editor) {
   out["id"] = editor.id;
   out["label"] = editor.label;
   out["appName"] = editor.app_name;
+}
+
+const records::RecordDescription<EditorCandidate>& describe(records::Tag<EditorCandidate>) {
+  using R = EditorCandidate;
+  static const auto description = records::RecordDescription<R>("EditorCandidate")
+                                      .required("id", &R::id)
+                                      .required("label", &R::label)
+                                      .required("appName", &R::app_name);
+  return description;
 }
 
 std::vector<EditorCandidate> detect_installed_editors() {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "records/description.h"
 #include "support/json.h"
 #include "support/result.h"
 #include "system/program_launch.h"
@@ -21,6 +22,8 @@ struct EditorCandidate {
   bool operator==(const EditorCandidate&) const = default;
 };
 void to_json(OrderedJson& out, const EditorCandidate& editor);  // {"id", "label", "appName"}
+// The keys to_json writes, described for the page's generated types.
+const records::RecordDescription<EditorCandidate>& describe(records::Tag<EditorCandidate>);
 
 // Cursor, VS Code, VS Code Insiders, Zed, Windsurf, Sublime Text.
 std::vector<EditorCandidate> detect_installed_editors();

@@ -1,6 +1,7 @@
 #include "workspace/file_mutations.h"
 
 #include "records/codec.h"
+#include "workspace/desktop_fs_change.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -147,6 +148,17 @@ std::vector<FileReadResult> read_target_texts(const std::vector<ReadTarget>& tar
     results.push_back(std::move(result));
   }
   return results;
+}
+
+const records::RecordDescription<WriteFileResult>& describe(records::Tag<WriteFileResult>) {
+  using R = WriteFileResult;
+  static const auto description = records::RecordDescription<R>("WriteFileResult")
+                                      .required("diffStats", &R::diff_stats)
+                                      .required("beforeContent", &R::before_content)
+                                      .required("existed", &R::existed)
+                                      .required("bytesWritten", &R::bytes_written)
+                                      .optional("reindexError", &R::reindex_error);
+  return description;
 }
 
 void to_json(OrderedJson& out, const WriteFileResult& result) {

@@ -101,6 +101,8 @@ struct WriteFileResult {
   std::optional<std::string> reindex_error;
 };
 void to_json(OrderedJson& out, const WriteFileResult& result);
+// The keys to_json writes (reindexError only when there is one), described for the page's types.
+const records::RecordDescription<WriteFileResult>& describe(records::Tag<WriteFileResult>);
 
 struct WriteFileRequest {
   std::filesystem::path root;  // the bound folder (index, attribution, change events)

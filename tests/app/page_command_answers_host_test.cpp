@@ -17,6 +17,7 @@
 #include "system/stub_program.h"
 #include "testing/host_test.h"
 #include "testing/roduzazed_job_fixture.h"
+#include "testing/test_broker.h"
 
 namespace quorvex::app {
 namespace {
@@ -72,13 +73,13 @@ const commands::CommandDefinition* listed(std::string_view name) {
   return nullptr;
 }
 
-// The programs the app starts (a browser or file manager, a terminal) are stand-ins first on PATH.
+// The programs the app starts (a browser or file manager, a terminal, an editor) are stand-ins first on PATH.
 class PageCommandAnswers : public testing::HostTest {
  protected:
   void SetUp() override {
     folder_ = project_folder("ws");
     std::ofstream(std::filesystem::path(folder_) / "notes.md") << "# Notes\n";
-    for (const char* name : {"xdg-open", "x-terminal-emulator"}) {
+    for (const char* name : {"xdg-open", "x-terminal-emulator", "zed"}) {
       system::write_recording_stub(bin(), name, root() / ("record-" + std::string(name)));
     }
   }
@@ -91,6 +92,7 @@ class PageCommandAnswers : public testing::HostTest {
   }
   std::filesystem::path bin() const { return root() / "bin"; }
   std::string folder_;
+  testing::TestBroker broker_;  // where Remote Control connects once it is enabled
 };
 
 TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
@@ -106,6 +108,20 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
       {"vantor_get_workspace_state", Json::object()},
       {"vantor_chat_lane_bind", Json{{"request", {{"chatId", "chat-a"}, {"folder", ""}}}}},
       {"vantor_chat_lane_is_generating", Json{{"lane", {{"kind", "chat"}, {"chatId", "chat-a"}}}}},
+      // Remote Control: its state, the chats it offers the phone, the window's credentials before and after
+      // they are kept, and a presence sent while it is enabled ("broker" names the test's broker).
+      {"gateway_get_state", Json::object()},
+      {"gateway_list_projects", Json::object()},
+      {"gateway_get_session_credentials", Json::object()},
+      {"gateway_set_session_credentials", Json{{"credentials", {{"apiKey", "k-1"}}}}},
+      {"gateway_get_session_credentials", Json{{"windowLabel", "main"}}},
+      {"gateway_set_enabled",
+       Json{{"enabled", true},
+            {"config", {{"tunnelId", "tunnel-1"}, {"deviceName", "Desk"}, {"deviceSecret", "device-secret"},
+                        {"brokerUrl", "broker"}, {"platform", "linux"}}}}},
+      {"gateway_send_presence", Json{{"payload", {{"online", true}, {"projects", Json::array()}}}}},
+      {"gateway_get_state", Json::object()},
+      {"gateway_set_enabled", Json{{"enabled", false}}},
       {"vantor_desktop_platform", Json::object()},
       {"vantor_desktop_host_name", Json::object()},
       {"vantor_desktop_web_service", Json::object()},
@@ -138,6 +154,10 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
       {"vantor_reveal_desk_folder", Json::object()},
       {"vantor_reveal_chat_folder", Json{{"chatId", "chat-a"}}},
       {"vantor_native_audio_abort_recording", Json{{"sessionId", "no-such-recording"}}},
+      {"vantor_clipboard_fs_paths", Json::object()},
+      {"vantor_detect_preferred_editor", Json::object()},
+      {"vantor_open_path_in_editor", Json{{"path", "notes.md"}, {"editorId", "zed"}}},
+      {"vantor_open_path_in_editor", Json{{"path", "notes.md"}}},
       {"vantor_pick_workspace_folder", Json::object(), Json("")},
       {"vantor_pick_folder_path", Json::object(), Json("")},
       {"vantor_pick_folder_path", Json::object(), Json(nullptr)},
@@ -150,6 +170,10 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
       {"vantor_chat_lane_attach", Json{{"request", {{"chatId", "chat-a"}, {"folder", "other"}, {"isWritable", false}}}}},
       {"vantor_chat_lane_detach", Json{{"request", {{"chatId", "chat-a"}, {"folder", "other"}}}}},
       {"vantor_create_workspace", Json{{"name", "Fresh Start"}}, Json("parent")},
+      // The recent workspaces: the test's folder remembered, one that went away, and the list read.
+      {"vantor_remember_workspace", Json{{"path", ""}}},
+      {"vantor_remember_workspace", Json{{"path", "gone"}}},
+      {"vantor_list_recent_workspaces", Json::object()},
       // The window's chats: a binding read (and of a chat without one), a chat that adopts the folder, a side
       // chat opened, seated and unseated, the desk's new chat, its promotion, and the folder opened again.
       {"vantor_chat_lane_binding", Json{{"request", {{"chatId", "chat-a"}}}}},
@@ -161,6 +185,19 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
       {"vantor_chat_lane_unseat_side", Json{{"request", {{"chatId", "chat-b"}}}}},
       {"vantor_desk_new_chat", Json::object()},
       {"vantor_chat_lane_promote", Json{{"request", {{"chatId", "chat-a"}}}}},
+      // The window's lanes read whole, its desk set, and split view: entered, a column added, a new chat in it,
+      // the first column ("column") focused, rotated and taken away, and left again.
+      {"vantor_chat_lane_snapshot", Json::object()},
+      {"vantor_chat_lane_generating", Json::object()},
+      {"vantor_chat_lane_set_desk", Json{{"request", {{"chatId", "chat-a"}}}}},
+      {"vantor_window_layout_set", Json{{"request", {{"layout", "columns"}}}}},
+      {"vantor_column_add", Json::object()},
+      {"vantor_split_new_chat", Json::object()},
+      {"vantor_column_focus", Json{{"request", {{"chatId", "column"}}}}},
+      {"vantor_column_rotate", Json{{"request", {{"chatId", "column"}}}}},
+      {"vantor_column_unseat", Json{{"request", {{"chatId", "column"}}}}},
+      {"vantor_window_layout_set", Json{{"request", {{"layout", "classic"}}}}},
+      {"vantor_chat_lane_snapshot", Json::object()},
       {"vantor_open_folder", Json::object(), Json("")},
       {"vantor_open_folder", Json::object(), Json(nullptr)},
       // The snippet library: a snippet stashed by the user and one the agent kept from a message, found,
@@ -179,6 +216,8 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
       // The folder's files: read, a folder made, listed and taken away again, another made, moved and deleted, and
       // the changes reviewed.
       {"vantor_read_file", Json{{"path", "notes.md"}, {"workspaceRootPath", ""}}},
+      {"vantor_write_file", Json{{"path", "plan.md"}, {"content", "# Plan\n"}, {"workspaceRootPath", ""}}},
+      {"vantor_write_file", Json{{"path", "plan.md"}, {"content", "# Plan\nShip it.\n"}, {"workspaceRootPath", ""}}},
       {"vantor_create_folder", Json{{"path", "drafts"}, {"workspaceRootPath", ""}}},
       {"vantor_list_dir", Json{{"path", ""}, {"workspaceRootPath", ""}}},
       {"vantor_remove_empty_folder", Json{{"path", "drafts"}, {"workspaceRootPath", ""}}},
@@ -221,6 +260,7 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
   std::set<std::string> called;
   std::string stashed;  // the id of the first snippet stashed
   std::map<std::string, std::string> sessions;  // the session ids the calls name, by the name they give them
+  std::string column;  // the first column of the last view answered in split view
   for (const auto& call : calls) {
     SCOPED_TRACE(call.name);
     Json args = call.args;
@@ -242,6 +282,8 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
     }
     if (args.contains("id") && args["id"] == "stashed") args["id"] = stashed;
     if (args.contains("cwd")) args["cwd"] = folder_;
+    if (args.contains("request") && args["request"].value("chatId", "") == "column") args["request"]["chatId"] = column;
+    if (args.contains("config") && args["config"].is_object()) args["config"]["brokerUrl"] = broker_.cli_url();
     if (args.contains("sessionId") && sessions.contains(args["sessionId"].get<std::string>())) {
       args["sessionId"] = sessions[args["sessionId"].get<std::string>()];
     }
@@ -249,10 +291,15 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
     ASSERT_NE(command, nullptr) << call.name;
     ASSERT_NE(command->answer.schema, nullptr) << call.name << " names no answer";
     called.insert(call.name);
+    // The folder "gone" is there when it is remembered and goes away after.
+    const bool gone = std::string_view(call.name) == "vantor_remember_workspace" && call.args["path"] == "gone";
+    if (gone) std::filesystem::create_directories(args["path"].get<std::string>());
     const Json answer = answer_value(host().call(call.name, args));
+    if (gone) std::filesystem::remove_all(args["path"].get<std::string>());
     if (stashed.empty() && std::string_view(call.name) == "vantor_stash_snippet") stashed = answer.value("id", "");
     if (std::string_view(call.name) == "vantor_start_cli_wrapper" && answer.is_string()) sessions["cli"] = answer.get<std::string>();
     if (std::string_view(call.name) == "vantor_execute_command") sessions["terminal"] = answer.value("sessionId", "");
+    if (answer.is_object() && answer.contains("columns") && !answer["columns"].empty()) column = answer["columns"][0];
     if (answer.is_null() && command->answer.or_null) continue;
     std::string path;
     EXPECT_TRUE(fits(answer, command->answer.schema(), path))

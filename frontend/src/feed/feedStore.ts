@@ -36,19 +36,43 @@ interface Feed {
   nextSeq: number;
   runTurnId: string;
   runModel: string;
-  all: readonly FeedItem[];
+  /** Every item in order, made when it is read after a change (null until then). */
+  all: readonly FeedItem[] | null;
+  /** The last list of every item handed out, kept while it still holds the same items. */
+  allBefore: readonly FeedItem[];
   sealed: readonly FeedItem[];
   live: readonly FeedItem[];
+  /**
+   * The two parts' items as plain arrays the store changes in place; the lists handed out are frozen copies
+   * of them (engines copy and filter a frozen array by their slow path, many times slower).
+   */
+  rows: { sealed: FeedItem[]; live: FeedItem[] };
   listeners: Record<FeedListenerKind, Set<Listener>>;
   /** Ids whose item was replaced since the lists were last made. */
   changed: Set<string>;
-  /** The order changed other than by appending (or the run changed): the lists are made afresh. */
-  reordered: boolean;
-  /** Where each item stands in the lists: its index in `all`, its part and its index there. */
-  places: Map<string, { all: number; live: boolean; at: number }>;
+  /**
+   * The first place in the order whose items are placed in the lists again at the next rebuild (an item
+   * removed or moved there, the run changed for items there; 0: every item); Infinity when only appended
+   * or replaced items changed. What lies before it keeps its places, so a change near the end of a long
+   * feed costs no more than one near the end of a short one.
+   */
+  redoFrom: number;
+  /** How many entries of the order the last rebuild placed. */
+  placed: number;
+  /** Where each item stands: its index in the order, its part, and how many items of each part come before it. */
+  places: Map<string, Place>;
+  /** The ids of each turn's items. */
+  byTurn: Map<string, Set<string>>;
   dirty: Set<FeedListenerKind>;
   scheduled: boolean;
   current: boolean;
+}
+
+interface Place {
+  all: number;
+  live: boolean;
+  sealedBefore: number;
+  liveBefore: number;
 }
 
 const EMPTY: readonly FeedItem[] = Object.freeze([]);
@@ -63,12 +87,16 @@ function newFeed(current = false): Feed {
     runTurnId: '',
     runModel: '',
     all: EMPTY,
+    allBefore: EMPTY,
     sealed: EMPTY,
     live: EMPTY,
+    rows: { sealed: [], live: [] },
     listeners: { all: new Set(), sealed: new Set(), live: new Set(), run: new Set() },
     changed: new Set(),
-    reordered: true,
+    redoFrom: 0,
+    placed: 0,
     places: new Map(),
+    byTurn: new Map(),
     dirty: new Set(),
     scheduled: false,
     current,
@@ -110,12 +138,6 @@ export function isLiveItem(item: FeedItem, runTurnId: string): boolean {
   return metaOf(item).turnCompletedAt === undefined || metaOf(item).turnCompletedAt === null;
 }
 
-/** The previous list when it holds the same items, else the new one. */
-function reuse(previous: readonly FeedItem[], next: FeedItem[]): readonly FeedItem[] {
-  if (previous.length === next.length && previous.every((item, index) => item === next[index])) return previous;
-  return Object.freeze(next);
-}
-
 function schedule(feed: Feed, kinds: FeedListenerKind[]): void {
   for (const kind of kinds) feed.dirty.add(kind);
   if (feed.scheduled || feed.dirty.size === 0) return;
@@ -140,76 +162,152 @@ function schedule(feed: Feed, kinds: FeedListenerKind[]): void {
   });
 }
 
-/** The lists made afresh from the order. */
-function makeLists(feed: Feed): { all: FeedItem[]; sealed: FeedItem[]; live: FeedItem[] } {
+/** Every item in order, made once after a change and kept until the next (the same list when it holds the same items). */
+function allOf(feed: Feed): readonly FeedItem[] {
+  if (feed.all) return feed.all;
   const all: FeedItem[] = [];
-  const sealed: FeedItem[] = [];
-  const live: FeedItem[] = [];
-  feed.places.clear();
   for (const id of feed.order) {
     const item = feed.byId.get(id);
-    if (!item) continue;
-    const isLive = isLiveItem(item, feed.runTurnId);
-    const part = isLive ? live : sealed;
-    feed.places.set(id, { all: all.length, live: isLive, at: part.length });
-    all.push(item);
-    part.push(item);
+    if (item) all.push(item);
   }
-  return { all, sealed, live };
+  const before = feed.allBefore;
+  const same = before.length === all.length && before.every((item, index) => item === all[index]);
+  feed.all = same ? before : Object.freeze(all);
+  feed.allBefore = feed.all;
+  return feed.all;
 }
 
 /**
- * The lists patched where items were replaced or appended (a streamed tool
- * event touches one item, not the whole feed); null when an item changed its
- * part or the order changed otherwise, and the lists must be made afresh.
+ * A part's list: its rows' first `before` items, patched where items were replaced, then the tail; the
+ * earlier list when nothing differs. The rows are changed in place and the new list is a frozen copy.
  */
-function patchLists(feed: Feed): { all: FeedItem[]; sealed: FeedItem[]; live: FeedItem[] } | null {
-  if (feed.reordered || feed.places.size !== feed.all.length) return null;
-  const lists = { all: feed.all as FeedItem[], sealed: feed.sealed as FeedItem[], live: feed.live as FeedItem[] };
-  const copied = { all: false, sealed: false, live: false };
-  const writable = (name: 'all' | 'sealed' | 'live') => {
-    if (!copied[name]) {
-      lists[name] = lists[name].slice();
-      copied[name] = true;
-    }
-    return lists[name];
-  };
+function partList(previous: readonly FeedItem[], rows: FeedItem[], before: number, patches: Map<number, FeedItem>, tail: readonly FeedItem[]): readonly FeedItem[] {
+  let same = rows.length === before + tail.length;
+  if (same) for (const [index, item] of patches) if (rows[index] !== item) same = false;
+  if (same) for (let index = 0; index < tail.length; index += 1) if (rows[before + index] !== tail[index]) same = false;
+  if (same) return previous;
+  rows.length = before;
+  for (const [index, item] of patches) rows[index] = item;
+  for (const item of tail) rows.push(item);
+  return Object.freeze(rows.slice());
+}
+
+/**
+ * The lists brought up to date: items before the first place that must be placed again keep their places
+ * (those replaced in their part are patched in), and the order from there on is placed afresh. A streamed
+ * event of the running turn therefore touches the live tail, not the whole feed.
+ */
+function rebuild(feed: Feed): void {
+  let from = Math.min(feed.redoFrom, feed.placed, feed.order.length);
+  // A replaced item that changed its part is placed again from where it stands.
   for (const id of feed.changed) {
     const place = feed.places.get(id);
     const item = feed.byId.get(id);
-    if (!place) continue;
-    if (!item || isLiveItem(item, feed.runTurnId) !== place.live) return null;
-    writable('all')[place.all] = item;
-    writable(place.live ? 'live' : 'sealed')[place.at] = item;
+    if (!place || !item || place.all >= from) continue;
+    if (isLiveItem(item, feed.runTurnId) !== place.live) from = place.all;
   }
-  for (let index = feed.all.length; index < feed.order.length; index += 1) {
+  let sealedBefore = 0;
+  let liveBefore = 0;
+  if (from > 0) {
+    const last = feed.places.get(feed.order[from - 1]);
+    if (last && last.all === from - 1) {
+      sealedBefore = last.sealedBefore + (last.live ? 0 : 1);
+      liveBefore = last.liveBefore + (last.live ? 1 : 0);
+    } else from = 0;
+  }
+  if (from === 0) feed.places.clear();
+  const sealedPatches = new Map<number, FeedItem>();
+  const livePatches = new Map<number, FeedItem>();
+  for (const id of feed.changed) {
+    const place = feed.places.get(id);
+    const item = feed.byId.get(id);
+    if (!place || !item || place.all >= from) continue;
+    if (place.live) livePatches.set(place.liveBefore, item);
+    else sealedPatches.set(place.sealedBefore, item);
+  }
+  const sealedTail: FeedItem[] = [];
+  const liveTail: FeedItem[] = [];
+  let moved = false;
+  for (let index = from; index < feed.order.length; index += 1) {
     const id = feed.order[index];
     const item = feed.byId.get(id);
-    if (!item || feed.places.has(id)) return null;
+    if (!item) {
+      feed.places.delete(id);
+      continue;
+    }
     const isLive = isLiveItem(item, feed.runTurnId);
-    const part = writable(isLive ? 'live' : 'sealed');
-    feed.places.set(id, { all: index, live: isLive, at: part.length });
-    writable('all').push(item);
-    part.push(item);
+    const earlier = feed.places.get(id);
+    if (!earlier || earlier.all !== index || earlier.live !== isLive) moved = true;
+    feed.places.set(id, { all: index, live: isLive, sealedBefore: sealedBefore + sealedTail.length, liveBefore: liveBefore + liveTail.length });
+    (isLive ? liveTail : sealedTail).push(item);
   }
-  return lists;
-}
-
-function rebuild(feed: Feed): void {
-  const { all, sealed, live } = patchLists(feed) ?? makeLists(feed);
   feed.changed.clear();
-  feed.reordered = false;
-  const nextAll = all === feed.all ? feed.all : reuse(feed.all, all);
-  const nextSealed = sealed === feed.sealed ? feed.sealed : reuse(feed.sealed, sealed);
-  const nextLive = live === feed.live ? feed.live : reuse(feed.live, live);
+  feed.redoFrom = Number.POSITIVE_INFINITY;
+  feed.placed = feed.order.length;
+  const nextSealed = partList(feed.sealed, feed.rows.sealed, sealedBefore, sealedPatches, sealedTail);
+  const nextLive = partList(feed.live, feed.rows.live, liveBefore, livePatches, liveTail);
+  const allChanged = nextSealed !== feed.sealed || nextLive !== feed.live || moved;
   const kinds: FeedListenerKind[] = [];
   if (nextSealed !== feed.sealed) kinds.push('all', 'sealed');
-  else if (nextAll !== feed.all && feed.current) kinds.push('all');
+  else if (allChanged && feed.current) kinds.push('all');
   if (nextLive !== feed.live) kinds.push('live');
-  feed.all = nextAll;
+  if (allChanged) feed.all = null;
   feed.sealed = nextSealed;
   feed.live = nextLive;
   schedule(feed, kinds);
+}
+
+/** Where an id stands in the order: its place when that still holds, else found (places only move left between rebuilds, but for wholesale changes). */
+function positionOf(feed: Feed, id: string): number {
+  const place = feed.places.get(id);
+  if (place) {
+    if (feed.order[place.all] === id) return place.all;
+    const left = feed.order.lastIndexOf(id, place.all);
+    if (left >= 0) return left;
+  }
+  return feed.order.indexOf(id);
+}
+
+/** An item stored under its id, in its turn's set. */
+function setItem(feed: Feed, id: string, item: FeedItem): void {
+  const previous = feed.byId.get(id);
+  const before = previous ? text(previous.turnId) : '';
+  const turn = text(item.turnId);
+  if (previous && before !== turn) feed.byTurn.get(before)?.delete(id);
+  if (!previous || before !== turn) {
+    let ids = feed.byTurn.get(turn);
+    if (!ids) feed.byTurn.set(turn, (ids = new Set()));
+    ids.add(id);
+  }
+  feed.byId.set(id, item);
+}
+
+function deleteItem(feed: Feed, id: string): void {
+  const previous = feed.byId.get(id);
+  if (!previous) return;
+  const turn = text(previous.turnId);
+  const ids = feed.byTurn.get(turn);
+  ids?.delete(id);
+  if (ids && ids.size === 0) feed.byTurn.delete(turn);
+  feed.byId.delete(id);
+}
+
+function clearItems(feed: Feed): void {
+  feed.byId.clear();
+  feed.byTurn.clear();
+  feed.order = [];
+  feed.redoFrom = 0;
+}
+
+/** A turn's items in the order of the feed (items not placed yet last, in their arrival). */
+function turnItems(feed: Feed, turnId: string): FeedItem[] {
+  const ids = feed.byTurn.get(turnId);
+  if (!ids) return [];
+  const rank = (id: string) => feed.places.get(id)?.all ?? feed.placed + (feed.seq.get(id) ?? 0);
+  return Array.from(ids)
+    .sort((a, b) => rank(a) - rank(b))
+    .map((id) => feed.byId.get(id))
+    .filter((item): item is FeedItem => item !== undefined);
 }
 
 // Upserts.
@@ -230,15 +328,19 @@ function yieldIdToLaterTurn(feed: Feed, incoming: FeedItem): void {
   const moved = turnScopedId(text(stored.turnId), stored.id);
   if (feed.byId.has(moved)) return;
   const frozen = Object.freeze({ ...stored, id: moved }) as FeedItem;
-  feed.byId.delete(stored.id);
-  feed.byId.set(moved, frozen);
+  const at = positionOf(feed, stored.id);
+  deleteItem(feed, stored.id);
+  setItem(feed, moved, frozen);
   feed.signatures.set(moved, feed.signatures.get(stored.id) ?? '');
   feed.signatures.delete(stored.id);
   feed.seq.set(moved, feed.seq.get(stored.id) ?? 0);
   feed.seq.delete(stored.id);
-  feed.order = feed.order.map((entry) => (entry === stored.id ? moved : entry));
+  feed.places.delete(stored.id);
+  if (at >= 0) {
+    feed.order[at] = moved;
+    feed.redoFrom = Math.min(feed.redoFrom, at);
+  }
   feed.changed.add(moved);
-  feed.reordered = true;
 }
 
 function store(feed: Feed, item: FeedItem): boolean {
@@ -251,7 +353,7 @@ function store(feed: Feed, item: FeedItem): boolean {
   const mergedSignature = itemSignature(merged, { current: feed.current });
   if (previous && feed.signatures.get(item.id) === mergedSignature && previous.content === merged.content) return false;
   const frozen = Object.freeze(merged) as FeedItem;
-  feed.byId.set(item.id, frozen);
+  setItem(feed, item.id, frozen);
   feed.changed.add(item.id);
   feed.signatures.set(item.id, mergedSignature);
   if (!previous) {
@@ -293,23 +395,26 @@ export const isStreamedStart = (item: FeedItem) =>
 function retireStreamedStarts(feed: Feed, finished: FeedItem): void {
   const key = toolCallKey(finished);
   const index = metaOf(finished).streamIndex;
-  for (const id of Array.from(feed.order)) {
-    if (id === finished.id) continue;
-    const item = feed.byId.get(id);
-    if (!item || !isToolItem(item) || item.status !== 'running' || !isStreamedStart(item)) continue;
-    if (text(item.turnId) !== text(finished.turnId)) continue;
+  for (const item of turnItems(feed, text(finished.turnId))) {
+    if (item.id === finished.id) continue;
+    if (!isToolItem(item) || item.status !== 'running' || !isStreamedStart(item)) continue;
     const sameIndex = index !== undefined && metaOf(item).streamIndex === index;
-    if (toolCallKey(item) === key || sameIndex) removeFrom(feed, id);
+    if (toolCallKey(item) === key || sameIndex) removeFrom(feed, item.id);
   }
 }
 
 function removeFrom(feed: Feed, id: string): boolean {
   if (!feed.byId.has(id)) return false;
-  feed.byId.delete(id);
+  const at = positionOf(feed, id);
+  deleteItem(feed, id);
   feed.signatures.delete(id);
   feed.seq.delete(id);
-  feed.order = feed.order.filter((entry) => entry !== id);
-  feed.reordered = true;
+  feed.places.delete(id);
+  feed.changed.delete(id);
+  if (at >= 0) {
+    feed.order.splice(at, 1);
+    feed.redoFrom = Math.min(feed.redoFrom, at);
+  }
   return true;
 }
 
@@ -332,7 +437,17 @@ export function subscribeThreadFeed(threadId: string, listener: Listener, kind: 
   };
 }
 
-export const threadFeedItems = (threadId: string): readonly FeedItem[] => feeds.get(threadId.trim())?.all ?? EMPTY;
+export function threadFeedItems(threadId: string): readonly FeedItem[] {
+  const feed = feeds.get(threadId.trim());
+  return feed ? allOf(feed) : EMPTY;
+}
+/** One item of a thread's feed by its id. */
+export const threadFeedItem = (threadId: string, id: string): FeedItem | undefined => feeds.get(threadId.trim())?.byId.get(id);
+/** A turn's items of a thread's feed, in the feed's order. */
+export function threadTurnItems(threadId: string, turnId: string): FeedItem[] {
+  const feed = feeds.get(threadId.trim());
+  return feed ? turnItems(feed, turnId.trim()) : [];
+}
 export const sealedThreadFeedItems = (threadId: string): readonly FeedItem[] => feeds.get(threadId.trim())?.sealed ?? EMPTY;
 export const liveThreadFeedItems = (threadId: string): readonly FeedItem[] => feeds.get(threadId.trim())?.live ?? EMPTY;
 /** How many listeners a thread's feed has, over all its lists. */
@@ -361,9 +476,7 @@ export function threadOwningTurn(turnId: string): string {
   const turn = turnId.trim();
   if (!turn) return '';
   for (const [threadId, feed] of feeds) if (feed.runTurnId === turn) return threadId;
-  for (const [threadId, feed] of feeds) {
-    for (const item of feed.byId.values()) if (text(item.turnId) === turn) return threadId;
-  }
+  for (const [threadId, feed] of feeds) if ((feed.byTurn.get(turn)?.size ?? 0) > 0) return threadId;
   return '';
 }
 
@@ -390,9 +503,16 @@ export function setThreadActiveRun(threadId: string, turnId: string, model = '')
   const turn = turnId.trim();
   const nextModel = model.trim();
   if (feed.runTurnId === turn && feed.runModel === nextModel) return;
+  // Only the items of the run left and of the run taken can change their part.
+  for (const affected of new Set([feed.runTurnId, turn])) {
+    if (!affected) continue;
+    for (const itemId of feed.byTurn.get(affected) ?? []) {
+      const place = feed.places.get(itemId);
+      if (place) feed.redoFrom = Math.min(feed.redoFrom, place.all);
+    }
+  }
   feed.runTurnId = turn;
   feed.runModel = nextModel;
-  feed.reordered = true;
   schedule(feed, ['run', 'all']);
   rebuild(feed);
 }
@@ -420,7 +540,7 @@ export function updateThreadFeedItem(threadId: string, id: string, update: (item
   const classified = Object.freeze(classifyItem(withoutClassification({ ...next, id }), stored)) as FeedItem;
   const signature = itemSignature(classified, { current: feed.current });
   if (feed.signatures.get(id) === signature && stored.content === classified.content) return;
-  feed.byId.set(id, classified);
+  setItem(feed, id, classified);
   feed.changed.add(id);
   feed.signatures.set(id, signature);
   rebuild(feed);
@@ -429,8 +549,10 @@ export function updateThreadFeedItem(threadId: string, id: string, update: (item
 export function moveThreadFeedItemToEnd(threadId: string, id: string): void {
   const feed = feeds.get(threadId.trim());
   if (!feed || !feed.byId.has(id) || feed.order[feed.order.length - 1] === id) return;
-  feed.order = [...feed.order.filter((entry) => entry !== id), id];
-  feed.reordered = true;
+  const at = positionOf(feed, id);
+  if (at >= 0) feed.order.splice(at, 1);
+  feed.order.push(id);
+  feed.redoFrom = Math.min(feed.redoFrom, Math.max(0, at));
   rebuild(feed);
 }
 
@@ -454,9 +576,7 @@ export function dropThreadFeed(threadId: string): void {
     feeds.delete(id);
     return;
   }
-  feed.byId.clear();
-  feed.order = [];
-  feed.reordered = true;
+  clearItems(feed);
   feed.seq.clear();
   feed.signatures.clear();
   feed.runTurnId = '';
@@ -486,9 +606,7 @@ function keepWindowRows(feed: Feed, kept: readonly FeedItem[]): void {
 
 function loadInto(feed: Feed, items: readonly FeedItem[], threadId: string): void {
   const kept = threadId ? feed.order.map((id) => feed.byId.get(id)).filter((item): item is FeedItem => item !== undefined && isWindowOnlyItem(item)) : [];
-  feed.byId.clear();
-  feed.order = [];
-  feed.reordered = true;
+  clearItems(feed);
   feed.seq.clear();
   feed.signatures.clear();
   feed.nextSeq = 0;
@@ -508,7 +626,7 @@ export function resetThreadFeed(threadId: string, items: unknown): void {
   if (feed.runTurnId || feed.runModel) {
     feed.runTurnId = '';
     feed.runModel = '';
-    feed.reordered = true;
+    feed.redoFrom = 0;
     schedule(feed, ['run', 'all']);
   }
   rebuild(feed);
@@ -541,7 +659,7 @@ export function hydrateThreadFeed(threadId: string, items: unknown): void {
       const item = withOwners(raw, id);
       if (!item) continue;
       const classified = Object.freeze(classifyItem(item)) as FeedItem;
-      feed.byId.set(raw.id, classified);
+      setItem(feed, raw.id, classified);
       feed.signatures.set(raw.id, itemSignature(classified));
       feed.seq.set(raw.id, feed.nextSeq);
       feed.nextSeq += 1;
@@ -551,7 +669,7 @@ export function hydrateThreadFeed(threadId: string, items: unknown): void {
   }
   for (const entry of feed.order) if (!taken.has(entry) && feed.byId.has(entry)) order.push(entry);
   feed.order = order;
-  feed.reordered = true;
+  feed.redoFrom = 0;
   rebuild(feed);
 }
 
@@ -603,9 +721,8 @@ function quietlyDone(item: FeedItem): boolean {
 function settleTools(feed: Feed, turnId: string, options: { status?: string; error?: string; mutationsOnly?: boolean }): boolean {
   const status = options.status ?? 'error';
   let changed = false;
-  const running = feed.order
-    .map((id) => feed.byId.get(id)!)
-    .filter((item) => item && isToolItem(item) && item.status === 'running' && (!turnId || text(item.turnId) === turnId));
+  const candidates = turnId ? turnItems(feed, turnId) : feed.order.map((id) => feed.byId.get(id)!);
+  const running = candidates.filter((item) => item && isToolItem(item) && item.status === 'running');
   for (const item of running) {
     const mutation = isFileMutationTool(item.name);
     if (options.mutationsOnly && !mutation) continue;
@@ -649,7 +766,7 @@ function settleTools(feed: Feed, turnId: string, options: { status?: string; err
       next = { ...item, status, error: options.error ?? item.error, metadata: meta };
     }
     const classified = Object.freeze(classifyItem(next, item)) as FeedItem;
-    feed.byId.set(item.id, classified);
+    setItem(feed, item.id, classified);
     feed.changed.add(item.id);
     feed.signatures.set(item.id, itemSignature(classified, { current: feed.current }));
     changed = true;
@@ -667,11 +784,12 @@ export function settleTurnTools(threadId: string, turnId: string, options: { sta
 export function removeLiveLaneItems(threadId: string, turnId: string, options: { reasoningOnly?: boolean } = {}): void {
   const feed = feeds.get(threadId.trim());
   if (!feed) return;
-  const ids = feed.order.filter((id) => {
-    const item = feed.byId.get(id);
-    if (!item || text(item.turnId) !== turnId.trim() || metaOf(item).feedLane !== 'ephemeral_live') return false;
-    return !options.reasoningOnly || metaOf(item).liveKind === 'reasoning' || metaOf(item).reasoning === true;
-  });
+  const ids = turnItems(feed, turnId.trim())
+    .filter((item) => {
+      if (metaOf(item).feedLane !== 'ephemeral_live') return false;
+      return !options.reasoningOnly || metaOf(item).liveKind === 'reasoning' || metaOf(item).reasoning === true;
+    })
+    .map((item) => item.id);
   removeThreadFeedItems(threadId, ids);
 }
 
@@ -681,7 +799,7 @@ export const removeLiveReasoningItems = (threadId: string, turnId: string) => re
 export function attachTurnUsage(threadId: string, turnId: string, usage: unknown, traces?: unknown): void {
   const feed = feeds.get(threadId.trim());
   if (!feed) return;
-  const items = feed.order.map((id) => feed.byId.get(id)!).filter((item) => item && text(item.turnId) === turnId.trim());
+  const items = turnItems(feed, turnId.trim());
   const target =
     [...items].reverse().find((item) => item.type === 'text' && metaOf(item).feedLane !== 'ephemeral_live' && text(item.content)) ??
     items[items.length - 1];
@@ -710,9 +828,9 @@ export function finishTurnToolResults(threadId: string, turnId: string, rawEvent
   }
   if (finals.size === 0) return;
   let changed = false;
-  for (const id of Array.from(feed.order)) {
-    const item = feed.byId.get(id);
-    if (!item || !isToolItem(item) || item.status !== 'running' || text(item.turnId) !== turnId.trim()) continue;
+  for (const item of turnItems(feed, turnId.trim())) {
+    const id = item.id;
+    if (!isToolItem(item) || item.status !== 'running') continue;
     if (!isFileMutationTool(item.name)) continue;
     const final = finals.get(toolCallKey(item));
     if (!final) continue;
@@ -726,7 +844,7 @@ export function finishTurnToolResults(threadId: string, turnId: string, rawEvent
       metadata: { ...metaOf(item), ...metaOf(final), pending: false, streaming: false },
     };
     const classified = Object.freeze(classifyItem(next, item)) as FeedItem;
-    feed.byId.set(id, classified);
+    setItem(feed, id, classified);
     feed.changed.add(id);
     feed.signatures.set(id, itemSignature(classified, { current: feed.current }));
     changed = true;
@@ -741,8 +859,8 @@ export const currentRunTurn = () => currentRunTurnId;
 
 /** The current-thread feed's items: the current thread's own feed when there is one, else the items without a thread. */
 export function currentThreadFeedItems(): readonly FeedItem[] {
-  if (currentThreadId && feeds.has(currentThreadId)) return feeds.get(currentThreadId)!.all;
-  return current.all;
+  if (currentThreadId && feeds.has(currentThreadId)) return allOf(feeds.get(currentThreadId)!);
+  return allOf(current);
 }
 
 /** Makes a thread current; with items they become its loaded feed. */
@@ -826,14 +944,20 @@ export function upsertArchitectureCard(card: {
   if (threadId) item.threadId = threadId;
   if (!existing) item.createdAt = new Date().toISOString();
   store(feed, item);
-  feed.reordered = true;
-  if (card.atEnd) feed.order = [...feed.order.filter((id) => id !== card.id), card.id];
-  else if (card.beforeId && !threadId) {
+  if (card.atEnd) {
+    const own = positionOf(feed, card.id);
+    if (own >= 0 && own < feed.order.length - 1) {
+      feed.order.splice(own, 1);
+      feed.order.push(card.id);
+      feed.redoFrom = Math.min(feed.redoFrom, own);
+    }
+  } else if (card.beforeId && !threadId) {
     const at = feed.order.indexOf(card.beforeId);
     const own = feed.order.indexOf(card.id);
     if (at >= 0 && own > at) {
       feed.order.splice(own, 1);
       feed.order.splice(at, 0, card.id);
+      feed.redoFrom = Math.min(feed.redoFrom, at);
     }
   }
   rebuild(feed);

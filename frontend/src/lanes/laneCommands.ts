@@ -2,9 +2,9 @@
 // first checks that the page runs in the desktop shell and trims its text
 // arguments; outside the shell it answers an empty value or fails with the
 // text given here.
-import { invokeCore, isDesktopShell, type CommandArgsParameter, type PageCommand } from '../core/bridge';
+import { invokeCore, isDesktopShell, type CommandAnswer, type CommandArgsParameter } from '../core/bridge';
 import { readLaneBinding, type LaneBinding } from './laneBindings';
-import { readWindowView, windowViewEventCount, windowViewStore, applyWindowView, type WindowView } from './windowView';
+import { readWindowView, windowViewEventCount, windowViewStore, applyWindowView, type LaneViewAnswer, type WindowView } from './windowView';
 import { ensureDeskLaneListening, setDeskLane, deskLaneStore } from './deskLane';
 import { readSeatedList } from './laneIds';
 
@@ -13,6 +13,11 @@ export { laneChatId, readSeatedList } from './laneIds';
 export type { LaneBinding } from './laneBindings';
 
 const text = (value: unknown): string => (typeof value === 'string' ? value.trim() : '');
+
+export type { LaneViewAnswer } from './windowView';
+
+/** A generating lane as the core lists it. */
+export type GeneratingLaneAnswer = CommandAnswer<'vantor_chat_lane_generating'>[number];
 
 function record(value: unknown): Record<string, unknown> | null {
   return value !== null && typeof value === 'object' && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
@@ -83,7 +88,7 @@ export async function chatLaneIsGenerating(chatId: string): Promise<boolean> {
   return Boolean(await invokeCore('vantor_chat_lane_is_generating', { lane: { kind: 'chat', chatId: id } }));
 }
 
-export async function chatLaneGeneratingList(): Promise<unknown[]> {
+export async function chatLaneGeneratingList(): Promise<readonly GeneratingLaneAnswer[]> {
   if (!isDesktopShell()) return [];
   const answer = await invokeCore('vantor_chat_lane_generating');
   return Array.isArray(answer) ? answer : [];
@@ -94,8 +99,7 @@ export async function chatLaneSetDesk(chatId: string | null): Promise<string | n
   ensureDeskLaneListening();
   const id = text(chatId);
   const answer = await invokeCore('vantor_chat_lane_set_desk', { request: { chatId: id || null } });
-  const raw = record(answer);
-  const desk = text(raw?.deskChatId ?? raw?.desk_chat_id ?? (typeof answer === 'string' ? answer : ''));
+  const desk = text(answer?.deskChatId);
   setDeskLane({ deskChatId: desk, folder: desk ? deskLaneStore.get().folder : '' });
   return desk || null;
 }
@@ -105,8 +109,8 @@ export async function chatLanePromote(chatId: string): Promise<{ deskChatId: str
   const id = text(chatId);
   if (!id) throw new Error('Promote requires chatId.');
   ensureDeskLaneListening();
-  const raw = record(await invokeCore('vantor_chat_lane_promote', { request: { chatId: id } }));
-  const result = { deskChatId: text(raw?.deskChatId ?? raw?.desk_chat_id) || id, folder: text(raw?.folder) };
+  const answer = await invokeCore('vantor_chat_lane_promote', { request: { chatId: id } });
+  const result = { deskChatId: text(answer?.deskChatId) || id, folder: text(answer?.folder) };
   setDeskLane(result);
   return result;
 }
@@ -129,7 +133,7 @@ export interface LaneSnapshot {
   seatedSide: string[];
   layout: string;
   columns: string[];
-  raw: Record<string, unknown>;
+  raw: LaneViewAnswer;
 }
 
 /** The core's lane snapshot of this window; null outside the shell and on failure. */
@@ -142,14 +146,13 @@ export async function chatLaneSnapshot(): Promise<LaneSnapshot | null> {
   }
 }
 
-export function readLaneSnapshot(answer: unknown): LaneSnapshot | null {
-  const raw = record(answer);
-  if (!raw) return null;
+export function readLaneSnapshot(raw: LaneViewAnswer | null): LaneSnapshot | null {
+  if (!record(raw) || !raw) return null;
   const bindings = (Array.isArray(raw.bindings) ? raw.bindings : [])
-    .map((entry) => readLaneBinding(text(record(entry)?.chatId), entry))
+    .map((entry) => readLaneBinding(text(entry?.chatId), entry))
     .filter((binding): binding is LaneBinding => binding !== null && binding.chatId !== '');
   return {
-    desk: { deskChatId: text(record(raw.desk)?.deskChatId) },
+    desk: { deskChatId: text(raw.desk?.deskChatId) },
     bindings,
     seatedSide: readSeatedList(raw.seatedSide),
     layout: text(raw.layout),
@@ -158,24 +161,23 @@ export function readLaneSnapshot(answer: unknown): LaneSnapshot | null {
   };
 }
 
+type SideChatOpened = CommandAnswer<'vantor_side_chat_open'>;
+
 export interface SideChatOpenAnswer {
   cancelled: boolean;
   threadId: string;
   folder: string;
-  thread?: Record<string, unknown>;
-  seatedSide?: string[];
-  raw: Record<string, unknown>;
+  raw: Partial<SideChatOpened>;
 }
 
 export async function sideChatOpen(): Promise<SideChatOpenAnswer> {
   if (!isDesktopShell()) throw new Error('Side chats need the Quorvex desktop app.');
-  const raw = record(await invokeCore('vantor_side_chat_open')) ?? {};
+  const answer = await invokeCore('vantor_side_chat_open');
+  const raw: Partial<SideChatOpened> = record(answer) ? answer : {};
   return {
     cancelled: raw.cancelled === true,
-    threadId: text(raw.threadId ?? raw.thread_id),
+    threadId: text(raw.threadId),
     folder: text(raw.folder),
-    thread: record(raw.thread) ?? undefined,
-    seatedSide: Array.isArray(raw.seatedSide) ? readSeatedList(raw.seatedSide) : undefined,
     raw,
   };
 }
@@ -200,13 +202,16 @@ export async function deskOpenFolder(input: { chatId?: string; folder: string })
   const folder = text(input.folder);
   if (!folder) throw new Error('Desk open folder requires a folder.');
   ensureDeskLaneListening();
-  const raw = record(await invokeCore('vantor_desk_open_folder', { request: { folder, deskChatId: text(input.chatId) } }));
-  const result = { deskChatId: text(raw?.deskChatId ?? raw?.desk_chat_id), folder: text(raw?.folder) || folder };
+  const answer = await invokeCore('vantor_desk_open_folder', { request: { folder, deskChatId: text(input.chatId) } });
+  const result = { deskChatId: text(answer?.deskChatId), folder: text(answer?.folder) || folder };
   setDeskLane(result);
   return result;
 }
 
-async function viewCommand<K extends PageCommand>(cmd: K, ...args: CommandArgsParameter<K>): Promise<WindowView> {
+/** The split-view commands, each answering the window's lanes. */
+type ViewCommand = 'vantor_column_add' | 'vantor_split_new_chat' | 'vantor_column_focus' | 'vantor_column_rotate';
+
+async function viewCommand<K extends ViewCommand>(cmd: K, ...args: CommandArgsParameter<K>): Promise<WindowView> {
   if (!isDesktopShell()) return windowViewStore.get();
   const events = windowViewEventCount();
   const answer = await invokeCore(cmd, ...args);

@@ -2,8 +2,11 @@
 // "columns" for split view), the split-view columns, the desk chat and the
 // seated side chats. Replaced only when it differs; the first read or
 // subscription starts listening to the core's view events.
-import { isDesktopShell, listenGlobal, listenWindow } from '../core/bridge';
+import { isDesktopShell, listenGlobal, listenWindow, type CommandAnswer } from '../core/bridge';
 import { createStore, useStoreSelector } from '../core/store';
+
+/** The lanes as this window sees them, as the core answers a snapshot or a split-view command. */
+export type LaneViewAnswer = CommandAnswer<'vantor_chat_lane_snapshot'>;
 
 export interface WindowView {
   readonly layout: 'classic' | 'columns';
@@ -32,13 +35,13 @@ const first = (...values: unknown[]) => values.find((value) => value !== undefin
  * The view an event payload and a snapshot (or column-command answer) give,
  * field by field: the payload first, the snapshot second.
  */
-export function readWindowView(payloadValue: unknown, snapshotValue: unknown): WindowView {
+export function readWindowView(payloadValue: unknown, snapshotValue: LaneViewAnswer | null): WindowView {
   const payload = asRecord(payloadValue);
-  const snapshot = asRecord(snapshotValue);
+  const snapshot = asRecord(snapshotValue) ? snapshotValue : null;
   const layoutText = first(payload?.layout, snapshot?.layout);
   const layout = typeof layoutText === 'string' && layoutText.trim().toLowerCase() === 'columns' ? 'columns' : 'classic';
-  const columns = ids(first(payload?.columns, snapshot?.columns, payload?.background, snapshot?.background));
-  const deskText = first(payload?.deskChatId, payload?.desk_chat_id, asRecord(snapshot?.desk)?.deskChatId, snapshot?.deskChatId);
+  const columns = ids(first(payload?.columns, snapshot?.columns, payload?.background));
+  const deskText = first(payload?.deskChatId, payload?.desk_chat_id, asRecord(snapshot?.desk)?.deskChatId);
   const seatedSide = ids(first(payload?.seatedSide, payload?.seated_side, snapshot?.seatedSide));
   return Object.freeze({ layout, columns, deskChatId: typeof deskText === 'string' ? deskText.trim() : '', seatedSide });
 }
@@ -88,7 +91,7 @@ export function subscribeWindowView(listener: (view: WindowView) => void): () =>
 }
 
 /** Reads the core's snapshot into the view; outside the shell resets to the default. */
-export async function refreshWindowView(readSnapshot: () => Promise<unknown>): Promise<WindowView> {
+export async function refreshWindowView(readSnapshot: () => Promise<LaneViewAnswer | null>): Promise<WindowView> {
   startListening();
   if (!isDesktopShell()) {
     applyWindowView(DEFAULT_WINDOW_VIEW);

@@ -51,7 +51,7 @@ const text = (value: unknown) => (typeof value === 'string' ? value.trim() : '')
 
 async function readCoreState(): Promise<CoreGatewayState | null> {
   try {
-    const answer = await (invokeCore('gateway_get_state') as Promise<Record<string, unknown>>);
+    const answer = await invokeCore('gateway_get_state');
     if (answer === null || typeof answer !== 'object') return null;
     return { status: text(answer.status).toLowerCase(), tunnelId: text(answer.tunnelId) || null, error: text(answer.error) || null };
   } catch {
@@ -200,7 +200,7 @@ export function createGatewayLifecycle(addresses: () => RemoteControlAddresses =
     toggling = false;
     await storeEnabled(true);
     heard = null;
-    const answer = await (invokeCore('gateway_set_enabled', { enabled: true, config }) as Promise<Record<string, unknown> | null>);
+    const answer = await invokeCore('gateway_set_enabled', { enabled: true, config });
     active = config;
     window.dispatchEvent(new CustomEvent(CREDENTIALS_NEEDED_EVENT));
     const answered = answer && typeof answer === 'object' ? text(answer.status).toLowerCase() : '';

@@ -1,7 +1,7 @@
 // What this desktop tells the phone about itself every few seconds: that it is
 // online, which desk and side chats with a folder are open, and the recently
 // opened workspaces.
-import { invokeCore } from '../core/bridge';
+import { invokeCore, type CommandAnswer } from '../core/bridge';
 
 export const MAX_RECENTS = 12;
 
@@ -38,15 +38,16 @@ export interface PresencePayload {
   updatedAt: number;
 }
 
-type Entry = Record<string, unknown>;
+/** One chat as the core lists it. */
+type ListedProject = CommandAnswer<'gateway_list_projects'>[number];
+/** One recent workspace as the core lists it. */
+type ListedWorkspace = CommandAnswer<'vantor_list_recent_workspaces'>[number];
 const text = (value: unknown) => (typeof value === 'string' ? value.trim() : '');
-const entries = (value: unknown): Entry[] =>
-  Array.isArray(value) ? value.filter((item): item is Entry => item !== null && typeof item === 'object') : [];
 
 /** The open chats that have both a folder and a chat id. */
-export function presenceProjects(listed: unknown): PresenceProject[] {
-  return entries(listed)
-    .filter((entry) => text(entry.path) && text(entry.chatId))
+export function presenceProjects(listed: readonly ListedProject[]): PresenceProject[] {
+  return listed
+    .filter((entry) => entry !== null && typeof entry === 'object' && text(entry.path) && text(entry.chatId))
     .map((entry) => ({
       id: text(entry.chatId) || text(entry.id),
       chatId: text(entry.chatId),
@@ -64,16 +65,16 @@ const lastSegment = (path: string) => path.split(/[\\/]+/).filter(Boolean).pop()
 const time = (value: unknown) => (typeof value === 'number' && Number.isFinite(value) ? value : 0);
 
 /** The first recent workspaces that have a folder, at most twelve. */
-export function presenceRecents(listed: unknown): PresenceRecent[] {
-  return entries(listed)
-    .filter((entry) => text(entry.path))
+export function presenceRecents(listed: readonly ListedWorkspace[]): PresenceRecent[] {
+  return listed
+    .filter((entry) => entry !== null && typeof entry === 'object' && text(entry.path))
     .slice(0, MAX_RECENTS)
     .map((entry) => {
       const path = text(entry.path);
       return {
         name: text(entry.name) || lastSegment(path) || 'Workspace',
         path,
-        openedAt: time(entry.openedAt ?? entry.opened_at),
+        openedAt: time(entry.openedAt),
       };
     });
 }
@@ -94,15 +95,15 @@ export function presencePayload(chatStatus: string, now: number, projects: Prese
 }
 
 /** The core's open chats; an empty list on failure. */
-export function listProjects(): Promise<unknown[]> {
-  return (invokeCore('gateway_list_projects') as Promise<unknown>).then(
+export function listProjects(): Promise<readonly ListedProject[]> {
+  return invokeCore('gateway_list_projects').then(
     (answer) => (Array.isArray(answer) ? answer : []),
     () => [],
   );
 }
 
-function listRecents(): Promise<unknown[]> {
-  return (invokeCore('vantor_list_recent_workspaces') as Promise<unknown>).then(
+function listRecents(): Promise<readonly ListedWorkspace[]> {
+  return invokeCore('vantor_list_recent_workspaces').then(
     (answer) => (Array.isArray(answer) ? answer : []),
     () => [],
   );

@@ -18,7 +18,7 @@ import {
 import { desktopTurnActions } from '../../src/turn/chatRuntime';
 import { startHostChatTurn } from '../../src/turn/hostTurn/hostTurnCommands';
 import { laneChatId, readSeatedList } from '../../src/lanes/laneIds';
-import { applyWindowView, getWindowView, readWindowView, resetWindowViewForTests, windowViewStore } from '../../src/lanes/windowView';
+import { applyWindowView, getWindowView, readWindowView, resetWindowViewForTests, windowViewStore, type LaneViewAnswer } from '../../src/lanes/windowView';
 import { installScriptedShell, settle, type ScriptedShell } from '../support/scriptedShell';
 
 let shell: ScriptedShell | null = null;
@@ -34,10 +34,21 @@ afterEach(() => {
   shell = null;
 });
 
+/** A window's lanes as the core answers them, with what the case names. */
+const laneView = (part: Partial<LaneViewAnswer>): LaneViewAnswer => ({
+  desk: { deskChatId: null },
+  bindings: [],
+  generating: [],
+  seatedSide: [],
+  layout: 'classic',
+  columns: [],
+  ...part,
+});
+
 describe('readWindowView', () => {
   it.each([
-    ['payload first', { layout: ' Columns ', columns: ['a', ' ', 'b '], deskChatId: 'a' }, { layout: 'classic', columns: ['x'] }, { layout: 'columns', columns: ['a', 'b'], deskChatId: 'a', seatedSide: [] }],
-    ['snapshot second', null, { layout: 'columns', columns: ['x'], desk: { deskChatId: 'x' }, seatedSide: ['s'] }, { layout: 'columns', columns: ['x'], deskChatId: 'x', seatedSide: ['s'] }],
+    ['payload first', { layout: ' Columns ', columns: ['a', ' ', 'b '], deskChatId: 'a' }, laneView({ columns: ['x'] }), { layout: 'columns', columns: ['a', 'b'], deskChatId: 'a', seatedSide: [] }],
+    ['snapshot second', null, laneView({ layout: 'columns', columns: ['x'], desk: { deskChatId: 'x' }, seatedSide: ['s'] }), { layout: 'columns', columns: ['x'], deskChatId: 'x', seatedSide: ['s'] }],
     ['snake case and the background alias', { desk_chat_id: 'd', seated_side: ['s1'], background: ['c'] }, null, { layout: 'classic', columns: ['c'], deskChatId: 'd', seatedSide: ['s1'] }],
     ['any other layout word is classic', { layout: 'split' }, null, { layout: 'classic', columns: [], deskChatId: '', seatedSide: [] }],
   ])('%s', (_name, payload, snapshot, expected) => {
@@ -179,13 +190,9 @@ describe('lane commands', () => {
   });
 
   it('reads a snapshot with its bindings', () => {
-    const snapshot = readLaneSnapshot({
-      desk: { deskChatId: 'd' },
-      bindings: [{ chatId: 'd', main: { folder: '/w' }, attached: [] }],
-      seatedSide: ['s'],
-      layout: 'classic',
-      columns: [],
-    });
+    const snapshot = readLaneSnapshot(
+      laneView({ desk: { deskChatId: 'd' }, bindings: [{ chatId: 'd', main: { folder: '/w', isWritable: true }, attached: [] }], seatedSide: ['s'] }),
+    );
     expect(snapshot?.bindings.map((b) => [b.chatId, b.main?.folder])).toEqual([['d', '/w']]);
     expect(snapshot?.seatedSide).toEqual(['s']);
   });

@@ -216,7 +216,8 @@ describe('the presence payload', () => {
     expect(payload.recents).toHaveLength(12);
     expect(payload.recents.slice(0, 3)).toEqual([
       { name: 'first', path: '/w/first/', openedAt: 0 },
-      { name: 'Workspace', path: '/', openedAt: 5 },
+      // The time is read only under the key the core writes.
+      { name: 'Workspace', path: '/', openedAt: 0 },
       { name: 'R0', path: '/w/r0', openedAt: 0 },
     ]);
     expect(desktop.presences).toEqual([payload]);

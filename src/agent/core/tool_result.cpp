@@ -25,7 +25,8 @@ std::string take_text(Json& object, const char* key) {
 
 bool ToolResult::operator==(const ToolResult& other) const {
   return id == other.id && name == other.name && transport_tool_call_id == other.transport_tool_call_id &&
-         emitted_arguments == other.emitted_arguments && wire_kind == other.wire_kind && body == other.body;
+         emitted_arguments == other.emitted_arguments && wire_kind == other.wire_kind && body == other.body &&
+         seats == other.seats;
 }
 
 const Json* ToolResult::member(std::string_view key) const {
@@ -41,6 +42,13 @@ std::string ToolResult::text(std::string_view key) const {
 
 bool ToolResult::has_error() const { return !trim_white_space(text("error")).empty(); }
 
+std::span<const Json> result_deferred_blocks(const ToolResult& result) {
+  if (result.seats && !result.seats->deferred_blocks.empty()) return result.seats->deferred_blocks;
+  const Json* blocks = result.member("deferredDepositBlocks");
+  if (blocks == nullptr || !blocks->is_array()) return {};
+  return blocks->get_ref<const Json::array_t&>();
+}
+
 ToolResult tool_result_head(const ToolCall& call, std::string wire_kind) {
   ToolResult result;
   result.id = call.id;
@@ -53,6 +61,7 @@ ToolResult tool_result_head(const ToolCall& call, std::string wire_kind) {
 
 Json tool_result_json(const ToolResult& result) {
   Json out = result.body.is_object() ? result.body : Json::object();
+  if (result.seats) write_result_seats(*result.seats, out);
   out[kIdKey] = result.id;
   out[kNameKey] = result.name;
   out[kTransportIdKey] = result.transport_tool_call_id;

@@ -6,15 +6,17 @@
 //   {"emittedArguments", "id", "name", "transportToolCallId", "wireKind", ...the tool's own members}
 //
 // A tool that keeps its answer typed leaves it in `answer` (tool_answer.h) beside the members written
-// from it; the readers after its arm take the record from there. The members the round adds later
-// (the seats of the files it shows, ...) are in the body only.
+// from it; the readers after its arm take the record from there. The seats the round gives the files
+// the result asks for are kept in `seats` (result_seats.h), written as members only where it leaves.
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "agent/core/result_seats.h"
 #include "agent/core/tool_answer.h"
 #include "agent/core/tool_call.h"
 #include "support/json.h"
@@ -31,6 +33,9 @@ struct ToolResult {
   // The tool's answer as the records it wrote `body` from; none when the tool keeps none or the result
   // was read in from JSON. Two results are the same when all else is: the body says what it holds.
   std::shared_ptr<const ToolAnswer> answer;
+  // The seats the round gave the files the result asks for; none before it seats them, and for a result
+  // read in from JSON (its seats are then among its members).
+  std::optional<ResultSeats> seats;
   bool operator==(const ToolResult& other) const;
 
   // The record of type `Record` the tool's answer holds, or null.
@@ -47,10 +52,14 @@ struct ToolResult {
   bool has_error() const;
 };
 
+// The deferred CURRENT VERSIONS blocks of a result: its seats' when the round left it some, else its
+// "deferredDepositBlocks" member when a list (a result read in from JSON); none otherwise.
+std::span<const Json> result_deferred_blocks(const ToolResult& result);
+
 // The head of the result that answers `call`, with no member of the tool's own yet.
 ToolResult tool_result_head(const ToolCall& call, std::string wire_kind);
 
-// The result's JSON object: the tool's members and the head.
+// The result's JSON object: the tool's members, its seats and the head.
 Json tool_result_json(const ToolResult& result);
 
 // Each result's JSON object, in order.

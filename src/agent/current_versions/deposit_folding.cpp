@@ -209,9 +209,7 @@ void deposit_deferred_blocks(records::CurrentVersionsDeposit& deposit, std::span
   for (const ToolResult& result : results) {
     const std::string kind = trimmed(result.wire_kind);
     if (kind != "terminal" && kind != "inspect") continue;
-    if (const Json* blocks = array_member(result.body, "deferredDepositBlocks")) {
-      for (const Json& block : *blocks) deferred.push_back(read_deposit_block(block));
-    }
+    for (const Json& block : result_deferred_blocks(result)) deferred.push_back(read_deposit_block(block));
   }
   if (!deferred.empty()) upsert_current_versions_entries(deposit, std::move(deferred));
 }

@@ -157,18 +157,7 @@ std::vector<SeatReport> report_failed_seats(const std::vector<std::string>& path
   return out;
 }
 
-Json write_seat_report(const SeatReport& report) {
-  const auto number = [](const std::optional<std::int64_t>& value) { return value ? Json(*value) : Json(nullptr); };
-  Json object = {{"path", report.path}, {"status", report.status}, {"hasBlocks", report.has_blocks}};
-  if (report.reports_lines) {
-    object.update(Json{{"appendedStart", number(report.appended_start)},
-                       {"appendedEnd", number(report.appended_end)},
-                       {"totalLines", number(report.total_lines)},
-                       {"coveredEnd", number(report.covered_end)}});
-  }
-  if (!report.content_fingerprint.empty()) object.emplace("contentFingerprint", report.content_fingerprint);
-  return object;
-}
+Json write_seat_report(const SeatReport& report) { return write_result_seat(report); }
 
 void annotate_inspect_results(std::vector<ToolResult>& results, const std::vector<SeatReport>& seats,
                               const std::vector<Json>& deferred) {
@@ -179,19 +168,20 @@ void annotate_inspect_results(std::vector<ToolResult>& results, const std::vecto
     // A seat that failed with its call says why: the refusal the call itself names.
     const Json* error = result.member("error");
     const std::string reason = error != nullptr && error->is_string() ? trimmed(error->get_ref<const std::string&>()) : "";
-    Json own_seats = Json::array();
+    std::vector<ResultSeat> own_seats;
     for (const SeatReport& seat : seats) {
       if (!contains(own, paths::rooted_path_form_or_empty(seat.path))) continue;
-      Json written = write_seat_report(seat);
-      if (seat.status == "failed" && !reason.empty()) written["reason"] = reason;
-      own_seats.push_back(std::move(written));
+      ResultSeat kept = seat;
+      if (seat.status == "failed" && !reason.empty()) kept.reason = reason;
+      own_seats.push_back(std::move(kept));
     }
     std::vector<Json> own_deferred;
     for (const Json& block : deferred) {
       if (contains(own, read_block_source_path(block))) own_deferred.push_back(block);
     }
-    result.body["inspectSeats"] = std::move(own_seats);
-    if (!own_deferred.empty()) result.body["deferredDepositBlocks"] = style_sheets_first(std::move(own_deferred));
+    ResultSeats& kept = result.seats ? *result.seats : result.seats.emplace();
+    kept.seats = std::move(own_seats);
+    if (!own_deferred.empty()) kept.deferred_blocks = style_sheets_first(std::move(own_deferred));
   }
 }
 
@@ -242,14 +232,17 @@ void prepare_seat_block(Json& block) {
 
 std::optional<Json> collect_block_fingerprints(const ToolResult& result) {
   Json map = Json::object();
-  for (std::string_view key : {"deferredDepositBlocks", "depositBlocks", "resultFileBlocks"}) {
-    const Json* blocks = result.member(key);
-    if (blocks == nullptr || !blocks->is_array()) continue;
-    for (const Json& block : *blocks) {
+  const auto take = [&map](std::span<const Json> blocks) {
+    for (const Json& block : blocks) {
       const std::string path = read_block_source_path(block);
       const std::string fingerprint = deposit_block_fingerprint(block);
       if (!path.empty() && !fingerprint.empty()) map[path] = fingerprint;
     }
+  };
+  take(result_deferred_blocks(result));
+  for (std::string_view key : {"depositBlocks", "resultFileBlocks"}) {
+    const Json* blocks = result.member(key);
+    if (blocks != nullptr && blocks->is_array()) take(blocks->get_ref<const Json::array_t&>());
   }
   if (map.empty()) return std::nullopt;
   return map;

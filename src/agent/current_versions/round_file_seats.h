@@ -49,19 +49,8 @@ std::vector<std::string> completed_change_path_texts(const Json& body);
 // "inspectPaths", and for every "inspect" result.
 bool result_wants_inspect_seats(const ToolResult& result);
 
-// A seat as an asking result's "inspectSeats" lists it.
-struct SeatReport {
-  std::string path;  // normalised
-  std::string status;
-  bool has_blocks = false;
-  bool reports_lines = true;  // the four numbers are written (null when unknown); a failed seat has none
-  std::optional<std::int64_t> appended_start;
-  std::optional<std::int64_t> appended_end;
-  std::optional<std::int64_t> total_lines;
-  std::optional<std::int64_t> covered_end;
-  std::string content_fingerprint;  // written when not empty
-  bool operator==(const SeatReport&) const = default;
-};
+// A seat as an asking result reports it (kept in its seats, ToolResult::seats).
+using SeatReport = ResultSeat;
 
 // The report of a seat: path (normalised), status, hasBlocks, the four numbers and, when the first block
 // carries one, its trimmed content fingerprint.
@@ -72,12 +61,11 @@ SeatReport report_failed_seat(const std::string& path);
 std::vector<SeatReport> report_inspect_seats(const std::vector<InspectSeat>& seats);
 std::vector<SeatReport> report_failed_seats(const std::vector<std::string>& paths);
 
-// {"path", "status", "hasBlocks"}, then (unless failed) "appendedStart", "appendedEnd", "totalLines" and
-// "coveredEnd" (null when unknown), then "contentFingerprint" when there is one.
+// The seat as the result's "inspectSeats" lists it (write_result_seat).
 Json write_seat_report(const SeatReport& report);
 
-// Writes into each asking result of a round its own seats ("inspectSeats", always) and its own
-// deferred blocks ("deferredDepositBlocks", when any; style sheets first, largest first).
+// Gives each asking result of a round its own seats (always; a failed seat names its call's error as
+// its reason) and its own deferred blocks (when any; style sheets first, largest first): its `seats`.
 void annotate_inspect_results(std::vector<ToolResult>& results, const std::vector<SeatReport>& seats,
                               const std::vector<Json>& deferred);
 
@@ -103,8 +91,8 @@ void seat_failed_inspection(std::vector<ToolResult>& results, const std::vector<
 // notice that tells how to read the rest.
 void prepare_seat_block(Json& block);
 
-// The map from each block's source path to its trimmed fingerprint over "deferredDepositBlocks", then
-// "depositBlocks", then "resultFileBlocks" (a later block wins); none when empty.
+// The map from each block's source path to its trimmed fingerprint over its deferred blocks
+// (result_deferred_blocks), then "depositBlocks", then "resultFileBlocks" (a later block wins); none when empty.
 std::optional<Json> collect_block_fingerprints(const ToolResult& result);
 
 }  // namespace quorvex::tools::wire

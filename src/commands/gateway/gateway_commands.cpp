@@ -9,14 +9,7 @@ namespace {
 
 constexpr const char* kKey = "gateway";
 
-OrderedJson state_json(const ports::GatewayStateView& state) {
-  OrderedJson out = OrderedJson::object();
-  out["enabled"] = state.enabled;
-  out["status"] = state.status;
-  out["tunnelId"] = state.tunnel_id ? OrderedJson(*state.tunnel_id) : OrderedJson(nullptr);
-  out["error"] = state.error ? OrderedJson(*state.error) : OrderedJson(nullptr);
-  return out;
-}
+OrderedJson state_json(const ports::GatewayStateView& state) { return OrderedJson(state); }
 
 }  // namespace
 
@@ -56,7 +49,9 @@ void gateway_set_session_credentials(shell::InvokeCall& call, const SessionCrede
 void gateway_list_projects(shell::InvokeCall& call) {
   auto gateway = take_state<ports::GatewayControl>(call, kKey);
   if (reject_on_error(call, gateway)) return;
-  respond_command_result(call, Result<Json>((*gateway)->list_projects()));
+  OrderedJson projects = OrderedJson::array();
+  for (const ports::GatewayProject& project : (*gateway)->list_projects()) projects.push_back(OrderedJson(project));
+  respond_command_result(call, Result<OrderedJson>(std::move(projects)));
 }
 
 }  // namespace quorvex::commands

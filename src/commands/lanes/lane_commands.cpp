@@ -154,9 +154,7 @@ void chat_lane_set_desk(shell::InvokeCall& call, const records::SetDeskRequest& 
     if (reject_on_error(call, lanes::ensure_window_watcher(host, call.window_label, folder))) return;
   }
   lanes::emit_window_view_changed(lane_host(app), call.window_label);
-  OrderedJson answer = OrderedJson::object();
-  answer["deskChatId"] = desk->has_value() ? OrderedJson(**desk) : OrderedJson(nullptr);
-  respond_once_lanes_saved(call, host.lanes(), Result<OrderedJson>(std::move(answer)));
+  respond_once_lanes_saved(call, host.lanes(), Result<OrderedJson>(lanes::to_json(lanes::WindowDesk{*desk})));
 }
 
 void chat_lane_generating(shell::InvokeCall& call) {

@@ -13,6 +13,7 @@
 #include "commands/core/respond.h"
 #include "commands/core/service_context.h"
 #include "lanes/chat_lane_host.h"
+#include "records/codec.h"
 #include "registry/app_registry.h"
 #include "registry/window_registry.h"
 #include "shell/app.h"
@@ -102,6 +103,12 @@ void open_path_in_terminal(shell::InvokeCall& call, const OpenPathInTerminalArgs
 
 void open_path_with_system(shell::InvokeCall& call, const std::string& path) {
   respond_command_result(call, system::open_path_with_system(path, calling_window_roots(call), launcher_of(call)));
+}
+
+const records::RecordDescription<ClipboardPaths>& describe(records::Tag<ClipboardPaths>) {
+  static const auto description =
+      records::RecordDescription<ClipboardPaths>("ClipboardPaths").required("paths", &ClipboardPaths::paths);
+  return description;
 }
 
 void clipboard_fs_paths(shell::InvokeCall& call) {

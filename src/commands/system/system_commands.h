@@ -5,10 +5,19 @@
 
 #include <string>
 
+#include <vector>
+
 #include "commands/requests/system_requests.h"
+#include "records/description.h"
 #include "shell/invoke_call.h"
 
 namespace quorvex::commands {
+
+// What `vantor_clipboard_fs_paths` answers: the paths of files on the clipboard.
+struct ClipboardPaths {
+  std::vector<std::string> paths;
+};
+const records::RecordDescription<ClipboardPaths>& describe(records::Tag<ClipboardPaths>);
 
 void open_external_url(shell::InvokeCall& call, const std::string& url);       // vantor_open_external_url
 void reveal_in_file_manager(shell::InvokeCall& call, const std::string& path);    // vantor_reveal_in_file_manager

@@ -26,6 +26,13 @@ std::vector<Json> written(const std::vector<SeatReport>& reports) {
   return out;
 }
 
+// The members a result is written with where it leaves the turn, without its head.
+Json written_members(const ToolResult& result) {
+  Json out = tool_result_json(result);
+  for (const char* key : {"emittedArguments", "id", "name", "transportToolCallId", "wireKind"}) out.erase(key);
+  return out;
+}
+
 std::string numbered_lines(int count) {
   std::string text;
   for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + "\n";
@@ -144,8 +151,8 @@ TEST(InspectSeats, AnnotatesAskingResults) {
   std::vector<ToolResult> nothing_deferred =
       results_of(Json::array({{{"wireKind", "terminal"}, {"inspectPaths", {"z.ts"}}}}));
   annotate_inspect_results(nothing_deferred, reports, {script});
-  EXPECT_EQ(nothing_deferred[0].body["inspectSeats"], Json::array());
-  EXPECT_FALSE(nothing_deferred[0].body.contains("deferredDepositBlocks"));
+  EXPECT_EQ(tool_result_json(nothing_deferred[0])["inspectSeats"], Json::array());
+  EXPECT_FALSE(tool_result_json(nothing_deferred[0]).contains("deferredDepositBlocks"));
 }
 
 TEST(InspectSeats, PreparesBlocks) {
@@ -261,7 +268,7 @@ TEST(InspectSeats, WrittenSeatsAreKeptExactly) {
   std::vector<ToolResult> round =
       results_of(Json::array({{{"wireKind", "terminal"}, {"inspectPaths", Json::array({"a.md", "b.md"})}}}));
   seat_inspect_outcome(round, outcome, {"a.md", "b.md"}, {});
-  EXPECT_EQ(round[0].body.dump(),
+  EXPECT_EQ(written_members(round[0]).dump(),
             R"({"deferredDepositBlocks":[)" + block +
                 R"(],"inspectPaths":["a.md","b.md"],"inspectSeats":[{"appendedEnd":2,"appendedStart":1,)"
                 R"("contentFingerprint":"c_1:2","coveredEnd":2,"hasBlocks":true,"path":"/a.md","status":"complete",)"
@@ -271,7 +278,7 @@ TEST(InspectSeats, WrittenSeatsAreKeptExactly) {
   std::vector<ToolResult> failed =
       results_of(Json::array({{{"wireKind", "mutation"}, {"inspectPaths", Json::array({"x.md"})}}}));
   seat_failed_inspection(failed, {"x.md"});
-  EXPECT_EQ(failed[0].body.dump(),
+  EXPECT_EQ(written_members(failed[0]).dump(),
             R"({"inspectPaths":["x.md"],"inspectSeats":[{"hasBlocks":false,"path":"/x.md","status":"failed"}]})");
 }
 
@@ -307,9 +314,9 @@ TEST(InspectSeats, SeatsAnOutcome) {
   std::vector<ToolResult> failed =
       results_of(Json::array({{{"wireKind", "terminal"}, {"inspectPaths", Json::array({"x.ts", "y.ts"})}}}));
   seat_failed_inspection(failed, {"x.ts", "y.ts"});
-  EXPECT_EQ(failed[0].body["inspectSeats"],
+  EXPECT_EQ(tool_result_json(failed[0])["inspectSeats"],
             Json::array({write_seat_report(report_failed_seat("x.ts")), write_seat_report(report_failed_seat("y.ts"))}));
-  EXPECT_FALSE(failed[0].body.contains("deferredDepositBlocks"));
+  EXPECT_FALSE(tool_result_json(failed[0]).contains("deferredDepositBlocks"));
 
   std::vector<ToolResult> untouched =
       results_of(Json::array({{{"wireKind", "terminal"}, {"inspectPaths", Json::array({"x.ts"})}}}));

@@ -54,7 +54,7 @@ std::vector<ToolResult> asking_round() {
 
 Paths seat_paths(const ToolResult& result) {
   Paths out;
-  for (const Json& seat : result.body.value("inspectSeats", Json::array())) {
+  for (const Json& seat : tool_result_json(result).value("inspectSeats", Json::array())) {
     out.push_back(seat["path"].get<std::string>() + " " + seat["status"].get<std::string>());
   }
   return out;
@@ -62,7 +62,7 @@ Paths seat_paths(const ToolResult& result) {
 
 Paths deferred_paths(const ToolResult& result) {
   Paths out;
-  for (const Json& block : result.body.value("deferredDepositBlocks", Json::array())) out.push_back(block["path"]);
+  for (const Json& block : tool_result_json(result).value("deferredDepositBlocks", Json::array())) out.push_back(block["path"]);
   return out;
 }
 
@@ -100,7 +100,7 @@ TEST_F(EmitInspectSeats, SeatsEveryAskingResultFromOneInspection) {
   emit(again, deposit, merge_current_versions_entries(*deposit));
   EXPECT_EQ(seat_paths(again[0]), (Paths{"/src/a.ts complete"}));
   EXPECT_FALSE(tool_result_json(again[0]).contains("deferredDepositBlocks"));
-  EXPECT_FALSE(again[0].body["inspectSeats"][0]["hasBlocks"].get<bool>());
+  EXPECT_FALSE(tool_result_json(again[0])["inspectSeats"][0]["hasBlocks"].get<bool>());
 }
 
 TEST_F(EmitInspectSeats, KeepingTheDepositAddsNothing) {
@@ -127,7 +127,7 @@ TEST_F(EmitInspectSeats, AFailedInspectionSeatsFailures) {
   emit(round, held, std::nullopt, false, "nobody");
   ASSERT_TRUE(held);
   EXPECT_EQ(collect_current_versions_paths(*held), (Paths{"/c.ts"}));
-  EXPECT_EQ(round[1].body["inspectSeats"],
+  EXPECT_EQ(tool_result_json(round[1])["inspectSeats"],
             (Json{{{"path", "/src/a.ts"}, {"status", "failed"}, {"hasBlocks", false}},
                   {{"path", "/style.css"}, {"status", "failed"}, {"hasBlocks", false}}}));
   EXPECT_FALSE(tool_result_json(round[0]).contains("confirmationWriteFacts"));

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -211,16 +212,21 @@ class TurnAccountTerminal : public TurnAccount {
   }
 };
 
-// The board's slot (1-based) of the session running this command; 0 when the board lists none.
-std::size_t slot_of(const std::string& board_text, const std::string& command) {
+// The board's slot (1-based) of the first row that holds this text; 0 when no row does.
+std::size_t slot_holding(const std::string& board_text, const std::string& part) {
   for (std::size_t slot = 1; slot <= 9; ++slot) {
     const std::string row = "| " + std::to_string(slot) + "    | ";
     const std::size_t at = board_text.find(row);
     if (at == std::string::npos) break;
     const std::size_t end = board_text.find('\n', at);
-    if (holds(board_text.substr(at, end - at), "`" + command + "`")) return slot;
+    if (holds(board_text.substr(at, end - at), part)) return slot;
   }
   return 0;
+}
+
+// The board's slot (1-based) of the session running this command; 0 when the board lists none.
+std::size_t slot_of(const std::string& board_text, const std::string& command) {
+  return slot_holding(board_text, "`" + command + "`");
 }
 
 TEST_F(TurnAccountTerminal, TheBoardAndTheTerminalToolsNumberOneListWithoutTheAppsOwnSessions) {
@@ -345,6 +351,187 @@ TEST_F(TurnAccountTerminal, AChatOfFailuresACutWriteServersAndAnAttachedFolderIs
   EXPECT_EQ(call_ids(third[2]), (std::vector<std::string>{"six_again", "e"}));
   EXPECT_TRUE(holds(tool_message(third[2], "six_again"), "def add_metaclass")) << tool_message(third[2], "six_again");
   EXPECT_TRUE(holds(tool_message(third[2], "e"), "E")) << tool_message(third[2], "e");
+}
+
+// A step of a scripted turn: the reply to the first request of the turn that has no answer to `id` yet;
+// it may read that request (its board, say).
+struct Step {
+  std::string id;
+  std::function<ReplyScript(const Json& body)> reply;
+};
+
+Step call_step(const std::string& id, const std::string& tool, Json arguments) {
+  return {id, [id, tool, arguments](const Json&) { return testing::tool_reply(id, tool, arguments); }};
+}
+
+Step command_step(const std::string& id, const std::string& command, bool background = false) {
+  Json arguments{{"command", command}, {"purpose", "Step " + id}};
+  if (background) arguments["background"] = true;
+  return call_step(id, "terminal_run", arguments);
+}
+
+// The tool messages a request answers its calls with, by call id, in order.
+std::vector<std::pair<std::string, std::string>> told(const Json& body) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const std::string& id : call_ids(body)) out.emplace_back(id, tool_message(body, id));
+  return out;
+}
+
+// What the model must read of a call in every request after it ran, and what it must never read.
+struct Account {
+  std::string id;
+  std::vector<std::string> says;
+  std::vector<std::string> never;
+};
+
+// Each request of the turn holds every call before it once and in order, each with its tool message;
+// the message of a call that ran reads the same in every later request and holds what happened.
+void expect_account(const std::vector<Json>& requests, const std::vector<Account>& accounts, const std::string& label) {
+  ASSERT_EQ(requests.size(), accounts.size() + 1) << label;
+  std::map<std::string, std::string> first_told;
+  for (std::size_t k = 0; k < requests.size(); ++k) {
+    std::vector<std::string> expected;
+    for (std::size_t at = 0; at < k; ++at) expected.push_back(accounts[at].id);
+    EXPECT_EQ(call_ids(requests[k]), expected) << label << ", request " << k;
+    for (const auto& [id, message] : told(requests[k])) {
+      const auto account = std::find_if(accounts.begin(), accounts.end(), [&](const Account& a) { return a.id == id; });
+      if (account == accounts.end()) continue;
+      for (const std::string& part : account->says)
+        EXPECT_TRUE(holds(message, part)) << label << ", request " << k << ", " << id << " lacks `" << part << "`:\n"
+                                          << message;
+      for (const std::string& part : account->never)
+        EXPECT_FALSE(holds(message, part)) << label << ", request " << k << ", " << id << " holds `" << part
+                                           << "`:\n" << message;
+      const auto [seen, fresh] = first_told.emplace(id, message);
+      if (!fresh) EXPECT_EQ(message, seen->second) << label << ", request " << k << ", " << id << " told otherwise";
+    }
+  }
+}
+
+// A session that waits for one key and says which it got.
+constexpr const char* kKeyPrompt =
+    "stty -icanon; printf 'key? '; c=$(dd bs=1 count=1 2>/dev/null); printf 'got [%s]\\n' \"$c\"";
+
+// One working session as a user has it, in a side chat of the window: a folder attached beside the main
+// one and a file the user hid; turns whose commands fail, a write the transport cut off, servers of the
+// model's and a session waiting for a key beside one the app runs for its own work, stopped and answered
+// by the board's slots; a restart, and a further turn. Each request of every turn holds exactly what
+// happened: every call before it once, in order, with what it gave, the same in each later request.
+TEST_F(TurnAccountTerminal, AWorkingSideChatOfEveryKindOfRoundIsToldAsItHappenedThroughARestart) {
+  namespace fs = std::filesystem;
+  write_project_file("README.md", "# Toolz\n");
+  write_project_file("toolz/_version.py", "__version__ = '0.12.1-secret'\n");
+  testing::TempDir folders(QUORVEX_BUILD_DIR);
+  const std::string six = fs::canonical(folders.path()).string() + "/six";
+  fs::create_directories(six);
+  testing::write_text(fs::path(six) / "six.py", "def add_metaclass(metaclass):\n    return metaclass\n");
+
+  // The desk of the folder, a side chat beside it, the folder attached to the side chat, a file hidden.
+  bind("desk-chat");
+  answer_value(host().call("vantor_chat_lane_set_desk", Json{{"request", {{"chatId", "desk-chat"}}}}));
+  const std::string chat = answer_value(host().call("vantor_side_chat_open")).value("threadId", std::string());
+  ASSERT_FALSE(chat.empty());
+  answer_value(host().call("vantor_host_turn_ready", Json{{"request", {{"ready", true}, {"workspaceRoot", folder_}}}}));
+  answer_value(host().call("vantor_chat_lane_attach",
+                           Json{{"request", {{"chatId", chat}, {"folder", six}, {"isWritable", true}}}}));
+  answer_value(host().call("vantor_set_ai_file_policy",
+                           Json{{"workspaceRootPath", folder_}, {"policy", {{"hiddenPaths", {"/toolz/_version.py"}}}}}));
+  constexpr const char* kHidden = "Hidden from the agent by the user.";
+
+  // Runs one turn of these steps; the bodies of its requests.
+  const auto run = [&](const std::string& text, std::vector<Step> steps) {
+    provider_.set_chooser([steps](const testing::ProviderRequest& asked) {
+      if (!asked.body.value("stream", false) || testing::is_mise_request(asked))
+        return ReplyScript::json_reply(ReplyScript::chat_completion_json("Chat"));
+      for (const Step& step : steps)
+        if (tool_message(asked.body, step.id) == testing::kNoToolMessage) return step.reply(asked.body);
+      return testing::text_reply("Done.");
+    });
+    const std::size_t before = bodies().size();
+    start(start_request(chat, text));
+    EXPECT_EQ(until_seal(approve_edits).seal["status"], "turn_complete") << text;
+    const std::vector<Json> all = bodies();
+    return std::vector<Json>(all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())), all.end());
+  };
+  const std::string six_py = six + "/six.py";
+
+  const std::vector<Json> first = run(
+      "Start the work.",
+      {command_step("a", "echo A"), command_step("grep", "grep -n nothing-here README.md"),
+       {"cut", [](const Json&) { return cut_create("cut", "notes/n.txt"); }},
+       call_step("hidden", "workspace_read_files", {{"paths", {"toolz/_version.py"}}}),
+       call_step("six", "workspace_read_files", {{"paths", {six_py}}}), command_step("s1", "sleep 340", true),
+       command_step("s2", "sleep 341", true), command_step("d", "echo D")});
+  expect_account(first,
+                 {{"a", {"A"}, {"status: failed"}},
+                  {"grep", {"status: failed", "exit_code: 1"}, {}},
+                  {"cut", {kTruncationNote}, {}},
+                  {"hidden", {kHidden}, {"not found", "0.12.1-secret"}},
+                  {"six", {"def add_metaclass"}, {"no such file"}},
+                  {"s1", {}, {"status: completed", "status: failed"}},
+                  {"s2", {}, {"status: completed", "status: failed"}},
+                  {"d", {"D"}, {}}},
+                 "first turn");
+  EXPECT_EQ(read_project_file("notes/n.txt"), "hello wor");
+  const std::string first_board = board(first.back());
+  for (const std::string command : {"sleep 340", "sleep 341"})
+    EXPECT_NE(slot_of(first_board, command), 0u) << command << "\n" << first_board;
+
+  // Between the turns a generator of the chat asks its question in the chat's terminal, and the app
+  // starts a session for its own work, which the model never sees nor names.
+  const std::string key = start_session(chat, kKeyPrompt);
+  ASSERT_FALSE(key.empty());
+  answer_value(host().call("vantor_await_terminal_boundary", {{"sessionId", key}}));
+  ASSERT_FALSE(start_session(chat, "rm -rf node_modules && sleep 343", /*app=*/true).empty());
+  // The next turn answers the waiting session and stops the second server by the slots its board shows.
+  // (The board shows a long command cut short, so its row is found by how it begins.)
+  const auto by_slot = [](const std::string& id, const std::string& tool, const std::string& shown, Json extra) {
+    return Step{id, [id, tool, shown, extra](const Json& body) {
+                  Json arguments = extra;
+                  arguments["session_id"] = std::to_string(slot_holding(board(body), shown));
+                  return testing::tool_reply(id, tool, arguments);
+                }};
+  };
+  const std::vector<Json> second =
+      run("Answer the prompt, stop the second server and look at the note.",
+          {by_slot("send", "terminal_send", "`stty -icanon;", {{"input", "y"}}),
+           by_slot("stop", "terminal_stop", "`sleep 341`", Json::object()), command_step("cat", "cat notes/n.txt"),
+           command_step("grep2", "grep -rn nothing-here notes"),
+           call_step("find", "workspace_query", {{"query", "add_metaclass"}}),
+           call_step("edit_hidden", "files_make_edits",
+                     {{"edits", Json::array({Json{{"path", "toolz/_version.py"},
+                                                  {"exact_text_to_replace", "__version__"},
+                                                  {"replacement_text", "VERSION"}}})}})});
+  expect_account(second,
+                 {{"send", {"got [y]"}, {"No live session", "empty"}},
+                  {"stop", {"sleep 341"}, {"sleep 340", "node_modules"}},
+                  {"cat", {"hello wor"}, {}},
+                  {"grep2", {"exit_code: 1"}, {}},
+                  {"find", {six_py}, {}},
+                  {"edit_hidden", {kHidden}, {}}},
+                 "second turn");
+  for (const Json& body : second) EXPECT_FALSE(holds(board(body), "node_modules")) << board(body);
+  EXPECT_NE(slot_of(board(second.front()), "sleep 341"), 0u) << board(second.front());
+  EXPECT_NE(slot_holding(board(second.front()), "`stty -icanon;"), 0u) << board(second.front());
+  EXPECT_EQ(slot_holding(board(second.back()), "`stty -icanon;"), 0u) << board(second.back());
+  EXPECT_EQ(slot_of(board(second.back()), "sleep 341"), 0u) << board(second.back());
+  EXPECT_NE(slot_of(board(second.back()), "sleep 340"), 0u) << board(second.back());
+  EXPECT_EQ(read_project_file("toolz/_version.py"), "__version__ = '0.12.1-secret'\n");
+
+  // After a restart the chat goes on in both folders, with the file still hidden.
+  start_host_again();
+  const std::vector<Json> third =
+      run("Check again.", {call_step("six_again", "workspace_read_files", {{"paths", {six_py}}}),
+                           call_step("hidden_again", "workspace_read_files", {{"paths", {"toolz/_version.py"}}}),
+                           command_step("grep3", "grep -rn nothing-here notes"), command_step("e", "echo E")});
+  expect_account(third,
+                 {{"six_again", {"def add_metaclass"}, {"no such file"}},
+                  {"hidden_again", {kHidden}, {"not found"}},
+                  {"grep3", {"status: failed", "exit_code: 1"}, {}},
+                  {"e", {"E"}, {}}},
+                 "third turn");
+  for (const std::vector<Json>* turn : {&first, &second, &third})
+    for (const Json& body : *turn) EXPECT_FALSE(holds(body.dump(), "0.12.1-secret"));
 }
 
 constexpr const char* kCutOffRefusal =

@@ -3,7 +3,7 @@
 // quit has none: once the window learns of such a job, it writes the card
 // again, so the chat still offers Resume.
 import { isObject } from '../../feed/feedItem';
-import { threadFeedItems } from '../../feed/feedStore';
+import { threadFeedItem } from '../../feed/feedStore';
 import type { RoduzazedJob } from '../jobRecord';
 import { sessionBookendId } from '../windowEvents';
 import { writeSessionCard } from './sessionCards';
@@ -13,7 +13,7 @@ const ensured = new Set<string>();
 
 function hasBookend(threadId: string, jobId: string): boolean {
   const id = sessionBookendId(threadId, jobId);
-  return threadFeedItems(threadId).some((item) => item.id === id && isObject(item.payload));
+  return isObject(threadFeedItem(threadId, id)?.payload);
 }
 
 /** Writes the paused card of every held full or design job whose chat has no end card yet. */

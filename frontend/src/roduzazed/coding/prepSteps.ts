@@ -3,7 +3,7 @@
 // phase and lists a later call of the same kind updates. The labels come from
 // the kind, the phase and what the step lists, unless the caller names one.
 import { isObject, metaOf, text, type FeedItem } from '../../feed/feedItem';
-import { threadFeedItems, upsertThreadFeedItem } from '../../feed/feedStore';
+import { threadFeedItem, upsertThreadFeedItem } from '../../feed/feedStore';
 
 export type PrepKind = 'scaffold' | 'next_install' | 'research' | 'planning' | 'build_check' | 'render_check';
 export type PrepPhase = 'running' | 'done' | 'error';
@@ -130,7 +130,7 @@ export function appendPrepStep(threadId: string, input: PrepStepInput): PrepStep
   const kind = text(input.kind);
   if (!thread || !kind) return null;
   const id = prepRowId(thread, kind);
-  const row = threadFeedItems(thread).find((item) => item.id === id);
+  const row = threadFeedItem(thread, id);
   const step = mergePrepStep(prepStepOf(row), input);
   upsertThreadFeedItem(thread, {
     id,
@@ -148,7 +148,7 @@ export function appendPrepStep(threadId: string, input: PrepStepInput): PrepStep
 /** The step a row of the thread holds for a kind, or null. */
 export function threadPrepStep(threadId: string, kind: string): PrepStep | null {
   const id = prepRowId(threadId.trim(), kind);
-  return prepStepOf(threadFeedItems(threadId).find((item) => item.id === id));
+  return prepStepOf(threadFeedItem(threadId, id));
 }
 
 /** The step of a `prep_activity` notice, or null for a kind it does not show. */

@@ -1,18 +1,14 @@
-// The browser edition's chat runtime around the app shell (loaded on demand,
-// only outside the desktop): it hands the composer and the transcript the
-// page's own turns, and keeps the desk chat on the thread store's active
-// thread, which the desktop's core would otherwise name.
-import { useEffect, useMemo, type ReactNode } from 'react';
+// The browser edition's chat runtime beside the app shell (loaded on demand,
+// only outside the desktop, once the shell is drawn): it hands the composer and
+// the transcript the page's own turns through the shell's runtime slot.
+import { useEffect, useMemo } from 'react';
 
-import { currentFeedThreadId, hasThreadFeed, replaceCurrentThreadFeed, setCurrentThread, threadFeedItems } from '../../feed/feedStore';
-import { isChatGenerating } from '../../lanes/generatingChats';
-import { applyWindowView, getWindowView } from '../../lanes/windowView';
-import { getThreadState, subscribeThreads } from '../../threads/threadStore';
+import { getWindowView } from '../../lanes/windowView';
 import { NO_WORKSPACE_NAME } from '../../workspace/paths';
 import { useWorkspaceActions } from '../../workspace/WorkspaceProvider';
 import { getWorkspaceSnapshot, subscribeWorkspace } from '../../workspace/store';
 import { brokerOriginFor, tunnelIdOf } from '../../tunnel/brokerAddress';
-import { ChatTurnActionsContext } from '../chatRuntime';
+import type { ChatTurnActions } from '../chatRuntime';
 import { chatSettings, isChatYolo } from '../turnSettings';
 import { createBrowserChatRuntime, type TurnHome } from './browserChatRuntime';
 import { browserAgentWorkspace, listenForCredentialAnswers } from './browserWorkspace';
@@ -22,40 +18,6 @@ import { tunnelAgentWorkspace, tunnelCredentialSender } from './tunnelWorkspace'
 import { setLocalTunnelSender } from '../../workspace/browser/credentialRequests';
 import { initWorkspaceTools } from '../../workspace/tools/workspaceTools';
 import { createTunnelTools } from '../../workspace/tunnel/tunnelTools';
-import { feedItemsOfTurns } from './turnRecords';
-
-/**
- * Whether the chat's feed lacks what its stored turns hold: a turn it does not show (another page
- * on the folder ran it), or one it showed running that has finished since.
- */
-function feedBehind(chatId: string, turns: readonly Record<string, unknown>[], paintedRunning: Map<string, Set<string>>): boolean {
-  const shown = new Set(threadFeedItems(chatId).map((item) => String(item.turnId ?? '')));
-  const running = paintedRunning.get(chatId);
-  return turns.some((turn) => !shown.has(String(turn.id ?? '')) || (running?.has(String(turn.id)) === true && Boolean(turn.completedAt)));
-}
-
-/**
- * The desk chat follows the store's active thread; a stored thread shown for the first time gets its feed from its
- * turns, and so does one whose stored turns went ahead of its feed while it runs no turn here.
- */
-function followActiveThread(): () => void {
-  const paintedRunning = new Map<string, Set<string>>();
-  const sync = () => {
-    const state = getThreadState();
-    const active = state.activeThreadId;
-    const view = getWindowView();
-    if (!active) return;
-    const turns = state.activeThread?.id === active ? (state.activeThread.turns ?? []) : [];
-    const paint = turns.length > 0 && !isChatGenerating(active) && (!hasThreadFeed(active) || feedBehind(active, turns, paintedRunning));
-    if (paint) {
-      replaceCurrentThreadFeed(active, feedItemsOfTurns(turns));
-      paintedRunning.set(active, new Set(turns.filter((turn) => !turn.completedAt).map((turn) => String(turn.id ?? ''))));
-    } else if (currentFeedThreadId() !== active && hasThreadFeed(active)) setCurrentThread(active);
-    if (view.deskChatId !== active) applyWindowView({ ...view, deskChatId: active });
-  };
-  sync();
-  return subscribeThreads(sync);
-}
 
 export const FOLDER_CHANGED_STOP = (folder: string) =>
   `Stopped: the folder was changed${folder ? ` to ${folder}` : ''}. This turn worked in the folder before; nothing of it is applied to the new one.`;
@@ -93,7 +55,8 @@ function stopTurnsOnFolderChange(runtime: ReturnType<typeof createBrowserChatRun
   });
 }
 
-export default function BrowserChatRuntime({ children }: { children: ReactNode }) {
+/** Makes the page's chat runtime, hands it to `onRuntime` and keeps what it follows; draws nothing. */
+export default function BrowserChatRuntime({ onRuntime }: { onRuntime(runtime: ChatTurnActions): void }) {
   const actions = useWorkspaceActions();
   const background = useMemo(() => new BackgroundSessions(), []);
   useEffect(() => () => background.stopAll(), [background]);
@@ -113,11 +76,11 @@ export default function BrowserChatRuntime({ children }: { children: ReactNode }
       }),
     [actions, background],
   );
+  useEffect(() => onRuntime(runtime), [onRuntime, runtime]);
   useEffect(
     () => listenForCredentialAnswers((chatId, message) => runtime.enqueueMessage({ chatId, text: message, images: [] }), () => getWindowView().deskChatId),
     [runtime],
   );
-  useEffect(() => followActiveThread(), []);
   // Queued messages are kept in the open folder: a reload, a crash and another tab find them.
   useEffect(() => keepBrowserQueuedSends({ copy: () => browserHome()?.copy ?? null, onCopyChange: subscribeWorkspace, send: (send) => runtime.sendMessage(send) }), [runtime]);
   useEffect(() => stopTurnsOnFolderChange(runtime), [runtime]);
@@ -133,5 +96,5 @@ export default function BrowserChatRuntime({ children }: { children: ReactNode }
     setLocalTunnelSender(tunnelCredentialSender(actions));
     return () => setLocalTunnelSender(null);
   }, [actions]);
-  return <ChatTurnActionsContext.Provider value={runtime}>{children}</ChatTurnActionsContext.Provider>;
+  return null;
 }

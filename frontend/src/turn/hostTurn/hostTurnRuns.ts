@@ -1,14 +1,14 @@
 // The listener's bookkeeping for the page's life: the gate wait each turn
 // holds (so closing the turn releases it), the turns whose opening was
 // painted, the seals running and done, and the jobs the core killed.
-import { clearThreadActiveRun, threadActiveRun, threadFeedItems, upsertThreadFeedItem } from '../../feed/feedStore';
+import { clearThreadActiveRun, threadActiveRun, threadFeedItem, upsertThreadFeedItem } from '../../feed/feedStore';
 import { clearLiveSlots, getLiveSlot } from '../liveSlots';
 
 /** The reply text still held in the chat's slot for the turn goes into its item before the slot is cleared. */
 function keepStreamedText(chatId: string, turnId: string): void {
   const slot = getLiveSlot(chatId, 'assistant');
   if (!slot || slot.turnId !== turnId || !slot.content.trim()) return;
-  const item = threadFeedItems(chatId).find((entry) => entry.id === slot.id);
+  const item = threadFeedItem(chatId, slot.id);
   if (item && typeof item.content === 'string' && item.content.trim()) return;
   upsertThreadFeedItem(chatId, { id: slot.id, type: 'text', role: 'assistant', content: slot.content }, { turnId });
 }

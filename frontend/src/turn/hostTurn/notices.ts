@@ -2,7 +2,7 @@
 // record relayed, a gate settled, preparation steps, and the seal that writes
 // the turn's final metadata onto its reply.
 import type { HostTurnNotify } from '../../core/pageRecords.generated';
-import { setCurrentThread, setThreadActiveRun, threadFeedItems, updateThreadFeedItem, upsertThreadFeedItem } from '../../feed/feedStore';
+import { setCurrentThread, setThreadActiveRun, threadFeedItem, threadTurnItems, updateThreadFeedItem, upsertThreadFeedItem } from '../../feed/feedStore';
 import { metaOf, type FeedItem } from '../../feed/feedItem';
 import { readUsage } from '../../feed/itemMerge';
 import { clearLiveSlots, liveSlotTextFor } from '../liveSlots';
@@ -101,11 +101,11 @@ export async function sealHostTurn(body: unknown): Promise<Record<string, unknow
     const replyId = text(raw.assistantLiveId) || `assistant_${context.turnId}`;
     // Text the user saw stream in stays when the turn ends before it was committed (a stop, a failure).
     const held = liveSlotTextFor(context.threadId, replyId);
-    const before = threadFeedItems(context.threadId).find((item) => item.id === replyId);
+    const before = threadFeedItem(context.threadId, replyId);
     if (held && held.trim() && !(before && hasText(before))) {
       upsertThreadFeedItem(context.threadId, { id: replyId, type: 'text', role: 'assistant', content: held }, { turnId: context.turnId });
     }
-    const turnItems = threadFeedItems(context.threadId).filter((item) => text(item.turnId) === context.turnId);
+    const turnItems = threadTurnItems(context.threadId, context.turnId);
     const reply = turnItems.find((item) => item.id === replyId);
     let stamped = false;
     if (cancelled && !(reply && hasText(reply))) {

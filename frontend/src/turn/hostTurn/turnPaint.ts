@@ -1,6 +1,6 @@
 // What a turn paints into its chat's feed: the user's message and the empty
 // pending reply when it opens, and the reply text when it is committed.
-import { findFeedItem, threadFeedItems, upsertThreadFeedItem, upsertThreadFeedItems } from '../../feed/feedStore';
+import { findFeedItem, threadFeedItem, upsertThreadFeedItem, upsertThreadFeedItems } from '../../feed/feedStore';
 import type { FeedItem } from '../../feed/feedItem';
 import { clearLiveSlots } from '../liveSlots';
 import { paintedOpenTurns } from './hostTurnRuns';
@@ -22,7 +22,7 @@ function pendingReply(context: HostTurnContext, model: string): FeedItem {
 /** The empty pending reply, unless an item with the reply id exists. */
 export function ensurePendingReply(context: HostTurnContext, model: string): void {
   if (!context.assistantLiveId) return;
-  if (threadFeedItems(context.threadId).some((item) => item.id === context.assistantLiveId)) return;
+  if (threadFeedItem(context.threadId, context.assistantLiveId)) return;
   upsertThreadFeedItem(context.threadId, pendingReply(context, model), { turnId: context.turnId });
 }
 
@@ -43,7 +43,7 @@ export function paintOpening(context: HostTurnContext, body: { text: string; ima
     if (body.viaRoduzazed) user.metadata = { viaRoduzazed: true, humanProxy: true, actor: 'roduzazed' };
     items.push(user);
   }
-  const exists = Boolean(findFeedItem(context.assistantLiveId)) || threadFeedItems(context.threadId).some((item) => item.id === context.assistantLiveId);
+  const exists = Boolean(findFeedItem(context.assistantLiveId)) || Boolean(threadFeedItem(context.threadId, context.assistantLiveId));
   if (context.assistantLiveId && !exists) items.push(pendingReply(context, model));
   upsertThreadFeedItems(context.threadId, items, { turnId: context.turnId });
 }

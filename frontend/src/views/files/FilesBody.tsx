@@ -11,12 +11,12 @@ import { useWorkspaceSelector } from '../../workspace/store';
 import { NO_WORKSPACE_NAME } from '../../workspace/paths';
 import { ProjectFind } from './find/ProjectFind';
 import { TabStrip } from './tabs/TabStrip';
+import { WorkspaceFooter } from './WorkspaceFooter';
 import './files.css';
 
 // The tree and the tab views load when a folder opens: the start-up bundle stays small.
 const FileTree = lazyPart(() => import('./tree/FileTree').then((module) => ({ default: module.FileTree })));
 const FileTabView = lazyPart(() => import('./tabs/FileTabView'));
-const WorkspaceFooter = lazyPart(() => import('./WorkspaceFooter'));
 
 function IndexingNotice({ syncStatus, indexSource, current, total }: { syncStatus: string; indexSource: string | null; current: number; total: number }) {
   const title = syncStatus === 'connecting' ? 'Connecting Tunnel' : indexSource === 'cli' ? 'Pre-indexed' : 'Indexing Codebase';
@@ -72,11 +72,7 @@ export function FilesBody({ yolo = false }: { yolo?: boolean }) {
         )}
       </div>
       <ProjectFind />
-      {!isDesktopShell() && (
-        <Suspense fallback={null}>
-          <WorkspaceFooter yolo={yolo} />
-        </Suspense>
-      )}
+      {!isDesktopShell() && <WorkspaceFooter yolo={yolo} />}
     </div>
   );
 }

@@ -1,24 +1,18 @@
 // The files area with no folder open: open a folder or return to a recent one.
 // Outside the desktop shell, the browser edition's own stage.
-import { Suspense, useEffect, useState } from 'react';
-import { lazyPart } from '../../core/lazyPart';
+import { useEffect, useState } from 'react';
 
 import { invokeCore, isDesktopShell } from '../../core/bridge';
 import { BrandMark } from '../common/BrandMark';
 import { useWorkspaceActions } from '../../workspace/WorkspaceProvider';
 import { useWorkspaceSelector } from '../../workspace/store';
+import { BrowserPickerStage } from './BrowserPickerStage';
 import { MISSING_LABEL, missingFolderText, recentRows, type RecentRow } from './recentWorkspaces';
 
-// Loaded only outside the desktop shell.
-const BrowserPickerStage = lazyPart(() => import('./BrowserPickerStage'));
 
 export function GetStartedStage() {
   if (isDesktopShell()) return <DesktopGetStartedStage />;
-  return (
-    <Suspense fallback={null}>
-      <BrowserPickerStage />
-    </Suspense>
-  );
+  return <BrowserPickerStage />;
 }
 
 function DesktopGetStartedStage() {

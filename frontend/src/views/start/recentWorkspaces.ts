@@ -1,4 +1,5 @@
 // The recent workspaces the get-started stage lists.
+import type { CommandAnswer } from '../../core/bridge';
 
 export const RECENT_ROWS = 5;
 
@@ -15,16 +16,18 @@ export interface RecentRow {
 export const MISSING_LABEL = 'Missing';
 export const missingFolderText = (path: string) => `${path} is no longer there. Open Folder picks another.`;
 
+/** One recent workspace as the core lists it. */
+export type ListedWorkspace = CommandAnswer<'vantor_list_recent_workspaces'>[number];
+
 /** The core's list as rows: newest first, at most five; entries without a path are left out. */
-export function recentRows(answer: unknown): RecentRow[] {
+export function recentRows(answer: readonly ListedWorkspace[] | null): RecentRow[] {
   if (!Array.isArray(answer)) return [];
   const rows: RecentRow[] = [];
-  for (const entry of answer) {
-    if (!entry || typeof entry !== 'object') continue;
-    const raw = entry as Record<string, unknown>;
+  for (const raw of answer) {
+    if (!raw || typeof raw !== 'object') continue;
     const path = typeof raw.path === 'string' ? raw.path.trim() : '';
     if (!path) continue;
-    const opened = Number(raw.openedAt ?? raw.opened_at);
+    const opened = Number(raw.openedAt);
     const name = typeof raw.name === 'string' && raw.name.trim() ? raw.name.trim() : path;
     rows.push({ id: `local:${path}`, kind: 'local', name, detail: path, time: Number.isFinite(opened) ? opened : 0, missing: raw.missing === true });
   }

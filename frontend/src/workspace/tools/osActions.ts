@@ -41,7 +41,7 @@ export async function openPathWithSystem(path: string): Promise<void> {
 
 export async function detectPreferredEditor(): Promise<EditorRecord | null> {
   if (!isDesktopShell()) return null;
-  const answer = await (invokeCore('vantor_detect_preferred_editor') as Promise<Record<string, unknown> | null>);
+  const answer = await invokeCore('vantor_detect_preferred_editor');
   if (!answer || typeof answer.id !== 'string' || !answer.id) return null;
   return { id: answer.id, label: typeof answer.label === 'string' ? answer.label : answer.id };
 }
@@ -53,21 +53,16 @@ export async function openPathInEditor(path: string, editorId?: string | null): 
 
 export interface ClipboardPaths {
   paths: string[];
-  image: { mimeType: string; dataBase64: string } | null;
 }
 
+/** The paths of the files on the clipboard, as the core answers them. */
 export async function readClipboardPaths(): Promise<ClipboardPaths> {
-  const empty: ClipboardPaths = { paths: [], image: null };
+  const empty: ClipboardPaths = { paths: [] };
   if (!isDesktopShell()) return empty;
   try {
-    const answer = await (invokeCore('vantor_clipboard_fs_paths') as Promise<Record<string, unknown> | null>);
-    const paths = Array.isArray(answer?.paths)
-      ? (answer.paths as unknown[]).map((p) => (typeof p === 'string' ? p.trim() : '')).filter(Boolean)
-      : [];
-    const raw = answer?.image as Record<string, unknown> | null | undefined;
-    const mimeType = typeof raw?.mimeType === 'string' ? raw.mimeType : '';
-    const dataBase64 = typeof raw?.dataBase64 === 'string' ? raw.dataBase64 : '';
-    return { paths, image: mimeType.startsWith('image/') && dataBase64 ? { mimeType, dataBase64 } : null };
+    const answer = await invokeCore('vantor_clipboard_fs_paths');
+    const paths = Array.isArray(answer?.paths) ? answer.paths.map((p) => (typeof p === 'string' ? p.trim() : '')).filter(Boolean) : [];
+    return { paths };
   } catch {
     return empty;
   }

@@ -109,17 +109,17 @@ describe('header texts', () => {
 });
 
 describe('recent workspaces', () => {
-  it('newest first, at most five, entries without a path left out, snake case read', () => {
+  it('newest first, at most five, entries without a path left out', () => {
     const rows = recentRows([
       { name: 'a', path: '/srv/a', openedAt: 1 },
-      { name: 'b', path: '/srv/b', opened_at: 9 },
+      { name: 'b', path: '/srv/b', openedAt: 9 },
       { name: 'c', path: '', openedAt: 50 },
       { path: '/srv/d', openedAt: 3 },
       { name: 'e', path: '/srv/e' },
       { name: 'f', path: '/srv/f', openedAt: 4 },
       { name: 'g', path: '/srv/g', openedAt: 5 },
       'junk',
-    ]);
+    ] as unknown as Parameters<typeof recentRows>[0]);
     expect(rows.map((r) => [r.name, r.time])).toEqual([
       ['b', 9],
       ['g', 5],
@@ -130,6 +130,11 @@ describe('recent workspaces', () => {
     expect(rows[0]).toMatchObject({ id: 'local:/srv/b', kind: 'local', detail: '/srv/b', missing: false });
     expect(recentRows(null)).toEqual([]);
     expect(recentRows([{ name: 'gone', path: '/srv/gone', openedAt: 2, missing: true }])[0].missing).toBe(true);
+  });
+
+  it('reads the time only under the key the core writes', () => {
+    const listed = [{ name: 'b', path: '/srv/b', opened_at: 9 }] as unknown as Parameters<typeof recentRows>[0];
+    expect(recentRows(listed).map((r) => r.time)).toEqual([0]);
   });
 });
 

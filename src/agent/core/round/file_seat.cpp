@@ -87,6 +87,20 @@ wire::InspectSeat read_inspect_seat(const Json& entry) {
   return seat;
 }
 
+wire::InspectSeat inspect_seat_of(const ResultSeat& report) {
+  wire::InspectSeat seat;
+  seat.path = paths::rooted_path_form_or_empty(report.path);
+  seat.status = report.status;
+  seat.reason = trimmed(report.reason);
+  if (report.reports_lines) {
+    seat.appended_start = report.appended_start;
+    seat.appended_end = report.appended_end;
+    seat.total_lines = report.total_lines;
+    seat.covered_end = report.covered_end;
+  }
+  return seat;
+}
+
 std::string inspect_seat_status_line(const wire::InspectSeat& seat) {
   const std::string path = seat.path.empty() ? "(unknown path)" : seat.path;
   const bool appended = seat.appended_start && seat.appended_end;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/core/result_seats.h"
 #include "support/json.h"
 
 namespace quorvex::tools::wire {
@@ -27,6 +28,9 @@ struct InspectSeat {
 // Reads "path" (normalised), "status" and the four numbers (camelCase key, else snake_case); a number that
 // is not an integer in the signed 64-bit range counts as absent. No blocks.
 InspectSeat read_inspect_seat(const Json& entry);
+
+// The seat a result's seat report stands for: what read_inspect_seat reads of its written form.
+InspectSeat inspect_seat_of(const ResultSeat& seat);
 
 // "<path>: ..." by status ("(unknown path)" for an empty path): "empty", "failed", "partial" and "complete"
 // with their appended lines, "missing", "directory", "oversized" (a file too large to seat, to be read in

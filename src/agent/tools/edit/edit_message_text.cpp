@@ -11,7 +11,7 @@ namespace quorvex::tools {
 std::optional<std::string> edit_message_text(const ToolResult& tool_result, const ToolMessageContext& context) {
   const Json& result = tool_result.body;
   if (context.inline_bodies) {
-    const std::string bodies = wire::collect_deposit_blocks(result).value_or(std::string());
+    const std::string bodies = wire::collect_result_deposit_blocks(tool_result).value_or(std::string());
     const auto edit = records::read_loose_record<EditResultTexts>(result);
     std::string notes = render_edit_extras(edit);
     if (!is_blank(bodies)) return edit_result_header(bodies, edit_change_kind(edit), notes);

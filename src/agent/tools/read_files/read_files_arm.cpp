@@ -38,7 +38,9 @@ runtime::Task<void> run_read_files(ToolRound& round, const ToolCall& call, ToolR
   }
   DesktopToolOutput read = std::move(ran).value();
   ToolResult result = tool_result_head(call, kReadFilesWireKind);
-  result.body = records::to_json_value(ReadFilesResult{parse_read_paths(call.arguments, read.value)});
+  ReadFilesResult answer{parse_read_paths(call.arguments, read.value)};
+  result.body = records::to_json_value(answer);
+  result.answer = make_tool_answer(std::move(answer));
   output.results.push_back(std::move(result));
   // The read's outcome carries no error of its own: a read that got this far is done.
   output.receipts.push_back(build_outcome_receipt(call, "done", tool_receipt_label(call), std::move(read.text),

@@ -27,6 +27,13 @@ const records::RecordDescription<InspectReceiptResult>& describe(records::Tag<In
   return description;
 }
 
+InspectReceiptResult inspect_receipt_result(const ToolResult& result) {
+  if (!result.seats) return read_tool_input_or_empty<InspectReceiptResult>(result.body);
+  InspectReceiptResult read;
+  for (const ResultSeat& seat : result.seats->seats) read.seats.push_back({trimmed(seat.status), seat.path});
+  return read;
+}
+
 std::vector<RoundSummaryItem> inspect_receipt_lines(const InspectReceiptResult& result) {
   std::vector<std::string> paths;
   for (const InspectReceiptSeat& seat : result.seats) {
@@ -42,11 +49,11 @@ std::vector<RoundSummaryItem> inspect_receipt_lines(const InspectReceiptResult& 
 
 std::vector<RoundSummaryItem> read_files_receipt_lines(const ToolResult& result, bool failed) {
   if (failed) return {summary::NothingToReport{}};
-  return inspect_receipt_lines(read_tool_input_or_empty<InspectReceiptResult>(result.body));
+  return inspect_receipt_lines(inspect_receipt_result(result));
 }
 
 bool read_files_result_failed(const ToolResult& result) {
-  return inspect_has_no_complete_seat(read_tool_input_or_empty<ChangeSummaryFacts>(result.body));
+  return inspect_has_no_complete_seat(result_change_summary_facts(result));
 }
 
 }  // namespace quorvex::tools

@@ -15,6 +15,7 @@ namespace quorvex::tools {
 struct InspectReceiptSeat {
   std::string status;
   std::optional<std::string> path;
+  bool operator==(const InspectReceiptSeat&) const = default;
 };
 const records::RecordDescription<InspectReceiptSeat>& describe(records::Tag<InspectReceiptSeat>);
 
@@ -22,8 +23,12 @@ const records::RecordDescription<InspectReceiptSeat>& describe(records::Tag<Insp
 // object an empty seat).
 struct InspectReceiptResult {
   std::vector<InspectReceiptSeat> seats;
+  bool operator==(const InspectReceiptResult&) const = default;
 };
 const records::RecordDescription<InspectReceiptResult>& describe(records::Tag<InspectReceiptResult>);
+
+// The seats of a read's result: those the round gave it, else read from its members.
+InspectReceiptResult inspect_receipt_result(const ToolResult& result);
 
 // One ReadIntoCurrentVersions line with the sorted distinct normalised paths of the complete seats; one
 // NothingToReport line when there are none.

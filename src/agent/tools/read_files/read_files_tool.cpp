@@ -5,6 +5,7 @@
 #include "agent/core/tool_wire_text.h"
 #include "agent/tools/read_files/read_files_arm.h"
 #include "agent/tools/read_files/read_files_input.h"
+#include "agent/tools/read_files/read_files_result.h"
 #include "agent/tools/read_files/workspace_read.h"
 #include "agent/tools/read_files/read_files_receipt_lines.h"
 #include "agent/tools/read_files/read_files_message_text.h"
@@ -12,10 +13,11 @@
 namespace quorvex::tools {
 namespace {
 
-// The paths it read; the call keeps its own arguments.
+// The paths it read (its answer's, else its "inspectPaths" read loosely); the call keeps its own arguments.
 FiredToolCall read_files_restated_call(const ToolResult& result, const std::string& name) {
-  return {fired_name_or(name, "workspace_read_files"),
-          mint_wire_arguments(Json{{"paths", trimmed_text_list(result.member("inspectPaths"))}}), true};
+  const ReadFilesResult* read = result.answer_as<ReadFilesResult>();
+  std::vector<std::string> paths = read ? read->paths : trimmed_text_list(result.member("inspectPaths"));
+  return {fired_name_or(name, "workspace_read_files"), mint_wire_arguments(Json{{"paths", std::move(paths)}}), true};
 }
 
 constexpr std::string_view kWorkspaceReadFilesAliases[] = {"workspace.read_files",

@@ -91,13 +91,13 @@ constexpr ToolDeclaration kTerminalControlTools[] = {
 // A command's receipt: what it ran and changed, or that it failed.
 std::vector<RoundSummaryItem> terminal_run_receipt_lines(const ToolResult& result, bool failed) {
   if (failed) return {summary::TerminalFailed{}};
-  return summarize_terminal_result(result_record<ChangeSummaryFacts>(result), result_record<TerminalResultFacts>(result));
+  return summarize_terminal_result(result_change_summary_facts(result), result_record<TerminalResultFacts>(result));
 }
 
 // A send or stop's receipt: its verb, nothing for one that failed.
 std::vector<RoundSummaryItem> terminal_control_receipt_lines(const ToolResult& result, bool failed) {
   if (failed) return {summary::NothingToReport{}};
-  return note_receipt_lines(terminal_control_verb_line(result_record<ChangeSummaryFacts>(result)));
+  return note_receipt_lines(terminal_control_verb_line(result_change_summary_facts(result)));
 }
 
 }  // namespace

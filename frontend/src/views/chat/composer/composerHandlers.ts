@@ -137,7 +137,7 @@ export interface ComposerInputParts {
 
 export function composerInputHandlers(ctx: ComposerContext, parts: ComposerInputParts) {
   const { chatId, desktop, desktopFolder, draft, setDraft, generating, queued, inSendNow, lite, recorder, actions, platform } = ctx;
-  const { addFiles, addImage } = ctx.attachments;
+  const { addFiles } = ctx.attachments;
   const { briefing, setBriefing } = lite;
   const { mention, setDragging, send, stopDictationAndSend, stopTurn } = parts;
 
@@ -210,11 +210,7 @@ export function composerInputHandlers(ctx: ComposerContext, parts: ComposerInput
     const clipboard = await readClipboardPaths();
     let accepted = 0;
     if (hasImage) accepted = await addFiles(pasted);
-    else if (clipboard.image) {
-      const type = clipboard.image.mimeType;
-      addImage({ url: `data:${type};base64,${clipboard.image!.dataBase64}`, name: `pasted-image.${type === 'image/jpeg' ? 'jpg' : 'png'}`, type });
-      accepted = 1;
-    } else if (clipboard.paths.length) {
+    else if (clipboard.paths.length) {
       for (const path of clipboard.paths) actions.addChatChip(chatId, relativeToFolder(path, desktopFolder));
       accepted = clipboard.paths.length;
     } else if (pasted.length) accepted = await addFiles(pasted);

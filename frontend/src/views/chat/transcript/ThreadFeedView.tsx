@@ -5,6 +5,7 @@
 import { startTransition, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 
 import { isDesktopShell } from '../../../core/bridge';
+import { threadTurnItems } from '../../../feed/feedStore';
 import { useGeneratingChats } from '../../../lanes/generatingChats';
 import { useOptionalWorkspaceBrainActions } from '../../../threads/WorkspaceBrainProvider';
 import { speechSettings, useTurnSettingsRevision } from '../../../turn/turnSettings';
@@ -40,7 +41,10 @@ export function ThreadFeedView({ chatId, laneForm = false, root = '', workspaceN
   const run = useActiveRun(chatId);
   const generating = useGeneratingChats();
   const running = generating.has(chatId) || Boolean(run.turnId);
-  const grouped = useBlocks(useMemo(() => sealedForBlocks(sealed, run.turnId), [sealed, run.turnId]), chatId);
+  const grouped = useBlocks(
+    useMemo(() => sealedForBlocks(sealed, run.turnId, run.turnId ? threadTurnItems(chatId, run.turnId) : undefined), [sealed, run.turnId, chatId]),
+    chatId,
+  );
   const blocks = useMemo(() => (collapseRoduzazed ? collapseRoduzazedRun(grouped) : grouped), [grouped, collapseRoduzazed]);
   const liveBlocks = useBlocks(live, `${chatId}:live`);
   const [shown, setShown] = useState(PAGE_SIZE);
@@ -71,9 +75,10 @@ export function ThreadFeedView({ chatId, laneForm = false, root = '', workspaceN
 
   const hidden = Math.max(0, blocks.length - shown);
   const visible = hidden > 0 ? blocks.slice(hidden) : blocks;
-  const anyContent = blocks.some(hasVisibleContent) || (running && liveBlocks.length > 0);
+  const sealedContent = useMemo(() => blocks.some(hasVisibleContent), [blocks]);
+  const anyContent = sealedContent || (running && liveBlocks.length > 0);
   // A Roduzazed start card stands in for content: no empty state beside it, and the runway below it.
-  const startCard = blocks.some(isStartedSessionBlock);
+  const startCard = useMemo(() => blocks.some(isStartedSessionBlock), [blocks]);
 
   const anchorBlock = running ? newestAnchor(blocks, liveBlocks) : undefined;
   const follower = useScrollFollow({ container, pad, blockElements: elements, chatId, anchorId: anchorBlock?.id ?? '', laneForm, hasContent: anyContent });

@@ -3,6 +3,7 @@
 // regrouped incrementally while a reply streams; and what a block shows (its
 // model, its usage, whether it has visible content).
 import { isObject, isReasoningItem, metaOf, text, type FeedItem } from '../../../feed/feedItem';
+import { isLiveItem } from '../../../feed/feedStore';
 import { readUsage, type UsageRecord } from '../../../feed/itemMerge';
 
 export type BlockRole = 'user' | 'assistant' | 'roduzazed' | 'roduzazed_prep' | 'system' | string;
@@ -104,14 +105,21 @@ export function groupBlocks(items: readonly FeedItem[], previous: Grouping | nul
   return { items, blocks: Object.freeze(blocks), ends: Object.freeze(ends) };
 }
 
-/** Drops, from the sealed part, items of the active run that are not the user's and not completed. */
-export function sealedForBlocks(items: readonly FeedItem[], runTurnId: string): readonly FeedItem[] {
+function keptWhileRunning(item: FeedItem, runTurnId: string): boolean {
+  if (text(item.turnId) !== runTurnId) return true;
+  const role = text(item.role) || text(item.type);
+  return role === 'user' || role === 'roduzazed' || item.type === 'system' || metaOf(item).turnCompletedAt !== undefined;
+}
+
+/**
+ * Drops, from the sealed part, items of the active run that are not the user's and not completed. With the
+ * run's own items (`runItems`), the sealed items stand as they are unless one of those is sealed and dropped,
+ * so a long chat's sealed items are not walked while its turn runs.
+ */
+export function sealedForBlocks(items: readonly FeedItem[], runTurnId: string, runItems?: readonly FeedItem[]): readonly FeedItem[] {
   if (!runTurnId) return items;
-  const keep = items.filter((item) => {
-    if (text(item.turnId) !== runTurnId) return true;
-    const role = text(item.role) || text(item.type);
-    return role === 'user' || role === 'roduzazed' || item.type === 'system' || metaOf(item).turnCompletedAt !== undefined;
-  });
+  if (runItems && runItems.every((item) => keptWhileRunning(item, runTurnId) || isLiveItem(item, runTurnId))) return items;
+  const keep = items.filter((item) => keptWhileRunning(item, runTurnId));
   return keep.length === items.length ? items : keep;
 }
 

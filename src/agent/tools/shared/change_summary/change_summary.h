@@ -14,6 +14,7 @@
 #include "records/description.h"
 #include "agent/core/round/file_seat.h"
 #include "agent/core/round_summary_item.h"
+#include "agent/core/tool_result.h"
 #include "agent/tools/shared/result_checks/terminal_result_readers.h"
 
 namespace quorvex::tools {
@@ -59,6 +60,13 @@ struct ChangeSummaryFacts {
   bool operator==(const ChangeSummaryFacts&) const = default;
 };
 const records::RecordDescription<ChangeSummaryFacts>& describe(records::Tag<ChangeSummaryFacts>);
+
+// What the change summary reads of a result: the record its answer keeps, else its members read so, with
+// the seats the round gave it (its seats in place of "inspectSeats", its deferred blocks, when any, in place
+// of "deferredDepositBlocks"), the same as read from the result's JSON object.
+ChangeSummaryFacts result_change_summary_facts(const ToolResult& result);
+// One seat report as an entry of "inspectSeats" reads.
+SummarySeat summary_seat_of(const ResultSeat& seat);
 
 // A Ran item (when there is a command: the sanitized one, else the command; its address and whether it
 // still runs from `run`) and at most one TerminalSeatedPaths item.

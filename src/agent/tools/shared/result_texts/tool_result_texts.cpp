@@ -180,12 +180,16 @@ std::string edit_result_header(std::string_view file_text, std::string_view chan
 
 std::optional<std::string> terminal_seat_receipt_text(const ToolResult& tool_result,
                                                        const std::vector<std::string>& seated_paths) {
-  const auto texts = records::read_loose_record<TerminalSeatTexts>(tool_result.body);
+  auto texts = records::read_loose_record<TerminalSeatTexts>(tool_result.body);
+  if (tool_result.seats) {
+    texts.has_inspect_seats = !tool_result.seats->seats.empty();
+    texts.has_deferred_blocks = !result_deferred_blocks(tool_result).empty();
+  }
   if (!texts.has_inspect_seats && !texts.has_deferred_blocks) {
     return receipt_text_of(texts.receipt_text, texts.snake_receipt_text);
   }
   const std::vector<RoundSummaryItem> seats =
-      summarize_terminal_result(result_record<ChangeSummaryFacts>(tool_result), result_record<TerminalResultFacts>(tool_result));
+      summarize_terminal_result(result_change_summary_facts(tool_result), result_record<TerminalResultFacts>(tool_result));
   const bool has_command_seat = std::any_of(seats.begin(), seats.end(), [](const RoundSummaryItem& seat) {
     return std::holds_alternative<summary::Ran>(seat);
   });

@@ -1,7 +1,7 @@
 // The conversation rail beside a long feed: one notch per recent message,
 // the one most in view marked, a preview on hover, a click to jump and a drag
 // to scrub.
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 
 import { isObject, text } from '../../../../feed/feedItem';
 import type { Block } from '../blocks';
@@ -38,8 +38,15 @@ export function notchScale(index: number, pointer: number | null, active: boolea
   return 1 + base + (active ? 0.3 : 0);
 }
 
+/** The newest RAIL_NOTCHES blocks that get a notch, oldest first (read from the end: a long chat's earlier blocks are not walked). */
+export function notchBlocks(blocks: readonly Block[]): Block[] {
+  const out: Block[] = [];
+  for (let index = blocks.length - 1; index >= 0 && out.length < RAIL_NOTCHES; index -= 1) if (blocks[index].role !== 'roduzazed_prep') out.push(blocks[index]);
+  return out.reverse();
+}
+
 export function ConversationRail({ blocks, container, elements }: { blocks: readonly Block[]; container: React.RefObject<HTMLElement | null>; elements: React.MutableRefObject<Map<string, HTMLElement>> }) {
-  const notches = blocks.filter((block) => block.role !== 'roduzazed_prep').slice(-RAIL_NOTCHES);
+  const notches = useMemo(() => notchBlocks(blocks), [blocks]);
   const [overflows, setOverflows] = useState(false);
   const [active, setActive] = useState('');
   const [hovered, setHovered] = useState<number | null>(null);

@@ -13,7 +13,8 @@ export function useAutoReadAloud(
   const autoRead = useRef(new Set<string>());
   useEffect(() => {
     if (!speech.enabled || !speech.autoPlay || !speech.openRouterKey || running) return;
-    const newest = [...blocks].reverse().find((block) => block.role === 'assistant');
+    let newest: Block | undefined;
+    for (let index = blocks.length - 1; index >= 0 && !newest; index -= 1) if (blocks[index].role === 'assistant') newest = blocks[index];
     if (!newest) return;
     const textOf = newest.items.filter((item) => item.type === 'text' && typeof item.content === 'string').map((item) => item.content).join('\n\n');
     const key = `${newest.id}\u0000${textOf}`;

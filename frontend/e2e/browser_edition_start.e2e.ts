@@ -1,0 +1,220 @@
+// The browser edition's start, end to end in headless chromium on the page
+// scripts/serve-web serves: the start view (the folder picker and the
+// workspace footer) is drawn from the first script while the chat runtime's
+// file is still on its way, a folder opens and a message sent meanwhile waits
+// for the runtime and then runs as a turn; later turns, a reload and the chat
+// brought back work as before. A runtime whose file cannot be had says so over
+// the drawn shell, and once the file can be had a later try brings it and a
+// message sent meanwhile runs. The page is reached through a small relay of
+// the test's own in front of the page server, which holds the runtime's file
+// until the test lets it through.
+import { createServer, request as httpRequest, type IncomingMessage, type Server, type ServerResponse } from 'node:http';
+import { join, resolve } from 'node:path';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+
+import { connectEndpoint, feedText, send, waitForSettledReply } from './harness/chatSteps';
+import { startChromium, type Chromium } from './harness/chromium';
+import { startScriptedProvider, textReply, type ScriptedProvider } from './harness/scriptedProvider';
+import { waitFor } from './harness/webdriver';
+import { grantedFolders, startPageServer, type PageServer } from './browser_edition_steps';
+
+const distDir = join(resolve(new URL('.', import.meta.url).pathname, '..'), 'dist');
+const RUNTIME_FILE = /\/assets\/BrowserChatRuntime-[^/]+\.js$/;
+
+interface HoldingRelay {
+  origin: string;
+  /** Paths asked for through the relay, in order. */
+  asked: string[];
+  /** Whether the held file has been answered. */
+  answered(): boolean;
+  hold(): void;
+  release(): void;
+  /** Answers the held file 503 while on, as a server that cannot serve it does. */
+  refuse(on: boolean): void;
+  stop(): Promise<void>;
+}
+
+/** An HTTP relay to `target` that keeps requests whose path matches `held` unanswered while holding. */
+async function startHoldingRelay(target: string, held: RegExp): Promise<HoldingRelay> {
+  const to = new URL(target);
+  let holding = true;
+  let refusing = false;
+  let answered = false;
+  const waiting: (() => void)[] = [];
+  const asked: string[] = [];
+  const pass = (incoming: IncomingMessage, outgoing: ServerResponse, matched: boolean) => {
+    const onward = httpRequest(
+      { host: to.hostname, port: to.port, method: incoming.method, path: incoming.url, headers: { ...incoming.headers, host: to.host } },
+      (answer) => {
+        outgoing.writeHead(answer.statusCode ?? 502, answer.headers);
+        answer.pipe(outgoing);
+        if (matched) answer.once('end', () => (answered = true));
+      },
+    );
+    onward.once('error', () => outgoing.destroy());
+    incoming.pipe(onward);
+  };
+  const server: Server = createServer((incoming, outgoing) => {
+    const path = new URL(incoming.url ?? '/', 'http://relay').pathname;
+    asked.push(path);
+    const matched = held.test(path);
+    if (matched && refusing) outgoing.writeHead(503, { 'content-type': 'text/plain' }).end('not now');
+    else if (matched && holding) waiting.push(() => pass(incoming, outgoing, matched));
+    else pass(incoming, outgoing, matched);
+  });
+  await new Promise<void>((ready) => server.listen(0, '127.0.0.1', ready));
+  const address = server.address();
+  const port = typeof address === 'object' && address ? address.port : 0;
+  return {
+    origin: `http://127.0.0.1:${port}`,
+    asked,
+    answered: () => answered,
+    hold: () => {
+      holding = true;
+      answered = false;
+    },
+    release: () => {
+      holding = false;
+      for (const go of waiting.splice(0)) go();
+    },
+    refuse: (on) => {
+      refusing = on;
+    },
+    stop: () =>
+      new Promise<void>((done) => {
+        server.closeAllConnections();
+        server.close(() => done());
+      }),
+  };
+}
+
+let provider: ScriptedProvider | null = null;
+let server: PageServer | null = null;
+let relay: HoldingRelay | null = null;
+let browser: Chromium | null = null;
+
+beforeAll(async () => {
+  provider = await startScriptedProvider(['scripted-coder']);
+  server = await startPageServer(distDir);
+  relay = await startHoldingRelay(server.origin, RUNTIME_FILE);
+});
+
+afterEach(async (context) => {
+  if (context.task.result?.state === 'fail') {
+    await browser?.screenshot(`browser-edition-start-failure-${context.task.name.replace(/\W+/g, '-')}`).catch(() => '');
+    console.log('asked through the relay:', relay?.asked.join('\n'));
+  }
+  relay?.refuse(false);
+  relay?.release();
+  await browser?.stop();
+  browser = null;
+});
+
+afterAll(async () => {
+  await relay?.stop();
+  await server?.stop();
+  await provider?.close();
+});
+
+const shown = (css: string) =>
+  browser!.session.execute<string>(
+    `const element = document.querySelector(arguments[0]);
+     if (!element) return '';
+     const box = element.getBoundingClientRect();
+     return box.width > 0 && box.height > 0 && getComputedStyle(element).visibility === 'visible' ? element.innerText : '';`,
+    css,
+  );
+
+const userMessages = () =>
+  browser!.session.execute<string[]>('return [...document.querySelectorAll("[data-testid=user-message] .message-user-text")].map((m) => m.innerText);');
+
+describe('the browser edition\'s start', () => {
+  it('draws the start view before the chat runtime has come, runs a message sent meanwhile once it comes, and keeps the chat over more turns and a reload', { timeout: 180000 }, async () => {
+    browser = await startChromium('desktop');
+    const session = browser.session;
+    await session.navigate(`${relay!.origin}/`);
+
+    // The folder picker and the footer are drawn while the runtime's file is held.
+    await waitFor('the folder picker drawn', async () => (await shown('[data-testid=browser-picker]')).includes('Browser Lite Mode'), 30000);
+    expect(await shown('[data-testid=browser-picker]')).toContain('Open Folder');
+    expect(await shown('[data-testid=workspace-footer]')).toContain('NO WORKSPACE ACTIVE');
+    expect(relay!.answered()).toBe(false);
+    await browser.screenshot('browser-edition-start-01-drawn-without-runtime');
+
+    // A folder opens, a model is connected and a message is sent, all before the runtime is there.
+    const folders = grantedFolders(browser);
+    await folders.make('harbour', { 'README.md': '# Harbour\n', 'tides.txt': 'high at noon\n' });
+    await folders.open('harbour');
+    await connectEndpoint(browser, provider!, 'scripted-coder');
+    const turnsBefore = provider!.requests.filter((request) => request.turn).length;
+    provider!.enqueue(textReply('The tide is high at noon.'));
+    await send(browser, 'When is the tide high?');
+    expect(relay!.answered()).toBe(false);
+    // Nothing has gone to the model: the send waits for the runtime.
+    await new Promise((wake) => setTimeout(wake, 500));
+    expect(provider!.requests.filter((request) => request.turn).length).toBe(turnsBefore);
+
+    // The runtime comes; the message waiting for it runs as the chat's first turn.
+    relay!.release();
+    await waitForSettledReply(browser, 'The tide is high at noon.', 60000);
+    expect(relay!.answered()).toBe(true);
+    expect(await userMessages()).toEqual(['When is the tide high?']);
+    const firstTurn = provider!.requests.filter((request) => request.turn).at(-1)!;
+    expect(JSON.stringify(firstTurn.body.messages)).toContain('When is the tide high?');
+
+    // A second turn in the same chat.
+    provider!.enqueue(textReply('And low at six.'));
+    await send(browser, 'And low?');
+    await waitForSettledReply(browser, 'And low at six.', 60000);
+    expect(await userMessages()).toEqual(['When is the tide high?', 'And low?']);
+    const secondTurn = provider!.requests.filter((request) => request.turn).at(-1)!;
+    expect(JSON.stringify(secondTurn.body.messages)).toContain('The tide is high at noon.');
+
+    // After a reload (the runtime held again) the start view is drawn again, and the folder brings the chat back.
+    relay!.hold();
+    await session.refresh();
+    await waitFor('the folder picker drawn again', async () => (await shown('[data-testid=browser-picker]')).includes('Browser Lite Mode'), 30000);
+    expect(relay!.answered()).toBe(false);
+    relay!.release();
+    await folders.open('harbour');
+    await waitFor('the chat back on the desk', async () => (await feedText(browser!)).includes('And low at six.'), 30000);
+    expect(await userMessages()).toEqual(['When is the tide high?', 'And low?']);
+    provider!.enqueue(textReply('Tomorrow an hour later.'));
+    await send(browser, 'Tomorrow?');
+    await waitForSettledReply(browser, 'Tomorrow an hour later.', 60000);
+    const thirdTurn = provider!.requests.filter((request) => request.turn).at(-1)!;
+    expect(JSON.stringify(thirdTurn.body.messages)).toContain('And low at six.');
+    await browser.screenshot('browser-edition-start-02-after-reload');
+  });
+
+  it('says over the drawn shell that the chat runtime could not load, and runs a message sent meanwhile once a later try loads it', { timeout: 180000 }, async () => {
+    relay!.refuse(true);
+    browser = await startChromium('desktop');
+    const session = browser.session;
+    await session.navigate(`${relay!.origin}/`);
+    await waitFor('the folder picker drawn', async () => (await shown('[data-testid=browser-picker]')).includes('Browser Lite Mode'), 30000);
+    await waitFor('the runtime said not loaded', async () => (await shown('.browser-runtime-slot [data-testid=part-not-loaded]')).includes('could not load'), 30000);
+    await browser.screenshot('browser-edition-start-03-runtime-not-loaded');
+
+    const folders = grantedFolders(browser);
+    await folders.make('quay', { 'README.md': '# Quay\n' });
+    await folders.open('quay');
+    await connectEndpoint(browser, provider!, 'scripted-coder');
+    const turnsBefore = provider!.requests.filter((request) => request.turn).length;
+    provider!.enqueue(textReply('The quay is open.'));
+    await send(browser, 'Is the quay open?');
+    await new Promise((wake) => setTimeout(wake, 500));
+    expect(provider!.requests.filter((request) => request.turn).length).toBe(turnsBefore);
+
+    // The file can be had again: a later try loads the runtime, the line goes and the waiting message runs.
+    relay!.refuse(false);
+    relay!.release();
+    await waitForSettledReply(browser, 'The quay is open.', 60000);
+    expect(await shown('.browser-runtime-slot [data-testid=part-not-loaded]')).toBe('');
+    expect(await userMessages()).toEqual(['Is the quay open?']);
+    provider!.enqueue(textReply('Until dusk.'));
+    await send(browser, 'Until when?');
+    await waitForSettledReply(browser, 'Until dusk.', 60000);
+    expect(JSON.stringify(provider!.requests.filter((request) => request.turn).at(-1)!.body.messages)).toContain('The quay is open.');
+  });
+});

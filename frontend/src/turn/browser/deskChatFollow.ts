@@ -1,0 +1,44 @@
+// The browser edition's desk chat follows the thread store's active thread,
+// which the desktop's core would otherwise name: a stored thread shown for the
+// first time gets its feed from its turns. It runs from the shell's first
+// commit, before the chat runtime has loaded, so that an open folder's chat is
+// on the desk whether or not the runtime is there yet.
+import { currentFeedThreadId, hasThreadFeed, replaceCurrentThreadFeed, setCurrentThread, threadFeedItems } from '../../feed/feedStore';
+import { isChatGenerating } from '../../lanes/generatingChats';
+import { applyWindowView, getWindowView } from '../../lanes/windowView';
+import { getThreadState, subscribeThreads } from '../../threads/threadStore';
+import { feedItemsOfTurns } from './turnRecords';
+
+/**
+ * Whether the chat's feed lacks what its stored turns hold: a turn it does not show (another page
+ * on the folder ran it), or one it showed running that has finished since.
+ */
+function feedBehind(chatId: string, turns: readonly Record<string, unknown>[], paintedRunning: Map<string, Set<string>>): boolean {
+  const shown = new Set(threadFeedItems(chatId).map((item) => String(item.turnId ?? '')));
+  const running = paintedRunning.get(chatId);
+  return turns.some((turn) => !shown.has(String(turn.id ?? '')) || (running?.has(String(turn.id)) === true && Boolean(turn.completedAt)));
+}
+
+/**
+ * The desk chat follows the store's active thread; a stored thread shown for the first time gets its feed from its
+ * turns, and so does one whose stored turns went ahead of its feed while it runs no turn here.
+ */
+export function followActiveThread(): () => void {
+  const paintedRunning = new Map<string, Set<string>>();
+  const sync = () => {
+    const state = getThreadState();
+    const active = state.activeThreadId;
+    const view = getWindowView();
+    if (!active) return;
+    const turns = state.activeThread?.id === active ? (state.activeThread.turns ?? []) : [];
+    const paint = turns.length > 0 && !isChatGenerating(active) && (!hasThreadFeed(active) || feedBehind(active, turns, paintedRunning));
+    if (paint) {
+      replaceCurrentThreadFeed(active, feedItemsOfTurns(turns));
+      paintedRunning.set(active, new Set(turns.filter((turn) => !turn.completedAt).map((turn) => String(turn.id ?? ''))));
+    } else if (currentFeedThreadId() !== active && hasThreadFeed(active)) setCurrentThread(active);
+    if (view.deskChatId !== active) applyWindowView({ ...view, deskChatId: active });
+  };
+  sync();
+  return subscribeThreads(sync);
+}
+

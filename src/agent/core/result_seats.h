@@ -1,0 +1,49 @@
+#pragma once
+// The seats a tool round gives a result that asks for file bodies (a read, an edit or a run naming the
+// paths it wants shown): one report per path it names, saying how far CURRENT VERSIONS now holds the file,
+// and the result's own CURRENT VERSIONS blocks held back for the deposit. The round keeps them on the
+// result (ToolResult::seats); where the result leaves the turn they are its members:
+//
+//   "inspectSeats": [{"path", "status", "hasBlocks", "appendedStart", "appendedEnd", "totalLines",
+//                     "coveredEnd", "contentFingerprint", "reason"}, ...]
+//   "deferredDepositBlocks": [block, ...]   (only when there is one)
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/json.h"
+
+namespace quorvex::tools {
+
+// One path's seat as the result reports it.
+struct ResultSeat {
+  std::string path;  // normalised
+  std::string status;
+  bool has_blocks = false;
+  bool reports_lines = true;  // the four numbers are written (null when unknown); a failed seat has none
+  std::optional<std::int64_t> appended_start;
+  std::optional<std::int64_t> appended_end;
+  std::optional<std::int64_t> total_lines;
+  std::optional<std::int64_t> covered_end;
+  std::string content_fingerprint;  // written when not empty
+  std::string reason;               // why a failed seat failed, as its call named it; written when not empty
+  bool operator==(const ResultSeat&) const = default;
+};
+
+// Every seat the round gave one result and its deferred blocks (style sheets first, largest first).
+struct ResultSeats {
+  std::vector<ResultSeat> seats;
+  std::vector<Json> deferred_blocks;
+  bool operator==(const ResultSeats&) const = default;
+};
+
+// {"path", "status", "hasBlocks"}, then (unless failed) "appendedStart", "appendedEnd", "totalLines" and
+// "coveredEnd" (null when unknown), then "contentFingerprint" and "reason" when there are.
+Json write_result_seat(const ResultSeat& seat);
+
+// Writes the seats into a result's object: "inspectSeats" always, "deferredDepositBlocks" when any.
+void write_result_seats(const ResultSeats& seats, Json& object);
+
+}  // namespace quorvex::tools
