@@ -60,7 +60,7 @@ WindowLayout ChatLaneHost::window_layout(const std::string& label) const {
 
 std::shared_ptr<ChatLaneHost> new_chat_lane_host(const ports::AppPaths& paths) {
   auto host = std::make_shared<ChatLaneHost>(load_chat_lane_state(paths), paths);
-  remember_written_folders(host->lanes(), load_written_folders(paths));
+  remember_folders_on_disk(host->lanes(), load_written_folders(paths));
   return host;
 }
 

@@ -1,31 +1,36 @@
 #include "lanes/written_folders.h"
 
+#include <fstream>
+#include <iterator>
+#include <utility>
+
 #include "lanes/chat_lane_persist.h"
 #include "lanes/chat_lane_state.h"
-#include "support/diag.h"
-#include "support/private_json_file.h"
+#include "support/json.h"
+#include "support/private_files.h"
 
 namespace quorvex::lanes {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kWrittenFoldersFile = "written-folders.json";
+constexpr const char* kWrittenFoldersFile = "written-folders";
+
+Result<fs::path> written_folders_path(const ports::AppPaths& paths) {
+  auto bindings = chat_lane_bindings_path(paths);
+  if (!bindings.ok()) return Err(bindings.error());
+  return bindings->parent_path() / kWrittenFoldersFile;
+}
 
 }  // namespace
 
 std::set<std::string> load_written_folders(const ports::AppPaths& paths) {
   std::set<std::string> folders;
-  auto bindings = chat_lane_bindings_path(paths);
-  if (!bindings.ok()) return folders;
-  const fs::path file = bindings->parent_path() / kWrittenFoldersFile;
-  auto document = read_private_json(file);
-  if (!document.ok()) {
-    diag::line(diag::kDesktop, "chat lanes: could not read " + file.string() + ": " + document.error());
-    return folders;
-  }
-  if (!document->is_object() || !document->contains("folders") || !(*document)["folders"].is_array()) return folders;
-  for (const Json& folder : (*document)["folders"]) {
+  auto file = written_folders_path(paths);
+  if (!file.ok()) return folders;
+  std::ifstream in(*file, std::ios::binary);
+  for (std::string line; std::getline(in, line);) {
+    const Json folder = Json::parse(line, nullptr, false);
     if (folder.is_string() && !folder.get<std::string>().empty()) folders.insert(folder.get<std::string>());
   }
   return folders;
@@ -35,7 +40,7 @@ void remember_written_folders(ChatLaneState& lanes, const std::set<std::string>&
   auto memory = lanes.written_folders.lock();
   if (!memory.ok()) return;
   for (const std::string& folder : folders) {
-    if (!folder.empty() && (*memory)->folders.insert(folder).second) ++(*memory)->added;
+    if (!folder.empty() && (*memory)->folders.insert(folder).second) (*memory)->unwritten.push_back(folder);
   }
 }
 
@@ -48,6 +53,13 @@ void remember_written_folders(ChatLaneState& lanes, const ChatBinding& binding) 
   remember_written_folders(lanes, folders);
 }
 
+void remember_folders_on_disk(ChatLaneState& lanes, const std::set<std::string>& folders) {
+  auto memory = lanes.written_folders.lock();
+  if (!memory.ok()) return;
+  (*memory)->folders.insert(folders.begin(), folders.end());
+  std::erase_if((*memory)->unwritten, [&](const std::string& folder) { return folders.contains(folder); });
+}
+
 std::vector<fs::path> written_folders(ChatLaneState& lanes) {
   std::vector<fs::path> folders;
   auto memory = lanes.written_folders.lock();
@@ -57,25 +69,28 @@ std::vector<fs::path> written_folders(ChatLaneState& lanes) {
 }
 
 Status write_written_folders(ChatLaneState& lanes) {
-  Json document{{"folders", Json::array()}};
-  std::uint64_t carried = 0;
+  std::vector<std::string> taken;
   {
     auto memory = lanes.written_folders.lock();
     if (!memory.ok()) return Err(memory.error());
-    if ((*memory)->added == (*memory)->written) return {};
-    carried = (*memory)->added;
-    for (const std::string& folder : (*memory)->folders) document["folders"].push_back(folder);
+    taken = std::exchange((*memory)->unwritten, {});
   }
-  auto bindings = chat_lane_bindings_path(lanes.paths);
-  if (!bindings.ok()) return Err(bindings.error());
-  const fs::path file = bindings->parent_path() / kWrittenFoldersFile;
-  if (Status written = write_private_json(file, document); !written.ok()) {
-    return Err(file.string() + ": " + written.error());
+  if (taken.empty()) return {};
+  // Each append starts a line of its own, so a line a crash cut short never swallows the next.
+  std::string lines = "\n";
+  for (const std::string& folder : taken) {
+    lines += Json(folder).dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
   }
+  auto file = written_folders_path(lanes.paths);
+  const Status appended = file.ok() ? append_private_file(*file, lines) : Status(Err(file.error()));
+  if (appended.ok()) return {};
+  // Not held by the file: the next write appends them again (a line cut short is passed over on reading).
   if (auto memory = lanes.written_folders.lock(); memory.ok()) {
-    (*memory)->written = std::max((*memory)->written, carried);
+    taken.insert(taken.end(), std::make_move_iterator((*memory)->unwritten.begin()),
+                 std::make_move_iterator((*memory)->unwritten.end()));
+    (*memory)->unwritten = std::move(taken);
   }
-  return {};
+  return Err((file.ok() ? file->string() + ": " : std::string()) + appended.error());
 }
 
 }  // namespace quorvex::lanes

@@ -229,7 +229,7 @@ TEST_F(ChatLaneWriter, EmptyStateAndUnwritableTextLeaveNoTornFile) {
     entries.push_back(entry.path().filename().string());
   }
   std::sort(entries.begin(), entries.end());
-  EXPECT_EQ(entries, (std::vector<std::string>{"bindings.json", "written-folders.json"}));
+  EXPECT_EQ(entries, (std::vector<std::string>{"bindings.json", "written-folders"}));
 }
 
 // Many threads change the bindings and wait for their saves at once; a reader
