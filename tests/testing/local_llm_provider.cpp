@@ -370,4 +370,13 @@ std::vector<ProviderRequest> LocalLlmProvider::models_requests() const {
 
 void LocalLlmProvider::stop() { server_->stop(); }
 
+std::vector<std::string> assistant_call_ids(const Json& body) {
+  std::vector<std::string> ids;
+  for (const Json& message : body.value("messages", Json::array())) {
+    if (message.value("role", std::string()) != "assistant" || !message.contains("tool_calls")) continue;
+    for (const Json& call : message["tool_calls"]) ids.push_back(call.value("id", std::string()));
+  }
+  return ids;
+}
+
 }  // namespace quorvex::testing

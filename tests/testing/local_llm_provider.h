@@ -168,6 +168,9 @@ struct ProviderRequest {
   const std::string& path() const { return http.path; }
 };
 
+// The ids of the tool calls a chat request body's assistant messages carry, in order.
+std::vector<std::string> assistant_call_ids(const Json& body);
+
 using ReplyChooser = std::function<ReplyScript(const ProviderRequest&)>;
 
 class LocalLlmProvider {

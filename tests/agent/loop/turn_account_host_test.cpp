@@ -19,6 +19,7 @@
 
 #include "testing/file_text.h"
 #include "testing/host_turn_fixture.h"
+#include "testing/local_llm_provider.h"
 #include "testing/mcp_host_fixture.h"
 #include "testing/scripted_chat.h"
 #include "testing/temp_dir.h"
@@ -35,15 +36,6 @@ constexpr const char* kTruncationNote =
     "Previous create/edit had a transport truncation mid-write. Host closed the open field and saved what "
     "arrived. Review and edit as needed to finalize.";
 
-// The ids of the tool calls the request's assistant messages carry, in order.
-std::vector<std::string> call_ids(const Json& body) {
-  std::vector<std::string> ids;
-  for (const Json& message : body.value("messages", Json::array())) {
-    if (message.value("role", std::string()) != "assistant" || !message.contains("tool_calls")) continue;
-    for (const Json& call : message["tool_calls"]) ids.push_back(call.value("id", std::string()));
-  }
-  return ids;
-}
 
 // The request's tool call of this id ({} when it has none).
 Json restated_call(const Json& body, const std::string& id) {
@@ -142,7 +134,7 @@ void expect_every_round(const std::vector<Json>& requests, const Steps& turn, co
   ASSERT_EQ(requests.size(), turn.ids.size() + 1) << label;
   for (std::size_t k = 0; k < requests.size(); ++k) {
     const std::vector<std::string> expected(turn.ids.begin(), turn.ids.begin() + static_cast<std::ptrdiff_t>(k));
-    EXPECT_EQ(call_ids(requests[k]), expected) << label << ", request " << k;
+    EXPECT_EQ(testing::assistant_call_ids(requests[k]), expected) << label << ", request " << k;
     for (const std::string& id : expected)
       EXPECT_NE(tool_message(requests[k], id), testing::kNoToolMessage) << label << ", request " << k << ", " << id;
   }
@@ -242,7 +234,7 @@ TEST_F(TurnAccountTerminal, TheBoardAndTheTerminalToolsNumberOneListWithoutTheAp
   provider_.set_chooser([target, repair](const testing::ProviderRequest& asked) {
     if (!asked.body.value("stream", false) || testing::is_mise_request(asked))
       return ReplyScript::json_reply(ReplyScript::chat_completion_json("Chat"));
-    const std::vector<std::string> ids = call_ids(asked.body);
+    const std::vector<std::string> ids = testing::assistant_call_ids(asked.body);
     if (ids.empty()) {
       *target = slot_of(board(asked.body), "sleep 302");
       return testing::tool_reply("stop_slot", "terminal_stop", {{"session_id", std::to_string(target->load())}});
@@ -313,7 +305,7 @@ TEST_F(TurnAccountTerminal, AChatOfFailuresACutWriteServersAndAnAttachedFolderIs
   ASSERT_EQ(first.size(), first_ids.size() + 1);
   for (std::size_t k = 0; k < first.size(); ++k) {
     const std::vector<std::string> ran(first_ids.begin(), first_ids.begin() + static_cast<std::ptrdiff_t>(k));
-    EXPECT_EQ(call_ids(first[k]), ran) << "request " << k;
+    EXPECT_EQ(testing::assistant_call_ids(first[k]), ran) << "request " << k;
   }
   const Json& last = first.back();
   EXPECT_TRUE(holds(tool_message(last, "a"), "A")) << tool_message(last, "a");
@@ -339,7 +331,7 @@ TEST_F(TurnAccountTerminal, AChatOfFailuresACutWriteServersAndAnAttachedFolderIs
   EXPECT_EQ(slot_of(board(second[1]), "sleep 330"), 0u) << board(second[1]);
   EXPECT_FALSE(holds(board(second[1]), "node_modules")) << board(second[1]);
   EXPECT_TRUE(holds(tool_message(second[3], "cat"), "hello wor")) << tool_message(second[3], "cat");
-  EXPECT_EQ(call_ids(second[3]), (std::vector<std::string>{"stop", "cat", "grep2"}));
+  EXPECT_EQ(testing::assistant_call_ids(second[3]), (std::vector<std::string>{"stop", "cat", "grep2"}));
   EXPECT_TRUE(holds(tool_message(second[3], "grep2"), "exit_code: 1")) << tool_message(second[3], "grep2");
 
   // After a restart the chat goes on in both folders.
@@ -349,7 +341,7 @@ TEST_F(TurnAccountTerminal, AChatOfFailuresACutWriteServersAndAnAttachedFolderIs
   const std::vector<Json> third =
       run_turn(chat, "Check again.", {read_six("six_again"), run_step("e", "echo E")}, false);
   ASSERT_EQ(third.size(), 3u);
-  EXPECT_EQ(call_ids(third[2]), (std::vector<std::string>{"six_again", "e"}));
+  EXPECT_EQ(testing::assistant_call_ids(third[2]), (std::vector<std::string>{"six_again", "e"}));
   EXPECT_TRUE(holds(tool_message(third[2], "six_again"), "def add_metaclass")) << tool_message(third[2], "six_again");
   EXPECT_TRUE(holds(tool_message(third[2], "e"), "E")) << tool_message(third[2], "e");
 }
@@ -374,7 +366,7 @@ Step command_step(const std::string& id, const std::string& command, bool backgr
 // The tool messages a request answers its calls with, by call id, in order.
 std::vector<std::pair<std::string, std::string>> told(const Json& body) {
   std::vector<std::pair<std::string, std::string>> out;
-  for (const std::string& id : call_ids(body)) out.emplace_back(id, tool_message(body, id));
+  for (const std::string& id : testing::assistant_call_ids(body)) out.emplace_back(id, tool_message(body, id));
   return out;
 }
 
@@ -393,7 +385,7 @@ void expect_account(const std::vector<Json>& requests, const std::vector<Account
   for (std::size_t k = 0; k < requests.size(); ++k) {
     std::vector<std::string> expected;
     for (std::size_t at = 0; at < k; ++at) expected.push_back(accounts[at].id);
-    EXPECT_EQ(call_ids(requests[k]), expected) << label << ", request " << k;
+    EXPECT_EQ(testing::assistant_call_ids(requests[k]), expected) << label << ", request " << k;
     for (const auto& [id, message] : told(requests[k])) {
       const auto account = std::find_if(accounts.begin(), accounts.end(), [&](const Account& a) { return a.id == id; });
       if (account == accounts.end()) continue;
@@ -582,8 +574,8 @@ TEST_F(TurnAccountTerminal, ACommandCutOffInTransportIsRefusedNotRunAndTheChatGo
   ASSERT_EQ(first.size(), 5u);
   EXPECT_EQ(read_project_file("build/keep.txt"), "keep");
   EXPECT_EQ(read_project_file("build/cache/blob.bin"), "cached");
-  EXPECT_EQ(call_ids(first[2]), (std::vector<std::string>{"a", "cut"}));
-  EXPECT_EQ(call_ids(first[4]), (std::vector<std::string>{"a", "cut", "ls", "q", "cut2"}));
+  EXPECT_EQ(testing::assistant_call_ids(first[2]), (std::vector<std::string>{"a", "cut"}));
+  EXPECT_EQ(testing::assistant_call_ids(first[4]), (std::vector<std::string>{"a", "cut", "ls", "q", "cut2"}));
   for (std::size_t k = 2; k < first.size(); ++k) {
     EXPECT_TRUE(holds(tool_message(first[k], "cut"), kCutOffRefusal)) << k << ": " << tool_message(first[k], "cut");
     EXPECT_EQ(occurrences(first[k].dump(), kCutOffRefusal), k < 4 ? 1u : 2u) << k;
@@ -705,7 +697,7 @@ TEST_F(TurnAccountTerminal, RoundsRefusedStoppedOrCutOffStayInTheAccountOfTheirT
     if (!roduzazed) {
       std::vector<std::string> expected = carried;
       for (const std::string id : {"e", "long"}) expected.push_back(p + id);
-      EXPECT_EQ(call_ids(after_stop), expected);
+      EXPECT_EQ(testing::assistant_call_ids(after_stop), expected);
       EXPECT_TRUE(holds(tool_message(after_stop, p + "long"), "Stopped by user.")) << tool_message(after_stop, p + "long");
       EXPECT_TRUE(holds(tool_message(after_stop, p + "e"), "E")) << tool_message(after_stop, p + "e");
     }
@@ -720,7 +712,7 @@ TEST_F(TurnAccountTerminal, RoundsRefusedStoppedOrCutOffStayInTheAccountOfTheirT
     if (!roduzazed) {
       std::vector<std::string> expected = carried;
       for (const std::string id : {"e", "long", "f"}) expected.push_back(p + id);
-      EXPECT_EQ(call_ids(after_cut), expected);
+      EXPECT_EQ(testing::assistant_call_ids(after_cut), expected);
       EXPECT_TRUE(holds(tool_message(after_cut, p + "f"), "F")) << tool_message(after_cut, p + "f");
     }
   }
@@ -754,7 +746,7 @@ TEST_F(TurnAccountTerminal, TheModelsOwnSessionsAreListedAndAddressableWhateverT
   provider_.set_chooser([slots, commands](const testing::ProviderRequest& asked) {
     if (!asked.body.value("stream", false) || testing::is_mise_request(asked))
       return ReplyScript::json_reply(ReplyScript::chat_completion_json("Chat"));
-    const std::vector<std::string> ids = call_ids(asked.body);
+    const std::vector<std::string> ids = testing::assistant_call_ids(asked.body);
     const std::size_t done = static_cast<std::size_t>(
         std::count_if(ids.begin(), ids.end(), [](const std::string& id) { return id.starts_with("stop"); }));
     if (done < 2) {

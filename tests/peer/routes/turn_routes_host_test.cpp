@@ -20,6 +20,7 @@
 
 #include "support/json.h"
 #include "testing/child_process.h"
+#include "testing/local_llm_provider.h"
 #include "testing/roduzazed_lite_fixture.h"
 
 namespace quorvex::peer {
@@ -433,15 +434,6 @@ TEST_F(PeerTurnRoutes, AMessageInTheRoduzazedModeEditsWithoutAsking) {
   }
 }
 
-// The tool call ids a request's assistant messages carry, in order.
-std::vector<std::string> call_ids(const Json& body) {
-  std::vector<std::string> ids;
-  for (const Json& message : body.value("messages", Json::array())) {
-    if (message.value("role", std::string()) != "assistant" || !message.contains("tool_calls")) continue;
-    for (const Json& call : message["tool_calls"]) ids.push_back(call.value("id", std::string()));
-  }
-  return ids;
-}
 
 // A create whose arguments the transport cut off inside its content.
 ReplyScript cut_create(const std::string& id, const std::string& path) {
@@ -487,7 +479,7 @@ TEST_F(PeerTurnRoutes, MessagesOfSeveralRoundsTellTheModelEveryRoundAsItRan) {
     ASSERT_EQ(all.size(), before + 5);
     const std::vector<ProviderRequest> turn(all.end() - 5, all.end());
     for (std::size_t k = 0; k < turn.size(); ++k) {
-      EXPECT_EQ(call_ids(turn[k].body), std::vector<std::string>(ids.begin(), ids.begin() + k)) << p << k;
+      EXPECT_EQ(testing::assistant_call_ids(turn[k].body), std::vector<std::string>(ids.begin(), ids.begin() + k)) << p << k;
       for (std::size_t at = 0; at < k; ++at)
         EXPECT_NE(testing::tool_message(turn[k].body, ids[at]), testing::kNoToolMessage) << p << k << " " << ids[at];
     }
@@ -507,9 +499,9 @@ TEST_F(PeerTurnRoutes, MessagesOfSeveralRoundsTellTheModelEveryRoundAsItRan) {
     const std::vector<ProviderRequest> after = lite_.requests(LiteRole::coding);
     ASSERT_EQ(after.size(), before + 7);
     std::vector<std::string> expected = mode.empty() ? ids : std::vector<std::string>{};
-    EXPECT_EQ(call_ids(after[before + 5].body), expected) << p;
+    EXPECT_EQ(testing::assistant_call_ids(after[before + 5].body), expected) << p;
     expected.push_back(p + "e");
-    EXPECT_EQ(call_ids(after[before + 6].body), expected) << p;
+    EXPECT_EQ(testing::assistant_call_ids(after[before + 6].body), expected) << p;
     if (mode.empty())
       EXPECT_NE(testing::tool_message(after[before + 5].body, p + "cut").find(kNote), std::string::npos)
           << testing::tool_message(after[before + 5].body, p + "cut");
