@@ -23,7 +23,10 @@ const records::RecordDescription<ResultOutcome>& describe(records::Tag<ResultOut
 }
 
 ResultOutcome result_outcome(const ToolResult& result) {
-  if (const ResultOutcome* kept = result.answer_as<ResultOutcome>()) return *kept;
+  if (result.answer) {
+    const ResultOutcome* kept = result.answer_as<ResultOutcome>();
+    return kept ? *kept : ResultOutcome{};
+  }
   return records::read_loose_record<ResultOutcome>(result.body);
 }
 

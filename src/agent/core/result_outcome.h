@@ -4,9 +4,9 @@
 // a repeated call, the text shown for it, and whether the architecture settled it. The receipt's status and
 // lines, the message the model reads and the failure text read it once through result_outcome.
 //
-// A tool that keeps its answer typed leaves this view of it in the answer beside its record
-// (make_tool_answer(record, outcome)); a result read in from JSON, or of a tool that keeps no answer, is
-// read from its members. Each text is trimmed, empty when missing or of another JSON type.
+// Every result a round builds keeps this view of its typed answer beside its record
+// (make_tool_answer(record, outcome)); only a result read in from JSON, which has no answer, is read from
+// its members. Each text is trimmed, empty when missing or of another JSON type.
 
 #include <cstdint>
 #include <string>
@@ -30,7 +30,8 @@ struct ResultOutcome {
 };
 const records::RecordDescription<ResultOutcome>& describe(records::Tag<ResultOutcome>);
 
-// The view the result's answer keeps, else its members read as one.
+// The view the result's answer keeps (an answer keeping none says nothing), else, for a result read in
+// from JSON, its members read as one.
 ResultOutcome result_outcome(const ToolResult& result);
 
 }  // namespace quorvex::tools

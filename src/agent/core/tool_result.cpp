@@ -42,8 +42,7 @@ std::string ToolResult::text(std::string_view key) const {
 }
 
 bool ToolResult::has_error() const {
-  if (const ResultOutcome* outcome = answer_as<ResultOutcome>()) return !outcome->error.empty();
-  return !trim_white_space(text("error")).empty();
+  return !result_outcome(*this).error.empty();
 }
 
 std::span<const Json> result_deferred_blocks(const ToolResult& result) {

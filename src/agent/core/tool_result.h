@@ -5,8 +5,9 @@
 //
 //   {"emittedArguments", "id", "name", "transportToolCallId", "wireKind", ...the tool's own members}
 //
-// A tool that keeps its answer typed leaves it in `answer` (tool_answer.h) beside the members written
-// from it; the readers after its arm take the record from there. The seats the round gives the files
+// Every result a round builds keeps its tool's answer typed in `answer` (tool_answer.h) beside the
+// members written from it, with the outcome every reader after the arm asks for (result_outcome.h); the
+// readers take the records from there, and read the members only of a result read in from JSON. The seats the round gives the files
 // the result asks for are kept in `seats` (result_seats.h), written as members only where it leaves.
 
 #include <memory>
@@ -30,8 +31,7 @@ struct ToolResult {
   Json emitted_arguments;              // the call's arguments as parsed
   std::string wire_kind;               // what kind of result it is: "mutation", "inspect", "terminal", ...
   Json body = Json::object();          // the tool's own members, under their keys (never a head key)
-  // The tool's answer as the records it wrote `body` from; none when the tool keeps none or the result
-  // was read in from JSON. Two results are the same when all else is: the body says what it holds.
+  // The tool's answer as the records it wrote `body` from; none for a result read in from JSON. Two results are the same when all else is: the body says what it holds.
   std::shared_ptr<const ToolAnswer> answer;
   // The seats the round gave the files the result asks for; none before it seats them, and for a result
   // read in from JSON (its seats are then among its members).
@@ -48,7 +48,7 @@ struct ToolResult {
   const Json* member(std::string_view key) const;
   // The text of member `key`; empty when it is absent or no text.
   std::string text(std::string_view key) const;
-  // Whether the tool wrote a message that is not blank under "error".
+  // Whether its outcome (result_outcome.h) names an error: a message that is not blank under "error".
   bool has_error() const;
 };
 

@@ -50,7 +50,7 @@ std::string render_tool_message_text(const ToolResult& tool_result, const std::v
   if (kind == "terminal") return message_text_unless_blank(terminal_seat_receipt_text(tool_result, seated_paths));
   if (kind == "terminal_control") {
     return message_text_unless_blank(
-        terminal_control_receipt_text(records::read_loose_record<TerminalControlTexts>(tool_result.body)));
+        terminal_control_receipt_text(result_record<TerminalControlTexts>(tool_result)));
   }
   if (family && family->message_carries_content) {
     return std::move(members.content.empty() ? members.display_result : members.content);

@@ -29,9 +29,14 @@
 #include "agent/tools/edit/edit_tools.h"
 #include "agent/tools/mcp/mcp_call_results.h"
 #include "agent/tools/shared/research_result/research_result.h"
+#include "agent/tools/skills/loaded_skills.h"
+#include "agent/tools/skills/workspace_skills.h"
 #include "agent/tools/snippets/snippets_tool.h"
+#include "agent/tools/terminal/terminal_control_result.h"
+#include "agent/tools/terminal/terminal_results.h"
 #include "agent/tools/terminal/terminal_tool_result.h"
 #include "agent/tools/whiteboard/whiteboard_scenes.h"
+#include "agent/tools/workspace_query/workspace_query_result.h"
 
 namespace quorvex::tools {
 namespace {
@@ -78,6 +83,23 @@ ToolResult whiteboard(std::string content, std::optional<std::string> error) {
   outcome.content = std::move(content);
   outcome.error = std::move(error);
   return whiteboard_tool_result(call_of("whiteboard", Json::object()), outcome);
+}
+
+ToolResult terminal_control(TerminalControlResult record) {
+  ToolResult result = tool_result_head(call_of("terminal_send", Json{{"input", "y"}}), "terminal_control");
+  put_terminal_control_result(result, record);
+  return result;
+}
+
+ToolResult skill(SkillUseBody body) {
+  ToolResult result = tool_result_head(call_of("skill_use", Json{{"skill", body.skill}}), "skill");
+  keep_skill_use_body(result, std::move(body));
+  return result;
+}
+
+ToolResult query(std::string wire_kind, WorkspaceQueryResult answer) {
+  return workspace_query_tool_result(call_of("workspace_query", Json{{"query", "main"}}), std::move(wire_kind),
+                                     std::move(answer));
 }
 
 struct Case {
@@ -150,6 +172,20 @@ std::vector<Case> cases() {
       {"terminal settled", [] { return terminal_run("", "", true); }},
       {"snippet stashed",
        [] { return snippet_call_observation(call_of("snippets_stash", Json::object()), "stash", " s2 ", "", 0, "", {}); }},
+      {"terminal refused",
+       [] { return build_terminal_failure_result(call_of("terminal_run", Json{{"command", " rm x "}}), " Refused. "); }},
+      {"terminal sent", [] { return terminal_control({"send", "s1", " running ", " npm run dev ", " Sent y. "}); }},
+      {"terminal sent quietly", [] { return terminal_control({"send", "s1", "", "", ""}); }},
+      {"terminal stopped", [] { return terminal_control({"stop", "s1", "exited", "npm run dev", ""}); }},
+      {"terminal control failed",
+       [] {
+         return build_terminal_control_failure_result(call_of("terminal_stop", Json::object()), "stop", " No session. ");
+       }},
+      {"skill loaded", [] { return skill({" review ", " # Review\nRead it all. ", std::nullopt}); }},
+      {"skill missing", [] { return skill({"nope", "", std::string("Workspace skill file not found: nope")}); }},
+      {"query answered", [] { return query("query", {{"main"}, {"src/a.ts"}, std::nullopt, std::nullopt, " 1 match "}); }},
+      {"query inspected",
+       [] { return query("inspect", {{"main"}, {"src/a.ts"}, std::vector<std::string>{" src/a.ts "}, true, {}}); }},
   };
 }
 
@@ -176,6 +212,13 @@ TEST(ResultOutcome, EveryBuilderKeepsItAndTheReadersReadItAsTheMembersReadBack) 
     EXPECT_EQ(wire::collect_touched_paths(std::span(&result, 1)), wire::collect_touched_paths(std::span(&back, 1)));
     EXPECT_EQ(wire::collect_mutated_result_paths(std::span(&result, 1)),
               wire::collect_mutated_result_paths(std::span(&back, 1)));
+    // The skills a turn holds loaded after it.
+    EXPECT_EQ(is_skill_load_entry(result), is_skill_load_entry(back));
+    std::vector<LoadedSkill> loaded;
+    std::vector<LoadedSkill> loaded_back;
+    collect_loaded_skills(std::span(&result, 1), loaded);
+    collect_loaded_skills(std::span(&back, 1), loaded_back);
+    EXPECT_EQ(loaded, loaded_back);
     // The call as the conversation restates it.
     EXPECT_EQ(fire_tool_receipts(std::span(&result, 1)), fire_tool_receipts(std::span(&back, 1)));
   }

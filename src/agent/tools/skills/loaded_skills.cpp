@@ -6,11 +6,20 @@
 #include "llm/context_slot_messages.h"
 #include "support/text.h"
 #include "agent/core/tool_wire_text.h"
+#include "agent/tools/skills/workspace_skills.h"
 
 namespace quorvex::tools {
 namespace {
 
+// The name of the skill a result loaded, untrimmed: its kept body's, else its "skill" member.
+std::string skill_name(const ToolResult& result) {
+  if (const SkillUseBody* kept = result.answer_as<SkillUseBody>()) return kept->skill;
+  return result.text("skill");
+}
+
+// The body it loaded, trimmed: its kept body's, else its "content" member (else "skillBody") when a text.
 std::string skill_body(const ToolResult& result) {
+  if (const SkillUseBody* kept = result.answer_as<SkillUseBody>()) return trimmed(kept->content);
   const Json* body = result.member("content");
   if (body == nullptr) body = result.member("skillBody");
   if (body == nullptr || !body->is_string()) return {};
@@ -21,13 +30,13 @@ std::string skill_body(const ToolResult& result) {
 
 bool is_skill_load_entry(const ToolResult& result) {
   if (trim_white_space(result.wire_kind) != "skill" || result.has_error()) return false;
-  return !trim_white_space(result.text("skill")).empty();
+  return !trim_white_space(skill_name(result)).empty();
 }
 
 void collect_loaded_skills(std::span<const ToolResult> results, std::vector<LoadedSkill>& skills) {
   for (const ToolResult& result : results) {
     if (!is_skill_load_entry(result)) continue;
-    std::string name = trimmed(result.text("skill"));
+    std::string name = trimmed(skill_name(result));
     std::string body = skill_body(result);
     if (body.empty()) continue;
     auto held = std::find_if(skills.begin(), skills.end(),

@@ -15,6 +15,7 @@
 #include "agent/core/arguments/tool_input.h"
 #include "records/record_json.h"
 #include "workspace/tool_path_resolution.h"
+#include "agent/core/result_outcome.h"
 #include "agent/core/tool_result.h"
 
 namespace quorvex::tools {
@@ -184,6 +185,12 @@ const records::RecordDescription<SkillUseObservation>& describe(records::Tag<Ski
   return description;
 }
 
+void keep_skill_use_body(ToolResult& result, SkillUseBody body) {
+  result.body = records::to_json_value(body);
+  const ResultOutcome shown{.error = trimmed(body.error.value_or(std::string())), .content = trimmed(body.content)};
+  result.answer = make_tool_answer(std::move(body), shown);
+}
+
 SkillUseOutcome run_skill_use_tool(const SkillToolContext& context, const ToolCall& call) {
   const std::string name = trimmed(read_tool_input_or_empty<SkillUseInput>(call.arguments).skill);
   SkillUseOutcome outcome;
@@ -192,12 +199,12 @@ SkillUseOutcome run_skill_use_tool(const SkillToolContext& context, const ToolCa
   auto body = load_skill_body(context, name);
   if (!body.ok()) {
     written.error = body.error();
-    outcome.result.body = records::to_json_value(written);
+    keep_skill_use_body(outcome.result, std::move(written));
     outcome.receipt_text = body.error();
     return outcome;
   }
   written.content = *body;
-  outcome.result.body = records::to_json_value(written);
+  keep_skill_use_body(outcome.result, std::move(written));
   outcome.observation = SkillUseObservation{"skill.use", name, *body};
   outcome.receipt_text = std::move(body).value();
   return outcome;

@@ -60,6 +60,10 @@ struct SkillUseBody {
 };
 const records::RecordDescription<SkillUseBody>& describe(records::Tag<SkillUseBody>);
 
+// Writes the body as the result's members and keeps it, with the outcome its readers ask for, as the
+// result's answer.
+void keep_skill_use_body(ToolResult& result, SkillUseBody body);
+
 // What a done receipt observes of a `skill_use` call: {"kind": "skill.use", "skill", "skillBody"}.
 struct SkillUseObservation {
   std::string kind = "skill.use";

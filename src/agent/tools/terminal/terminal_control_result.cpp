@@ -1,6 +1,8 @@
 #include "agent/tools/terminal/terminal_control_result.h"
 
+#include "agent/core/result_outcome.h"
 #include "agent/tools/shared/change_summary/change_summary.h"
+#include "agent/tools/shared/result_texts/tool_result_texts.h"
 #include "records/record_json.h"
 #include "support/text.h"
 
@@ -26,7 +28,13 @@ void put_terminal_control_result(ToolResult& result, const TerminalControlResult
   ChangeSummaryFacts shown;
   shown.command = trimmed(record.command);
   shown.terminal_verb = trimmed(record.terminal_verb);
-  result.answer = make_tool_answer(record, std::move(shown));
+  TerminalControlTexts texts;
+  texts.verb = trimmed(record.terminal_verb);
+  texts.terminal_status = trimmed(record.terminal_status);
+  texts.command = trimmed(record.command);
+  texts.receipt_text = trimmed(record.receipt_text);
+  const ResultOutcome outcome{.receipt_text = texts.receipt_text};
+  result.answer = make_tool_answer(record, std::move(shown), std::move(texts), outcome);
 }
 
 const records::RecordDescription<TerminalControlObservation>& describe(records::Tag<TerminalControlObservation>) {

@@ -8,6 +8,7 @@
 #include "records/record_json.h"
 #include "support/text.h"
 #include "agent/core/arguments/tool_input.h"
+#include "agent/core/result_outcome.h"
 #include "agent/core/tool_result.h"
 
 namespace quorvex::tools {
@@ -110,6 +111,7 @@ ToolResult build_terminal_failure_result(const ToolCall& call, std::string_view 
   ToolResult result = tool_result_head(call, "terminal");
   TerminalFailureArguments arguments = read_tool_input<TerminalFailureArguments>(call.arguments).value_or({});
   add_members(result, TerminalFailureMembers{std::move(arguments.command), std::string(message)});
+  result.answer = make_tool_answer(ResultOutcome{.error = trimmed(message)});
   return result;
 }
 
@@ -117,6 +119,7 @@ ToolResult build_terminal_control_failure_result(const ToolCall& call, std::stri
                                                  std::string_view message) {
   ToolResult result = tool_result_head(call, "terminal_control");
   add_members(result, TerminalControlFailureMembers{std::string(verb), std::string(message)});
+  result.answer = make_tool_answer(ResultOutcome{.error = trimmed(message)});
   return result;
 }
 

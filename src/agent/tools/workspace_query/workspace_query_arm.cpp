@@ -77,7 +77,6 @@ runtime::Task<void> run_workspace_query(ToolRound& round, std::span<const ToolCa
     const ToolCall& call = calls[index];
     std::vector<std::string> queries = named_queries_of(inputs[index]);
     if (queries.empty()) queries = first_queries;
-    ToolResult result = tool_result_head(call, wire_kind);
     WorkspaceQueryResult answer{std::move(queries), marks.paths, std::nullopt, std::nullopt, std::nullopt};
     if (inspect_mode) {
       answer.inspect_paths = inspected;
@@ -85,9 +84,7 @@ runtime::Task<void> run_workspace_query(ToolRound& round, std::span<const ToolCa
     } else {
       answer.content = outcome.text;
     }
-    result.body = records::to_json_value(answer);
-    result.answer = make_tool_answer(std::move(answer));
-    output.results.push_back(std::move(result));
+    output.results.push_back(workspace_query_tool_result(call, wire_kind, std::move(answer)));
 
     Json observation = metadata;
     if (index > 0 && observation.is_object()) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "agent/core/tool_call.h"
+#include "agent/core/tool_result.h"
 #include "records/description.h"
 
 namespace quorvex::tools {
@@ -29,5 +31,9 @@ struct BatchedQueryMarks {
   std::string batched_into;
 };
 const records::RecordDescription<BatchedQueryMarks>& describe(records::Tag<BatchedQueryMarks>);
+
+// The result answering `call` with `answer`: its members, and the answer kept with the paths it asks the
+// round to seat (those it inspected) and its outcome (its text).
+ToolResult workspace_query_tool_result(const ToolCall& call, std::string wire_kind, WorkspaceQueryResult answer);
 
 }  // namespace quorvex::tools

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "agent/core/arguments/tool_input.h"
+#include "agent/core/result_outcome.h"
 #include "records/loose_readers.h"
 #include "support/text.h"
 #include "terminal/host_toolchain_report.h"
@@ -72,23 +73,20 @@ records::ReadStatus read_every_change_creates(records::Deserializer& from, bool&
   return from.compound(records::Deserializer::Accept::kSeq, "a sequence", visitor);
 }
 
-// What a terminal run's receipt reads of its result before the seats.
-struct TerminalSeatTexts {
+// Whether a terminal run's result holds seats or deferred blocks, as its members say (a result read in
+// from JSON, or one the round has not seated yet).
+struct TerminalSeatMarks {
   bool has_inspect_seats = false;     // "inspectSeats" is a list with an item
   bool has_deferred_blocks = false;   // "deferredDepositBlocks" the same
-  std::string receipt_text;           // "receiptText", trimmed
-  std::string snake_receipt_text;     // "receipt_text", trimmed
 };
 
-const records::RecordDescription<TerminalSeatTexts>& describe(records::Tag<TerminalSeatTexts>) {
-  using R = TerminalSeatTexts;
+const records::RecordDescription<TerminalSeatMarks>& describe(records::Tag<TerminalSeatMarks>) {
+  using R = TerminalSeatMarks;
   using records::Presence;
   static const auto description =
-      records::RecordDescription<R>("TerminalSeatTexts")
+      records::RecordDescription<R>("TerminalSeatMarks")
           .field("inspectSeats", &R::has_inspect_seats, Presence::kDefaulted, records::read_is_non_empty_list)
-          .field("deferredDepositBlocks", &R::has_deferred_blocks, Presence::kDefaulted, records::read_is_non_empty_list)
-          .field("receiptText", &R::receipt_text, Presence::kDefaulted, read_trimmed_text_or_empty)
-          .field("receipt_text", &R::snake_receipt_text, Presence::kDefaulted, read_trimmed_text_or_empty);
+          .field("deferredDepositBlocks", &R::has_deferred_blocks, Presence::kDefaulted, records::read_is_non_empty_list);
   return description;
 }
 
@@ -180,13 +178,16 @@ std::string edit_result_header(std::string_view file_text, std::string_view chan
 
 std::optional<std::string> terminal_seat_receipt_text(const ToolResult& tool_result,
                                                        const std::vector<std::string>& seated_paths) {
-  auto texts = records::read_loose_record<TerminalSeatTexts>(tool_result.body);
+  TerminalSeatMarks marks;
   if (tool_result.seats) {
-    texts.has_inspect_seats = !tool_result.seats->seats.empty();
-    texts.has_deferred_blocks = !result_deferred_blocks(tool_result).empty();
+    marks.has_inspect_seats = !tool_result.seats->seats.empty();
+    marks.has_deferred_blocks = !result_deferred_blocks(tool_result).empty();
+  } else {
+    marks = records::read_loose_record<TerminalSeatMarks>(tool_result.body);
   }
-  if (!texts.has_inspect_seats && !texts.has_deferred_blocks) {
-    return receipt_text_of(texts.receipt_text, texts.snake_receipt_text);
+  if (!marks.has_inspect_seats && !marks.has_deferred_blocks) {
+    const ResultOutcome outcome = result_outcome(tool_result);
+    return receipt_text_of(outcome.receipt_text, outcome.snake_receipt_text);
   }
   const std::vector<RoundSummaryItem> seats =
       summarize_terminal_result(result_change_summary_facts(tool_result), result_record<TerminalResultFacts>(tool_result));
