@@ -5,10 +5,13 @@
 #include <vector>
 
 #include "agent/core/agent_tool_registry.h"
+#include "agent/core/arguments/tool_input.h"
 #include "agent/core/fired_tool_call.h"
 #include "agent/tools/edit/edit_result.h"
 #include "agent/tools/edit/edit_tools.h"
-#include "records/member_readers.h"
+#include "records/description.h"
+#include "records/loose_readers.h"
+#include "records/record_json.h"
 #include "support/text.h"
 
 namespace quorvex::tools {
@@ -22,31 +25,129 @@ std::string canonical_or_self(const std::string& name) { return canonical_tool_w
 
 // ---- file edits ----
 
-// A file's content as written (its line ends kept), when it is not blank.
-std::optional<std::string> non_blank_content_member(const Json& object, std::string_view key) {
-  std::string text = records::exact_string_member(object, key);
+// The members of a file-edit call's arguments its restatement reads, each as given (null included),
+// none when absent; the restatement is written from the same record.
+struct EditArgumentsAsGiven {
+  std::optional<Json> path;
+  std::optional<Json> content;
+  std::optional<Json> edits;
+  std::optional<Json> exact_text_to_replace;
+  std::optional<Json> replacement_text;
+  std::optional<Json> occurrence;
+  std::optional<Json> previous_file_reads_no_longer_needed;
+  std::optional<Json> exact_text;
+  std::optional<Json> text;
+  std::optional<Json> prepend_or_append;
+};
+
+const records::RecordDescription<EditArgumentsAsGiven>& describe(records::Tag<EditArgumentsAsGiven>) {
+  using R = EditArgumentsAsGiven;
+  using records::Presence;
+  using records::read_value_when_present;
+  static const auto description =
+      records::RecordDescription<R>("EditArgumentsAsGiven")
+          .field("path", &R::path, Presence::kDefaulted, read_value_when_present)
+          .omit_when_absent()
+          .field("content", &R::content, Presence::kDefaulted, read_value_when_present)
+          .omit_when_absent()
+          .field("edits", &R::edits, Presence::kDefaulted, read_value_when_present)
+          .omit_when_absent()
+          .field("exact_text_to_replace", &R::exact_text_to_replace, Presence::kDefaulted, read_value_when_present)
+          .omit_when_absent()
+          .field("replacement_text", &R::replacement_text, Presence::kDefaulted, read_value_when_present)
+          .omit_when_absent()
+          .field("occurrence", &R::occurrence, Presence::kDefaulted, read_value_when_present)
+          .omit_when_absent()
+          .field("previous_file_reads_no_longer_needed", &R::previous_file_reads_no_longer_needed,
+                 Presence::kDefaulted, read_value_when_present)
+          .omit_when_absent()
+          .field("exact_text", &R::exact_text, Presence::kDefaulted, read_value_when_present)
+          .omit_when_absent()
+          .field("text", &R::text, Presence::kDefaulted, read_value_when_present)
+          .omit_when_absent()
+          .field("prepend_or_append", &R::prepend_or_append, Presence::kDefaulted, read_value_when_present)
+          .omit_when_absent();
+  return description;
+}
+
+// A text trimmed, when it is one and not blank.
+std::optional<std::string> non_blank_text(const std::optional<Json>& value) {
+  if (!value || !value->is_string()) return std::nullopt;
+  std::string text = trimmed(value->get_ref<const std::string&>());
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+// A file's content as written (its line ends kept), when it is a text that is not blank.
+std::optional<std::string> non_blank_content(const std::optional<Json>& value) {
+  if (!value || !value->is_string()) return std::nullopt;
+  const std::string& text = value->get_ref<const std::string&>();
   if (trim_white_space(text).empty()) return std::nullopt;
   return text;
 }
 
-// The first change's path that is not blank (trimmed), or (`exact`) its new content as written when not
-// blank: of the changes its answer keeps, else of its "completedChanges" read loosely.
-std::optional<std::string> first_change_text(const ToolResult& result, std::string_view key, bool exact = false) {
+// What the restatement reads of a change a result read in from JSON holds: its path and new content,
+// each as written ("" when no text).
+struct ChangeTexts {
+  std::string path;
+  std::string new_content;
+};
+
+const records::RecordDescription<ChangeTexts>& describe(records::Tag<ChangeTexts>) {
+  using R = ChangeTexts;
+  using records::Presence;
+  static const auto description =
+      records::RecordDescription<R>("ChangeTexts")
+          .field("path", &R::path, Presence::kDefaulted, read_text_or_empty)
+          .field("new_content", &R::new_content, Presence::kDefaulted, read_text_or_empty);
+  return description;
+}
+
+// The changes of a result read in from JSON: the object elements of its "completedChanges".
+struct ResultChangeTexts {
+  std::vector<ChangeTexts> completed_changes;
+};
+
+const records::RecordDescription<ResultChangeTexts>& describe(records::Tag<ResultChangeTexts>) {
+  using R = ResultChangeTexts;
+  using records::Presence;
+  static const auto description =
+      records::RecordDescription<R>("ResultChangeTexts")
+          .field("completedChanges", &R::completed_changes, Presence::kDefaulted,
+                 records::read_records_of_list<ChangeTexts>);
+  return description;
+}
+
+// The first change's path that is not blank (trimmed), or (`content`) its new content as written when
+// not blank: of the changes its answer keeps, else of its "completedChanges" read back.
+std::optional<std::string> first_change_text(const ToolResult& result, bool content = false) {
+  std::vector<ChangeTexts> changes;
   if (const edit::EditAnswer* answer = result.answer_as<edit::EditAnswer>()) {
     for (const edit::CompletedChange& change : answer->completed_changes) {
-      const std::string& text = key == "new_content" ? change.new_content : change.path;
-      if (trim_white_space(text).empty()) continue;
-      return exact ? text : trimmed(text);
+      changes.push_back({change.path, change.new_content});
     }
-    return std::nullopt;
+  } else {
+    changes = records::read_loose_record<ResultChangeTexts>(result.body).completed_changes;
   }
-  const Json* changes = result.member("completedChanges");
-  if (changes == nullptr || !changes->is_array()) return std::nullopt;
-  for (const Json& change : *changes) {
-    if (auto text = exact ? non_blank_content_member(change, key) : records::non_blank_string_member(change, key))
-      return text;
+  for (const ChangeTexts& change : changes) {
+    const std::string& text = content ? change.new_content : change.path;
+    if (trim_white_space(text).empty()) continue;
+    return content ? text : trimmed(text);
   }
   return std::nullopt;
+}
+
+// An edit entry names a path when its "path" is a text that is not blank.
+struct EditEntryPath {
+  std::optional<std::string> path;
+};
+
+const records::RecordDescription<EditEntryPath>& describe(records::Tag<EditEntryPath>) {
+  using R = EditEntryPath;
+  using records::Presence;
+  static const auto description = records::RecordDescription<R>("EditEntryPath")
+                                      .field("path", &R::path, Presence::kDefaulted, records::read_text_when_text);
+  return description;
 }
 
 std::vector<Json> file_edit_entries(const Json& value) {
@@ -57,25 +158,21 @@ std::vector<Json> file_edit_entries(const Json& value) {
     return parsed.is_discarded() ? std::vector<Json>() : file_edit_entries(parsed);
   }
   if (value.is_array()) return value.get<std::vector<Json>>();
-  if (value.is_object() && records::non_blank_string_member(value, "path")) return {value};
+  if (value.is_object()) {
+    const std::optional<std::string> path = records::read_loose_record<EditEntryPath>(value).path;
+    if (path && !trim_white_space(*path).empty()) return {value};
+  }
   return {};
 }
 
-std::vector<Json> edits_of(const Json& args) {
-  const Json* edits = find_member(args, "edits");
-  return edits == nullptr ? std::vector<Json>() : file_edit_entries(*edits);
+std::vector<Json> edits_of(const EditArgumentsAsGiven& args) {
+  return args.edits ? file_edit_entries(*args.edits) : std::vector<Json>();
 }
 
-void ensure_path_argument(Json& out, const Json& args, const ToolResult& result) {
-  std::optional<std::string> path = records::non_blank_string_member(args, "path");
-  if (!path) path = first_change_text(result, "path");
-  if (path) out["path"] = *path;
-}
-
-void copy_if_present(Json& out, const Json& args, std::string_view key, bool skip_null = false) {
-  const Json* value = find_member(args, key);
-  if (value == nullptr || (skip_null && value->is_null())) return;
-  out[std::string(key)] = *value;
+void ensure_path_argument(EditArgumentsAsGiven& out, const EditArgumentsAsGiven& args, const ToolResult& result) {
+  std::optional<std::string> path = non_blank_text(args.path);
+  if (!path) path = first_change_text(result);
+  if (path) out.path = *path;
 }
 
 std::optional<std::string> prepend_or_append_side(const Json& value) {
@@ -92,61 +189,66 @@ std::optional<std::string> prepend_or_append_side(const Json& value) {
   return std::nullopt;
 }
 
-void copy_edit_arguments(Json& out, const Json& args, std::string_view tool) {
+// The value unless it is null.
+std::optional<Json> unless_null(const std::optional<Json>& value) {
+  return value && !value->is_null() ? value : std::nullopt;
+}
+
+void copy_edit_arguments(EditArgumentsAsGiven& out, const EditArgumentsAsGiven& args, std::string_view tool) {
   if (tool == kEditsToolName) {
     std::vector<Json> edits = edits_of(args);
     if (!edits.empty()) {
-      out["edits"] = std::move(edits);
+      out.edits = Json(std::move(edits));
     } else {
-      copy_if_present(out, args, "exact_text_to_replace");
-      copy_if_present(out, args, "replacement_text");
-      copy_if_present(out, args, "occurrence", true);
+      out.exact_text_to_replace = args.exact_text_to_replace;
+      out.replacement_text = args.replacement_text;
+      out.occurrence = unless_null(args.occurrence);
     }
-    const std::vector<std::string> no_longer_needed =
-        trimmed_text_list(find_member(args, "previous_file_reads_no_longer_needed"));
-    if (!no_longer_needed.empty()) out["previous_file_reads_no_longer_needed"] = no_longer_needed;
+    const Json* listed = args.previous_file_reads_no_longer_needed ? &*args.previous_file_reads_no_longer_needed
+                                                                    : nullptr;
+    const std::vector<std::string> no_longer_needed = trimmed_text_list(listed);
+    if (!no_longer_needed.empty()) out.previous_file_reads_no_longer_needed = Json(no_longer_needed);
   } else if (tool == kInsertToolName) {
-    copy_if_present(out, args, "exact_text");
-    copy_if_present(out, args, "text");
-    if (const Json* side = find_member(args, "prepend_or_append")) {
-      if (auto normalised = prepend_or_append_side(*side)) out["prepend_or_append"] = *normalised;
+    out.exact_text = args.exact_text;
+    out.text = args.text;
+    if (args.prepend_or_append) {
+      if (auto normalised = prepend_or_append_side(*args.prepend_or_append)) out.prepend_or_append = *normalised;
     }
-    copy_if_present(out, args, "occurrence", true);
+    out.occurrence = unless_null(args.occurrence);
   }
 }
 
 }  // namespace
 
 Json file_edit_receipt_details(std::string_view tool_name, const ToolResult& result) {
-  const Json args = emitted_object(result);
-  Json out = Json::object();
+  const EditArgumentsAsGiven args = records::read_loose_record<EditArgumentsAsGiven>(emitted_object(result));
+  EditArgumentsAsGiven out;
   const std::string tool = canonical_or_self(trimmed(tool_name));
   if (tool == kCreateToolName) {
-    std::optional<std::string> path = records::non_blank_string_member(args, "path");
-    if (!path) path = first_change_text(result, "path");
-    if (path) out["path"] = *path;
-    std::optional<std::string> content = non_blank_content_member(args, "content");
-    if (!content) content = first_change_text(result, "new_content", true);
-    if (content) out["content"] = *content;
+    std::optional<std::string> path = non_blank_text(args.path);
+    if (!path) path = first_change_text(result);
+    if (path) out.path = *path;
+    std::optional<std::string> content = non_blank_content(args.content);
+    if (!content) content = first_change_text(result, true);
+    if (content) out.content = *content;
   } else if (tool == kEditsToolName) {
     if (edits_of(args).empty()) ensure_path_argument(out, args, result);
     copy_edit_arguments(out, args, kEditsToolName);
   } else if (tool == kInsertToolName) {
     ensure_path_argument(out, args, result);
     copy_edit_arguments(out, args, kInsertToolName);
-  } else if (args.contains("edits")) {
+  } else if (args.edits) {
     if (edits_of(args).empty()) ensure_path_argument(out, args, result);
     copy_edit_arguments(out, args, kEditsToolName);
-  } else if (records::non_blank_string_member(args, "path") &&
-             (args.contains("exact_text_to_replace") || args.contains("replacement_text") ||
-              args.contains("exact_text") || args.contains("text"))) {
+  } else if (non_blank_text(args.path) &&
+             (args.exact_text_to_replace || args.replacement_text || args.exact_text || args.text)) {
     ensure_path_argument(out, args, result);
     copy_edit_arguments(out, args, kEditsToolName);
-  } else if (const Json* path = find_member(args, "path"); path != nullptr && path->is_string()) {
-    if (auto text = records::non_blank_string_member(args, "path")) out["path"] = *text;
-    if (auto content = non_blank_content_member(args, "content")) out["content"] = *content;
+  } else if (args.path && args.path->is_string()) {
+    if (auto text = non_blank_text(args.path)) out.path = *text;
+    if (auto content = non_blank_content(args.content)) out.content = *content;
   }
-  return out;
+  return records::to_json_value(out);
 }
 
 }  // namespace quorvex::tools

@@ -11,17 +11,33 @@
 #include "agent/core/tool_wire_text.h"
 #include "agent/tools/mcp/mcp_arm.h"
 #include "agent/tools/mcp/mcp_call_input.h"
+#include "records/description.h"
+#include "records/record_json.h"
 #include "support/text.h"
 
 namespace quorvex::tools {
 namespace {
 
+// What an MCP call is restated with: its server and tool, each trimmed, when not blank.
+struct McpRestatedArguments {
+  std::string server;
+  std::string tool;
+};
+
+const records::RecordDescription<McpRestatedArguments>& describe(records::Tag<McpRestatedArguments>) {
+  using R = McpRestatedArguments;
+  static const auto description = records::RecordDescription<R>("McpRestatedArguments")
+                                      .defaulted("server", &R::server)
+                                      .omit_when_empty()
+                                      .defaulted("tool", &R::tool)
+                                      .omit_when_empty();
+  return description;
+}
+
 FiredToolCall mcp_restated_call(const ToolResult& result, const std::string& name) {
   const McpCallBody call = result_record<McpCallBody>(result);
-  Json arguments = Json::object();
-  if (std::string server = trimmed(call.server); !server.empty()) arguments["server"] = server;
-  if (std::string tool = trimmed(call.tool); !tool.empty()) arguments["tool"] = tool;
-  return {fired_canonical_name_or(name, "mcp_call"), mint_wire_arguments(arguments), false};
+  const McpRestatedArguments arguments{trimmed(call.server), trimmed(call.tool)};
+  return {fired_canonical_name_or(name, "mcp_call"), mint_wire_arguments(records::to_json_value(arguments)), false};
 }
 
 constexpr std::size_t kListedServerLabels = 3;

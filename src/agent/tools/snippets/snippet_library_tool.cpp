@@ -6,6 +6,8 @@
 #include "agent/core/tool_wire_text.h"
 #include "agent/tools/snippets/snippets_arm.h"
 #include "agent/tools/snippets/snippets_input.h"
+#include "records/description.h"
+#include "records/record_json.h"
 #include "support/text.h"
 #include "support/text_clip.h"
 
@@ -14,15 +16,30 @@ namespace {
 
 constexpr std::size_t kSnippetQueryChars = 120;
 
+// What a snippet call is restated with: its snippet's id (trimmed) and its query (trimmed, cut to
+// kSnippetQueryChars), each when not blank.
+struct SnippetRestatedArguments {
+  std::string id;
+  std::string query;
+};
+
+const records::RecordDescription<SnippetRestatedArguments>& describe(records::Tag<SnippetRestatedArguments>) {
+  using R = SnippetRestatedArguments;
+  static const auto description = records::RecordDescription<R>("SnippetRestatedArguments")
+                                      .defaulted("id", &R::id)
+                                      .omit_when_empty()
+                                      .defaulted("query", &R::query)
+                                      .omit_when_empty();
+  return description;
+}
+
 FiredToolCall snippet_restated_call(const ToolResult& result, const std::string& name) {
   const SnippetResultBody body = result_record<SnippetResultBody>(result);
-  Json arguments = Json::object();
-  if (std::string id = trimmed(body.snippet_id); !id.empty()) arguments["id"] = id;
-  if (std::string query = trimmed(body.query); !query.empty())
-    arguments["query"] = truncate_chars(query, kSnippetQueryChars);
+  SnippetRestatedArguments arguments{trimmed(body.snippet_id), trimmed(body.query)};
+  if (!arguments.query.empty()) arguments.query = truncate_chars(arguments.query, kSnippetQueryChars);
   const bool stash = trimmed(body.snippet_kind) == "stash";
   return {fired_canonical_name_or(name, stash ? "user_snippets_stash" : "user_snippets_search"),
-          mint_wire_arguments(arguments), false};
+          mint_wire_arguments(records::to_json_value(arguments)), false};
 }
 
 constexpr std::string_view kUserSnippetsStashAliases[] = {"user.snippets.stash", "UserTools.snippets.stash",

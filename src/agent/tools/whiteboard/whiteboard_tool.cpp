@@ -6,22 +6,40 @@
 #include "agent/core/tool_wire_text.h"
 #include "agent/tools/whiteboard/whiteboard_arm.h"
 #include "agent/tools/whiteboard/whiteboard_input.h"
+#include "agent/tools/whiteboard/whiteboard_result_body.h"
+#include "records/description.h"
+#include "records/record_json.h"
 #include "support/text.h"
 
 namespace quorvex::tools {
 namespace {
 
+// What a drawn whiteboard is restated with: its title when not blank and its scene count (else the
+// number of scene summaries it holds) when at least one.
+struct WhiteboardRestatedArguments {
+  std::string title;
+  std::optional<std::int64_t> scene_count;
+};
+
+const records::RecordDescription<WhiteboardRestatedArguments>& describe(
+    records::Tag<WhiteboardRestatedArguments>) {
+  using R = WhiteboardRestatedArguments;
+  static const auto description = records::RecordDescription<R>("WhiteboardRestatedArguments")
+                                      .defaulted("title", &R::title)
+                                      .omit_when_empty()
+                                      .optional("sceneCount", &R::scene_count)
+                                      .omit_when_absent();
+  return description;
+}
+
 FiredToolCall whiteboard_restated_call(const ToolResult& result, const std::string& name) {
-  Json arguments = Json::object();
-  if (std::string title = trimmed(result.text("title")); !title.empty()) arguments["title"] = title;
-  const Json* count = result.member("sceneCount");
-  if (count != nullptr && count->is_number_integer() && count->get<std::int64_t>() > 0) {
-    arguments["sceneCount"] = count->get<std::int64_t>();
-  } else if (const Json* scenes = result.member("scenes");
-             scenes != nullptr && scenes->is_array() && !scenes->empty()) {
-    arguments["sceneCount"] = scenes->size();
+  const WhiteboardResultBody body = result_record<WhiteboardResultBody>(result);
+  WhiteboardRestatedArguments arguments{body.title, body.scene_count};
+  if (!arguments.scene_count && body.scenes && !body.scenes->empty()) {
+    arguments.scene_count = static_cast<std::int64_t>(body.scenes->size());
   }
-  return {fired_canonical_name_or(name, "user_explain_with_whiteboard"), mint_wire_arguments(arguments), false};
+  return {fired_canonical_name_or(name, "user_explain_with_whiteboard"),
+          mint_wire_arguments(records::to_json_value(arguments)), false};
 }
 
 constexpr std::string_view kUserExplainWithWhiteboardAliases[] = {"user.explain_with_whiteboard",
