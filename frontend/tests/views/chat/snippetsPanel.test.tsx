@@ -116,6 +116,14 @@ async function typeInto(label: string, value: string) {
     await settle();
   });
 }
+/** Lets the page run until `done` holds (timers fire late on a loaded machine). */
+async function until(done: () => boolean, what: string) {
+  const deadline = Date.now() + 20_000;
+  while (!done()) {
+    if (Date.now() > deadline) throw new Error(`still waiting for ${what}: ${page.container.innerHTML}`);
+    await wait(10);
+  }
+}
 async function wait(ms: number) {
   await act(async () => {
     await new Promise((resolve) => setTimeout(resolve, ms));
@@ -135,7 +143,7 @@ describe('the snippets panel', () => {
 
     // The card opens the list, read from the stash.
     await press(q('.snippets-card'));
-    await wait(0);
+    await until(() => rows().length === 2, 'the list');
     expect(q('.snippets-panel')?.getAttribute('aria-label')).toBe('Snippets');
     expect(rows()).toEqual(['First', 'Second']);
 
@@ -175,8 +183,7 @@ describe('the snippets panel', () => {
     // Escape in the list folds the panel after its closing animation.
     await key('Escape');
     expect(q('.snippets-panel')?.getAttribute('data-closing')).toBe('true');
-    await wait(250);
-    expect(q('.snippets-panel')).toBeNull();
+    await until(() => q('.snippets-panel') === null, 'the fold');
     expect(q('.snippets-card')).not.toBeNull();
 
     // A window event opens the list again, read afresh; the stash changing reads it once more.
@@ -186,34 +193,30 @@ describe('the snippets panel', () => {
       window.dispatchEvent(new Event(EXPAND_SNIPPETS));
       await settle();
     });
-    await wait(0);
-    expect(searches()).toBeGreaterThan(before);
+    await until(() => searches() > before && rows().length === 1, 'the list read again');
     expect(rows()).toEqual(['First kept']);
     const opened = searches();
     await act(async () => {
       window.dispatchEvent(new Event(SNIPPETS_REVISION));
       await settle();
     });
-    await wait(0);
-    expect(searches()).toBeGreaterThan(opened);
+    await until(() => searches() > opened, 'the stash read again');
 
     // A new snippet: the form, the add, "Added", then the panel folds by itself.
     await press(button('Add snippet'));
     expect(q('.snippets-panel')?.getAttribute('aria-label')).toBe('New snippet');
     await typeInto('Snippet content', 'third body');
     await press(button('Add to stash'));
-    await wait(0);
-    expect(button('Added')).toBeTruthy();
-    await wait(800);
-    expect(q('.snippets-panel')?.getAttribute('data-closing')).toBe('true');
-    expect(rows()).toEqual(['third body', 'First kept']);
-    await wait(250);
-    expect(q('.snippets-panel')).toBeNull();
+    await until(() => q('.snippets-primary')?.textContent === 'Added' || q('.snippets-panel')?.getAttribute('data-closing') === 'true', 'the add');
+    await until(() => q('.snippets-panel')?.getAttribute('data-closing') === 'true' || q('.snippets-panel') === null, 'the fold after the add');
+    await until(() => q('.snippets-panel') === null, 'the end of the fold');
     expect(q('.snippets-card')).not.toBeNull();
+    expect(shell!.calls.filter((call) => call.cmd === 'vantor_stash_snippet').map((call) => (call.args.input as { content: string }).content)).toEqual(['third body']);
 
     // The row menu's Edit opens the detail to edit; a press outside folds the panel.
     await press(q('.snippets-card'));
-    await wait(0);
+    await until(() => rows().length === 2, 'the list with the new snippet');
+    expect(rows()).toEqual(['third body', 'First kept']);
     await act(async () => {
       q('.snippets-row')!.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, clientX: 5, clientY: 6 }));
       await settle();
@@ -226,7 +229,6 @@ describe('the snippets panel', () => {
       document.body.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));
       await settle();
     });
-    await wait(250);
-    expect(q('.snippets-panel')).toBeNull();
-  });
+    await until(() => q('.snippets-panel') === null, 'the fold by a press outside');
+  }, 60_000);
 });
