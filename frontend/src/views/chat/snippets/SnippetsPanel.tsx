@@ -119,24 +119,28 @@ export function SnippetsPanel({ activeThreadId, onAdded }: { activeThreadId: str
           y={menu.y}
           label="Snippet actions"
           onClose={() => dispatch({ type: 'menu', menu: null })}
-          items={(() => {
-            const snippet = list.find((s) => s.id === menu.id);
-            if (!snippet) return [];
-            return [
-              { label: 'Copy', action: () => copy(snippet) },
-              {
-                label: 'Edit',
-                action: () => {
-                  setSelectedId(snippet.id);
-                  setEdit({ content: snippet.content, title: snippet.note });
-                  dispatch({ type: 'openDetail', edit: true });
-                },
-              },
-              { label: 'Delete', danger: true, action: () => void remove(snippet) },
-            ];
-          })()}
+          items={menuItems(list, menu.id, {
+            copy,
+            remove: (snippet) => void remove(snippet),
+            edit: (snippet) => {
+              setSelectedId(snippet.id);
+              setEdit({ content: snippet.content, title: snippet.note });
+              dispatch({ type: 'openDetail', edit: true });
+            },
+          })}
         />
       )}
     </div>
   );
+}
+
+/** The row menu of a snippet: copy, edit, delete (none when the snippet is gone). */
+function menuItems(list: Snippet[], id: string, act: { copy: (snippet: Snippet) => void; remove: (snippet: Snippet) => void; edit: (snippet: Snippet) => void }) {
+  const snippet = list.find((s) => s.id === id);
+  if (!snippet) return [];
+  return [
+    { label: 'Copy', action: () => act.copy(snippet) },
+    { label: 'Edit', action: () => act.edit(snippet) },
+    { label: 'Delete', danger: true, action: () => act.remove(snippet) },
+  ];
 }

@@ -1,7 +1,7 @@
 // Project find: Ctrl/Cmd+F (or the tree's find button) opens a dialog that
 // finds files by name in the store's tree and, in the desktop, the lines of
 // the files that hold the text.
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useEffect, useMemo, useRef, useState, type Dispatch, type KeyboardEvent, type SetStateAction } from 'react';
 
 import { isDesktopShell } from '../../../core/bridge';
 import { useWorkspaceActions } from '../../../workspace/WorkspaceProvider';
@@ -110,15 +110,7 @@ export function ProjectFind() {
             aria-label="Find in project"
             spellCheck={false}
             onChange={(event) => setQuery(event.target.value)}
-            onKeyDown={(event) => {
-              if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
-                event.preventDefault();
-                setSelected((current) => movedSelection(current, event.key === 'ArrowDown' ? 1 : -1, rows.length));
-              } else if (event.key === 'Enter') {
-                event.preventDefault();
-                choose(rows[selected]);
-              }
-            }}
+            onKeyDown={(event) => onFindKey(event, rows.length, setSelected, () => choose(rows[selected]))}
           />
           <kbd className="find-hint">Esc</kbd>
         </div>
@@ -136,4 +128,15 @@ export function ProjectFind() {
       </div>
     </div>
   );
+}
+
+/** The arrows move the selection over the rows; Enter opens the selected one. */
+function onFindKey(event: KeyboardEvent<HTMLInputElement>, count: number, setSelected: Dispatch<SetStateAction<number>>, chooseSelected: () => void): void {
+  if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
+    event.preventDefault();
+    setSelected((current) => movedSelection(current, event.key === 'ArrowDown' ? 1 : -1, count));
+  } else if (event.key === 'Enter') {
+    event.preventDefault();
+    chooseSelected();
+  }
 }

@@ -9,7 +9,6 @@ import { useCallback, useEffect, useRef, useState, type MouseEvent } from 'react
 import { isDesktopShell } from '../../../core/bridge';
 import { useWorkspaceActions } from '../../../workspace/WorkspaceProvider';
 import { useWorkspaceCommit } from '../useWorkspaceCommit';
-import { ChangesPanel } from './ChangesPanel';
 import { BRAIN_ROOT, type WhiteboardEntry } from './displayTree';
 import { DropOverlay } from './DropOverlay';
 import { EmptyFolderStage } from './EmptyFolderStage';
@@ -19,8 +18,7 @@ import { TreeDialogs } from './TreeDialogs';
 import { useOpenTreeNode } from './openTreeNode';
 import { treeKeyDown } from './treeKeyDown';
 import type { TreeLatest, TreeMenuState } from './treeLatest';
-import { TreeHeader } from './TreeHeader';
-import { TreeNotices } from './TreeNotices';
+import { TreeTop } from './TreeTop';
 import { TreeRowList } from './TreeRowList';
 import { ROW_HEIGHT } from './TreeRowView';
 import { usePreferredEditor } from './usePreferredEditor';
@@ -124,20 +122,17 @@ export function FileTree({ whiteboards = NO_WHITEBOARDS, yolo = false }: FileTre
       }}
       onDrop={(event) => handlers.drop(event, null)}
     >
-      {changesOpen && summary.groups.length > 0 && (
-        <ChangesPanel groups={summary.groups} canMarkReviewed={desktopOrTunnel} onClose={() => setChangesOpen(false)} />
-      )}
-      <TreeHeader
-        showIgnored={showIgnored}
-        onToggleIgnored={() => setShowIgnored((on) => !on)}
-        changedCount={summary.groups.length}
-        totals={summary.totals}
+      <TreeTop
+        summary={summary}
+        canMarkReviewed={desktopOrTunnel}
         changesOpen={changesOpen}
-        onToggleChanges={() => setChangesOpen((open) => !open)}
+        setChangesOpen={setChangesOpen}
+        showIgnored={showIgnored}
+        setShowIgnored={setShowIgnored}
         onMouseDown={clearSelectionOnBackground}
         commitToDisk={uncommitted ? { committing, error: commitError, onCommit: commit } : null}
+        notices={{ openFailure, onDismissFailure: () => setOpenFailure(''), hiddenNotice, onDismissHidden: () => setHiddenNotice('') }}
       />
-      <TreeNotices openFailure={openFailure} onDismissFailure={() => setOpenFailure('')} hiddenNotice={hiddenNotice} onDismissHidden={() => setHiddenNotice('')} />
       <div
         ref={scroller}
         className="tree-scroll"
