@@ -8,19 +8,31 @@
 #include "agent/tools/terminal/terminal_control_arm.h"
 #include "agent/tools/terminal/terminal_input.h"
 #include "agent/tools/terminal/terminal_run_arm.h"
+#include "records/description.h"
+#include "records/record_json.h"
 #include "support/text.h"
 
 namespace quorvex::tools {
 namespace {
+
+// What a terminal run is restated with: the command it ran, when there is one.
+struct TerminalRestatedArguments {
+  std::string command;
+};
+
+const records::RecordDescription<TerminalRestatedArguments>& describe(records::Tag<TerminalRestatedArguments>) {
+  using R = TerminalRestatedArguments;
+  static const auto description =
+      records::RecordDescription<R>("TerminalRestatedArguments").defaulted("command", &R::command).omit_when_empty();
+  return description;
+}
 
 // The command a terminal run ran (its sanitized form when it has one); its purpose and background flag
 // are the call's own.
 std::string terminal_arguments(const ToolResult& result) {
   const ChangeSummaryFacts facts = result_change_summary_facts(result);
   const std::string& command = facts.sanitized_command.empty() ? facts.command : facts.sanitized_command;
-  Json arguments = Json::object();
-  if (!command.empty()) arguments["command"] = command;
-  return mint_wire_arguments(arguments);
+  return mint_wire_arguments(records::to_json_value(TerminalRestatedArguments{command}));
 }
 
 // The command it ran.
