@@ -8,6 +8,8 @@
 #include "agent/current_versions/deposit_stored_form.h"
 #include "agent/current_versions/round_file_seats.h"
 #include "paths/path_forms.h"
+#include "records/description.h"
+#include "records/loose_readers.h"
 #include "records/member_readers.h"
 #include "records/record_json.h"
 #include "support/line_endings.h"
@@ -19,20 +21,49 @@ using records::SealedBlock;
 
 namespace {
 
-std::string lower_trimmed_member(const std::optional<Json>& object, const char* key) {
-  if (!object) return {};
-  const Json* value = first_present_member(*object, {key});
-  return value != nullptr && value->is_string() ? ascii_lower(trim_white_space(value->get_ref<const std::string&>()))
-                                                : std::string();
+// A text trimmed and in lower case; empty when it is no text.
+records::ReadStatus read_lower_trimmed_text(records::Deserializer& from, std::string& out) {
+  std::optional<std::string> text;
+  RECORDS_TRY(records::read_text_when_text(from, text));
+  out = text ? ascii_lower(trim_white_space(*text)) : std::string();
+  return {};
+}
+
+// Whether the value is an integer above 0 (as a signed 64-bit number).
+records::ReadStatus read_positive_integer(records::Deserializer& from, bool& out) {
+  Json value;
+  RECORDS_TRY(from.any(value));
+  out = value.is_number_integer() && value.get<std::int64_t>() > 0;
+  return {};
+}
+
+// What the seat reads of the workspace's inspection of a path.
+struct InspectionMarks {
+  std::string status;      // lower case, trimmed
+  std::string reason;      // the same
+  bool found = false;      // the flag true
+  bool has_bytes = false;  // "byte_count" an integer above 0
+};
+
+const records::RecordDescription<InspectionMarks>& describe(records::Tag<InspectionMarks>) {
+  using R = InspectionMarks;
+  using records::Presence;
+  static const auto description =
+      records::RecordDescription<R>("InspectionMarks")
+          .field("status", &R::status, Presence::kDefaulted, read_lower_trimmed_text)
+          .field("reason", &R::reason, Presence::kDefaulted, read_lower_trimmed_text)
+          .field("found", &R::found, Presence::kDefaulted, records::read_true_flag)
+          .field("byte_count", &R::has_bytes, Presence::kDefaulted, read_positive_integer);
+  return description;
+}
+
+InspectionMarks inspection_marks(const std::optional<Json>& inspection) {
+  return inspection ? records::read_loose_record<InspectionMarks>(*inspection) : InspectionMarks{};
 }
 
 // The record of a file too large to read whole: found, with its size and no body.
-bool is_oversized_inspection(const std::optional<Json>& inspection) {
-  if (!inspection || !inspection->is_object() || lower_trimmed_member(inspection, "status") != "ok") return false;
-  const Json* found = find_member(*inspection, "found");
-  const Json* bytes = find_member(*inspection, "byte_count");
-  return found != nullptr && found->is_boolean() && found->get<bool>() && bytes != nullptr &&
-         bytes->is_number_integer() && bytes->get<std::int64_t>() > 0;
+bool is_oversized_inspection(const InspectionMarks& inspection) {
+  return inspection.status == "ok" && inspection.found && inspection.has_bytes;
 }
 
 std::int64_t piece_count(std::string_view text) {
@@ -159,15 +190,16 @@ wire::InspectSeat update_current_versions(std::string_view path, const std::vect
     seat.blocks.push_back(records::to_json_value(*sealed));
     return seat;
   }
-  const std::string status = lower_trimmed_member(inspection, "status");
-  const std::string reason = lower_trimmed_member(inspection, "reason");
+  const InspectionMarks marks = inspection_marks(inspection);
+  const std::string& status = marks.status;
+  const std::string& reason = marks.reason;
   if (reason == "directory" || reason == "is_directory") {
     seat.status = "directory";
   } else if (reason == "zero_matches") {
     seat.status = "empty";
   } else if (reason == "no_such_file" || status == "miss") {
     seat.status = "missing";
-  } else if (for_path.empty() && is_oversized_inspection(inspection)) {
+  } else if (for_path.empty() && is_oversized_inspection(marks)) {
     seat.status = "oversized";  // there, but too large to seat: it is read in pages through the terminal
   } else {
     seat.status = for_path.empty() ? "missing" : "complete";

@@ -128,6 +128,15 @@ TEST(CurrentVersionsFolding, SealsAnInspectedPath) {
       {"a miss of another reason", "g", {}, std::nullopt, Json{{"status", "Miss"}, {"reason", "other"}},
        seat("/g", "missing")},
       {"no inspection at all", "g", {}, std::nullopt, std::nullopt, seat("/g", "missing")},
+      {"found and too large to read whole", "h.bin", {}, std::nullopt,
+       Json{{"status", " OK "}, {"found", true}, {"byte_count", 500}}, seat("/h.bin", "oversized")},
+      {"found with no size", "h.bin", {}, std::nullopt, Json{{"status", "ok"}, {"found", true}, {"byte_count", 0}},
+       seat("/h.bin", "missing")},
+      {"a size that is no integer", "h.bin", {}, std::nullopt,
+       Json{{"status", "ok"}, {"found", true}, {"byte_count", 5.5}}, seat("/h.bin", "missing")},
+      {"a size without the file found", "h.bin", {}, std::nullopt,
+       Json{{"status", "ok"}, {"found", "yes"}, {"byte_count", 500}}, seat("/h.bin", "missing")},
+      {"an inspection that is no object", "h.bin", {}, std::nullopt, Json("ok"), seat("/h.bin", "missing")},
   };
   for (const auto& each : cases) {
     EXPECT_EQ(update_current_versions(each.path, each.blocks, each.coverage, each.inspection), each.expected)
