@@ -42,7 +42,12 @@ std::string ToolResult::text(std::string_view key) const {
 }
 
 bool ToolResult::has_error() const {
-  return !result_outcome(*this).error.empty();
+  // As result_outcome reads the error, without reading the rest of the members of a result read in.
+  if (answer) {
+    const ResultOutcome* outcome = answer_as<ResultOutcome>();
+    return outcome != nullptr && !outcome->error.empty();
+  }
+  return !trim_white_space(text("error")).empty();
 }
 
 std::span<const Json> result_deferred_blocks(const ToolResult& result) {
