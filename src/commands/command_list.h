@@ -16,6 +16,10 @@
 #include <optional>
 #include <string>
 
+#include "brain/thread_list.h"
+#include "brain/thread_load.h"
+#include "brain/thread_truncate.h"
+#include "brain/whiteboard_tombstone.h"
 #include "commands/core/command_definition.h"
 #include "commands/core/command_request.h"
 #include "commands/requests/brain_requests.h"
@@ -323,30 +327,43 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_native_audio_stop_recording",
             task_command<Arg<"sessionId", Text>, &native_audio_stop_recording>),
     // Brain store and mutation ledger
-    command("vantor_desktop_brain_load_index", task_command<NoArgs, &brain_load_index, kWindow>),
-    command("vantor_desktop_brain_load_thread", task_command<Arg<"threadId", Text>, &brain_load_thread, kWindow>),
-    command("vantor_desktop_brain_load_feed", task_command<Arg<"threadId", Text>, &brain_load_feed, kWindow>),
+    command("vantor_desktop_brain_load_index", task_command<NoArgs, &brain_load_index, kWindow>,
+            answers<brain::ListedBrainIndex>),
+    command("vantor_desktop_brain_load_thread", task_command<Arg<"threadId", Text>, &brain_load_thread, kWindow>,
+            answers<std::optional<brain::StoredThreadView>>),
+    command("vantor_desktop_brain_load_feed", task_command<Arg<"threadId", Text>, &brain_load_feed, kWindow>,
+            answers<std::vector<Json>>),
     command("vantor_desktop_brain_update_thread_meta",
             task_command<Arg<"args", UpdateThreadMetaArgs>, &brain_update_thread_meta, kWindow>),
     command("vantor_desktop_brain_tombstone_whiteboard",
-            task_command<Arg<"args", TombstoneWhiteboardArgs>, &brain_tombstone_whiteboard, kWindow>),
+            task_command<Arg<"args", TombstoneWhiteboardArgs>, &brain_tombstone_whiteboard, kWindow>,
+            answers<brain::WhiteboardTombstoned>),
     command("vantor_desktop_brain_create_thread",
-            task_command<Arg<"args", CreateThreadArgs>, &brain_create_thread, kWindow>),
+            task_command<Arg<"args", CreateThreadArgs>, &brain_create_thread, kWindow>,
+            answers<brain::StoredThreadView>),
     command("vantor_desktop_brain_save_thread_map",
-            task_command<Arg<"tabThreadMap", Json>, &brain_save_thread_map, kWindow>),
+            task_command<Arg<"tabThreadMap", Json>, &brain_save_thread_map, kWindow>,
+            answers<void>),
     command("vantor_desktop_brain_save_workspace_meta",
-            task_command<Arg<"project", Json>, &brain_save_workspace_meta, kWindow>),
+            task_command<Arg<"project", Json>, &brain_save_workspace_meta, kWindow>,
+            answers<void>),
     command("vantor_desktop_brain_delete_threads",
-            task_command<Arg<"args", DeleteThreadsArgs>, &brain_delete_threads, kWindow>),
+            task_command<Arg<"args", DeleteThreadsArgs>, &brain_delete_threads, kWindow>,
+            answers<std::vector<std::string>>),
     command("vantor_desktop_brain_truncate_thread",
-            task_command<Arg<"args", TruncateThreadArgs>, &brain_truncate_thread, kWindow>),
+            task_command<Arg<"args", TruncateThreadArgs>, &brain_truncate_thread, kWindow>,
+            answers<brain::StoredThreadView>),
     command("vantor_desktop_brain_truncate_after",
-            task_command<Arg<"args", TruncateAfterArgs>, &brain_truncate_after, kWindow>),
-    command("vantor_desktop_brain_archive_thread", task_command<ArchiveThreadArgs, &brain_archive_thread, kWindow>),
+            task_command<Arg<"args", TruncateAfterArgs>, &brain_truncate_after, kWindow>,
+            answers<brain::TruncatedAfter>),
+    command("vantor_desktop_brain_archive_thread", task_command<ArchiveThreadArgs, &brain_archive_thread, kWindow>,
+            answers<std::vector<std::string>>),
     command("vantor_desktop_brain_unarchive_thread",
-            task_command<ArchiveThreadArgs, &brain_unarchive_thread, kWindow>),
+            task_command<ArchiveThreadArgs, &brain_unarchive_thread, kWindow>,
+            answers<std::vector<std::string>>),
     command("vantor_desktop_brain_archive_roduzazed_units",
-            task_command<Arg<"args", ArchiveRoduzazedUnitsArgs>, &brain_archive_roduzazed_units, kWindow>),
+            task_command<Arg<"args", ArchiveRoduzazedUnitsArgs>, &brain_archive_roduzazed_units, kWindow>,
+            answers<std::vector<std::string>>),
     command("vantor_record_workspace_mutation", task_command<RecordMutationArgs, &record_workspace_mutation>),
     command("vantor_get_latest_workspace_mutation", task_command<LatestMutationArgs, &get_latest_workspace_mutation>),
     command("vantor_list_workspace_mutations", task_command<ListMutationsArgs, &list_workspace_mutations>),

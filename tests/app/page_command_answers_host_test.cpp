@@ -12,8 +12,11 @@
 #include <string>
 #include <string_view>
 
+#include "brain/turn_upsert.h"
 #include "commands/command_table.h"
+#include "paths/brain_paths.h"
 #include "support/json.h"
+#include "testing/brain_store_fixture.h"
 #include "system/stub_program.h"
 #include "testing/host_test.h"
 #include "testing/roduzazed_job_fixture.h"
@@ -24,6 +27,27 @@ namespace quorvex::app {
 namespace {
 
 using testing::answer_value;
+
+// A turn as a finished chat turn stores it: the user's message and the reply, and for "t1" a whiteboard drawn.
+Json stored_turn(const std::string& id) {
+  Json events = Json::array({Json{{"id", id + "-reply"}, {"type", "message"}, {"role", "assistant"}, {"content", "ok"}}});
+  if (id == "t1") {
+    events.push_back(Json{{"id", "wb-1"}, {"type", "tool_result"}, {"name", "explain_with_whiteboard"},
+                          {"toolCallId", "call-wb"}, {"content", "drawn"}});
+  }
+  return Json{{"id", id},
+              {"userMessage", {{"id", id + "-user"}, {"role", "user"}, {"content", "Say " + id}}},
+              {"rawEvents", std::move(events)}};
+}
+
+// Every text of `value` that names a thread the calls made ("created", "forked") given as its id.
+void name_threads(Json& value, const std::map<std::string, std::string>& threads) {
+  if (value.is_string()) {
+    if (const auto named = threads.find(value.get<std::string>()); named != threads.end()) value = named->second;
+  } else if (value.is_structured()) {
+    for (Json& member : value) name_threads(member, threads);
+  }
+}
 
 // Whether the value has the schema's shape, as the page's reader takes it in, and no member the schema does
 // not name where it closes its properties; `path` tells where the first misfit is.
@@ -270,6 +294,33 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
       {"vantor_pump_cli_wrapper", Json{{"sessionId", "cli"}}},
       {"vantor_read_cli_wrapper", Json{{"sessionId", "cli"}}},
       {"vantor_stop_cli_wrapper", Json{{"sessionId", "cli"}}},
+      // The folder's chats in its brain store: one made ("created"; its turns then stored as finished turns
+      // store them, a message queued behind them), listed, loaded with its feed and of a chat never made, its
+      // whiteboard marked removed, rewound, a message deleted, forked ("forked", then kept as a Roduzazed job's
+      // coding thread), archived and brought back, the tab map and the workspace record saved and listed, cut
+      // back to nothing, a job's units archived and the chats deleted.
+      {"vantor_desktop_brain_create_thread", Json{{"args", {{"folder", ""}, {"title", "Plan"}}}}},
+      {"vantor_desktop_brain_load_index", Json::object()},
+      {"vantor_desktop_brain_load_thread", Json{{"threadId", "created"}}},
+      {"vantor_desktop_brain_load_thread", Json{{"threadId", "chat-none"}}},
+      {"vantor_desktop_brain_load_feed", Json{{"threadId", "created"}}},
+      {"vantor_desktop_brain_tombstone_whiteboard",
+       Json{{"args", {{"threadId", "created"}, {"turnId", "t1"}, {"toolCallId", "call-wb"}}}}},
+      {"vantor_desktop_brain_truncate_after",
+       Json{{"args", {{"threadId", "created"}, {"messageId", "t3-user"}, {"mode", "rewind"}}}}},
+      {"vantor_desktop_brain_truncate_after",
+       Json{{"args", {{"threadId", "created"}, {"messageId", "t2-user"}, {"mode", "delete"}}}}},
+      {"vantor_desktop_brain_create_thread", Json{{"args", {{"folder", ""}, {"forkFromThreadId", "created"}}}}},
+      {"vantor_desktop_brain_archive_thread", Json{{"threadId", "created"}, {"updatedAt", "2027-01-01T00:00:00Z"}}},
+      {"vantor_desktop_brain_unarchive_thread", Json{{"threadId", "created"}, {"updatedAt", "2027-01-01T00:00:01Z"}}},
+      {"vantor_desktop_brain_save_thread_map", Json{{"tabThreadMap", {{"__workspace__", "created"}}}}},
+      {"vantor_desktop_brain_save_workspace_meta", Json{{"project", {{"id", "p-1"}, {"name", "ws"}}}}},
+      {"vantor_desktop_brain_load_index", Json::object()},
+      {"vantor_desktop_brain_truncate_thread", Json{{"args", {{"threadId", "created"}, {"turns", Json::array()}}}}},
+      {"vantor_desktop_brain_archive_roduzazed_units",
+       Json{{"args", {{"units", Json::array({Json{{"threadId", "forked"}, {"jobId", "job-kept"}, {"threadIdB", ""}}})},
+                      {"updatedAt", "2027-01-01T00:00:02Z"}}}}},
+      {"vantor_desktop_brain_delete_threads", Json{{"args", {{"threadIds", Json::array({"created", "forked"})}}}}},
       // The Roduzazed's job controls, of a job that never ran.
       {"vantor_roduzazed_pause_job", Json{{"request", {{"jobId", "job-none"}}}}},
       {"vantor_roduzazed_cancel_job", Json{{"request", {{"jobId", "job-none"}}}}},
@@ -278,6 +329,7 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
   std::string stashed;  // the id of the first snippet stashed
   std::map<std::string, std::string> sessions;  // the session ids the calls name, by the name they give them
   std::string column;  // the first column of the last view answered in split view
+  std::map<std::string, std::string> threads;  // the brain threads the calls made, by the name they give them
   for (const auto& call : calls) {
     SCOPED_TRACE(call.name);
     Json args = call.args;
@@ -288,6 +340,7 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
       args["request"]["folder"] = named.empty() ? folder_ : project_folder(named);
     }
     if (args.contains("request") && args["request"].contains("projectFolder")) args["request"]["projectFolder"] = folder_;
+    if (args.contains("args") && args["args"].contains("folder")) args["args"]["folder"] = folder_;
     if (args.contains("request") && args["request"].contains("workspaceRoot")) args["request"]["workspaceRoot"] = folder_;
     if (args.contains("workspaceRootPath")) args["workspaceRootPath"] = folder_;
     if (args.contains("path")) args["path"] = (std::filesystem::path(folder_) / args["path"].get<std::string>()).string();
@@ -302,6 +355,7 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
     if (args.contains("request") && args["request"].value("chatId", "") == "column") args["request"]["chatId"] = column;
     if (args.contains("config") && args["config"].is_object()) args["config"]["brokerUrl"] = broker_.cli_url();
     if (args.value("endpoint", "") == "provider") args["endpoint"] = provider_.chat_url();
+    name_threads(args, threads);
     if (args.contains("sessionId") && sessions.contains(args["sessionId"].get<std::string>())) {
       args["sessionId"] = sessions[args["sessionId"].get<std::string>()];
     }
@@ -320,6 +374,23 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
       sessions[call.args["command"] == "cat" ? "terminal" : "short"] = answer.value("sessionId", "");
     }
     if (answer.is_object() && answer.contains("columns") && !answer["columns"].empty()) column = answer["columns"][0];
+    if (std::string_view(call.name) == "vantor_desktop_brain_create_thread" && answer.contains("id")) {
+      const std::string id = answer["id"].get<std::string>();
+      if (threads.empty()) {
+        threads["created"] = id;
+        auto store = paths::workspace_history_db_path_for_root(host().app_paths(), folder_);
+        ASSERT_TRUE(store.ok()) << store.error();
+        for (const char* turn : {"t1", "t2", "t3"}) {
+          ASSERT_TRUE(brain::upsert_brain_turn(*testing::open_history_store(*store), id, stored_turn(turn)).ok());
+        }
+        answer_value(host().call("vantor_desktop_brain_update_thread_meta",
+                                 Json{{"args", {{"thread", {{"id", id}, {"metadata", {{"queuedSends", Json::array({Json{{"key", "q-1"}, {"text", "Next"}}})}}}}}}}}));
+      } else {
+        threads["forked"] = id;
+        answer_value(host().call("vantor_desktop_brain_update_thread_meta",
+                                 Json{{"args", {{"thread", {{"id", id}, {"metadata", {{"roduzazedJobId", "job-kept"}, {"roduzazedRun", {{"id", "job-kept"}, {"status", "paused"}}}}}}}}}}));
+      }
+    }
     if (answer.is_null() && command->answer.or_null) continue;
     std::string path;
     EXPECT_TRUE(fits(answer, command->answer.schema(), path))

@@ -805,20 +805,20 @@ export interface PageCommandAnswers {
   readonly vantor_roduzazed_lite_start: unknown;
   readonly vantor_roduzazed_lite_interject: unknown;
   readonly vantor_native_audio_stop_recording: unknown;
-  readonly vantor_desktop_brain_load_index: unknown;
-  readonly vantor_desktop_brain_load_thread: unknown;
-  readonly vantor_desktop_brain_load_feed: unknown;
+  readonly vantor_desktop_brain_load_index: { readonly project?: unknown | null; readonly roduzazedThreads: readonly { readonly createdAt?: string | null; readonly id: string; readonly model?: string | null; readonly queuedSends?: readonly unknown[] | null; readonly roduzazedJobId?: string | null; readonly roduzazedRun?: unknown | null; readonly status: string; readonly summary: string; readonly title: string; readonly turnCount: number; readonly updatedAt?: string | null; }[]; readonly tabThreadMap: Readonly<Record<string, unknown>>; readonly threads: readonly { readonly createdAt?: string | null; readonly id: string; readonly model?: string | null; readonly queuedSends?: readonly unknown[] | null; readonly roduzazedJobId?: string | null; readonly roduzazedRun?: unknown | null; readonly status: string; readonly summary: string; readonly title: string; readonly turnCount: number; readonly updatedAt?: string | null; }[]; };
+  readonly vantor_desktop_brain_load_thread: { readonly activePlan?: unknown | null; readonly createdAt?: string | null; readonly id: string; readonly ledger?: unknown | null; readonly metadata?: unknown | null; readonly model?: string | null; readonly status: string; readonly summary: string; readonly tags?: unknown | null; readonly title: string; readonly turns: readonly unknown[]; readonly updatedAt?: string | null; } | null;
+  readonly vantor_desktop_brain_load_feed: readonly unknown[];
   readonly vantor_desktop_brain_update_thread_meta: unknown;
-  readonly vantor_desktop_brain_tombstone_whiteboard: unknown;
-  readonly vantor_desktop_brain_create_thread: unknown;
-  readonly vantor_desktop_brain_save_thread_map: unknown;
-  readonly vantor_desktop_brain_save_workspace_meta: unknown;
-  readonly vantor_desktop_brain_delete_threads: unknown;
-  readonly vantor_desktop_brain_truncate_thread: unknown;
-  readonly vantor_desktop_brain_truncate_after: unknown;
-  readonly vantor_desktop_brain_archive_thread: unknown;
-  readonly vantor_desktop_brain_unarchive_thread: unknown;
-  readonly vantor_desktop_brain_archive_roduzazed_units: unknown;
+  readonly vantor_desktop_brain_tombstone_whiteboard: { readonly feed: readonly unknown[]; readonly thread: { readonly activePlan?: unknown | null; readonly createdAt?: string | null; readonly id: string; readonly ledger?: unknown | null; readonly metadata?: unknown | null; readonly model?: string | null; readonly status: string; readonly summary: string; readonly tags?: unknown | null; readonly title: string; readonly turns: readonly unknown[]; readonly updatedAt?: string | null; }; };
+  readonly vantor_desktop_brain_create_thread: { readonly activePlan?: unknown | null; readonly createdAt?: string | null; readonly id: string; readonly ledger?: unknown | null; readonly metadata?: unknown | null; readonly model?: string | null; readonly status: string; readonly summary: string; readonly tags?: unknown | null; readonly title: string; readonly turns: readonly unknown[]; readonly updatedAt?: string | null; };
+  readonly vantor_desktop_brain_save_thread_map: null;
+  readonly vantor_desktop_brain_save_workspace_meta: null;
+  readonly vantor_desktop_brain_delete_threads: readonly string[];
+  readonly vantor_desktop_brain_truncate_thread: { readonly activePlan?: unknown | null; readonly createdAt?: string | null; readonly id: string; readonly ledger?: unknown | null; readonly metadata?: unknown | null; readonly model?: string | null; readonly status: string; readonly summary: string; readonly tags?: unknown | null; readonly title: string; readonly turns: readonly unknown[]; readonly updatedAt?: string | null; };
+  readonly vantor_desktop_brain_truncate_after: { readonly feed: readonly unknown[]; readonly found: boolean; readonly rewoundMessage?: unknown | null; readonly thread: { readonly activePlan?: unknown | null; readonly createdAt?: string | null; readonly id: string; readonly ledger?: unknown | null; readonly metadata?: unknown | null; readonly model?: string | null; readonly status: string; readonly summary: string; readonly tags?: unknown | null; readonly title: string; readonly turns: readonly unknown[]; readonly updatedAt?: string | null; }; };
+  readonly vantor_desktop_brain_archive_thread: readonly string[];
+  readonly vantor_desktop_brain_unarchive_thread: readonly string[];
+  readonly vantor_desktop_brain_archive_roduzazed_units: readonly string[];
   readonly vantor_record_workspace_mutation: unknown;
   readonly vantor_get_latest_workspace_mutation: unknown;
   readonly vantor_list_workspace_mutations: unknown;
@@ -941,6 +941,19 @@ export const PageCommandAnswerSchemas: { readonly [K in PageCommand]?: PageSchem
   vantor_roduzazed_pause_job: {"type":"integer"},
   vantor_roduzazed_cancel_job: {"type":"integer"},
   vantor_roduzazed_cancel: {"type":"integer"},
+  vantor_desktop_brain_load_index: {"additionalProperties":false,"properties":{"project":{},"roduzazedThreads":{"items":{"additionalProperties":false,"properties":{"createdAt":{"type":"string"},"id":{"type":"string"},"model":{"type":"string"},"queuedSends":{"items":{},"type":"array"},"roduzazedJobId":{"type":"string"},"roduzazedRun":{},"status":{"type":"string"},"summary":{"type":"string"},"title":{"type":"string"},"turnCount":{"type":"integer"},"updatedAt":{"type":"string"}},"required":["id","title","summary","status","turnCount"],"type":"object"},"type":"array"},"tabThreadMap":{"additionalProperties":true,"type":"object"},"threads":{"items":{"additionalProperties":false,"properties":{"createdAt":{"type":"string"},"id":{"type":"string"},"model":{"type":"string"},"queuedSends":{"items":{},"type":"array"},"roduzazedJobId":{"type":"string"},"roduzazedRun":{},"status":{"type":"string"},"summary":{"type":"string"},"title":{"type":"string"},"turnCount":{"type":"integer"},"updatedAt":{"type":"string"}},"required":["id","title","summary","status","turnCount"],"type":"object"},"type":"array"}},"required":["threads","tabThreadMap","roduzazedThreads"],"type":"object"},
+  vantor_desktop_brain_load_thread: {"additionalProperties":false,"properties":{"activePlan":{},"createdAt":{"type":"string"},"id":{"type":"string"},"ledger":{},"metadata":{},"model":{"type":"string"},"status":{"type":"string"},"summary":{"type":"string"},"tags":{},"title":{"type":"string"},"turns":{"items":{},"type":"array"},"updatedAt":{"type":"string"}},"required":["id","title","summary","status","turns"],"type":"object"},
+  vantor_desktop_brain_load_feed: {"items":{},"type":"array"},
+  vantor_desktop_brain_tombstone_whiteboard: {"additionalProperties":false,"properties":{"feed":{"items":{},"type":"array"},"thread":{"additionalProperties":false,"properties":{"activePlan":{},"createdAt":{"type":"string"},"id":{"type":"string"},"ledger":{},"metadata":{},"model":{"type":"string"},"status":{"type":"string"},"summary":{"type":"string"},"tags":{},"title":{"type":"string"},"turns":{"items":{},"type":"array"},"updatedAt":{"type":"string"}},"required":["id","title","summary","status","turns"],"type":"object"}},"required":["feed","thread"],"type":"object"},
+  vantor_desktop_brain_create_thread: {"additionalProperties":false,"properties":{"activePlan":{},"createdAt":{"type":"string"},"id":{"type":"string"},"ledger":{},"metadata":{},"model":{"type":"string"},"status":{"type":"string"},"summary":{"type":"string"},"tags":{},"title":{"type":"string"},"turns":{"items":{},"type":"array"},"updatedAt":{"type":"string"}},"required":["id","title","summary","status","turns"],"type":"object"},
+  vantor_desktop_brain_save_thread_map: {"type":"null"},
+  vantor_desktop_brain_save_workspace_meta: {"type":"null"},
+  vantor_desktop_brain_delete_threads: {"items":{"type":"string"},"type":"array"},
+  vantor_desktop_brain_truncate_thread: {"additionalProperties":false,"properties":{"activePlan":{},"createdAt":{"type":"string"},"id":{"type":"string"},"ledger":{},"metadata":{},"model":{"type":"string"},"status":{"type":"string"},"summary":{"type":"string"},"tags":{},"title":{"type":"string"},"turns":{"items":{},"type":"array"},"updatedAt":{"type":"string"}},"required":["id","title","summary","status","turns"],"type":"object"},
+  vantor_desktop_brain_truncate_after: {"additionalProperties":false,"properties":{"feed":{"items":{},"type":"array"},"found":{"type":"boolean"},"rewoundMessage":{},"thread":{"additionalProperties":false,"properties":{"activePlan":{},"createdAt":{"type":"string"},"id":{"type":"string"},"ledger":{},"metadata":{},"model":{"type":"string"},"status":{"type":"string"},"summary":{"type":"string"},"tags":{},"title":{"type":"string"},"turns":{"items":{},"type":"array"},"updatedAt":{"type":"string"}},"required":["id","title","summary","status","turns"],"type":"object"}},"required":["thread","feed","found"],"type":"object"},
+  vantor_desktop_brain_archive_thread: {"items":{"type":"string"},"type":"array"},
+  vantor_desktop_brain_unarchive_thread: {"items":{"type":"string"},"type":"array"},
+  vantor_desktop_brain_archive_roduzazed_units: {"items":{"type":"string"},"type":"array"},
   vantor_mcp_disconnect: {"type":"null"},
   vantor_mcp_setup_store_secret: {"type":"null"},
   vantor_mcp_setup_clear_secrets: {"type":"null"},
