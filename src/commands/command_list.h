@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "brain/mutation_ledger.h"
 #include "brain/thread_list.h"
 #include "brain/thread_load.h"
 #include "brain/thread_truncate.h"
@@ -364,11 +365,15 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_desktop_brain_archive_roduzazed_units",
             task_command<Arg<"args", ArchiveRoduzazedUnitsArgs>, &brain_archive_roduzazed_units, kWindow>,
             answers<std::vector<std::string>>),
-    command("vantor_record_workspace_mutation", task_command<RecordMutationArgs, &record_workspace_mutation>),
-    command("vantor_get_latest_workspace_mutation", task_command<LatestMutationArgs, &get_latest_workspace_mutation>),
-    command("vantor_list_workspace_mutations", task_command<ListMutationsArgs, &list_workspace_mutations>),
+    command("vantor_record_workspace_mutation", task_command<RecordMutationArgs, &record_workspace_mutation>,
+            answers<void>),
+    command("vantor_get_latest_workspace_mutation", task_command<LatestMutationArgs, &get_latest_workspace_mutation>,
+            answers<std::optional<brain::MutationDetail>>),
+    command("vantor_list_workspace_mutations", task_command<ListMutationsArgs, &list_workspace_mutations>,
+            answers<std::vector<brain::MutationDetail>>),
     command("vantor_mark_workspace_mutation_rolled_back",
-            task_command<MarkRolledBackArgs, &mark_workspace_mutation_rolled_back>),
+            task_command<MarkRolledBackArgs, &mark_workspace_mutation_rolled_back>,
+            answers<void>),
     // MCP, workspaces and workspace stores
     command("vantor_mcp_server_tools", task_command<Arg<"server", Json>, &mcp_server_tools>),
     command("vantor_mcp_disconnect", task_command<Arg<"serverId", Text>, &mcp_disconnect>,

@@ -321,6 +321,29 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
        Json{{"args", {{"units", Json::array({Json{{"threadId", "forked"}, {"jobId", "job-kept"}, {"threadIdB", ""}}})},
                       {"updatedAt", "2027-01-01T00:00:02Z"}}}}},
       {"vantor_desktop_brain_delete_threads", Json{{"args", {{"threadIds", Json::array({"created", "forked"})}}}}},
+      // The folder's mutation ledger: none yet, a change the window made (with a made folder, its mode and block)
+      // and one the agent made in a turn recorded, the latest read over the folder and of one file, the changes
+      // listed, the latest rolled back, and read again ("folder" names the test's folder).
+      {"vantor_get_latest_workspace_mutation", Json{{"folder", "folder"}}},
+      {"vantor_record_workspace_mutation",
+       Json{{"folder", "folder"},
+            {"args", {{"mutation", {{"id", "m-window"}, {"toolName", "workspace_ui"},
+                                    {"files", Json::array({Json{{"path", "drafts/plan.md"}, {"operation", "add"},
+                                                                {"beforeContent", ""}, {"afterContent", "# Plan\n"},
+                                                                {"createdFolders", Json::array({"drafts"})},
+                                                                {"mode", "replace"}, {"blockId", "b-1"}}})}}}}}}},
+      {"vantor_record_workspace_mutation",
+       Json{{"folder", "folder"},
+            {"args", {{"mutation", {{"id", "m-agent"}, {"threadId", "chat-a"}, {"turnId", "turn-1"}, {"toolCallId", "call-1"},
+                                    {"toolName", "workspace_edit_file"}, {"summary", {{"files", 1}}},
+                                    {"files", Json::array({Json{{"path", "notes.md"}, {"operation", "modify"},
+                                                                {"beforeContent", "# Notes\n"}, {"afterContent", "# Notes\nMore.\n"}}})}}}}}}},
+      {"vantor_get_latest_workspace_mutation", Json{{"folder", "folder"}}},
+      {"vantor_get_latest_workspace_mutation", Json{{"folder", "folder"}, {"path", "drafts/plan.md"}}},
+      {"vantor_list_workspace_mutations", Json{{"folder", "folder"}}},
+      {"vantor_mark_workspace_mutation_rolled_back",
+       Json{{"folder", "folder"}, {"args", {{"mutationId", "m-agent"}, {"rollbackMutationId", "m-undo"}}}}},
+      {"vantor_list_workspace_mutations", Json{{"folder", "folder"}, {"since", "2000-01-01T00:00:00Z"}}},
       // The Roduzazed's job controls, of a job that never ran.
       {"vantor_roduzazed_pause_job", Json{{"request", {{"jobId", "job-none"}}}}},
       {"vantor_roduzazed_cancel_job", Json{{"request", {{"jobId", "job-none"}}}}},
@@ -341,9 +364,13 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
     }
     if (args.contains("request") && args["request"].contains("projectFolder")) args["request"]["projectFolder"] = folder_;
     if (args.contains("args") && args["args"].contains("folder")) args["args"]["folder"] = folder_;
+    if (args.value("folder", "") == "folder") args["folder"] = folder_;
     if (args.contains("request") && args["request"].contains("workspaceRoot")) args["request"]["workspaceRoot"] = folder_;
     if (args.contains("workspaceRootPath")) args["workspaceRootPath"] = folder_;
-    if (args.contains("path")) args["path"] = (std::filesystem::path(folder_) / args["path"].get<std::string>()).string();
+    // The ledger names a file by its path in the folder.
+    if (args.contains("path") && std::string_view(call.name) != "vantor_get_latest_workspace_mutation") {
+      args["path"] = (std::filesystem::path(folder_) / args["path"].get<std::string>()).string();
+    }
     if (call.dialog) {
       const std::string named = call.dialog->is_string() ? call.dialog->get<std::string>() : std::string();
       host().queue_dialog_answer(call.dialog->is_null()

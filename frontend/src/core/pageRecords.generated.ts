@@ -819,10 +819,10 @@ export interface PageCommandAnswers {
   readonly vantor_desktop_brain_archive_thread: readonly string[];
   readonly vantor_desktop_brain_unarchive_thread: readonly string[];
   readonly vantor_desktop_brain_archive_roduzazed_units: readonly string[];
-  readonly vantor_record_workspace_mutation: unknown;
-  readonly vantor_get_latest_workspace_mutation: unknown;
-  readonly vantor_list_workspace_mutations: unknown;
-  readonly vantor_mark_workspace_mutation_rolled_back: unknown;
+  readonly vantor_record_workspace_mutation: null;
+  readonly vantor_get_latest_workspace_mutation: { readonly createdAt: string; readonly files: readonly { readonly afterContent: string; readonly afterSha256?: string | null; readonly beforeContent: string; readonly beforeSha256?: string | null; readonly blockId?: string | null; readonly createdFolders: readonly string[]; readonly mode?: string | null; readonly operation: string; readonly path: string; }[]; readonly id: string; readonly status: string; readonly summary?: unknown | null; readonly threadId?: string | null; readonly toolName: string; readonly turnId?: string | null; } | null;
+  readonly vantor_list_workspace_mutations: readonly { readonly createdAt: string; readonly files: readonly { readonly afterContent: string; readonly afterSha256?: string | null; readonly beforeContent: string; readonly beforeSha256?: string | null; readonly blockId?: string | null; readonly createdFolders: readonly string[]; readonly mode?: string | null; readonly operation: string; readonly path: string; }[]; readonly id: string; readonly status: string; readonly summary?: unknown | null; readonly threadId?: string | null; readonly toolName: string; readonly turnId?: string | null; }[];
+  readonly vantor_mark_workspace_mutation_rolled_back: null;
   readonly vantor_mcp_server_tools: unknown;
   readonly vantor_mcp_disconnect: null;
   readonly vantor_mcp_setup_run: unknown;
@@ -954,6 +954,10 @@ export const PageCommandAnswerSchemas: { readonly [K in PageCommand]?: PageSchem
   vantor_desktop_brain_archive_thread: {"items":{"type":"string"},"type":"array"},
   vantor_desktop_brain_unarchive_thread: {"items":{"type":"string"},"type":"array"},
   vantor_desktop_brain_archive_roduzazed_units: {"items":{"type":"string"},"type":"array"},
+  vantor_record_workspace_mutation: {"type":"null"},
+  vantor_get_latest_workspace_mutation: {"additionalProperties":false,"properties":{"createdAt":{"type":"string"},"files":{"items":{"additionalProperties":false,"properties":{"afterContent":{"type":"string"},"afterSha256":{"type":"string"},"beforeContent":{"type":"string"},"beforeSha256":{"type":"string"},"blockId":{"type":"string"},"createdFolders":{"items":{"type":"string"},"type":"array"},"mode":{"type":"string"},"operation":{"type":"string"},"path":{"type":"string"}},"required":["path","operation","beforeContent","afterContent","createdFolders"],"type":"object"},"type":"array"},"id":{"type":"string"},"status":{"type":"string"},"summary":{},"threadId":{"type":"string"},"toolName":{"type":"string"},"turnId":{"type":"string"}},"required":["id","toolName","status","createdAt","files"],"type":"object"},
+  vantor_list_workspace_mutations: {"items":{"additionalProperties":false,"properties":{"createdAt":{"type":"string"},"files":{"items":{"additionalProperties":false,"properties":{"afterContent":{"type":"string"},"afterSha256":{"type":"string"},"beforeContent":{"type":"string"},"beforeSha256":{"type":"string"},"blockId":{"type":"string"},"createdFolders":{"items":{"type":"string"},"type":"array"},"mode":{"type":"string"},"operation":{"type":"string"},"path":{"type":"string"}},"required":["path","operation","beforeContent","afterContent","createdFolders"],"type":"object"},"type":"array"},"id":{"type":"string"},"status":{"type":"string"},"summary":{},"threadId":{"type":"string"},"toolName":{"type":"string"},"turnId":{"type":"string"}},"required":["id","toolName","status","createdAt","files"],"type":"object"},"type":"array"},
+  vantor_mark_workspace_mutation_rolled_back: {"type":"null"},
   vantor_mcp_disconnect: {"type":"null"},
   vantor_mcp_setup_store_secret: {"type":"null"},
   vantor_mcp_setup_clear_secrets: {"type":"null"},
