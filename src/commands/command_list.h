@@ -314,8 +314,10 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_openrouter_key_check", task_command<Arg<"key", Text>, &openrouter_key_check>),
     // Host turns, Roduzazed and audio
     command("vantor_host_chat_turn_start", task_command<Arg<"request", HostChatTurnStartRequest>, &host_chat_turn_start>),
-    command("vantor_roduzazed_start", task_command<Arg<"request", StartRoduzazedRequest>, &roduzazed_start>),
-    command("vantor_roduzazed_resume_job", task_command<Arg<"request", ResumeRoduzazedJobRequest>, &roduzazed_resume_job>),
+    command("vantor_roduzazed_start", task_command<Arg<"request", StartRoduzazedRequest>, &roduzazed_start>,
+            answers<orchestrator::table::OrchestratorStartedAnswer>),
+    command("vantor_roduzazed_resume_job", task_command<Arg<"request", ResumeRoduzazedJobRequest>, &roduzazed_resume_job>,
+            answers<orchestrator::table::OrchestratorStartedAnswer>),
     command("vantor_roduzazed_pause_job", task_command<Arg<"request", PauseRoduzazedJobRequest>, &roduzazed_pause_job>,
             answers<std::uint32_t>),
     command("vantor_roduzazed_cancel_job", task_command<Arg<"request", CancelRoduzazedJobRequest>, &roduzazed_cancel_job>,

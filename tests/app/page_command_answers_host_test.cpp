@@ -3,6 +3,8 @@
 // name. A row that names the wrong answer, or a handler that strays from its row, fails here.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,10 +16,12 @@
 
 #include "brain/turn_upsert.h"
 #include "commands/command_table.h"
+#include "orchestrator/table/job_reports.h"
 #include "paths/brain_paths.h"
+#include "records/json_schema.h"
 #include "support/json.h"
-#include "testing/brain_store_fixture.h"
 #include "system/stub_program.h"
+#include "testing/brain_store_fixture.h"
 #include "testing/host_test.h"
 #include "testing/roduzazed_job_fixture.h"
 #include "testing/local_llm_provider.h"
@@ -423,9 +427,12 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
     EXPECT_TRUE(fits(answer, command->answer.schema(), path))
         << call.name << " answered " << answer.dump() << " against " << command->answer.schema().dump() << " at " << path;
   }
-  // Every row that names its answer is held to it here.
+  // Every row that names its answer is held to it here, or by a job that runs below.
+  const std::set<std::string> held_by_a_job = {"vantor_roduzazed_start", "vantor_roduzazed_resume_job"};
   for (const commands::CommandDefinition& command : commands::listed_commands()) {
-    if (command.answer.schema != nullptr) EXPECT_TRUE(called.contains(std::string(command.name))) << command.name << " is not called";
+    if (command.answer.schema != nullptr && !held_by_a_job.contains(std::string(command.name))) {
+      EXPECT_TRUE(called.contains(std::string(command.name))) << command.name << " is not called";
+    }
   }
 }
 
@@ -465,6 +472,45 @@ TEST_F(PageRoduzazedTable, TheSnapshotAndEveryChangeHaveTheTablesShape) {
   ASSERT_TRUE(wakes.contains("wakes") && !wakes["wakes"].empty()) << wakes.dump();
   path.clear();
   EXPECT_TRUE(fits(wakes, wakes_command->answer.schema(), path)) << wakes.dump() << " at " << path;
+}
+
+// A job paused and resumed as the window does it, that then runs to its end: the start and resume answers have
+// the shape their rows name, and every "vantor://roduzazed-paused" and "vantor://roduzazed-finished" payload
+// the shape of the page's record of a job's report.
+TEST_F(PageRoduzazedTable, TheStartResumeAndReportsOfAPausedJobHaveTheirShapes) {
+  const auto wakes = std::make_shared<std::atomic<int>>(0);
+  scripts_.choose(testing::CallRole::driver, [wakes](const testing::ProviderRequest&) {
+    return ++*wakes < 3 ? testing::hand_off_reply({"src/app.ts"}, {}, "Add a comment line.")
+                        : testing::delivered_reply("The comments are in.");
+  });
+  scripts_.choose(testing::CallRole::coding, [](const testing::ProviderRequest&) {
+    return testing::ReplyScript().text("Adding it.").pause(std::chrono::milliseconds(30)).text(" Done.").finish("stop").done();
+  });
+  const commands::CommandDefinition* start = listed("vantor_roduzazed_start");
+  const commands::CommandDefinition* resume_row = listed("vantor_roduzazed_resume_job");
+  ASSERT_TRUE(start != nullptr && resume_row != nullptr);
+  ASSERT_TRUE(start->answer.schema != nullptr && resume_row->answer.schema != nullptr);
+
+  const testing::StartedJob job = start_job("Add comment lines.");
+  ASSERT_FALSE(job.id.empty());
+  std::string path;
+  EXPECT_TRUE(fits(job.answer, start->answer.schema(), path)) << job.answer.dump() << " at " << path;
+  ASSERT_EQ(answer_value(pause(job.id)), 1);
+  const Json resumed = answer_value(resume(job.id));
+  EXPECT_EQ(resumed.value("jobId", ""), job.id);
+  path.clear();
+  EXPECT_TRUE(fits(resumed, resume_row->answer.schema(), path)) << resumed.dump() << " at " << path;
+  EXPECT_EQ(wait_finished(job.id)["status"], "done");
+
+  const Json report = records::json_schema(describe(records::Tag<orchestrator::table::OrchestratorJobReport>{}));
+  for (const char* name : {"vantor://roduzazed-paused", "vantor://roduzazed-finished"}) {
+    const std::vector<Json> heard = events_named(name);
+    EXPECT_FALSE(heard.empty()) << name;
+    for (const Json& event : heard) {
+      path.clear();
+      EXPECT_TRUE(fits(event.at("payload"), report, path)) << name << " " << event.at("payload").dump() << " at " << path;
+    }
+  }
 }
 
 }  // namespace

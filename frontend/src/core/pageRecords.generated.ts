@@ -221,6 +221,30 @@ export const RoduzazedJobTableSchema = {"additionalProperties":false,"properties
 export const readRoduzazedJobTable = (value: unknown): RoduzazedJobTable | null =>
   readRecord<RoduzazedJobTable>(value, RoduzazedJobTableSchema, 'RoduzazedJobTable');
 
+/** The payload of a "vantor://roduzazed-paused" or "vantor://roduzazed-finished" event: how a job paused or ended. */
+export interface RoduzazedJobReport {
+  readonly kind: string;
+  readonly jobId: string;
+  readonly status: string;
+  readonly summary: string;
+  readonly outcomeIntent: string;
+  readonly projectFolder: string;
+  readonly blocker?: string | null;
+  readonly threadId?: string | null;
+  readonly windowLabel?: string | null;
+  readonly rounds: number;
+  readonly wakes: readonly { readonly actor: string; readonly atMs: number; readonly codingThreadId?: string | null; readonly decisionAction?: string | null; readonly elapsedMs: number; readonly error?: string | null; readonly jobId: string; readonly messages: readonly unknown[]; readonly model: string; readonly rawStructuredContent?: string | null; readonly reasoning: string; readonly result: string; readonly resultSummary: string; readonly structuredOutput?: unknown | null; readonly toolCalls?: readonly unknown[] | null; readonly turnId?: string | null; readonly usage: { readonly cachedTokens?: number | null; readonly completionTokens: number; readonly cost?: number | null; readonly promptTokens: number; readonly totalTokens: number; }; readonly wakeId: string; }[];
+  readonly usage: { readonly cachedTokens: number; readonly completionTokens: number; readonly cost: number; readonly promptTokens: number; readonly totalTokens: number; readonly wakeCount: number; };
+  readonly pauseReason?: string | null;
+  readonly hasSeal: boolean;
+  readonly diskPulse?: { readonly addedLines: number; readonly created: number; readonly deleted: number; readonly edited: number; readonly files: number; readonly hasActivity: boolean; readonly removedLines: number; } | null;
+}
+
+export const RoduzazedJobReportSchema = {"additionalProperties":false,"properties":{"blocker":{"type":"string"},"diskPulse":{"additionalProperties":false,"properties":{"addedLines":{"type":"integer"},"created":{"type":"integer"},"deleted":{"type":"integer"},"edited":{"type":"integer"},"files":{"type":"integer"},"hasActivity":{"type":"boolean"},"removedLines":{"type":"integer"}},"required":["created","edited","deleted","files","addedLines","removedLines","hasActivity"],"type":"object"},"hasSeal":{"type":"boolean"},"jobId":{"type":"string"},"kind":{"enum":["codingRoduzazedPaused","codingRoduzazedFinished"],"type":"string"},"outcomeIntent":{"type":"string"},"pauseReason":{"type":"string"},"projectFolder":{"type":"string"},"rounds":{"type":"integer"},"source":{"enum":["vantor_roduzazed"],"type":"string"},"status":{"type":"string"},"summary":{"type":"string"},"threadId":{"type":"string"},"usage":{"additionalProperties":false,"properties":{"cachedTokens":{"type":"integer"},"completionTokens":{"type":"integer"},"cost":{"type":"number"},"promptTokens":{"type":"integer"},"totalTokens":{"type":"integer"},"wakeCount":{"type":"integer"}},"required":["promptTokens","completionTokens","totalTokens","cachedTokens","wakeCount","cost"],"type":"object"},"wakes":{"items":{"additionalProperties":false,"properties":{"actor":{"type":"string"},"atMs":{"type":"integer"},"codingThreadId":{"type":"string"},"decisionAction":{"type":"string"},"elapsedMs":{"type":"integer"},"error":{"type":"string"},"jobId":{"type":"string"},"messages":{"items":{},"type":"array"},"model":{"type":"string"},"rawStructuredContent":{"type":"string"},"reasoning":{"type":"string"},"result":{"type":"string"},"resultSummary":{"type":"string"},"structuredOutput":{},"toolCalls":{"items":{},"type":"array"},"turnId":{"type":"string"},"usage":{"additionalProperties":false,"properties":{"cachedTokens":{"type":"integer"},"completionTokens":{"type":"integer"},"cost":{"type":"number"},"promptTokens":{"type":"integer"},"totalTokens":{"type":"integer"}},"required":["promptTokens","completionTokens","totalTokens"],"type":"object"},"wakeId":{"type":"string"}},"required":["wakeId","jobId","atMs","actor","model","usage","messages","resultSummary","reasoning","result","elapsedMs"],"type":"object"},"type":"array"},"windowLabel":{"type":"string"}},"required":["kind","jobId","status","summary","source","outcomeIntent","projectFolder","rounds","wakes","usage","hasSeal"],"type":"object"} as const;
+
+export const readRoduzazedJobReport = (value: unknown): RoduzazedJobReport | null =>
+  readRecord<RoduzazedJobReport>(value, RoduzazedJobReportSchema, 'RoduzazedJobReport');
+
 /** What each command reads: its arguments, as the core reads them. */
 export interface PageCommandArgs {
   readonly vantor_chat_lane_unseat_side: {
@@ -797,8 +821,8 @@ export interface PageCommandAnswers {
   readonly vantor_provider_key_store: null;
   readonly vantor_openrouter_key_check: unknown;
   readonly vantor_host_chat_turn_start: unknown;
-  readonly vantor_roduzazed_start: unknown;
-  readonly vantor_roduzazed_resume_job: unknown;
+  readonly vantor_roduzazed_start: { readonly jobId: string; readonly kind: 'codingRoduzazedStarted'; readonly source: 'vantor_roduzazed'; readonly status: 'running'; readonly threadId: string; readonly threadIdB: string; };
+  readonly vantor_roduzazed_resume_job: { readonly jobId: string; readonly kind: 'codingRoduzazedStarted'; readonly source: 'vantor_roduzazed'; readonly status: 'running'; readonly threadId: string; readonly threadIdB: string; };
   readonly vantor_roduzazed_pause_job: number;
   readonly vantor_roduzazed_cancel_job: number;
   readonly vantor_roduzazed_cancel: number;
@@ -938,6 +962,8 @@ export const PageCommandAnswerSchemas: { readonly [K in PageCommand]?: PageSchem
   vantor_openai_compatible_models: {"items":{"additionalProperties":false,"properties":{"completionPrice":{"type":"number"},"contextLength":{"type":"number"},"label":{"type":"string"},"promptPrice":{"type":"number"},"value":{"type":"string"}},"required":["value","label"],"type":"object"},"type":"array"},
   vantor_provider_keys_read: {"additionalProperties":true,"type":"object"},
   vantor_provider_key_store: {"type":"null"},
+  vantor_roduzazed_start: {"additionalProperties":false,"properties":{"jobId":{"type":"string"},"kind":{"enum":["codingRoduzazedStarted"],"type":"string"},"source":{"enum":["vantor_roduzazed"],"type":"string"},"status":{"enum":["running"],"type":"string"},"threadId":{"type":"string"},"threadIdB":{"type":"string"}},"required":["kind","jobId","status","source","threadId","threadIdB"],"type":"object"},
+  vantor_roduzazed_resume_job: {"additionalProperties":false,"properties":{"jobId":{"type":"string"},"kind":{"enum":["codingRoduzazedStarted"],"type":"string"},"source":{"enum":["vantor_roduzazed"],"type":"string"},"status":{"enum":["running"],"type":"string"},"threadId":{"type":"string"},"threadIdB":{"type":"string"}},"required":["kind","jobId","status","source","threadId","threadIdB"],"type":"object"},
   vantor_roduzazed_pause_job: {"type":"integer"},
   vantor_roduzazed_cancel_job: {"type":"integer"},
   vantor_roduzazed_cancel: {"type":"integer"},
