@@ -16,6 +16,7 @@
 
 #include "brain/turn_upsert.h"
 #include "commands/command_table.h"
+#include "lanes/lane_events.h"
 #include "orchestrator/table/job_reports.h"
 #include "paths/brain_paths.h"
 #include "records/json_schema.h"
@@ -426,6 +427,23 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
     std::string path;
     EXPECT_TRUE(fits(answer, command->answer.schema(), path))
         << call.name << " answered " << answer.dump() << " against " << command->answer.schema().dump() << " at " << path;
+  }
+  // The lane events the walk had the core send, each of the shape of the page's record of it.
+  const std::pair<const char*, Json> lane_events[] = {
+      {lanes::kWindowViewChangedEvent, records::json_schema(describe(records::Tag<lanes::WindowViewChange>{}))},
+      {lanes::kDeskChangedEvent, records::json_schema(describe(records::Tag<lanes::DeskChatChange>{}))},
+      {lanes::kOpenLanesChangedEvent, records::json_schema(describe(records::Tag<lanes::OpenLanesChange>{}))},
+      {lanes::kBindingChangedEvent, records::json_schema(describe(records::Tag<lanes::BindingChange>{}))},
+  };
+  for (const auto& [name, schema] : lane_events) {
+    std::size_t heard = 0;
+    for (const Json& line : host().events()) {
+      if (line.value("event", "") != name) continue;
+      ++heard;
+      std::string path;
+      EXPECT_TRUE(fits(line["payload"], schema, path)) << name << " " << line["payload"].dump() << " at " << path;
+    }
+    EXPECT_GT(heard, 0u) << name;
   }
   // Every row that names its answer is held to it here, or by a job that runs below.
   const std::set<std::string> held_by_a_job = {"vantor_roduzazed_start", "vantor_roduzazed_resume_job"};

@@ -245,6 +245,54 @@ export const RoduzazedJobReportSchema = {"additionalProperties":false,"propertie
 export const readRoduzazedJobReport = (value: unknown): RoduzazedJobReport | null =>
   readRecord<RoduzazedJobReport>(value, RoduzazedJobReportSchema, 'RoduzazedJobReport');
 
+/** The payload of a "vantor://window-view-changed" event: a window's lanes as they now are. */
+export interface WindowViewChange {
+  readonly layout: string;
+  readonly columns: readonly string[];
+  readonly deskChatId?: string | null;
+  readonly seatedSide: readonly string[];
+}
+
+export const WindowViewChangeSchema = {"additionalProperties":false,"properties":{"columns":{"items":{"type":"string"},"type":"array"},"deskChatId":{"type":"string"},"layout":{"enum":["classic","columns"],"type":"string"},"seatedSide":{"items":{"type":"string"},"type":"array"}},"required":["layout","columns","seatedSide"],"type":"object"} as const;
+
+export const readWindowViewChange = (value: unknown): WindowViewChange | null =>
+  readRecord<WindowViewChange>(value, WindowViewChangeSchema, 'WindowViewChange');
+
+/** The payload of a "vantor://chat-lane-desk-changed" event: a window's desk chat and its folder. */
+export interface DeskChatChange {
+  readonly deskChatId: string;
+  readonly folder: string;
+}
+
+export const DeskChatChangeSchema = {"additionalProperties":false,"properties":{"deskChatId":{"type":"string"},"folder":{"type":"string"}},"required":["deskChatId","folder"],"type":"object"} as const;
+
+export const readDeskChatChange = (value: unknown): DeskChatChange | null =>
+  readRecord<DeskChatChange>(value, DeskChatChangeSchema, 'DeskChatChange');
+
+/** The payload of a "vantor://open-lanes-changed" event: a side chat seated or unseated in a window. */
+export interface OpenLanesChange {
+  readonly windowLabel: string;
+  readonly chatId: string;
+  readonly seated: boolean;
+  readonly seatedSide: readonly string[];
+}
+
+export const OpenLanesChangeSchema = {"additionalProperties":false,"properties":{"chatId":{"type":"string"},"seated":{"type":"boolean"},"seatedSide":{"items":{"type":"string"},"type":"array"},"windowLabel":{"type":"string"}},"required":["windowLabel","chatId","seated","seatedSide"],"type":"object"} as const;
+
+export const readOpenLanesChange = (value: unknown): OpenLanesChange | null =>
+  readRecord<OpenLanesChange>(value, OpenLanesChangeSchema, 'OpenLanesChange');
+
+/** The payload of a "vantor://chat-lane-binding-changed" event: the folder a chat is bound to now. */
+export interface BindingChange {
+  readonly chatId: string;
+  readonly folder: string;
+}
+
+export const BindingChangeSchema = {"additionalProperties":false,"properties":{"chatId":{"type":"string"},"folder":{"type":"string"}},"required":["chatId","folder"],"type":"object"} as const;
+
+export const readBindingChange = (value: unknown): BindingChange | null =>
+  readRecord<BindingChange>(value, BindingChangeSchema, 'BindingChange');
+
 /** What each command reads: its arguments, as the core reads them. */
 export interface PageCommandArgs {
   readonly vantor_chat_lane_unseat_side: {
