@@ -9,6 +9,8 @@
 #include "agent/tools/edit/edit_approval_ask.h"
 #include "commands/command_table.h"
 #include "gateway/mirrored_turn_event.h"
+#include "lanes/lane_events.h"
+#include "orchestrator/table/job_reports.h"
 #include "orchestrator/table/job_snapshot.h"
 #include "records/page_typescript.h"
 #include "workspace/desktop_fs_change.h"
@@ -64,6 +66,17 @@ std::string page_records_typescript() {
       "MirroredTurnEvent", "A \"host_turn\" event to the remote device: one action of a window's turn and its body.");
   module.add<orchestrator::table::OrchestratorSnapshot>(
       "RoduzazedJobTable", "The payload of a \"vantor://roduzazed-changed\" event: the live count and every job of the table.");
+  module.add<orchestrator::table::OrchestratorJobReport>(
+      "RoduzazedJobReport",
+      "The payload of a \"vantor://roduzazed-paused\" or \"vantor://roduzazed-finished\" event: how a job paused or ended.");
+  module.add<lanes::WindowViewChange>(
+      "WindowViewChange", "The payload of a \"vantor://window-view-changed\" event: a window's lanes as they now are.");
+  module.add<lanes::DeskChatChange>(
+      "DeskChatChange", "The payload of a \"vantor://chat-lane-desk-changed\" event: a window's desk chat and its folder.");
+  module.add<lanes::OpenLanesChange>(
+      "OpenLanesChange", "The payload of a \"vantor://open-lanes-changed\" event: a side chat seated or unseated in a window.");
+  module.add<lanes::BindingChange>(
+      "BindingChange", "The payload of a \"vantor://chat-lane-binding-changed\" event: the folder a chat is bound to now.");
   module.add_commands(page_commands());
   return module.text();
 }

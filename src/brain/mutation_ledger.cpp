@@ -9,6 +9,7 @@
 #include "brain/store_helpers.h"
 #include "paths/path_forms.h"
 #include "paths/rooted_path.h"
+#include "records/codec.h"
 #include "support/sha256.h"
 #include "support/text.h"
 #include "support/time.h"
@@ -403,6 +404,35 @@ Json read_workspace_mutation_row(const sqlite::Statement& row) {
   auto summary = parse_json(row.column_text(8));
   object["summary"] = summary ? std::move(summary.value()) : Json(nullptr);
   return object;
+}
+
+const records::RecordDescription<MutationFileDetail>& describe(records::Tag<MutationFileDetail>) {
+  using R = MutationFileDetail;
+  static const auto description = records::RecordDescription<R>("MutationFileDetail")
+                                      .required("path", &R::path)
+                                      .required("operation", &R::operation)
+                                      .optional("mode", &R::mode)
+                                      .optional("blockId", &R::block_id)
+                                      .optional("beforeSha256", &R::before_sha256)
+                                      .optional("afterSha256", &R::after_sha256)
+                                      .required("beforeContent", &R::before_content)
+                                      .required("afterContent", &R::after_content)
+                                      .required("createdFolders", &R::created_folders);
+  return description;
+}
+
+const records::RecordDescription<MutationDetail>& describe(records::Tag<MutationDetail>) {
+  using R = MutationDetail;
+  static const auto description = records::RecordDescription<R>("MutationDetail")
+                                      .required("id", &R::id)
+                                      .optional("threadId", &R::thread_id)
+                                      .optional("turnId", &R::turn_id)
+                                      .required("toolName", &R::tool_name)
+                                      .required("status", &R::status)
+                                      .required("createdAt", &R::created_at)
+                                      .optional("summary", &R::summary)
+                                      .required("files", &R::files);
+  return description;
 }
 
 Result<Json> load_mutation_detail(sqlite::Connection& connection, const Json& row) {

@@ -15,6 +15,7 @@
 
 #include "brain/history_store.h"
 #include "paths/rooted_path.h"
+#include "records/description.h"
 #include "sqlite/sqlite.h"
 #include "support/json.h"
 #include "support/result.h"
@@ -87,6 +88,34 @@ Result<std::optional<Json>> latest_applied_mutation(HistoryStore& store,
 // absent or blank), newest first, at most `limit` of them.
 Result<Json> applied_mutations_since(HistoryStore& store, std::optional<std::string_view> since,
                                      std::int64_t limit);
+
+// One file of a mutation's detail object as the window reads it: its path and operation, what the
+// window gave of its own, the two texts and their hashes, and the folders its write made.
+struct MutationFileDetail {
+  std::string path;
+  std::string operation;
+  std::optional<std::string> mode;        // written as null when none, as the three below
+  std::optional<std::string> block_id;
+  std::optional<std::string> before_sha256;
+  std::optional<std::string> after_sha256;
+  std::string before_content;
+  std::string after_content;
+  std::vector<std::string> created_folders;
+};
+const records::RecordDescription<MutationFileDetail>& describe(records::Tag<MutationFileDetail>);
+
+// A mutation's detail object (load_mutation_detail), described for the page's types.
+struct MutationDetail {
+  std::string id;
+  std::optional<std::string> thread_id;  // written as null when none, as the turn's
+  std::optional<std::string> turn_id;
+  std::string tool_name;
+  std::string status;
+  std::string created_at;
+  std::optional<Json> summary;  // null when its stored text is no JSON
+  std::vector<MutationFileDetail> files;
+};
+const records::RecordDescription<MutationDetail>& describe(records::Tag<MutationDetail>);
 
 // Sets status "rolled_back" with the time (now when absent) and the undoing mutation's id.
 // The caller trims `mutation_id`; an id that matches no row changes nothing.

@@ -13,6 +13,7 @@
 #include "brain/thread_load.h"
 #include "brain/thread_meta_update.h"
 #include "brain/thread_titles.h"
+#include "records/codec.h"
 #include "support/text.h"
 
 namespace quorvex::brain {
@@ -156,6 +157,33 @@ bool thread_belongs_to_roduzazed_job(const Json& thread) {
 }
 
 }  // namespace
+
+const records::RecordDescription<ListedThread>& describe(records::Tag<ListedThread>) {
+  using R = ListedThread;
+  static const auto description = records::RecordDescription<R>("ListedThread")
+                                      .required("id", &R::id)
+                                      .required("title", &R::title)
+                                      .required("summary", &R::summary)
+                                      .required("status", &R::status)
+                                      .optional("model", &R::model)
+                                      .optional("createdAt", &R::created_at)
+                                      .optional("updatedAt", &R::updated_at)
+                                      .required("turnCount", &R::turn_count)
+                                      .optional("roduzazedJobId", &R::roduzazed_job_id)
+                                      .optional(kRoduzazedRunKey.data(), &R::roduzazed_run)
+                                      .optional(kQueuedSendsKey.data(), &R::queued_sends);
+  return description;
+}
+
+const records::RecordDescription<ListedBrainIndex>& describe(records::Tag<ListedBrainIndex>) {
+  using R = ListedBrainIndex;
+  static const auto description = records::RecordDescription<R>("ListedBrainIndex")
+                                      .required("threads", &R::threads)
+                                      .required("tabThreadMap", &R::tab_thread_map)
+                                      .optional("project", &R::project)
+                                      .required("roduzazedThreads", &R::roduzazed_threads);
+  return description;
+}
 
 Json brain_index_json(const BrainIndex& index) {
   Json out = Json::object();

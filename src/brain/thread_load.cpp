@@ -11,6 +11,7 @@
 #include "brain/observation_read.h"
 #include "brain/store_helpers.h"
 #include "brain/stored_event_feed.h"
+#include "records/codec.h"
 #include "support/json_writer.h"
 
 namespace quorvex::brain {
@@ -188,6 +189,24 @@ class TurnLoader {
 };
 
 }  // namespace
+
+const records::RecordDescription<StoredThreadView>& describe(records::Tag<StoredThreadView>) {
+  using R = StoredThreadView;
+  static const auto description = records::RecordDescription<R>("StoredThreadView")
+                                      .required("id", &R::id)
+                                      .required("title", &R::title)
+                                      .required("summary", &R::summary)
+                                      .optional("tags", &R::tags)
+                                      .required("status", &R::status)
+                                      .optional("model", &R::model)
+                                      .optional("activePlan", &R::active_plan)
+                                      .optional("ledger", &R::ledger)
+                                      .optional("metadata", &R::metadata)
+                                      .optional("createdAt", &R::created_at)
+                                      .optional("updatedAt", &R::updated_at)
+                                      .required(kTurnsKey, &R::turns);
+  return description;
+}
 
 Result<std::optional<Json>> read_thread_row(sqlite::Connection& connection, std::string_view thread_id) {
   auto statement = connection.prepare_kept(kThreadQuery);

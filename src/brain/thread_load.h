@@ -12,13 +12,33 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "brain/history_store.h"
+#include "records/description.h"
 #include "sqlite/sqlite.h"
 #include "support/json.h"
 #include "support/result.h"
 
 namespace quorvex::brain {
+
+// A thread as the loads below give it to the window, described for the page's types: the row's fields
+// (read_thread_row) and its turns, each a turn object of its own shape.
+struct StoredThreadView {
+  std::string id;
+  std::string title;
+  std::string summary;
+  std::optional<Json> tags;  // a list ([] when the row has none)
+  std::string status;
+  std::optional<std::string> model;  // written as null when the row has none
+  std::optional<Json> active_plan;
+  std::optional<Json> ledger;  // a list ([] when the row has none)
+  std::optional<Json> metadata;
+  std::optional<std::string> created_at;
+  std::optional<std::string> updated_at;
+  std::vector<Json> turns;
+};
+const records::RecordDescription<StoredThreadView>& describe(records::Tag<StoredThreadView>);
 
 // The thread object without `turns`; nothing when no row has that id. The id
 // is used unchanged.

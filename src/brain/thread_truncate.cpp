@@ -14,6 +14,7 @@
 #include "brain/store_helpers.h"
 #include "brain/thread_load.h"
 #include "brain/thread_writer.h"
+#include "records/codec.h"
 #include "support/text.h"
 #include "support/time.h"
 
@@ -238,6 +239,16 @@ Result<Json> reload_truncated(HistoryStore& store, const std::string& thread_id)
 }
 
 }  // namespace
+
+const records::RecordDescription<TruncatedAfter>& describe(records::Tag<TruncatedAfter>) {
+  using R = TruncatedAfter;
+  static const auto description = records::RecordDescription<R>("TruncatedAfter")
+                                      .required("thread", &R::thread)
+                                      .required("feed", &R::feed)
+                                      .optional("rewoundMessage", &R::rewound_message)
+                                      .required("found", &R::found);
+  return description;
+}
 
 Result<Json> truncate_thread(HistoryStore& store,
                              const records::stored::TruncateThreadArgs& args) {

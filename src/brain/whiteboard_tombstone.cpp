@@ -9,6 +9,7 @@
 #include "brain/history_store.h"
 #include "brain/conversation_feed.h"
 #include "brain/store_helpers.h"
+#include "records/codec.h"
 #include "brain/thread_load.h"
 #include "brain/thread_meta_update.h"
 #include "sqlite/sqlite.h"
@@ -79,6 +80,14 @@ Status tombstone_in_store(HistoryStore& store, const std::string& turn_id,
 }
 
 }  // namespace
+
+const records::RecordDescription<WhiteboardTombstoned>& describe(records::Tag<WhiteboardTombstoned>) {
+  using R = WhiteboardTombstoned;
+  static const auto description = records::RecordDescription<R>("WhiteboardTombstoned")
+                                      .required("feed", &R::feed)
+                                      .required("thread", &R::thread);
+  return description;
+}
 
 Result<Json> update_whiteboard_raw_event_metadata(HistoryStore& store,
                                                   const records::stored::TombstoneWhiteboardArgs& args) {

@@ -3,6 +3,7 @@
 #include "brain/workspace_meta_writes.h"
 #include "lanes/lane_reads.h"
 #include "paths/brain_paths.h"
+#include "records/codec.h"
 #include "support/text.h"
 
 namespace quorvex::lanes {
@@ -17,6 +18,43 @@ void emit_desk_chat_changed(ChatLaneHost& host, brain::HistoryStores& stores, co
   }
   host.emit(kDeskChangedEvent, Json{{"deskChatId", chat_id}, {"folder", folder}});
   emit_window_view_changed(host, label);
+}
+
+const records::RecordDescription<WindowViewChange>& describe(records::Tag<WindowViewChange>) {
+  using R = WindowViewChange;
+  static const auto description = records::RecordDescription<R>("WindowViewChange")
+                                      .required("layout", &R::layout)
+                                      .offered_enum({"classic", "columns"})
+                                      .required("columns", &R::columns)
+                                      .optional("deskChatId", &R::desk_chat_id)
+                                      .required("seatedSide", &R::seated_side);
+  return description;
+}
+
+const records::RecordDescription<DeskChatChange>& describe(records::Tag<DeskChatChange>) {
+  using R = DeskChatChange;
+  static const auto description = records::RecordDescription<R>("DeskChatChange")
+                                      .required("deskChatId", &R::desk_chat_id)
+                                      .required("folder", &R::folder);
+  return description;
+}
+
+const records::RecordDescription<OpenLanesChange>& describe(records::Tag<OpenLanesChange>) {
+  using R = OpenLanesChange;
+  static const auto description = records::RecordDescription<R>("OpenLanesChange")
+                                      .required("windowLabel", &R::window_label)
+                                      .required("chatId", &R::chat_id)
+                                      .required("seated", &R::seated)
+                                      .required("seatedSide", &R::seated_side);
+  return description;
+}
+
+const records::RecordDescription<BindingChange>& describe(records::Tag<BindingChange>) {
+  using R = BindingChange;
+  static const auto description = records::RecordDescription<R>("BindingChange")
+                                      .required("chatId", &R::chat_id)
+                                      .required("folder", &R::folder);
+  return description;
 }
 
 void emit_window_view_changed(ChatLaneHost& host, const std::string& label) {

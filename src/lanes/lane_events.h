@@ -2,11 +2,14 @@
 // The chat-lane events every window hears after a lane change, and the
 // re-announcement of a window's desk. A failed emit is dropped.
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "brain/history_stores.h"
 #include "lanes/chat_lane_host.h"
 #include "ports/windows.h"
+#include "records/description.h"
 
 namespace quorvex::lanes {
 
@@ -21,6 +24,32 @@ void emit_desk_chat_changed(ChatLaneHost& host, brain::HistoryStores& stores, co
                             const std::string& chat_id, const std::string& folder);
 // {"layout","columns","deskChatId" (null without desk),"seatedSide"} of the window.
 void emit_window_view_changed(ChatLaneHost& host, const std::string& label);
+
+// The payloads of the four events as the emitters above write them, described for the page's types.
+struct WindowViewChange {
+  std::string layout;  // "classic" or "columns"
+  std::vector<std::string> columns;
+  std::optional<std::string> desk_chat_id;  // null without a desk
+  std::vector<std::string> seated_side;
+};
+const records::RecordDescription<WindowViewChange>& describe(records::Tag<WindowViewChange>);
+struct DeskChatChange {
+  std::string desk_chat_id;
+  std::string folder;
+};
+const records::RecordDescription<DeskChatChange>& describe(records::Tag<DeskChatChange>);
+struct OpenLanesChange {
+  std::string window_label;
+  std::string chat_id;
+  bool seated = false;
+  std::vector<std::string> seated_side;
+};
+const records::RecordDescription<OpenLanesChange>& describe(records::Tag<OpenLanesChange>);
+struct BindingChange {
+  std::string chat_id;
+  std::string folder;
+};
+const records::RecordDescription<BindingChange>& describe(records::Tag<BindingChange>);
 // {"windowLabel","chatId","seated","seatedSide"}.
 void emit_open_lanes_changed(ChatLaneHost& host, const std::string& label, const std::string& chat_id,
                              bool seated);

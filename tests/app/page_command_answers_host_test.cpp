@@ -3,6 +3,8 @@
 // name. A row that names the wrong answer, or a handler that strays from its row, fails here.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,9 +14,15 @@
 #include <string>
 #include <string_view>
 
+#include "brain/turn_upsert.h"
 #include "commands/command_table.h"
+#include "lanes/lane_events.h"
+#include "orchestrator/table/job_reports.h"
+#include "paths/brain_paths.h"
+#include "records/json_schema.h"
 #include "support/json.h"
 #include "system/stub_program.h"
+#include "testing/brain_store_fixture.h"
 #include "testing/host_test.h"
 #include "testing/roduzazed_job_fixture.h"
 #include "testing/local_llm_provider.h"
@@ -24,6 +32,27 @@ namespace quorvex::app {
 namespace {
 
 using testing::answer_value;
+
+// A turn as a finished chat turn stores it: the user's message and the reply, and for "t1" a whiteboard drawn.
+Json stored_turn(const std::string& id) {
+  Json events = Json::array({Json{{"id", id + "-reply"}, {"type", "message"}, {"role", "assistant"}, {"content", "ok"}}});
+  if (id == "t1") {
+    events.push_back(Json{{"id", "wb-1"}, {"type", "tool_result"}, {"name", "explain_with_whiteboard"},
+                          {"toolCallId", "call-wb"}, {"content", "drawn"}});
+  }
+  return Json{{"id", id},
+              {"userMessage", {{"id", id + "-user"}, {"role", "user"}, {"content", "Say " + id}}},
+              {"rawEvents", std::move(events)}};
+}
+
+// Every text of `value` that names a thread the calls made ("created", "forked") given as its id.
+void name_threads(Json& value, const std::map<std::string, std::string>& threads) {
+  if (value.is_string()) {
+    if (const auto named = threads.find(value.get<std::string>()); named != threads.end()) value = named->second;
+  } else if (value.is_structured()) {
+    for (Json& member : value) name_threads(member, threads);
+  }
+}
 
 // Whether the value has the schema's shape, as the page's reader takes it in, and no member the schema does
 // not name where it closes its properties; `path` tells where the first misfit is.
@@ -270,6 +299,56 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
       {"vantor_pump_cli_wrapper", Json{{"sessionId", "cli"}}},
       {"vantor_read_cli_wrapper", Json{{"sessionId", "cli"}}},
       {"vantor_stop_cli_wrapper", Json{{"sessionId", "cli"}}},
+      // The folder's chats in its brain store: one made ("created"; its turns then stored as finished turns
+      // store them, a message queued behind them), listed, loaded with its feed and of a chat never made, its
+      // whiteboard marked removed, rewound, a message deleted, forked ("forked", then kept as a Roduzazed job's
+      // coding thread), archived and brought back, the tab map and the workspace record saved and listed, cut
+      // back to nothing, a job's units archived and the chats deleted.
+      {"vantor_desktop_brain_create_thread", Json{{"args", {{"folder", ""}, {"title", "Plan"}}}}},
+      {"vantor_desktop_brain_load_index", Json::object()},
+      {"vantor_desktop_brain_load_thread", Json{{"threadId", "created"}}},
+      {"vantor_desktop_brain_load_thread", Json{{"threadId", "chat-none"}}},
+      {"vantor_desktop_brain_load_feed", Json{{"threadId", "created"}}},
+      {"vantor_desktop_brain_tombstone_whiteboard",
+       Json{{"args", {{"threadId", "created"}, {"turnId", "t1"}, {"toolCallId", "call-wb"}}}}},
+      {"vantor_desktop_brain_truncate_after",
+       Json{{"args", {{"threadId", "created"}, {"messageId", "t3-user"}, {"mode", "rewind"}}}}},
+      {"vantor_desktop_brain_truncate_after",
+       Json{{"args", {{"threadId", "created"}, {"messageId", "t2-user"}, {"mode", "delete"}}}}},
+      {"vantor_desktop_brain_create_thread", Json{{"args", {{"folder", ""}, {"forkFromThreadId", "created"}}}}},
+      {"vantor_desktop_brain_archive_thread", Json{{"threadId", "created"}, {"updatedAt", "2027-01-01T00:00:00Z"}}},
+      {"vantor_desktop_brain_unarchive_thread", Json{{"threadId", "created"}, {"updatedAt", "2027-01-01T00:00:01Z"}}},
+      {"vantor_desktop_brain_save_thread_map", Json{{"tabThreadMap", {{"__workspace__", "created"}}}}},
+      {"vantor_desktop_brain_save_workspace_meta", Json{{"project", {{"id", "p-1"}, {"name", "ws"}}}}},
+      {"vantor_desktop_brain_load_index", Json::object()},
+      {"vantor_desktop_brain_truncate_thread", Json{{"args", {{"threadId", "created"}, {"turns", Json::array()}}}}},
+      {"vantor_desktop_brain_archive_roduzazed_units",
+       Json{{"args", {{"units", Json::array({Json{{"threadId", "forked"}, {"jobId", "job-kept"}, {"threadIdB", ""}}})},
+                      {"updatedAt", "2027-01-01T00:00:02Z"}}}}},
+      {"vantor_desktop_brain_delete_threads", Json{{"args", {{"threadIds", Json::array({"created", "forked"})}}}}},
+      // The folder's mutation ledger: none yet, a change the window made (with a made folder, its mode and block)
+      // and one the agent made in a turn recorded, the latest read over the folder and of one file, the changes
+      // listed, the latest rolled back, and read again ("folder" names the test's folder).
+      {"vantor_get_latest_workspace_mutation", Json{{"folder", "folder"}}},
+      {"vantor_record_workspace_mutation",
+       Json{{"folder", "folder"},
+            {"args", {{"mutation", {{"id", "m-window"}, {"toolName", "workspace_ui"},
+                                    {"files", Json::array({Json{{"path", "drafts/plan.md"}, {"operation", "add"},
+                                                                {"beforeContent", ""}, {"afterContent", "# Plan\n"},
+                                                                {"createdFolders", Json::array({"drafts"})},
+                                                                {"mode", "replace"}, {"blockId", "b-1"}}})}}}}}}},
+      {"vantor_record_workspace_mutation",
+       Json{{"folder", "folder"},
+            {"args", {{"mutation", {{"id", "m-agent"}, {"threadId", "chat-a"}, {"turnId", "turn-1"}, {"toolCallId", "call-1"},
+                                    {"toolName", "workspace_edit_file"}, {"summary", {{"files", 1}}},
+                                    {"files", Json::array({Json{{"path", "notes.md"}, {"operation", "modify"},
+                                                                {"beforeContent", "# Notes\n"}, {"afterContent", "# Notes\nMore.\n"}}})}}}}}}},
+      {"vantor_get_latest_workspace_mutation", Json{{"folder", "folder"}}},
+      {"vantor_get_latest_workspace_mutation", Json{{"folder", "folder"}, {"path", "drafts/plan.md"}}},
+      {"vantor_list_workspace_mutations", Json{{"folder", "folder"}}},
+      {"vantor_mark_workspace_mutation_rolled_back",
+       Json{{"folder", "folder"}, {"args", {{"mutationId", "m-agent"}, {"rollbackMutationId", "m-undo"}}}}},
+      {"vantor_list_workspace_mutations", Json{{"folder", "folder"}, {"since", "2000-01-01T00:00:00Z"}}},
       // The Roduzazed's job controls, of a job that never ran.
       {"vantor_roduzazed_pause_job", Json{{"request", {{"jobId", "job-none"}}}}},
       {"vantor_roduzazed_cancel_job", Json{{"request", {{"jobId", "job-none"}}}}},
@@ -278,6 +357,7 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
   std::string stashed;  // the id of the first snippet stashed
   std::map<std::string, std::string> sessions;  // the session ids the calls name, by the name they give them
   std::string column;  // the first column of the last view answered in split view
+  std::map<std::string, std::string> threads;  // the brain threads the calls made, by the name they give them
   for (const auto& call : calls) {
     SCOPED_TRACE(call.name);
     Json args = call.args;
@@ -288,9 +368,14 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
       args["request"]["folder"] = named.empty() ? folder_ : project_folder(named);
     }
     if (args.contains("request") && args["request"].contains("projectFolder")) args["request"]["projectFolder"] = folder_;
+    if (args.contains("args") && args["args"].contains("folder")) args["args"]["folder"] = folder_;
+    if (args.value("folder", "") == "folder") args["folder"] = folder_;
     if (args.contains("request") && args["request"].contains("workspaceRoot")) args["request"]["workspaceRoot"] = folder_;
     if (args.contains("workspaceRootPath")) args["workspaceRootPath"] = folder_;
-    if (args.contains("path")) args["path"] = (std::filesystem::path(folder_) / args["path"].get<std::string>()).string();
+    // The ledger names a file by its path in the folder.
+    if (args.contains("path") && std::string_view(call.name) != "vantor_get_latest_workspace_mutation") {
+      args["path"] = (std::filesystem::path(folder_) / args["path"].get<std::string>()).string();
+    }
     if (call.dialog) {
       const std::string named = call.dialog->is_string() ? call.dialog->get<std::string>() : std::string();
       host().queue_dialog_answer(call.dialog->is_null()
@@ -302,6 +387,7 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
     if (args.contains("request") && args["request"].value("chatId", "") == "column") args["request"]["chatId"] = column;
     if (args.contains("config") && args["config"].is_object()) args["config"]["brokerUrl"] = broker_.cli_url();
     if (args.value("endpoint", "") == "provider") args["endpoint"] = provider_.chat_url();
+    name_threads(args, threads);
     if (args.contains("sessionId") && sessions.contains(args["sessionId"].get<std::string>())) {
       args["sessionId"] = sessions[args["sessionId"].get<std::string>()];
     }
@@ -320,14 +406,51 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
       sessions[call.args["command"] == "cat" ? "terminal" : "short"] = answer.value("sessionId", "");
     }
     if (answer.is_object() && answer.contains("columns") && !answer["columns"].empty()) column = answer["columns"][0];
+    if (std::string_view(call.name) == "vantor_desktop_brain_create_thread" && answer.contains("id")) {
+      const std::string id = answer["id"].get<std::string>();
+      if (threads.empty()) {
+        threads["created"] = id;
+        auto store = paths::workspace_history_db_path_for_root(host().app_paths(), folder_);
+        ASSERT_TRUE(store.ok()) << store.error();
+        for (const char* turn : {"t1", "t2", "t3"}) {
+          ASSERT_TRUE(brain::upsert_brain_turn(*testing::open_history_store(*store), id, stored_turn(turn)).ok());
+        }
+        answer_value(host().call("vantor_desktop_brain_update_thread_meta",
+                                 Json{{"args", {{"thread", {{"id", id}, {"metadata", {{"queuedSends", Json::array({Json{{"key", "q-1"}, {"text", "Next"}}})}}}}}}}}));
+      } else {
+        threads["forked"] = id;
+        answer_value(host().call("vantor_desktop_brain_update_thread_meta",
+                                 Json{{"args", {{"thread", {{"id", id}, {"metadata", {{"roduzazedJobId", "job-kept"}, {"roduzazedRun", {{"id", "job-kept"}, {"status", "paused"}}}}}}}}}}));
+      }
+    }
     if (answer.is_null() && command->answer.or_null) continue;
     std::string path;
     EXPECT_TRUE(fits(answer, command->answer.schema(), path))
         << call.name << " answered " << answer.dump() << " against " << command->answer.schema().dump() << " at " << path;
   }
-  // Every row that names its answer is held to it here.
+  // The lane events the walk had the core send, each of the shape of the page's record of it.
+  const std::pair<const char*, Json> lane_events[] = {
+      {lanes::kWindowViewChangedEvent, records::json_schema(describe(records::Tag<lanes::WindowViewChange>{}))},
+      {lanes::kDeskChangedEvent, records::json_schema(describe(records::Tag<lanes::DeskChatChange>{}))},
+      {lanes::kOpenLanesChangedEvent, records::json_schema(describe(records::Tag<lanes::OpenLanesChange>{}))},
+      {lanes::kBindingChangedEvent, records::json_schema(describe(records::Tag<lanes::BindingChange>{}))},
+  };
+  for (const auto& [name, schema] : lane_events) {
+    std::size_t heard = 0;
+    for (const Json& line : host().events()) {
+      if (line.value("event", "") != name) continue;
+      ++heard;
+      std::string path;
+      EXPECT_TRUE(fits(line["payload"], schema, path)) << name << " " << line["payload"].dump() << " at " << path;
+    }
+    EXPECT_GT(heard, 0u) << name;
+  }
+  // Every row that names its answer is held to it here, or by a job that runs below.
+  const std::set<std::string> held_by_a_job = {"vantor_roduzazed_start", "vantor_roduzazed_resume_job"};
   for (const commands::CommandDefinition& command : commands::listed_commands()) {
-    if (command.answer.schema != nullptr) EXPECT_TRUE(called.contains(std::string(command.name))) << command.name << " is not called";
+    if (command.answer.schema != nullptr && !held_by_a_job.contains(std::string(command.name))) {
+      EXPECT_TRUE(called.contains(std::string(command.name))) << command.name << " is not called";
+    }
   }
 }
 
@@ -367,6 +490,45 @@ TEST_F(PageRoduzazedTable, TheSnapshotAndEveryChangeHaveTheTablesShape) {
   ASSERT_TRUE(wakes.contains("wakes") && !wakes["wakes"].empty()) << wakes.dump();
   path.clear();
   EXPECT_TRUE(fits(wakes, wakes_command->answer.schema(), path)) << wakes.dump() << " at " << path;
+}
+
+// A job paused and resumed as the window does it, that then runs to its end: the start and resume answers have
+// the shape their rows name, and every "vantor://roduzazed-paused" and "vantor://roduzazed-finished" payload
+// the shape of the page's record of a job's report.
+TEST_F(PageRoduzazedTable, TheStartResumeAndReportsOfAPausedJobHaveTheirShapes) {
+  const auto wakes = std::make_shared<std::atomic<int>>(0);
+  scripts_.choose(testing::CallRole::driver, [wakes](const testing::ProviderRequest&) {
+    return ++*wakes < 3 ? testing::hand_off_reply({"src/app.ts"}, {}, "Add a comment line.")
+                        : testing::delivered_reply("The comments are in.");
+  });
+  scripts_.choose(testing::CallRole::coding, [](const testing::ProviderRequest&) {
+    return testing::ReplyScript().text("Adding it.").pause(std::chrono::milliseconds(30)).text(" Done.").finish("stop").done();
+  });
+  const commands::CommandDefinition* start = listed("vantor_roduzazed_start");
+  const commands::CommandDefinition* resume_row = listed("vantor_roduzazed_resume_job");
+  ASSERT_TRUE(start != nullptr && resume_row != nullptr);
+  ASSERT_TRUE(start->answer.schema != nullptr && resume_row->answer.schema != nullptr);
+
+  const testing::StartedJob job = start_job("Add comment lines.");
+  ASSERT_FALSE(job.id.empty());
+  std::string path;
+  EXPECT_TRUE(fits(job.answer, start->answer.schema(), path)) << job.answer.dump() << " at " << path;
+  ASSERT_EQ(answer_value(pause(job.id)), 1);
+  const Json resumed = answer_value(resume(job.id));
+  EXPECT_EQ(resumed.value("jobId", ""), job.id);
+  path.clear();
+  EXPECT_TRUE(fits(resumed, resume_row->answer.schema(), path)) << resumed.dump() << " at " << path;
+  EXPECT_EQ(wait_finished(job.id)["status"], "done");
+
+  const Json report = records::json_schema(describe(records::Tag<orchestrator::table::OrchestratorJobReport>{}));
+  for (const char* name : {"vantor://roduzazed-paused", "vantor://roduzazed-finished"}) {
+    const std::vector<Json> heard = events_named(name);
+    EXPECT_FALSE(heard.empty()) << name;
+    for (const Json& event : heard) {
+      path.clear();
+      EXPECT_TRUE(fits(event.at("payload"), report, path)) << name << " " << event.at("payload").dump() << " at " << path;
+    }
+  }
 }
 
 }  // namespace

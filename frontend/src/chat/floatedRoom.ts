@@ -3,6 +3,7 @@
 // core's "side chat opened" event read into plain values.
 import type { RoomsState } from './roomsState';
 import type { FloatExisting } from './sideChatRooms';
+import { readOpenLanesChange } from '../core/pageRecords.generated';
 
 /** The rooms' state with the chat's folder and, for a Roduzazed room, its job. */
 export function withFloatedChat(s: RoomsState, id: string, folder: string, input: FloatExisting): RoomsState {
@@ -54,10 +55,7 @@ export interface OpenLanesChanged {
 
 /** The core's "open lanes changed" event read into plain values; null when it carries no list. */
 export function readOpenLanesChanged(payloadValue: unknown): OpenLanesChanged | null {
-  const payload = (payloadValue ?? {}) as Record<string, unknown>;
-  if (typeof payload !== 'object' || !Array.isArray(payload.seatedSide)) return null;
-  if (!payload.seatedSide.every((id) => typeof id === 'string')) return null;
-  const windowLabel = typeof payload.windowLabel === 'string' ? payload.windowLabel.trim() : '';
-  const seatedSide = (payload.seatedSide as string[]).map((id) => id.trim()).filter((id) => id !== '');
-  return { windowLabel, seatedSide };
+  const payload = readOpenLanesChange(payloadValue);
+  if (!payload) return null;
+  return { windowLabel: payload.windowLabel.trim(), seatedSide: payload.seatedSide.map((id) => id.trim()).filter((id) => id !== '') };
 }

@@ -10,6 +10,7 @@ import { windowViewStore } from '../lanes/windowView';
 import { workspaceRoot } from './roomSources';
 import type { RoomsState } from './roomsState';
 import type { FloatExisting } from './sideChatRooms';
+import type { BindingChange } from '../core/pageRecords.generated';
 
 export interface RoomsEventHandlers {
   applyOpenLanesChanged(payload: unknown): void;
@@ -28,7 +29,7 @@ export function useRoomsCoreEvents(on: boolean, stateRef: MutableRefObject<Rooms
     const stops = [
       subscribeCore('global', 'vantor://open-lanes-changed', (event) => applyOpenLanesChanged(event.payload)),
       subscribeCore('window', 'vantor://side-chat-opened', (event) => handleSideChatOpened(event.payload)),
-      subscribeCore<Record<string, unknown>>('global', 'vantor://chat-lane-binding-changed', (event) => {
+      subscribeCore<Partial<BindingChange>>('global', 'vantor://chat-lane-binding-changed', (event) => {
         const id = String(event.payload?.chatId ?? '').trim();
         if (!id || !stateRef.current.openRoomIds.includes(id)) return;
         const folder = typeof event.payload?.folder === 'string' ? event.payload.folder.trim() : '';

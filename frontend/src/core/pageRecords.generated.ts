@@ -221,6 +221,78 @@ export const RoduzazedJobTableSchema = {"additionalProperties":false,"properties
 export const readRoduzazedJobTable = (value: unknown): RoduzazedJobTable | null =>
   readRecord<RoduzazedJobTable>(value, RoduzazedJobTableSchema, 'RoduzazedJobTable');
 
+/** The payload of a "vantor://roduzazed-paused" or "vantor://roduzazed-finished" event: how a job paused or ended. */
+export interface RoduzazedJobReport {
+  readonly kind: string;
+  readonly jobId: string;
+  readonly status: string;
+  readonly summary: string;
+  readonly outcomeIntent: string;
+  readonly projectFolder: string;
+  readonly blocker?: string | null;
+  readonly threadId?: string | null;
+  readonly windowLabel?: string | null;
+  readonly rounds: number;
+  readonly wakes: readonly { readonly actor: string; readonly atMs: number; readonly codingThreadId?: string | null; readonly decisionAction?: string | null; readonly elapsedMs: number; readonly error?: string | null; readonly jobId: string; readonly messages: readonly unknown[]; readonly model: string; readonly rawStructuredContent?: string | null; readonly reasoning: string; readonly result: string; readonly resultSummary: string; readonly structuredOutput?: unknown | null; readonly toolCalls?: readonly unknown[] | null; readonly turnId?: string | null; readonly usage: { readonly cachedTokens?: number | null; readonly completionTokens: number; readonly cost?: number | null; readonly promptTokens: number; readonly totalTokens: number; }; readonly wakeId: string; }[];
+  readonly usage: { readonly cachedTokens: number; readonly completionTokens: number; readonly cost: number; readonly promptTokens: number; readonly totalTokens: number; readonly wakeCount: number; };
+  readonly pauseReason?: string | null;
+  readonly hasSeal: boolean;
+  readonly diskPulse?: { readonly addedLines: number; readonly created: number; readonly deleted: number; readonly edited: number; readonly files: number; readonly hasActivity: boolean; readonly removedLines: number; } | null;
+}
+
+export const RoduzazedJobReportSchema = {"additionalProperties":false,"properties":{"blocker":{"type":"string"},"diskPulse":{"additionalProperties":false,"properties":{"addedLines":{"type":"integer"},"created":{"type":"integer"},"deleted":{"type":"integer"},"edited":{"type":"integer"},"files":{"type":"integer"},"hasActivity":{"type":"boolean"},"removedLines":{"type":"integer"}},"required":["created","edited","deleted","files","addedLines","removedLines","hasActivity"],"type":"object"},"hasSeal":{"type":"boolean"},"jobId":{"type":"string"},"kind":{"enum":["codingRoduzazedPaused","codingRoduzazedFinished"],"type":"string"},"outcomeIntent":{"type":"string"},"pauseReason":{"type":"string"},"projectFolder":{"type":"string"},"rounds":{"type":"integer"},"source":{"enum":["vantor_roduzazed"],"type":"string"},"status":{"type":"string"},"summary":{"type":"string"},"threadId":{"type":"string"},"usage":{"additionalProperties":false,"properties":{"cachedTokens":{"type":"integer"},"completionTokens":{"type":"integer"},"cost":{"type":"number"},"promptTokens":{"type":"integer"},"totalTokens":{"type":"integer"},"wakeCount":{"type":"integer"}},"required":["promptTokens","completionTokens","totalTokens","cachedTokens","wakeCount","cost"],"type":"object"},"wakes":{"items":{"additionalProperties":false,"properties":{"actor":{"type":"string"},"atMs":{"type":"integer"},"codingThreadId":{"type":"string"},"decisionAction":{"type":"string"},"elapsedMs":{"type":"integer"},"error":{"type":"string"},"jobId":{"type":"string"},"messages":{"items":{},"type":"array"},"model":{"type":"string"},"rawStructuredContent":{"type":"string"},"reasoning":{"type":"string"},"result":{"type":"string"},"resultSummary":{"type":"string"},"structuredOutput":{},"toolCalls":{"items":{},"type":"array"},"turnId":{"type":"string"},"usage":{"additionalProperties":false,"properties":{"cachedTokens":{"type":"integer"},"completionTokens":{"type":"integer"},"cost":{"type":"number"},"promptTokens":{"type":"integer"},"totalTokens":{"type":"integer"}},"required":["promptTokens","completionTokens","totalTokens"],"type":"object"},"wakeId":{"type":"string"}},"required":["wakeId","jobId","atMs","actor","model","usage","messages","resultSummary","reasoning","result","elapsedMs"],"type":"object"},"type":"array"},"windowLabel":{"type":"string"}},"required":["kind","jobId","status","summary","source","outcomeIntent","projectFolder","rounds","wakes","usage","hasSeal"],"type":"object"} as const;
+
+export const readRoduzazedJobReport = (value: unknown): RoduzazedJobReport | null =>
+  readRecord<RoduzazedJobReport>(value, RoduzazedJobReportSchema, 'RoduzazedJobReport');
+
+/** The payload of a "vantor://window-view-changed" event: a window's lanes as they now are. */
+export interface WindowViewChange {
+  readonly layout: string;
+  readonly columns: readonly string[];
+  readonly deskChatId?: string | null;
+  readonly seatedSide: readonly string[];
+}
+
+export const WindowViewChangeSchema = {"additionalProperties":false,"properties":{"columns":{"items":{"type":"string"},"type":"array"},"deskChatId":{"type":"string"},"layout":{"enum":["classic","columns"],"type":"string"},"seatedSide":{"items":{"type":"string"},"type":"array"}},"required":["layout","columns","seatedSide"],"type":"object"} as const;
+
+export const readWindowViewChange = (value: unknown): WindowViewChange | null =>
+  readRecord<WindowViewChange>(value, WindowViewChangeSchema, 'WindowViewChange');
+
+/** The payload of a "vantor://chat-lane-desk-changed" event: a window's desk chat and its folder. */
+export interface DeskChatChange {
+  readonly deskChatId: string;
+  readonly folder: string;
+}
+
+export const DeskChatChangeSchema = {"additionalProperties":false,"properties":{"deskChatId":{"type":"string"},"folder":{"type":"string"}},"required":["deskChatId","folder"],"type":"object"} as const;
+
+export const readDeskChatChange = (value: unknown): DeskChatChange | null =>
+  readRecord<DeskChatChange>(value, DeskChatChangeSchema, 'DeskChatChange');
+
+/** The payload of a "vantor://open-lanes-changed" event: a side chat seated or unseated in a window. */
+export interface OpenLanesChange {
+  readonly windowLabel: string;
+  readonly chatId: string;
+  readonly seated: boolean;
+  readonly seatedSide: readonly string[];
+}
+
+export const OpenLanesChangeSchema = {"additionalProperties":false,"properties":{"chatId":{"type":"string"},"seated":{"type":"boolean"},"seatedSide":{"items":{"type":"string"},"type":"array"},"windowLabel":{"type":"string"}},"required":["windowLabel","chatId","seated","seatedSide"],"type":"object"} as const;
+
+export const readOpenLanesChange = (value: unknown): OpenLanesChange | null =>
+  readRecord<OpenLanesChange>(value, OpenLanesChangeSchema, 'OpenLanesChange');
+
+/** The payload of a "vantor://chat-lane-binding-changed" event: the folder a chat is bound to now. */
+export interface BindingChange {
+  readonly chatId: string;
+  readonly folder: string;
+}
+
+export const BindingChangeSchema = {"additionalProperties":false,"properties":{"chatId":{"type":"string"},"folder":{"type":"string"}},"required":["chatId","folder"],"type":"object"} as const;
+
+export const readBindingChange = (value: unknown): BindingChange | null =>
+  readRecord<BindingChange>(value, BindingChangeSchema, 'BindingChange');
+
 /** What each command reads: its arguments, as the core reads them. */
 export interface PageCommandArgs {
   readonly vantor_chat_lane_unseat_side: {
@@ -797,32 +869,32 @@ export interface PageCommandAnswers {
   readonly vantor_provider_key_store: null;
   readonly vantor_openrouter_key_check: unknown;
   readonly vantor_host_chat_turn_start: unknown;
-  readonly vantor_roduzazed_start: unknown;
-  readonly vantor_roduzazed_resume_job: unknown;
+  readonly vantor_roduzazed_start: { readonly jobId: string; readonly kind: 'codingRoduzazedStarted'; readonly source: 'vantor_roduzazed'; readonly status: 'running'; readonly threadId: string; readonly threadIdB: string; };
+  readonly vantor_roduzazed_resume_job: { readonly jobId: string; readonly kind: 'codingRoduzazedStarted'; readonly source: 'vantor_roduzazed'; readonly status: 'running'; readonly threadId: string; readonly threadIdB: string; };
   readonly vantor_roduzazed_pause_job: number;
   readonly vantor_roduzazed_cancel_job: number;
   readonly vantor_roduzazed_cancel: number;
   readonly vantor_roduzazed_lite_start: unknown;
   readonly vantor_roduzazed_lite_interject: unknown;
   readonly vantor_native_audio_stop_recording: unknown;
-  readonly vantor_desktop_brain_load_index: unknown;
-  readonly vantor_desktop_brain_load_thread: unknown;
-  readonly vantor_desktop_brain_load_feed: unknown;
+  readonly vantor_desktop_brain_load_index: { readonly project?: unknown | null; readonly roduzazedThreads: readonly { readonly createdAt?: string | null; readonly id: string; readonly model?: string | null; readonly queuedSends?: readonly unknown[] | null; readonly roduzazedJobId?: string | null; readonly roduzazedRun?: unknown | null; readonly status: string; readonly summary: string; readonly title: string; readonly turnCount: number; readonly updatedAt?: string | null; }[]; readonly tabThreadMap: Readonly<Record<string, unknown>>; readonly threads: readonly { readonly createdAt?: string | null; readonly id: string; readonly model?: string | null; readonly queuedSends?: readonly unknown[] | null; readonly roduzazedJobId?: string | null; readonly roduzazedRun?: unknown | null; readonly status: string; readonly summary: string; readonly title: string; readonly turnCount: number; readonly updatedAt?: string | null; }[]; };
+  readonly vantor_desktop_brain_load_thread: { readonly activePlan?: unknown | null; readonly createdAt?: string | null; readonly id: string; readonly ledger?: unknown | null; readonly metadata?: unknown | null; readonly model?: string | null; readonly status: string; readonly summary: string; readonly tags?: unknown | null; readonly title: string; readonly turns: readonly unknown[]; readonly updatedAt?: string | null; } | null;
+  readonly vantor_desktop_brain_load_feed: readonly unknown[];
   readonly vantor_desktop_brain_update_thread_meta: unknown;
-  readonly vantor_desktop_brain_tombstone_whiteboard: unknown;
-  readonly vantor_desktop_brain_create_thread: unknown;
-  readonly vantor_desktop_brain_save_thread_map: unknown;
-  readonly vantor_desktop_brain_save_workspace_meta: unknown;
-  readonly vantor_desktop_brain_delete_threads: unknown;
-  readonly vantor_desktop_brain_truncate_thread: unknown;
-  readonly vantor_desktop_brain_truncate_after: unknown;
-  readonly vantor_desktop_brain_archive_thread: unknown;
-  readonly vantor_desktop_brain_unarchive_thread: unknown;
-  readonly vantor_desktop_brain_archive_roduzazed_units: unknown;
-  readonly vantor_record_workspace_mutation: unknown;
-  readonly vantor_get_latest_workspace_mutation: unknown;
-  readonly vantor_list_workspace_mutations: unknown;
-  readonly vantor_mark_workspace_mutation_rolled_back: unknown;
+  readonly vantor_desktop_brain_tombstone_whiteboard: { readonly feed: readonly unknown[]; readonly thread: { readonly activePlan?: unknown | null; readonly createdAt?: string | null; readonly id: string; readonly ledger?: unknown | null; readonly metadata?: unknown | null; readonly model?: string | null; readonly status: string; readonly summary: string; readonly tags?: unknown | null; readonly title: string; readonly turns: readonly unknown[]; readonly updatedAt?: string | null; }; };
+  readonly vantor_desktop_brain_create_thread: { readonly activePlan?: unknown | null; readonly createdAt?: string | null; readonly id: string; readonly ledger?: unknown | null; readonly metadata?: unknown | null; readonly model?: string | null; readonly status: string; readonly summary: string; readonly tags?: unknown | null; readonly title: string; readonly turns: readonly unknown[]; readonly updatedAt?: string | null; };
+  readonly vantor_desktop_brain_save_thread_map: null;
+  readonly vantor_desktop_brain_save_workspace_meta: null;
+  readonly vantor_desktop_brain_delete_threads: readonly string[];
+  readonly vantor_desktop_brain_truncate_thread: { readonly activePlan?: unknown | null; readonly createdAt?: string | null; readonly id: string; readonly ledger?: unknown | null; readonly metadata?: unknown | null; readonly model?: string | null; readonly status: string; readonly summary: string; readonly tags?: unknown | null; readonly title: string; readonly turns: readonly unknown[]; readonly updatedAt?: string | null; };
+  readonly vantor_desktop_brain_truncate_after: { readonly feed: readonly unknown[]; readonly found: boolean; readonly rewoundMessage?: unknown | null; readonly thread: { readonly activePlan?: unknown | null; readonly createdAt?: string | null; readonly id: string; readonly ledger?: unknown | null; readonly metadata?: unknown | null; readonly model?: string | null; readonly status: string; readonly summary: string; readonly tags?: unknown | null; readonly title: string; readonly turns: readonly unknown[]; readonly updatedAt?: string | null; }; };
+  readonly vantor_desktop_brain_archive_thread: readonly string[];
+  readonly vantor_desktop_brain_unarchive_thread: readonly string[];
+  readonly vantor_desktop_brain_archive_roduzazed_units: readonly string[];
+  readonly vantor_record_workspace_mutation: null;
+  readonly vantor_get_latest_workspace_mutation: { readonly createdAt: string; readonly files: readonly { readonly afterContent: string; readonly afterSha256?: string | null; readonly beforeContent: string; readonly beforeSha256?: string | null; readonly blockId?: string | null; readonly createdFolders: readonly string[]; readonly mode?: string | null; readonly operation: string; readonly path: string; }[]; readonly id: string; readonly status: string; readonly summary?: unknown | null; readonly threadId?: string | null; readonly toolName: string; readonly turnId?: string | null; } | null;
+  readonly vantor_list_workspace_mutations: readonly { readonly createdAt: string; readonly files: readonly { readonly afterContent: string; readonly afterSha256?: string | null; readonly beforeContent: string; readonly beforeSha256?: string | null; readonly blockId?: string | null; readonly createdFolders: readonly string[]; readonly mode?: string | null; readonly operation: string; readonly path: string; }[]; readonly id: string; readonly status: string; readonly summary?: unknown | null; readonly threadId?: string | null; readonly toolName: string; readonly turnId?: string | null; }[];
+  readonly vantor_mark_workspace_mutation_rolled_back: null;
   readonly vantor_mcp_server_tools: unknown;
   readonly vantor_mcp_disconnect: null;
   readonly vantor_mcp_setup_run: unknown;
@@ -938,9 +1010,28 @@ export const PageCommandAnswerSchemas: { readonly [K in PageCommand]?: PageSchem
   vantor_openai_compatible_models: {"items":{"additionalProperties":false,"properties":{"completionPrice":{"type":"number"},"contextLength":{"type":"number"},"label":{"type":"string"},"promptPrice":{"type":"number"},"value":{"type":"string"}},"required":["value","label"],"type":"object"},"type":"array"},
   vantor_provider_keys_read: {"additionalProperties":true,"type":"object"},
   vantor_provider_key_store: {"type":"null"},
+  vantor_roduzazed_start: {"additionalProperties":false,"properties":{"jobId":{"type":"string"},"kind":{"enum":["codingRoduzazedStarted"],"type":"string"},"source":{"enum":["vantor_roduzazed"],"type":"string"},"status":{"enum":["running"],"type":"string"},"threadId":{"type":"string"},"threadIdB":{"type":"string"}},"required":["kind","jobId","status","source","threadId","threadIdB"],"type":"object"},
+  vantor_roduzazed_resume_job: {"additionalProperties":false,"properties":{"jobId":{"type":"string"},"kind":{"enum":["codingRoduzazedStarted"],"type":"string"},"source":{"enum":["vantor_roduzazed"],"type":"string"},"status":{"enum":["running"],"type":"string"},"threadId":{"type":"string"},"threadIdB":{"type":"string"}},"required":["kind","jobId","status","source","threadId","threadIdB"],"type":"object"},
   vantor_roduzazed_pause_job: {"type":"integer"},
   vantor_roduzazed_cancel_job: {"type":"integer"},
   vantor_roduzazed_cancel: {"type":"integer"},
+  vantor_desktop_brain_load_index: {"additionalProperties":false,"properties":{"project":{},"roduzazedThreads":{"items":{"additionalProperties":false,"properties":{"createdAt":{"type":"string"},"id":{"type":"string"},"model":{"type":"string"},"queuedSends":{"items":{},"type":"array"},"roduzazedJobId":{"type":"string"},"roduzazedRun":{},"status":{"type":"string"},"summary":{"type":"string"},"title":{"type":"string"},"turnCount":{"type":"integer"},"updatedAt":{"type":"string"}},"required":["id","title","summary","status","turnCount"],"type":"object"},"type":"array"},"tabThreadMap":{"additionalProperties":true,"type":"object"},"threads":{"items":{"additionalProperties":false,"properties":{"createdAt":{"type":"string"},"id":{"type":"string"},"model":{"type":"string"},"queuedSends":{"items":{},"type":"array"},"roduzazedJobId":{"type":"string"},"roduzazedRun":{},"status":{"type":"string"},"summary":{"type":"string"},"title":{"type":"string"},"turnCount":{"type":"integer"},"updatedAt":{"type":"string"}},"required":["id","title","summary","status","turnCount"],"type":"object"},"type":"array"}},"required":["threads","tabThreadMap","roduzazedThreads"],"type":"object"},
+  vantor_desktop_brain_load_thread: {"additionalProperties":false,"properties":{"activePlan":{},"createdAt":{"type":"string"},"id":{"type":"string"},"ledger":{},"metadata":{},"model":{"type":"string"},"status":{"type":"string"},"summary":{"type":"string"},"tags":{},"title":{"type":"string"},"turns":{"items":{},"type":"array"},"updatedAt":{"type":"string"}},"required":["id","title","summary","status","turns"],"type":"object"},
+  vantor_desktop_brain_load_feed: {"items":{},"type":"array"},
+  vantor_desktop_brain_tombstone_whiteboard: {"additionalProperties":false,"properties":{"feed":{"items":{},"type":"array"},"thread":{"additionalProperties":false,"properties":{"activePlan":{},"createdAt":{"type":"string"},"id":{"type":"string"},"ledger":{},"metadata":{},"model":{"type":"string"},"status":{"type":"string"},"summary":{"type":"string"},"tags":{},"title":{"type":"string"},"turns":{"items":{},"type":"array"},"updatedAt":{"type":"string"}},"required":["id","title","summary","status","turns"],"type":"object"}},"required":["feed","thread"],"type":"object"},
+  vantor_desktop_brain_create_thread: {"additionalProperties":false,"properties":{"activePlan":{},"createdAt":{"type":"string"},"id":{"type":"string"},"ledger":{},"metadata":{},"model":{"type":"string"},"status":{"type":"string"},"summary":{"type":"string"},"tags":{},"title":{"type":"string"},"turns":{"items":{},"type":"array"},"updatedAt":{"type":"string"}},"required":["id","title","summary","status","turns"],"type":"object"},
+  vantor_desktop_brain_save_thread_map: {"type":"null"},
+  vantor_desktop_brain_save_workspace_meta: {"type":"null"},
+  vantor_desktop_brain_delete_threads: {"items":{"type":"string"},"type":"array"},
+  vantor_desktop_brain_truncate_thread: {"additionalProperties":false,"properties":{"activePlan":{},"createdAt":{"type":"string"},"id":{"type":"string"},"ledger":{},"metadata":{},"model":{"type":"string"},"status":{"type":"string"},"summary":{"type":"string"},"tags":{},"title":{"type":"string"},"turns":{"items":{},"type":"array"},"updatedAt":{"type":"string"}},"required":["id","title","summary","status","turns"],"type":"object"},
+  vantor_desktop_brain_truncate_after: {"additionalProperties":false,"properties":{"feed":{"items":{},"type":"array"},"found":{"type":"boolean"},"rewoundMessage":{},"thread":{"additionalProperties":false,"properties":{"activePlan":{},"createdAt":{"type":"string"},"id":{"type":"string"},"ledger":{},"metadata":{},"model":{"type":"string"},"status":{"type":"string"},"summary":{"type":"string"},"tags":{},"title":{"type":"string"},"turns":{"items":{},"type":"array"},"updatedAt":{"type":"string"}},"required":["id","title","summary","status","turns"],"type":"object"}},"required":["thread","feed","found"],"type":"object"},
+  vantor_desktop_brain_archive_thread: {"items":{"type":"string"},"type":"array"},
+  vantor_desktop_brain_unarchive_thread: {"items":{"type":"string"},"type":"array"},
+  vantor_desktop_brain_archive_roduzazed_units: {"items":{"type":"string"},"type":"array"},
+  vantor_record_workspace_mutation: {"type":"null"},
+  vantor_get_latest_workspace_mutation: {"additionalProperties":false,"properties":{"createdAt":{"type":"string"},"files":{"items":{"additionalProperties":false,"properties":{"afterContent":{"type":"string"},"afterSha256":{"type":"string"},"beforeContent":{"type":"string"},"beforeSha256":{"type":"string"},"blockId":{"type":"string"},"createdFolders":{"items":{"type":"string"},"type":"array"},"mode":{"type":"string"},"operation":{"type":"string"},"path":{"type":"string"}},"required":["path","operation","beforeContent","afterContent","createdFolders"],"type":"object"},"type":"array"},"id":{"type":"string"},"status":{"type":"string"},"summary":{},"threadId":{"type":"string"},"toolName":{"type":"string"},"turnId":{"type":"string"}},"required":["id","toolName","status","createdAt","files"],"type":"object"},
+  vantor_list_workspace_mutations: {"items":{"additionalProperties":false,"properties":{"createdAt":{"type":"string"},"files":{"items":{"additionalProperties":false,"properties":{"afterContent":{"type":"string"},"afterSha256":{"type":"string"},"beforeContent":{"type":"string"},"beforeSha256":{"type":"string"},"blockId":{"type":"string"},"createdFolders":{"items":{"type":"string"},"type":"array"},"mode":{"type":"string"},"operation":{"type":"string"},"path":{"type":"string"}},"required":["path","operation","beforeContent","afterContent","createdFolders"],"type":"object"},"type":"array"},"id":{"type":"string"},"status":{"type":"string"},"summary":{},"threadId":{"type":"string"},"toolName":{"type":"string"},"turnId":{"type":"string"}},"required":["id","toolName","status","createdAt","files"],"type":"object"},"type":"array"},
+  vantor_mark_workspace_mutation_rolled_back: {"type":"null"},
   vantor_mcp_disconnect: {"type":"null"},
   vantor_mcp_setup_store_secret: {"type":"null"},
   vantor_mcp_setup_clear_secrets: {"type":"null"},

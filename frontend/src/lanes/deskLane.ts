@@ -3,6 +3,7 @@
 // promote and desk-open-folder answers gave them.
 import { isDesktopShell, listenWindow } from '../core/bridge';
 import { createStore, useStoreSelector } from '../core/store';
+import { readDeskChatChange } from '../core/pageRecords.generated';
 
 export interface DeskLane {
   readonly deskChatId: string;
@@ -26,8 +27,8 @@ let listening: Promise<void> | null = null;
 export function ensureDeskLaneListening(): void {
   if (listening || !isDesktopShell()) return;
   listening = listenWindow('vantor://chat-lane-desk-changed', (event) => {
-    const payload = (event.payload ?? {}) as Record<string, unknown>;
-    setDeskLane({ deskChatId: payload.deskChatId ?? payload.desk_chat_id, folder: payload.folder });
+    const payload = readDeskChatChange(event.payload);
+    setDeskLane({ deskChatId: payload?.deskChatId, folder: payload?.folder });
   }).then(
     () => undefined,
     () => {

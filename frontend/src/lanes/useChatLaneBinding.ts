@@ -4,6 +4,7 @@ import { useEffect, useState } from 'react';
 
 import { useCoreEvent } from '../core/useCoreEvent';
 import { readChatLaneMainFolder } from './laneCommands';
+import type { BindingChange } from '../core/pageRecords.generated';
 
 export type BindingStatus = 'loading' | 'bound' | 'unbound';
 
@@ -21,7 +22,7 @@ export function useChatLaneBinding(chatId: string): { folder: string; status: Bi
       live = false;
     };
   }, [id]);
-  useCoreEvent<{ chatId?: unknown; folder?: unknown }>('global', 'vantor://chat-lane-binding-changed', (event) => {
+  useCoreEvent<Partial<BindingChange>>('global', 'vantor://chat-lane-binding-changed', (event) => {
     const payload = event.payload ?? {};
     if (typeof payload.chatId !== 'string' || payload.chatId.trim() !== id) return;
     const folder = typeof payload.folder === 'string' ? payload.folder.trim() : '';

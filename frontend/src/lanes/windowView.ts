@@ -3,6 +3,7 @@
 // seated side chats. Replaced only when it differs; the first read or
 // subscription starts listening to the core's view events.
 import { isDesktopShell, listenGlobal, listenWindow, type CommandAnswer } from '../core/bridge';
+import { readWindowViewChange, type WindowViewChange } from '../core/pageRecords.generated';
 import { createStore, useStoreSelector } from '../core/store';
 
 /** The lanes as this window sees them, as the core answers a snapshot or a split-view command. */
@@ -35,14 +36,14 @@ const first = (...values: unknown[]) => values.find((value) => value !== undefin
  * The view an event payload and a snapshot (or column-command answer) give,
  * field by field: the payload first, the snapshot second.
  */
-export function readWindowView(payloadValue: unknown, snapshotValue: LaneViewAnswer | null): WindowView {
-  const payload = asRecord(payloadValue);
+export function readWindowView(payloadValue: WindowViewChange | null, snapshotValue: LaneViewAnswer | null): WindowView {
+  const payload = asRecord(payloadValue) ? payloadValue : null;
   const snapshot = asRecord(snapshotValue) ? snapshotValue : null;
   const layoutText = first(payload?.layout, snapshot?.layout);
   const layout = typeof layoutText === 'string' && layoutText.trim().toLowerCase() === 'columns' ? 'columns' : 'classic';
-  const columns = ids(first(payload?.columns, snapshot?.columns, payload?.background));
-  const deskText = first(payload?.deskChatId, payload?.desk_chat_id, asRecord(snapshot?.desk)?.deskChatId);
-  const seatedSide = ids(first(payload?.seatedSide, payload?.seated_side, snapshot?.seatedSide));
+  const columns = ids(first(payload?.columns, snapshot?.columns));
+  const deskText = first(payload?.deskChatId, asRecord(snapshot?.desk)?.deskChatId);
+  const seatedSide = ids(first(payload?.seatedSide, snapshot?.seatedSide));
   return Object.freeze({ layout, columns, deskChatId: typeof deskText === 'string' ? deskText.trim() : '', seatedSide });
 }
 
@@ -71,7 +72,7 @@ function startListening(): void {
   listening = true;
   const onView = (event: { payload: unknown }) => {
     viewEvents += 1;
-    applyWindowView(readWindowView(event.payload, null));
+    applyWindowView(readWindowView(readWindowViewChange(event.payload), null));
   };
   listenWindow('vantor://window-view-changed', onView).catch(() => {});
   listenGlobal('vantor://window-view-changed', onView).catch(() => {});

@@ -7,7 +7,7 @@ import { useCallback, useMemo, useSyncExternalStore } from 'react';
 import { isDesktopShell } from '../core/bridge';
 import { createListenerSet } from '../core/listeners';
 import { RODUZAZED_ORPHAN_PAUSED_EVENT, type RoduzazedOrphanPausedDetail } from '../chat/roduzazedOrphanRooms';
-import { archiveBrainThread, deleteBrainThreads, loadBrainIndex, unarchiveBrainThread } from '../threads/brainCommands';
+import { archiveBrainThread, deleteBrainThreads, loadBrainIndex, unarchiveBrainThread, type BrainIndex } from '../threads/brainCommands';
 import { rootKey } from '../workspace/paths';
 import { getWorkspaceSnapshot, subscribeWorkspace } from '../workspace/store';
 import { isActiveJob, normaliseRoduzazedJob, statusClass, type RoduzazedJob } from './jobRecord';
@@ -42,7 +42,7 @@ export interface RoduzazedJobStoreDeps {
   deleteThreads(input: { threadIds: string[]; roduzazedJobId: string; threadIdB: string | null }): Promise<unknown>;
   cancelAll(): Promise<unknown>;
   /** The window's thread index, stamped coding threads included. */
-  loadThreadIndex(): Promise<unknown>;
+  loadThreadIndex(): Promise<BrainIndex | null>;
   sealExists(jobId: string, projectFolder: string): Promise<boolean>;
   /** The window's workspace folder ('' when none) and its changes. */
   workspaceFolder(): string;

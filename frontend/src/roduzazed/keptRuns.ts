@@ -3,14 +3,15 @@
 // latest record (`roduzazedRun` in their metadata, written by the core as the job starts, pauses and
 // ends), so a finished run comes back with its goal and state; a paused one also needs its seal to be
 // resumed. A thread stamped before records were kept has only its seal to go by.
-import { dateValue, roduzazedJobOf } from '../threads/threadRecords';
+import type { BrainIndex, ListedThread } from '../threads/brainCommands';
+import { dateValue } from '../threads/threadRecords';
 import { DISCONNECT_REASON, normaliseRoduzazedJob, PAUSED_DISCONNECTED, statusClass, type RoduzazedJob } from './jobRecord';
 
 export const KEPT_RUNS_UNAVAILABLE = '[roduzazed] kept runs unavailable; last known shelf stands.';
 /** The title the core gives a job's first coding thread. */
 export const RODUZAZED_THREAD_TITLE = 'Roduzazed';
 /** The metadata key of the record a coding thread keeps of its job. */
-export const KEPT_RUN_KEY = 'roduzazedRun';
+export const KEPT_RUN_KEY = 'roduzazedRun' as const;
 /** The blocker of a run that was still running when the app went away without sealing it. */
 export const INTERRUPTED_BLOCKER = 'Interrupted when Quorvex quit.';
 
@@ -38,25 +39,24 @@ const isObject = (value: unknown): value is Record<string, unknown> => value !==
 const text = (value: unknown) => (typeof value === 'string' ? value.trim() : '');
 
 /** The index's thread lists: its chats and, kept apart by the core, the job coding threads. */
-function listedThreadsOf(answer: unknown): unknown[] {
+function listedThreadsOf(answer: BrainIndex | null): readonly ListedThread[] {
   if (!isObject(answer)) return [];
   return [answer.threads, answer.roduzazedThreads].flatMap((list) => (Array.isArray(list) ? list : []));
 }
 
 /** The job record a thread keeps, when it is a record of that job. */
-function keptRecordOf(raw: Record<string, unknown>, jobId: string): RoduzazedJob | null {
-  const metadata = isObject(raw.metadata) ? raw.metadata : {};
-  const kept = normaliseRoduzazedJob(metadata[KEPT_RUN_KEY] ?? raw[KEPT_RUN_KEY]);
+function keptRecordOf(raw: ListedThread, jobId: string): RoduzazedJob | null {
+  const kept = normaliseRoduzazedJob(raw[KEPT_RUN_KEY]);
   return kept && kept.id === jobId ? kept : null;
 }
 
-function stampedThreadsOf(answer: unknown): StampedThread[] {
+function stampedThreadsOf(answer: BrainIndex | null): StampedThread[] {
   const list = listedThreadsOf(answer);
   const out: StampedThread[] = [];
   list.forEach((raw, order) => {
     if (!isObject(raw)) return;
     const id = text(raw.id);
-    const jobId = roduzazedJobOf(raw);
+    const jobId = text(raw.roduzazedJobId);
     if (!id || !jobId) return;
     out.push({ id, jobId, titled: text(raw.title) === RODUZAZED_THREAD_TITLE, createdMs: dateValue(raw.createdAt), order, kept: keptRecordOf(raw, jobId) });
   });
@@ -68,7 +68,7 @@ const firstThreadOrder = (a: StampedThread, b: StampedThread) =>
   Number(b.titled) - Number(a.titled) || (a.createdMs || Infinity) - (b.createdMs || Infinity) || a.order - b.order;
 
 /** The jobs of a loaded thread index, one entry per job id, in the order first listed. */
-export function stampedJobsOf(answer: unknown): StampedJob[] {
+export function stampedJobsOf(answer: BrainIndex | null): StampedJob[] {
   const byJob = new Map<string, StampedThread[]>();
   for (const thread of stampedThreadsOf(answer)) {
     const group = byJob.get(thread.jobId) ?? [];

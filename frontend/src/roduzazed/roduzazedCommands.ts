@@ -102,11 +102,14 @@ export interface StartRoduzazedInput extends RoduzazedLlmFields {
   attached?: readonly { folder?: string | null; isWritable?: boolean }[];
 }
 
+/** What the core answers a start or a resume of a job. */
+export type RoduzazedStartedAnswer = CommandAnswer<'vantor_roduzazed_start'>;
+
 export interface StartedRoduzazedJob {
   jobId: string;
   threadId: string;
   threadIdB: string;
-  answer: Raw;
+  answer: RoduzazedStartedAnswer | null;
 }
 
 export async function startRoduzazedJob(input: StartRoduzazedInput): Promise<StartedRoduzazedJob> {
@@ -129,11 +132,11 @@ export async function startRoduzazedJob(input: StartRoduzazedInput): Promise<Sta
     attached,
   };
   const answer = await call('vantor_roduzazed_start', { request }, START_FAILED, true);
-  const raw = isObject(answer) ? answer : {};
-  const threadId = firstText(raw, 'threadId');
-  const threadIdB = firstText(raw, 'threadIdB');
+  const started = isObject(answer) ? answer : null;
+  const threadId = text(started?.threadId);
+  const threadIdB = text(started?.threadIdB);
   if (!threadId || !threadIdB || threadId === threadIdB) throw new Error(START_NOT_SEATED);
-  return { jobId: firstText(raw, 'jobId'), threadId, threadIdB, answer: raw };
+  return { jobId: text(started?.jobId), threadId, threadIdB, answer: started };
 }
 
 /** Cancels every job; how many were cancelled (0 outside the desktop shell). */
@@ -168,7 +171,7 @@ export interface ResumeRoduzazedInput {
 }
 
 /** Resumes a paused job; resolves with the core's job id (else ""). */
-export async function resumeRoduzazedJob(input: ResumeRoduzazedInput): Promise<{ jobId: string; answer: Raw }> {
+export async function resumeRoduzazedJob(input: ResumeRoduzazedInput): Promise<{ jobId: string; answer: RoduzazedStartedAnswer | null }> {
   requireDesktop();
   const jobId = requireJobId(input.jobId);
   const request = withOptional(
@@ -183,8 +186,8 @@ export async function resumeRoduzazedJob(input: ResumeRoduzazedInput): Promise<{
     { endpoint: input.endpoint, byokKey: input.byokKey },
   );
   const answer = await call('vantor_roduzazed_resume_job', { request }, RESUME_FAILED, true);
-  const raw = isObject(answer) ? answer : {};
-  return { jobId: firstText(raw, 'jobId'), answer: raw };
+  const resumed = isObject(answer) ? answer : null;
+  return { jobId: text(resumed?.jobId), answer: resumed };
 }
 
 /** Whether the core holds a pause seal for the job; false on any doubt. */

@@ -24,6 +24,7 @@ import {
   truncateThreadAfter,
   unarchiveBrainThread,
   updateThreadMeta,
+  type StoredThread,
 } from './brainCommands';
 import type { BrowserThreadHistory } from './browserThreadHistory';
 import { noteRewoundMessage } from './rewoundMessages';
@@ -121,9 +122,8 @@ function workspaceRoot(): string {
 }
 
 /** The id a created thread answer carries. */
-function createdId(answer: unknown): string {
-  const raw = (answer ?? {}) as Record<string, unknown>;
-  return text(raw.id) || text((raw.thread as Record<string, unknown> | undefined)?.id);
+function createdId(answer: StoredThread | null | undefined): string {
+  return text(answer?.id);
 }
 
 /** The browser edition's thread history wiring, fetched once and only outside the desktop. */

@@ -1,5 +1,12 @@
 // The brain-store commands of the core that the window's thread views call.
-import { invokeCore } from '../core/bridge';
+import { invokeCore, type CommandAnswer } from '../core/bridge';
+
+/** The folder's thread index as the core lists it. */
+export type BrainIndex = CommandAnswer<'vantor_desktop_brain_load_index'>;
+/** One thread of the index: a chat, or a Roduzazed job's coding thread. */
+export type ListedThread = BrainIndex['threads'][number];
+/** A thread as the core loads it, with its turns. */
+export type StoredThread = NonNullable<CommandAnswer<'vantor_desktop_brain_load_thread'>>;
 
 export const CREATE_NEEDS_FOLDER = 'Chat create requires a folder (lane bind).';
 
@@ -15,12 +22,11 @@ function withOptionalIds<T extends object, K extends string>(
   return out;
 }
 
-export const loadBrainIndex = () => (invokeCore('vantor_desktop_brain_load_index') as Promise<Record<string, unknown> | null>);
+export const loadBrainIndex = () => invokeCore('vantor_desktop_brain_load_index');
 
-export const loadBrainThread = (threadId: string) =>
-  (invokeCore('vantor_desktop_brain_load_thread', { threadId }) as Promise<Record<string, unknown> | null>);
+export const loadBrainThread = (threadId: string) => invokeCore('vantor_desktop_brain_load_thread', { threadId });
 
-export const loadBrainFeed = (threadId: string) => (invokeCore('vantor_desktop_brain_load_feed', { threadId }) as Promise<unknown[]>);
+export const loadBrainFeed = (threadId: string) => invokeCore('vantor_desktop_brain_load_feed', { threadId });
 
 export const resetBrainCache = () => invokeCore('vantor_reset_workspace_brain_cache');
 
@@ -35,9 +41,9 @@ export function tombstoneWhiteboard(args: { threadId: string; turnId: string; to
 export async function createBrainThread(input: { folder: string; title: string | null; forkFromThreadId?: string | null }) {
   const folder = text(input.folder);
   if (!folder) throw new Error(CREATE_NEEDS_FOLDER);
-  return (invokeCore('vantor_desktop_brain_create_thread', {
+  return invokeCore('vantor_desktop_brain_create_thread', {
     args: { folder, title: input.title, forkFromThreadId: text(input.forkFromThreadId) || null },
-  }) as Promise<Record<string, unknown> | null>);
+  });
 }
 
 export function deleteBrainThreads(input: {

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 
-import { deskLaneStore, resetDeskLaneForTests } from '../../src/lanes/deskLane';
+import { deskLaneStore, ensureDeskLaneListening, resetDeskLaneForTests } from '../../src/lanes/deskLane';
 import { generatingIdsOf, markChatGenerating, resetGeneratingChatsForTests, subscribeGeneratingChats } from '../../src/lanes/generatingChats';
 import {
   chatLaneBind,
@@ -18,7 +18,8 @@ import {
 import { desktopTurnActions } from '../../src/turn/chatRuntime';
 import { startHostChatTurn } from '../../src/turn/hostTurn/hostTurnCommands';
 import { laneChatId, readSeatedList } from '../../src/lanes/laneIds';
-import { applyWindowView, getWindowView, readWindowView, resetWindowViewForTests, windowViewStore, type LaneViewAnswer } from '../../src/lanes/windowView';
+import type { WindowViewChange } from '../../src/core/pageRecords.generated';
+import { applyWindowView, getWindowView, readWindowView, resetWindowViewForTests, windowViewStore, type LaneViewAnswer, type WindowView } from '../../src/lanes/windowView';
 import { installScriptedShell, settle, type ScriptedShell } from '../support/scriptedShell';
 
 let shell: ScriptedShell | null = null;
@@ -45,12 +46,16 @@ const laneView = (part: Partial<LaneViewAnswer>): LaneViewAnswer => ({
   ...part,
 });
 
+/** A "vantor://window-view-changed" payload as the core writes it. */
+const viewChange = (part: Partial<WindowViewChange> = {}): WindowViewChange => ({ layout: 'classic', columns: [], deskChatId: null, seatedSide: [], ...part });
+
 describe('readWindowView', () => {
-  it.each([
-    ['payload first', { layout: ' Columns ', columns: ['a', ' ', 'b '], deskChatId: 'a' }, laneView({ columns: ['x'] }), { layout: 'columns', columns: ['a', 'b'], deskChatId: 'a', seatedSide: [] }],
+  it.each<[string, WindowViewChange | null, LaneViewAnswer | null, WindowView]>([
+    ['payload first', viewChange({ layout: 'columns', columns: ['a', ' ', 'b '], deskChatId: 'a' }), laneView({ columns: ['x'] }), { layout: 'columns', columns: ['a', 'b'], deskChatId: 'a', seatedSide: [] }],
     ['snapshot second', null, laneView({ layout: 'columns', columns: ['x'], desk: { deskChatId: 'x' }, seatedSide: ['s'] }), { layout: 'columns', columns: ['x'], deskChatId: 'x', seatedSide: ['s'] }],
-    ['snake case and the background alias', { desk_chat_id: 'd', seated_side: ['s1'], background: ['c'] }, null, { layout: 'classic', columns: ['c'], deskChatId: 'd', seatedSide: ['s1'] }],
-    ['any other layout word is classic', { layout: 'split' }, null, { layout: 'classic', columns: [], deskChatId: '', seatedSide: [] }],
+    ['a payload without a desk', viewChange({ seatedSide: ['s1'] }), null, { layout: 'classic', columns: [], deskChatId: '', seatedSide: ['s1'] }],
+    ['any other layout word is classic', { ...viewChange(), layout: 'split' } as unknown as WindowViewChange, null, { layout: 'classic', columns: [], deskChatId: '', seatedSide: [] }],
+    ['keys the core never writes are not read', { desk_chat_id: 'd', seated_side: ['s1'], background: ['c'] } as unknown as WindowViewChange, null, { layout: 'classic', columns: [], deskChatId: '', seatedSide: [] }],
   ])('%s', (_name, payload, snapshot, expected) => {
     expect(readWindowView(payload, snapshot)).toEqual(expected);
   });
@@ -58,9 +63,9 @@ describe('readWindowView', () => {
   it('replaces the stored view only when it differs', () => {
     let calls = 0;
     windowViewStore.subscribe(() => (calls += 1));
-    applyWindowView(readWindowView({ layout: 'columns', columns: ['a', 'b'] }, null));
-    applyWindowView(readWindowView({ layout: 'columns', columns: ['a', 'b'] }, null));
-    applyWindowView(readWindowView({ layout: 'columns', columns: ['b', 'a'] }, null));
+    applyWindowView(readWindowView(viewChange({ layout: 'columns', columns: ['a', 'b'] }), null));
+    applyWindowView(readWindowView(viewChange({ layout: 'columns', columns: ['a', 'b'] }), null));
+    applyWindowView(readWindowView(viewChange({ layout: 'columns', columns: ['b', 'a'] }), null));
     expect(calls).toBe(2);
   });
 });
@@ -156,6 +161,18 @@ describe('lane commands', () => {
         { folder: '/s', isWritable: false },
       ],
     });
+  });
+
+  it('a desk change event sets the desk lane from the keys the core writes only', async () => {
+    shell = installScriptedShell({});
+    ensureDeskLaneListening();
+    await settle();
+    shell.emit('vantor://chat-lane-desk-changed', { deskChatId: 'd2', folder: '/w2' }, 'main');
+    await settle();
+    expect(deskLaneStore.get()).toEqual({ deskChatId: 'd2', folder: '/w2' });
+    shell.emit('vantor://chat-lane-desk-changed', { desk_chat_id: 'd3', folder: '/w3' }, 'main');
+    await settle();
+    expect(deskLaneStore.get().deskChatId).not.toBe('d3');
   });
 
   it('desk open folder sets the desk lane, the folder falling back to the requested one', async () => {

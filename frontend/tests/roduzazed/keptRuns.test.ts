@@ -4,16 +4,35 @@ import { RODUZAZED_ORPHAN_PAUSED_EVENT } from '../../src/chat/roduzazedOrphanRoo
 import { isResumableJob } from '../../src/roduzazed/jobRecord';
 import { createRoduzazedJobStore, jobGroups, type RoduzazedJobStore } from '../../src/roduzazed/jobStore';
 import { INTERRUPTED_BLOCKER, KEPT_RUNS_UNAVAILABLE, stampedJobsOf, unknownStampedJobs } from '../../src/roduzazed/keptRuns';
+import type { BrainIndex, ListedThread } from '../../src/threads/brainCommands';
 import { installScriptedShell, settle, type ScriptedShell } from '../support/scriptedShell';
 
 type Entry = Record<string, unknown>;
 const FOLDER = '/home/user/project';
 
-const thread = (id: string, jobId: string, title: string, createdAt: string | null, viaMetadata = false): Entry =>
-  viaMetadata ? { id, title, createdAt, metadata: { roduzazedJobId: jobId } } : { id, title, createdAt, roduzazedJobId: jobId };
+/** A thread as the core's index lists it: a chat, or with `jobId` a coding thread of that job. */
+const listed = (id: string, title: string, createdAt: string | null, more: Partial<ListedThread> = {}): ListedThread => ({
+  id,
+  title,
+  summary: '',
+  status: 'active',
+  model: null,
+  createdAt,
+  updatedAt: createdAt,
+  turnCount: 0,
+  ...more,
+});
+const thread = (id: string, jobId: string, title: string, createdAt: string | null): ListedThread => listed(id, title, createdAt, { roduzazedJobId: jobId });
+/** The index of a folder whose chats are `threads` and whose job coding threads are `coding`. */
+const index = (threads: readonly ListedThread[], coding: readonly ListedThread[] = []): BrainIndex => ({
+  threads,
+  tabThreadMap: {},
+  project: null,
+  roduzazedThreads: coding,
+});
 
 describe('the stamped jobs of a thread index', () => {
-  const cases: { name: string; threads: unknown[]; want: ReturnType<typeof stampedJobsOf> }[] = [
+  const cases: { name: string; threads: ListedThread[]; want: ReturnType<typeof stampedJobsOf> }[] = [
     {
       name: 'the thread titled "Roduzazed" is thread A even when created later',
       threads: [thread('b', 'j1', 'Coding B', '2026-12-20T10:00:00Z'), thread('a', 'j1', 'Roduzazed', '2026-12-20T10:00:05Z')],
@@ -25,13 +44,13 @@ describe('the stamped jobs of a thread index', () => {
       want: [{ jobId: 'j2', threadId: 'y', threadIdB: 'z', startedAtMs: Date.parse('2026-12-20T09:00:00Z'), kept: null }],
     },
     {
-      name: 'a stamp in the metadata counts; a lone thread has no thread B; unstamped and id-less threads are left out',
+      name: 'a lone thread has no thread B; unstamped and id-less threads and one listed twice are left out',
       threads: [
-        { id: 'plain', title: 'Chat', createdAt: '2026-12-20T08:00:00Z' },
-        { title: 'Roduzazed', roduzazedJobId: 'j9' },
-        null,
-        thread('m', 'j3', 'Roduzazed', '2026-12-20T08:00:00Z', true),
-        thread('m', 'j3', 'Roduzazed', '2026-12-20T08:00:00Z', true),
+        listed('plain', 'Chat', '2026-12-20T08:00:00Z'),
+        thread('', 'j9', 'Roduzazed', null),
+        null as unknown as ListedThread,
+        thread('m', 'j3', 'Roduzazed', '2026-12-20T08:00:00Z'),
+        thread('m', 'j3', 'Roduzazed', '2026-12-20T08:00:00Z'),
       ],
       want: [{ jobId: 'j3', threadId: 'm', threadIdB: null, startedAtMs: Date.parse('2026-12-20T08:00:00Z'), kept: null }],
     },
@@ -45,20 +64,25 @@ describe('the stamped jobs of a thread index', () => {
     },
   ];
   it.each(cases)('$name', ({ threads, want }) => {
-    expect(stampedJobsOf({ threads })).toEqual(want);
+    expect(stampedJobsOf(index(threads))).toEqual(want);
   });
 
   it('reads the coding threads the index keeps apart from its chats', () => {
-    const answer = { threads: [{ id: 'chat', title: 'Chat' }], roduzazedThreads: [thread('a', 'j1', 'Roduzazed', null), thread('b', 'j1', 'B', null)] };
+    const answer = index([listed('chat', 'Chat', null)], [thread('a', 'j1', 'Roduzazed', null), thread('b', 'j1', 'B', null)]);
     expect(stampedJobsOf(answer)).toEqual([{ jobId: 'j1', threadId: 'a', threadIdB: 'b', startedAtMs: 0, kept: null }]);
   });
 
+  it('reads a job only where the index writes it, never from a metadata it does not list', () => {
+    const stamped = { ...listed('m', 'Roduzazed', null), metadata: { roduzazedJobId: 'j3', roduzazedRun: { id: 'j3', status: 'done' } } };
+    expect(stampedJobsOf(index([], [stamped as ListedThread]))).toEqual([]);
+  });
+
   it.each([null, {}, { threads: 'no' }, []])('reads no jobs from %j', (answer) => {
-    expect(stampedJobsOf(answer)).toEqual([]);
+    expect(stampedJobsOf(answer as unknown as BrainIndex | null)).toEqual([]);
   });
 
   it('skips the jobs the store knows and the ones the user deleted', () => {
-    const jobs = stampedJobsOf({ threads: [thread('a', 'known', 'Roduzazed', null), thread('b', 'gone', 'Roduzazed', null), thread('c', 'new', 'Roduzazed', null)] });
+    const jobs = stampedJobsOf(index([thread('a', 'known', 'Roduzazed', null), thread('b', 'gone', 'Roduzazed', null), thread('c', 'new', 'Roduzazed', null)]));
     expect(unknownStampedJobs(jobs, new Set(['known']), new Set(['gone'])).map((job) => job.jobId)).toEqual(['new']);
   });
 });
@@ -75,10 +99,10 @@ afterEach(() => {
 });
 
 /** A store on a scripted core whose thread index holds `threads` and whose seals are `sealed`. */
-async function storeAfterRestart(input: { threads: Entry[]; sealed: string[]; listed?: Entry[]; index?: () => unknown; folder?: string }) {
+async function storeAfterRestart(input: { threads: ListedThread[]; sealed: string[]; listed?: Entry[]; index?: () => unknown; folder?: string }) {
   shell = installScriptedShell({
     vantor_roduzazed_snapshot: () => ({ runningCount: 0, jobs: input.listed ?? [] }),
-    vantor_desktop_brain_load_index: input.index ?? (() => ({ threads: [], roduzazedThreads: input.threads })),
+    vantor_desktop_brain_load_index: input.index ?? (() => index([], input.threads)),
     vantor_roduzazed_seal_exists: (args) => input.sealed.includes(String((args.request as Entry).jobId)),
     vantor_roduzazed_resume_job: (args) => ({ jobId: (args.request as Entry).jobId }),
   });
@@ -146,12 +170,8 @@ describe('the runs found again through their coding threads', () => {
   });
 
   /** A coding thread of the job keeping the record the core wrote as the job last changed. */
-  const keeping = (id: string, title: string, run: Entry): Entry => ({
-    id,
-    title,
-    createdAt: '2026-12-20T10:00:00Z',
-    metadata: { roduzazedJobId: run.id, roduzazedSlot: 'a', roduzazedRun: { kind: 'full', threadId: id, projectFolder: FOLDER, ...run } },
-  });
+  const keeping = (id: string, title: string, run: Entry): ListedThread =>
+    listed(id, title, '2026-12-20T10:00:00Z', { roduzazedJobId: String(run.id), roduzazedRun: { kind: 'full', threadId: id, projectFolder: FOLDER, ...run } });
   const keptCases: { name: string; run: Entry; sealed: boolean; want: Entry | null; asksSeal: boolean; announced: boolean }[] = [
     {
       name: 'a finished run comes back with its goal and summary, without asking for a seal',
@@ -196,9 +216,9 @@ describe('the runs found again through their coding threads', () => {
   });
 
   it('reads the record of either thread, and ignores a record of another job', () => {
-    const other = { id: 'b', title: 'Coding B', createdAt: null, metadata: { roduzazedJobId: 'j1', roduzazedRun: { id: 'j1', status: 'done', outcomeIntent: 'Ship it.' } } };
-    const stray = { id: 'a', title: 'Roduzazed', createdAt: null, metadata: { roduzazedJobId: 'j1', roduzazedRun: { id: 'another', status: 'done' } } };
-    const [job] = stampedJobsOf({ roduzazedThreads: [stray, other] });
+    const other = listed('b', 'Coding B', null, { roduzazedJobId: 'j1', roduzazedRun: { id: 'j1', status: 'done', outcomeIntent: 'Ship it.' } });
+    const stray = listed('a', 'Roduzazed', null, { roduzazedJobId: 'j1', roduzazedRun: { id: 'another', status: 'done' } });
+    const [job] = stampedJobsOf(index([], [stray, other]));
     expect(job).toMatchObject({ jobId: 'j1', threadId: 'a', threadIdB: 'b' });
     expect(job.kept).toMatchObject({ id: 'j1', status: 'done', outcomeIntent: 'Ship it.' });
   });

@@ -104,7 +104,8 @@ describe('start', () => {
 
   it.each([
     ['the answer as the core writes it', { kind: 'codingRoduzazedStarted', jobId: 'j1', status: 'running', source: 'vantor_roduzazed', threadId: 't-a', threadIdB: 't-b' }, null],
-    ['snake_case ids, which the core does not write', { job_id: 'j1', thread_id: 't-a', thread_id_b: 't-b' }, 'Roduzazed start did not seat distinct coding chats.'],
+    // Outside a production build an answer with a key the core's record does not name is refused, naming it.
+    ['snake_case ids, which the core does not write', { job_id: 'j1', thread_id: 't-a', thread_id_b: 't-b' }, 'has a key its record does not name: job_id'],
     ['equal thread ids', { jobId: 'j1', threadId: 't-a', threadIdB: 't-a' }, 'Roduzazed start did not seat distinct coding chats.'],
     ['a missing thread B', { jobId: 'j1', threadId: 't-a' }, 'Roduzazed start did not seat distinct coding chats.'],
     ['no answer', null, 'Roduzazed start did not seat distinct coding chats.'],

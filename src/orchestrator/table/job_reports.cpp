@@ -75,6 +75,49 @@ J report_json(Report& report) {
 
 }  // namespace
 
+const records::RecordDescription<OrchestratorStartedAnswer>& describe(records::Tag<OrchestratorStartedAnswer>) {
+  using R = OrchestratorStartedAnswer;
+  static const auto description = records::RecordDescription<R>("OrchestratorStartedAnswer")
+                                      .offered_only<std::string>("kind")
+                                      .offered_enum({kOrchestratorStartedKind})
+                                      .offered_required()
+                                      .required("jobId", &R::job_id)
+                                      .offered_only<std::string>("status")
+                                      .offered_enum({std::string(kJobRunning)})
+                                      .offered_required()
+                                      .offered_only<std::string>("source")
+                                      .offered_enum({kOrchestratorSource})
+                                      .offered_required()
+                                      .required("threadId", &R::thread_id)
+                                      .required("threadIdB", &R::thread_id_b);
+  return description;
+}
+
+const records::RecordDescription<OrchestratorJobReport>& describe(records::Tag<OrchestratorJobReport>) {
+  using R = OrchestratorJobReport;
+  static const auto description = records::RecordDescription<R>("OrchestratorJobReport")
+                                      .required("kind", &R::kind)
+                                      .offered_enum({kOrchestratorPausedKind, kOrchestratorFinishedKind})
+                                      .required("jobId", &R::job_id)
+                                      .required("status", &R::status)
+                                      .required("summary", &R::summary)
+                                      .offered_only<std::string>("source")
+                                      .offered_enum({kOrchestratorSource})
+                                      .offered_required()
+                                      .required("outcomeIntent", &R::outcome_intent)
+                                      .required("projectFolder", &R::project_folder)
+                                      .optional("blocker", &R::blocker)
+                                      .optional("threadId", &R::thread_id)
+                                      .optional("windowLabel", &R::window_label)
+                                      .required("rounds", &R::rounds)
+                                      .required("wakes", &R::wakes)
+                                      .required("usage", &R::usage)
+                                      .optional("pauseReason", &R::pause_reason)
+                                      .required("hasSeal", &R::has_seal)
+                                      .optional("diskPulse", &R::disk_pulse);
+  return description;
+}
+
 OrderedJson orchestrator_started_answer_json(const OrchestratorStartedAnswer& answer) {
   OrderedJson out = OrderedJson::object();
   out["kind"] = kOrchestratorStartedKind;

@@ -38,6 +38,8 @@ struct OrchestratorStartedAnswer {
   std::string thread_id_b;
 };
 OrderedJson orchestrator_started_answer_json(const OrchestratorStartedAnswer& answer);
+// The answer as written above, described for the page's generated types.
+const records::RecordDescription<OrchestratorStartedAnswer>& describe(records::Tag<OrchestratorStartedAnswer>);
 
 struct OrchestratorJobReport {
   std::string kind;
@@ -57,6 +59,8 @@ struct OrchestratorJobReport {
   std::optional<records::stored::DiskPulse> disk_pulse;
 };
 Json orchestrator_job_report_json(const OrchestratorJobReport& report);
+// The report as written above, described for the page's generated types.
+const records::RecordDescription<OrchestratorJobReport>& describe(records::Tag<OrchestratorJobReport>);
 OrderedJson orchestrator_job_report_ordered_json(const OrchestratorJobReport& report);
 
 struct OrchestratorJobWakesReport {

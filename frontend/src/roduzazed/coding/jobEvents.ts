@@ -3,6 +3,7 @@
 // job targets, and the notices the host-turn listener hands over (release,
 // preparation steps, the start of preparation).
 import { currentWindowLabel } from '../../core/bridge';
+import type { RoduzazedJobReport } from '../../core/pageRecords.generated';
 import { isObject, text } from '../../feed/feedItem';
 import {
   cancelJob,
@@ -46,15 +47,19 @@ export function onRoduzazedFeed(payload: unknown, windowLabel = currentWindowLab
   return applied;
 }
 
+/** A job's report as the core writes it, read member by member: the page may hear only some of them. */
+type HeardReport = { readonly [K in keyof RoduzazedJobReport]?: unknown };
+
 function bookendOf(payload: Record<string, unknown>, status: string) {
+  const report: HeardReport = payload;
   return {
     status,
-    summary: text(payload.summary) || text(payload.blocker),
-    outcomeIntent: text(payload.outcomeIntent) || text(payload.outcome_intent),
-    projectFolder: text(payload.projectFolder) || text(payload.project_folder),
-    hasSeal: payload.hasSeal === true || payload.has_seal === true,
-    pauseReason: text(payload.pauseReason) || text(payload.pause_reason) || null,
-    usage: payload.usage,
+    summary: text(report.summary) || text(report.blocker),
+    outcomeIntent: text(report.outcomeIntent),
+    projectFolder: text(report.projectFolder),
+    hasSeal: report.hasSeal === true,
+    pauseReason: text(report.pauseReason) || null,
+    usage: report.usage,
   };
 }
 

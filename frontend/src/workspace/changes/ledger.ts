@@ -3,8 +3,9 @@
 // desktop the core keeps it; outside, the browser folder's history database
 // in its working copy does. Outside the desktop and without a browser folder
 // each call answers null.
-import { invokeCore, isDesktopShell } from '../../core/bridge';
+import { invokeCore, isDesktopShell, type CommandAnswer } from '../../core/bridge';
 import type { HistoryDatabase } from '../../history/historyDatabase';
+import type { HistoryMutation } from '../../history/types';
 import { getWorkspaceSnapshot } from '../store';
 import type { ChangeRecord } from '../types';
 import { mutationOfRecord, type MutationFile, type WorkspaceMutation } from './changeRecord';
@@ -65,6 +66,9 @@ function text(value: unknown): string {
   return typeof value === 'string' ? value : '';
 }
 
+/** A mutation as the core's ledger answers it. */
+type CoreLedgerMutation = NonNullable<CommandAnswer<'vantor_get_latest_workspace_mutation'>>;
+
 /**
  * A ledger file's operation in the window's words: the core records a file the agent made as
  * "create", the window its own as "add"; both are read as "add", so that undoing either removes it.
@@ -77,27 +81,26 @@ export function ledgerOperation(raw: unknown): MutationFile['operation'] {
   return 'modify';
 }
 
-/** The ledger's answer as a mutation; null for nothing or a record without an id. */
-export function readLedgerMutation(answer: unknown): LedgerMutation | null {
+/** The ledger's answer (the core's, or the browser folder's history database's) as a mutation; null for nothing or a record without an id. */
+export function readLedgerMutation(answer: CoreLedgerMutation | HistoryMutation | null | undefined): LedgerMutation | null {
   if (!answer || typeof answer !== 'object') return null;
-  const raw = answer as Record<string, unknown>;
-  const id = text(raw.id);
+  const id = text(answer.id);
   if (!id) return null;
-  const files = Array.isArray(raw.files) ? raw.files : [];
+  const files: readonly (CoreLedgerMutation['files'][number] | HistoryMutation['files'][number])[] = Array.isArray(answer.files) ? answer.files : [];
   return {
     id,
-    threadId: text(raw.threadId ?? raw.thread_id),
-    turnId: text(raw.turnId ?? raw.turn_id),
-    toolName: text(raw.toolName ?? raw.tool_name),
-    createdAt: text(raw.createdAt ?? raw.created_at),
+    threadId: text(answer.threadId),
+    turnId: text(answer.turnId),
+    toolName: text(answer.toolName),
+    createdAt: text(answer.createdAt),
     files: files
-      .filter((file): file is Record<string, unknown> => Boolean(file) && typeof file === 'object')
+      .filter((file) => Boolean(file) && typeof file === 'object')
       .map((file) => ({
         path: text(file.path),
         operation: ledgerOperation(file.operation),
-        beforeContent: text(file.beforeContent ?? file.before_content),
-        afterContent: text(file.afterContent ?? file.after_content),
-        createdFolders: folderList(file.createdFolders),
+        beforeContent: text(file.beforeContent),
+        afterContent: text(file.afterContent),
+        createdFolders: folderList('createdFolders' in file ? file.createdFolders : undefined),
       })),
   };
 }

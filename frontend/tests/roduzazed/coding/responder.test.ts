@@ -326,6 +326,15 @@ describe('finish, pause, feed and kill', () => {
     expect(cards().map((item) => (item.payload as { status: string }).status)).toEqual(['cancelled']);
   });
 
+  it('a pause reads the report only under the keys the core writes', () => {
+    seat();
+    locks = [];
+    onRoduzazedPaused({ jobId: 'j1', summary: 'Paused.', outcome_intent: 'Ship', project_folder: '/proj', has_seal: true, pause_reason: 'user', windowLabel: 'main' }, 'main');
+    expect(locks[0]).toMatchObject({ locked: true, status: 'paused', outcomeIntent: '', projectFolder: '' });
+    expect(cards()[0].payload).toMatchObject({ status: 'paused', hasSeal: false });
+    expect((cards()[0].payload as Record<string, unknown>).pauseReason ?? null).toBeNull();
+  });
+
   it('a pause event writes the paused bookend and a paused lock', () => {
     seat();
     locks = [];

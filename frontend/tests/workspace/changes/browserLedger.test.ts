@@ -5,6 +5,7 @@ import { buildChangeRecord } from '../../../src/workspace/changes/changeRecord';
 import {
   getLatestWorkspaceMutation,
   markWorkspaceMutationRolledBack,
+  readLedgerMutation,
   recordChangeAsMutation,
   recordWorkspaceMutation,
 } from '../../../src/workspace/changes/ledger';
@@ -46,5 +47,43 @@ describe('the mutation ledger of a browser folder', () => {
     expect(await recordWorkspaceMutation(mutation, '')).toBeNull();
     expect(await getLatestWorkspaceMutation('/a', '')).toBeNull();
     expect(await markWorkspaceMutationRolledBack('m', '', '', '')).toBeNull();
+  });
+});
+
+describe("a ledger mutation as the core answers it", () => {
+  const core = {
+    id: 'm-agent',
+    threadId: 'chat-a',
+    turnId: 'turn-1',
+    toolName: 'workspace_edit_file',
+    status: 'applied',
+    createdAt: '2027-01-01T00:00:00Z',
+    summary: null,
+    files: [
+      { path: 'drafts/plan.md', operation: 'create', mode: null, blockId: null, beforeSha256: null, afterSha256: 'sha256:x', beforeContent: '', afterContent: '# Plan\n', createdFolders: ['drafts'] },
+    ],
+  };
+
+  it('reads its files, the folders a write made and the turn it came from', () => {
+    expect(readLedgerMutation(core)).toEqual({
+      id: 'm-agent',
+      threadId: 'chat-a',
+      turnId: 'turn-1',
+      toolName: 'workspace_edit_file',
+      createdAt: '2027-01-01T00:00:00Z',
+      files: [{ path: 'drafts/plan.md', operation: 'add', beforeContent: '', afterContent: '# Plan\n', createdFolders: ['/drafts'] }],
+    });
+  });
+
+  it('reads no key the core never writes', () => {
+    const snake = { id: 'm-old', thread_id: 'chat-a', tool_name: 'x', created_at: 't', files: [{ path: 'a', operation: 'modify', before_content: 'one', after_content: 'two' }] };
+    expect(readLedgerMutation(snake as unknown as Parameters<typeof readLedgerMutation>[0])).toEqual({
+      id: 'm-old',
+      threadId: '',
+      turnId: '',
+      toolName: '',
+      createdAt: '',
+      files: [{ path: 'a', operation: 'modify', beforeContent: '', afterContent: '', createdFolders: [] }],
+    });
   });
 });
