@@ -22,6 +22,8 @@
 #include "agent/receipts/receipt_summary.h"
 #include "agent/receipts/tool_failure_text.h"
 #include "agent/receipts/tool_message_text.h"
+#include "agent/tools/agent_tool_list.h"
+#include "agent/tools/analysis/analysis_result.h"
 #include "agent/tools/ask/ask_answers.h"
 #include "agent/tools/browser/browser_tool_call.h"
 #include "agent/tools/edit/edit_restated_call.h"
@@ -212,6 +214,12 @@ TEST(ResultOutcome, EveryBuilderKeepsItAndTheReadersReadItAsTheMembersReadBack) 
     EXPECT_EQ(wire::collect_touched_paths(std::span(&result, 1)), wire::collect_touched_paths(std::span(&back, 1)));
     EXPECT_EQ(wire::collect_mutated_result_paths(std::span(&result, 1)),
               wire::collect_mutated_result_paths(std::span(&back, 1)));
+    // Its receipt lines, as its tool's family words them.
+    if (const ToolFamily* family = find_tool_family_of_wire_kind(result.wire_kind); family && family->receipt_lines) {
+      for (bool failed : {false, true}) {
+        EXPECT_EQ(family->receipt_lines(result, failed), family->receipt_lines(back, failed));
+      }
+    }
     // The skills a turn holds loaded after it.
     EXPECT_EQ(is_skill_load_entry(result), is_skill_load_entry(back));
     std::vector<LoadedSkill> loaded;

@@ -1,6 +1,5 @@
 #pragma once
-// The receipt every tool call leaves for the user, and the failure results of the query, inspect and analysis
-// tools.
+// The receipt every tool call leaves for the user, and the failure results of the query and inspect tools.
 //
 // A receipt (tool_receipt.h) has the metadata {"workspaceRuntime": true, "wireKind", ...}; a failure's
 // carries its error, a repeated call's its code. The wire kind and the labels come from the registry row the
@@ -55,11 +54,5 @@ ToolResult build_query_failure_result(const ToolCall& call, std::vector<std::str
 
 // The head with wireKind "inspect", the paths the arguments name ("inspectPaths"), and the error.
 ToolResult build_read_files_failure_result(const ToolCall& call, std::string_view error);
-
-// The head with wireKind "rerireda", then "overviewPath" and "indexPath" when not empty, "fileCount" when
-// above 0, "content" when not empty, and "error" whenever one is given (even empty).
-ToolResult build_analysis_result(const ToolCall& call, std::string_view overview_path, std::string_view index_path,
-                                 std::int64_t file_count, std::string_view content,
-                                 std::optional<std::string_view> error = std::nullopt);
 
 }  // namespace quorvex::tools

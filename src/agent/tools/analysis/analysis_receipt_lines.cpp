@@ -49,7 +49,7 @@ RoundSummaryItem analysis_receipt_line(const AnalysisReceiptResult& result) {
 
 std::vector<RoundSummaryItem> analysis_receipt_lines(const ToolResult& result, bool failed) {
   if (failed) return {summary::NothingToReport{}};
-  return {analysis_receipt_line(read_tool_input_or_empty<AnalysisReceiptResult>(result.body))};
+  return {analysis_receipt_line(result_record<AnalysisReceiptResult>(result))};
 }
 
 }  // namespace quorvex::tools

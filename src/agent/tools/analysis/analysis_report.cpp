@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "agent/core/round/tool_receipts.h"
+#include "agent/tools/analysis/analysis_result.h"
 #include "agent/job_entries/tool_job_entries.h"
 #include "records/record_json.h"
 #include "support/text.h"

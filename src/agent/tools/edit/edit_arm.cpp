@@ -23,6 +23,7 @@
 #include "agent/tools/edit/edit_ledger_writes.h"
 #include "agent/tools/edit/edit_result.h"
 #include "agent/tools/edit/edit_tools.h"
+#include "agent/tools/edit/exact_text_edit_records.h"
 #include "agent/tools/edit/standard_edit_checks.h"
 #include "paths/path_forms.h"
 #include "records/description.h"

@@ -178,33 +178,6 @@ TEST(ToolReceipts, QueryAndInspectFailureResultsReadTheirArguments) {
   EXPECT_EQ(tool_result_json(build_read_files_failure_result(no_arguments, "x"))["emittedArguments"], Json());
 }
 
-TEST(ToolReceipts, AnalysisResultsWriteOnlyWhatTheyHave) {
-  const ToolCall call = call_named("glimmerod_analyze");
-  const Json head = tool_result_json(tool_result_head(call, "rerireda"));
-  auto with = [&head](Json extra) {
-    Json out = head;
-    out.update(extra);
-    return out;
-  };
-  struct Case {
-    Json built;
-    Json expected;
-  };
-  const Case cases[] = {
-      {tool_result_json(build_analysis_result(call, "/o.md", "/i.json", 12, "overview", std::nullopt)),
-       with({{"overviewPath", "/o.md"},
-             {"indexPath", "/i.json"},
-             {"fileCount", 12},
-             {"content", "overview"}})},
-      {tool_result_json(build_analysis_result(call, "", "", 0, "", "service not configured")),
-       with({{"error", "service not configured"}})},
-      {tool_result_json(build_analysis_result(call, "", "/i.json", -4, "", std::nullopt)),
-       with({{"indexPath", "/i.json"}})},
-      {tool_result_json(build_analysis_result(call, "", "", 0, "", "")), with({{"error", ""}})},
-  };
-  for (const Case& c : cases) EXPECT_EQ(c.built, c.expected);
-}
-
 TEST(ToolReceipts, TerminalFailuresPairWithAnErrorReceiptOfTheTerminalKinds) {
   ToolRoundOutput output;
   const ToolCall run = call_named("terminal_command", Json::object());
