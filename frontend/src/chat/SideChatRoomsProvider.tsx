@@ -2,16 +2,14 @@
 // core's seated list (the core decides; the window asks and follows), keeps
 // which rooms float or sit docked in the rail, and offers the operations the
 // side-chat views call.
-import { useCallback, useMemo, useRef, type ReactNode } from 'react';
+import { useMemo, useRef, type ReactNode } from 'react';
 
 import { failureText, isDesktopShell } from '../core/bridge';
 import { hasThreadFeed } from '../feed/threadFeeds';
-import { isChatGenerating } from '../lanes/generatingChats';
-import { deskNewChat, pickFolderPath, sideChatOpen, splitNewChat } from '../lanes/laneCommands';
-import { windowViewStore } from '../lanes/windowView';
 import { useOptionalWorkspaceBrainActions, type WorkspaceBrainActions } from '../threads/WorkspaceBrainProvider';
 import { useWorkspaceActions } from '../workspace/WorkspaceProvider';
 import { useRoduzazedOrphanRooms } from './roduzazedOrphanRooms';
+import { roomOpenings, useRoomFork } from './roomOpenings';
 import { promoteToDesk, roomClosing, roomFolderOperations } from './roomOperations';
 import { loadChatFeed } from './roomSources';
 import { ROOM_TEXTS } from './roomTexts';
@@ -40,47 +38,13 @@ export function SideChatRoomsProvider({ enabled = true, children }: { enabled?: 
   const { refreshRoomTitle, apply, applyOpenLanesChanged, seatAndApply, focusNow, pinSideChat, floatExistingChat, releaseSideChat, handleSideChatOpened } =
     useRoomSeating(stateRef, live, update, setError);
 
-  const createFork = useCallback(
-    async (source: string, fromMenu: boolean): Promise<string | null> => {
-      const actions = brainRef.current;
-      if (!actions) throw new Error(ROOM_TEXTS.noActions);
-      const folder = await pickFolderPath();
-      if (!folder) return null;
-      const created = await actions.createSideThread({ folder, forkFromThreadId: source });
-      if (created.error) throw new Error(created.error === 'Chat create requires a folder (lane bind).' ? ROOM_TEXTS.forkNeedsFolder : created.error);
-      const id = created.threadId;
-      if (!id) throw new Error(ROOM_TEXTS.forkNoChat);
-      if (fromMenu && (id === source || id === windowViewStore.get().deskChatId)) throw new Error(ROOM_TEXTS.forkMustMint);
-      update((s) => ({ ...s, folders: { ...s.folders, [id]: folder } }));
-      await loadChatFeed(id);
-      await seatAndApply(id);
-      focusNow(id);
-      return id;
-    },
-    [update, seatAndApply, focusNow],
-  );
+  const createFork = useRoomFork(brainRef, update, seatAndApply, focusNow);
 
   const value = useMemo<RoomOperations>(
     () => ({
       setMenuOpen: (open) => update((s) => (s.menuOpen === open ? s : { ...s, menuOpen: open })),
       isSideRoomOpen: (id) => stateRef.current.openRoomIds.includes(id),
-      async openSideChat(mode = 'new', sourceChatId) {
-        update((s) => ({ ...s, error: '', menuOpen: false }));
-        try {
-          if (mode === 'fork') {
-            const source = (sourceChatId ?? '').trim();
-            if (!source) throw new Error(ROOM_TEXTS.forkNeedsSource);
-            return await createFork(source, true);
-          }
-          const opened = await sideChatOpen();
-          if (opened.cancelled) return null;
-          handleSideChatOpened({ ...opened.raw, threadId: opened.threadId, folder: opened.folder });
-          return opened.threadId || null;
-        } catch (error) {
-          setError(failureText(error, 'Something went wrong.'));
-          return null;
-        }
-      },
+      ...roomOpenings({ update, setError, createFork, handleSideChatOpened }),
       floatExistingChat,
       ...roomFolderOperations(update, setError),
       pinSideChat,
@@ -101,30 +65,11 @@ export function SideChatRoomsProvider({ enabled = true, children }: { enabled?: 
         }
       },
       promoteSideChat: (id) => promoteToDesk(id, { stateRef, setError, floatExistingChat, pinSideChat, markHandoffLand, releaseSideChat, attachDesktopWorkspacePath }),
-      async forkSideChatToFolder(id) {
-        setError('');
-        try {
-          if (isChatGenerating(id)) throw new Error(ROOM_TEXTS.forkBusy);
-          return await createFork(id, false);
-        } catch (error) {
-          setError(failureText(error, 'Something went wrong.'));
-          return null;
-        }
-      },
       async sendSideMessage(id, text, images = []) {
         await sendSideTurn(id, text, images, stateRef.current.folders[id] || null);
       },
       async stopSideGeneration(id) {
         await stopSideTurn(id).catch(() => {});
-      },
-      async openMainChat() {
-        update((s) => ({ ...s, error: '', menuOpen: false }));
-        try {
-          if (windowViewStore.get().layout === 'columns') await splitNewChat();
-          else await deskNewChat();
-        } catch (error) {
-          setError(failureText(error, ROOM_TEXTS.mainChat));
-        }
       },
       releaseSideChat,
     }),

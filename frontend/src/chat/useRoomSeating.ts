@@ -106,22 +106,7 @@ export function useRoomSeating(
     [apply],
   );
 
-  const focusNow = useCallback(
-    (id: string) => {
-      setPipDocked(id, false);
-      update((s) => focusRoom(s, id));
-      window.dispatchEvent(new CustomEvent('vantor:runtime-trace-focus', { detail: { threadId: id } }));
-    },
-    [update],
-  );
-
-  const pinSideChat = useCallback(
-    (id: string) => {
-      setPipDocked(id, true);
-      update((s) => pinRoom(s, id));
-    },
-    [update],
-  );
+  const { focusNow, pinSideChat } = useRoomFocus(update);
 
   const floatExistingChat = useCallback(
     async (input: FloatExisting): Promise<string | null> => {
@@ -129,15 +114,7 @@ export function useRoomSeating(
       if (!id || !isDesktopShell()) return null;
       setError('');
       try {
-        const given = (input.folder ?? '').trim();
-        let folder = '';
-        if (given) {
-          const existing = await readChatLaneMainFolder(id);
-          if (!existing) await chatLaneBind(id, given).catch(() => null);
-          folder = existing || given;
-        } else {
-          folder = (await readChatLaneBinding(id))?.main?.folder ?? '';
-        }
+        const folder = await floatedChatFolder(id, (input.folder ?? '').trim());
         update((s) => withFloatedChat(s, id, folder, input));
         if (!hasThreadFeed(id) || isChatGenerating(id)) await loadChatFeed(id);
         await seatAndApply(id);
@@ -168,4 +145,34 @@ export function useRoomSeating(
   const handleSideChatOpened = useSideChatArrivals(stateRef, update, { apply, refreshRoomsFromSnapshot, focusNow, pinSideChat });
 
   return { refreshRoomTitle, apply, refreshRoomsFromSnapshot, applyOpenLanesChanged, seatAndApply, focusNow, pinSideChat, floatExistingChat, releaseSideChat, handleSideChatOpened };
+}
+
+/** The folder a chat floated into a room works in: its own main folder, else the one given (bound to it then), else its binding's. */
+async function floatedChatFolder(id: string, given: string): Promise<string> {
+  if (given) {
+    const existing = await readChatLaneMainFolder(id);
+    if (!existing) await chatLaneBind(id, given).catch(() => null);
+    return existing || given;
+  }
+  return (await readChatLaneBinding(id))?.main?.folder ?? '';
+}
+
+/** A room focused (floating, and the runtime trace told) or pinned (docked). */
+function useRoomFocus(update: (change: (s: RoomsState) => RoomsState) => void) {
+  const focusNow = useCallback(
+    (id: string) => {
+      setPipDocked(id, false);
+      update((s) => focusRoom(s, id));
+      window.dispatchEvent(new CustomEvent('vantor:runtime-trace-focus', { detail: { threadId: id } }));
+    },
+    [update],
+  );
+  const pinSideChat = useCallback(
+    (id: string) => {
+      setPipDocked(id, true);
+      update((s) => pinRoom(s, id));
+    },
+    [update],
+  );
+  return { focusNow, pinSideChat };
 }

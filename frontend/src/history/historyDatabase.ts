@@ -87,6 +87,33 @@ function acrossPages<T>(root: CopyRoot, work: () => Promise<T>): Promise<T> {
   return locks.request(`quorvex-history:${name}`, work);
 }
 
+/** Loads the file into memory; a file that cannot be used is kept aside and a new database begun. */
+async function open(root: CopyRoot): Promise<{ sqlite: Sqlite3; db: Database }> {
+  const sqlite = await loadSqlite();
+  const bytes = await readHistoryBytes(root);
+  if (bytes && bytes.byteLength > 0) {
+    let db: Database | null = null;
+    try {
+      db = databaseOfBytes(sqlite, bytes);
+      runSchema(db);
+      return { sqlite, db };
+    } catch (error) {
+      db?.close();
+      console.warn('[history] Keeping the unreadable history file aside:', error);
+      await writeHistoryBytes(root, bytes, CORRUPT_FILE);
+      await removeHistoryFile(root);
+    }
+  }
+  const db = emptyDatabase(sqlite);
+  try {
+    runSchema(db);
+  } catch (error) {
+    db.close();
+    throw error;
+  }
+  return { sqlite, db };
+}
+
 export function createHistoryDatabase(options: HistoryDatabaseOptions = {}): HistoryDatabase {
   const queue = new WriteQueue();
   const exportDatabase = options.exportDatabase ?? databaseBytes;
@@ -95,33 +122,6 @@ export function createHistoryDatabase(options: HistoryDatabaseOptions = {}): His
   const noteStamp = async (root: CopyRoot) => {
     stamps.set(root, await historyStamp(root).catch(() => 'unknown'));
   };
-
-  /** Loads the file into memory; a file that cannot be used is kept aside and a new database begun. */
-  async function open(root: CopyRoot): Promise<{ sqlite: Sqlite3; db: Database }> {
-    const sqlite = await loadSqlite();
-    const bytes = await readHistoryBytes(root);
-    if (bytes && bytes.byteLength > 0) {
-      let db: Database | null = null;
-      try {
-        db = databaseOfBytes(sqlite, bytes);
-        runSchema(db);
-        return { sqlite, db };
-      } catch (error) {
-        db?.close();
-        console.warn('[history] Keeping the unreadable history file aside:', error);
-        await writeHistoryBytes(root, bytes, CORRUPT_FILE);
-        await removeHistoryFile(root);
-      }
-    }
-    const db = emptyDatabase(sqlite);
-    try {
-      runSchema(db);
-    } catch (error) {
-      db.close();
-      throw error;
-    }
-    return { sqlite, db };
-  }
 
   /**
    * A read takes its turn in the queue as well: it starts once every write before it settled, and a

@@ -161,6 +161,26 @@ function createRegistryPosts(addresses: () => RemoteControlAddresses) {
   return { registryAddress, post, postOffline };
 }
 
+/** The lifecycle's states as published: each told to every listener, and the latest to a listener that comes late. */
+function createStatePublisher() {
+  let latest: RemoteControlState | null = null;
+  const listeners = createListenerSet((error) => console.warn(LOG, 'state listener failed:', failureText(error)));
+  const publish = (state: RemoteControlState): RemoteControlState => {
+    latest = state;
+    listeners.tell();
+    return state;
+  };
+  const subscribe: GatewayLifecycle['subscribe'] = (listener) => {
+    const stop = listeners.subscribe(() => {
+      if (latest) listener(latest);
+    });
+    // A view that mounts late sees the state published before it.
+    if (latest) listener(latest);
+    return stop;
+  };
+  return { publish, subscribe };
+}
+
 export function createGatewayLifecycle(addresses: () => RemoteControlAddresses = remoteControlAddresses): GatewayLifecycle {
   let active: GatewayConfig | null = null;
   let toggling = false;
@@ -169,14 +189,7 @@ export function createGatewayLifecycle(addresses: () => RemoteControlAddresses =
   let heard: { status: string; error: string | null } | null = null;
   // Read through a call: the event handler sets it while the enable awaits its answer.
   const heardSoFar = () => heard;
-  let latest: RemoteControlState | null = null;
-  const listeners = createListenerSet((error) => console.warn(LOG, 'state listener failed:', failureText(error)));
-
-  const publish = (state: RemoteControlState): RemoteControlState => {
-    latest = state;
-    listeners.tell();
-    return state;
-  };
+  const { publish, subscribe } = createStatePublisher();
 
   const { registryAddress, post, postOffline } = createRegistryPosts(addresses);
 
@@ -279,14 +292,7 @@ export function createGatewayLifecycle(addresses: () => RemoteControlAddresses =
     refresh: async () => publish(await currentState()),
     register,
     statusChanged,
-    subscribe(listener) {
-      const stop = listeners.subscribe(() => {
-        if (latest) listener(latest);
-      });
-      // A view that mounts late sees the state published before it.
-      if (latest) listener(latest);
-      return stop;
-    },
+    subscribe,
     stop,
   };
 }

@@ -83,53 +83,54 @@ function downloadBlob(blob: Blob, name: string): void {
   URL.revokeObjectURL(address);
 }
 
+/** Reads an opened tab's file into it (editable only when it is text of an editable type), or says why it could not. */
+async function loadTab(ctx: WorkspaceActionContext, path: string): Promise<void> {
+  try {
+    const content = await readWorkspaceFile(ctx.getState(), path);
+    // A file that is no UTF-8 text is shown, never written back: saving what the editor shows would change its other bytes.
+    const text = await isWorkspaceFileText(ctx.getState(), path);
+    ctx.setState((s) => ({
+      openTabs: patchTab(s.openTabs, path, {
+        content,
+        originalContent: content,
+        isDirty: false,
+        isEditable: isEditableType(fileTypeOfPath(path)) && text,
+        isLoading: false,
+        loadError: null,
+      }),
+    }));
+  } catch (error) {
+    ctx.setState((s) => ({ openTabs: patchTab(s.openTabs, path, { isLoading: false, loadError: failureText(error, READ_FAILED) }) }));
+  }
+}
+
+/** The path's tab in mode "diff" (opened when there is none), showing the change or, without one, the file against its baseline. */
+async function openDiffTab(ctx: WorkspaceActionContext, state: WorkspaceState, path: string, changeDiff: FileTab['changeDiff']): Promise<void> {
+  if (state.openTabs.some((tab) => tab.path === path)) {
+    ctx.setState((s) => ({ activeTabPath: path, openTabs: patchTab(s.openTabs, path, { mode: 'diff', changeDiff }) }));
+    return;
+  }
+  const content = await readWorkspaceFile(state, path).catch(() => '');
+  const text = await isWorkspaceFileText(state, path);
+  const tab: FileTab = {
+    ...newTab(path, baseName(path), 'diff'),
+    content,
+    originalContent: content,
+    isEditable: isEditableType(fileTypeOfPath(path)) && text,
+    isLoading: false,
+    changeDiff,
+  };
+  ctx.setState((s) =>
+    s.openTabs.some((entry) => entry.path === path)
+      ? { activeTabPath: path, openTabs: patchTab(s.openTabs, path, { mode: 'diff', changeDiff }) }
+      : { openTabs: [...s.openTabs, tab], activeTabPath: path },
+  );
+}
+
 /** Counts the openings at a line, so that opening the same line again shows it again. */
 let reveals = 0;
 
 export function createTabActions(ctx: WorkspaceActionContext, tree: TreeRefresh) {
-  async function loadTab(path: string): Promise<void> {
-    try {
-      const content = await readWorkspaceFile(ctx.getState(), path);
-      // A file that is no UTF-8 text is shown, never written back: saving what the editor shows would change its other bytes.
-      const text = await isWorkspaceFileText(ctx.getState(), path);
-      ctx.setState((s) => ({
-        openTabs: patchTab(s.openTabs, path, {
-          content,
-          originalContent: content,
-          isDirty: false,
-          isEditable: isEditableType(fileTypeOfPath(path)) && text,
-          isLoading: false,
-          loadError: null,
-        }),
-      }));
-    } catch (error) {
-      ctx.setState((s) => ({ openTabs: patchTab(s.openTabs, path, { isLoading: false, loadError: failureText(error, READ_FAILED) }) }));
-    }
-  }
-
-  /** The path's tab in mode "diff" (opened when there is none), showing the change or, without one, the file against its baseline. */
-  async function openDiffTab(state: WorkspaceState, path: string, changeDiff: FileTab['changeDiff']): Promise<void> {
-    if (state.openTabs.some((tab) => tab.path === path)) {
-      ctx.setState((s) => ({ activeTabPath: path, openTabs: patchTab(s.openTabs, path, { mode: 'diff', changeDiff }) }));
-      return;
-    }
-    const content = await readWorkspaceFile(state, path).catch(() => '');
-    const text = await isWorkspaceFileText(state, path);
-    const tab: FileTab = {
-      ...newTab(path, baseName(path), 'diff'),
-      content,
-      originalContent: content,
-      isEditable: isEditableType(fileTypeOfPath(path)) && text,
-      isLoading: false,
-      changeDiff,
-    };
-    ctx.setState((s) =>
-      s.openTabs.some((entry) => entry.path === path)
-        ? { activeTabPath: path, openTabs: patchTab(s.openTabs, path, { mode: 'diff', changeDiff }) }
-        : { openTabs: [...s.openTabs, tab], activeTabPath: path },
-    );
-  }
-
   const actions = {
     /** Opens (or shows) the file's tab; with `line`, at that line (from 1), shown and marked. */
     openFileTab(node: Pick<FileTreeNode, 'kind' | 'path' | 'name'> | null | undefined, options: { mode?: TabMode; line?: number | null } = {}) {
@@ -147,7 +148,7 @@ export function createTabActions(ctx: WorkspaceActionContext, tree: TreeRefresh)
         return;
       }
       ctx.setState((s) => ({ openTabs: [...s.openTabs, { ...newTab(path, node.name, options.mode), ...reveal }], activeTabPath: path }));
-      void loadTab(path);
+      void loadTab(ctx, path);
     },
 
     closeFileTab(path: string) {
@@ -179,7 +180,7 @@ export function createTabActions(ctx: WorkspaceActionContext, tree: TreeRefresh)
       const state = ctx.getState();
       const path = toWorkspacePath(rawPath);
       if (!hasOpenWorkspace(state) || isProtectedPath(path)) return;
-      await openDiffTab(state, path, null);
+      await openDiffTab(ctx, state, path, null);
     },
 
     /** Shows one change of the path: its text before against its text after. */
@@ -187,7 +188,7 @@ export function createTabActions(ctx: WorkspaceActionContext, tree: TreeRefresh)
       const state = ctx.getState();
       const path = toWorkspacePath(rawPath);
       if (!hasOpenWorkspace(state) || isProtectedPath(path)) return;
-      await openDiffTab(state, path, { before, after });
+      await openDiffTab(ctx, state, path, { before, after });
     },
 
     /** Writes the active tab and records the change; the tree is reloaded after. */

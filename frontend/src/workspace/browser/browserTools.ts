@@ -104,6 +104,37 @@ export interface BrowserWorkspaceTools {
   publishPreview(options?: ToolOptions): Promise<never>;
 }
 
+/** The tree hears what a delete removed: a file, or a folder's files each with its text and then the folder. */
+function announceRemoval(removed: Awaited<ReturnType<typeof removeFromCopy>>): void {
+  if (!removed.files) {
+    const binary = removed.before !== null && isBinaryText(removed.before);
+    announceTreeChange({ action: 'unlink', path: removed.path, originalContent: removed.before ?? '', source: 'browser-command', ...(binary ? { binarySizes: { before: removed.size, after: null } } : {}) });
+    return;
+  }
+  // A folder's files go each with its text, so the change record can show and undo them; then the folder itself.
+  for (const file of removed.files) {
+    const binary = isBinaryText(file.before) ? { binarySizes: { before: file.size, after: null } } : {};
+    announceTreeChange({ action: 'unlink', path: file.path, originalContent: file.before, source: 'browser-command', ...binary });
+  }
+  announceTreeChange({ action: 'unlinkDir', path: removed.path, source: 'browser-command', copyFolder: true });
+}
+
+/** A folder's entries the agent may see, with their sizes and times. */
+async function listEntriesOf(access: ReturnType<typeof createCopyAccess>, rawPath: string) {
+  const { copyRoot, isHidden } = access;
+  const copy = copyRoot();
+  const path = normalizedWorkspacePath(rawPath);
+  if (path !== '/' && isHidden(path, 'directory')) throw new Error(FILE_NOT_FOUND);
+  const entries = (await listDirectory(copy, path)).filter((entry) => !isHidden(entry.path, entry.kind));
+  return Promise.all(
+    entries.map(async (entry) => {
+      if (entry.kind === 'directory') return { name: entry.name, kind: entry.kind, size: 0, lastModified: 0 };
+      const file = await (entry.handle as { getFile(): Promise<File> }).getFile();
+      return { name: entry.name, kind: entry.kind, size: file.size, lastModified: file.lastModified || 0 };
+    }),
+  );
+}
+
 export function createBrowserWorkspaceTools(host: BrowserToolsHost, pin: DirectoryHandle | null = null): BrowserWorkspaceTools {
   const access = createCopyAccess(host, pin);
   const { copyRoot, isHidden, target, scope } = access;
@@ -141,18 +172,7 @@ export function createBrowserWorkspaceTools(host: BrowserToolsHost, pin: Directo
     },
 
     async deleteEntry(path, options = {}) {
-      const removed = await removeEntry(path, options.recursive === true, options.source);
-      if (!removed.files) {
-        const binary = removed.before !== null && isBinaryText(removed.before);
-        announceTreeChange({ action: 'unlink', path: removed.path, originalContent: removed.before ?? '', source: 'browser-command', ...(binary ? { binarySizes: { before: removed.size, after: null } } : {}) });
-        return;
-      }
-      // A folder's files go each with its text, so the change record can show and undo them; then the folder itself.
-      for (const file of removed.files) {
-        const binary = isBinaryText(file.before) ? { binarySizes: { before: file.size, after: null } } : {};
-        announceTreeChange({ action: 'unlink', path: file.path, originalContent: file.before, source: 'browser-command', ...binary });
-      }
-      announceTreeChange({ action: 'unlinkDir', path: removed.path, source: 'browser-command', copyFolder: true });
+      announceRemoval(await removeEntry(path, options.recursive === true, options.source));
     },
 
     async createFolder(rawPath) {
@@ -174,19 +194,7 @@ export function createBrowserWorkspaceTools(host: BrowserToolsHost, pin: Directo
       return frameListing(path, lines);
     },
 
-    async listEntries(rawPath) {
-      const copy = copyRoot();
-      const path = normalizedWorkspacePath(rawPath);
-      if (path !== '/' && isHidden(path, 'directory')) throw new Error(FILE_NOT_FOUND);
-      const entries = (await listDirectory(copy, path)).filter((entry) => !isHidden(entry.path, entry.kind));
-      return Promise.all(
-        entries.map(async (entry) => {
-          if (entry.kind === 'directory') return { name: entry.name, kind: entry.kind, size: 0, lastModified: 0 };
-          const file = await (entry.handle as { getFile(): Promise<File> }).getFile();
-          return { name: entry.name, kind: entry.kind, size: file.size, lastModified: file.lastModified || 0 };
-        }),
-      );
-    },
+    listEntries: (rawPath) => listEntriesOf(access, rawPath),
 
     searchVovovediBatch: async (requests, options = {}) => searchBatch(requests, options, copySearchRunner(scope())),
 

@@ -116,6 +116,11 @@ async function typeInto(label: string, value: string) {
     await settle();
   });
 }
+/** Lets the page run until the list shows these rows (a read of the stash may be under way). */
+async function untilRows(expected: string[]) {
+  await until(() => JSON.stringify(rows()) === JSON.stringify(expected), `the rows ${JSON.stringify(expected)}`);
+  expect(rows()).toEqual(expected);
+}
 /** Lets the page run until `done` holds (timers fire late on a loaded machine). */
 async function until(done: () => boolean, what: string) {
   const deadline = Date.now() + 20_000;
@@ -145,14 +150,14 @@ describe('the snippets panel', () => {
     await press(q('.snippets-card'));
     await until(() => rows().length === 2, 'the list');
     expect(q('.snippets-panel')?.getAttribute('aria-label')).toBe('Snippets');
-    expect(rows()).toEqual(['First', 'Second']);
+    await untilRows(['First', 'Second']);
 
     // A row's detail; Escape goes back to the list.
     await press(q('.snippets-row'));
     expect(q('.snippets-panel')?.getAttribute('aria-label')).toBe('First');
     await key('Escape');
     expect(q('.snippets-panel')?.getAttribute('aria-label')).toBe('Snippets');
-    expect(rows()).toEqual(['First', 'Second']);
+    await untilRows(['First', 'Second']);
 
     // The detail's edit: Escape leaves the edit, then the detail; a save ends it.
     await press(q('.snippets-row'));
@@ -163,9 +168,9 @@ describe('the snippets panel', () => {
     await press(button('Edit'));
     await typeInto('Snippet title', 'First kept');
     await press(button('Save changes'));
-    expect(heading()).toBe('First kept');
+    await until(() => heading() === 'First kept', 'the saved title');
     await press(button('Back to snippet list'));
-    expect(rows()).toEqual(['First kept', 'Second']);
+    await untilRows(['First kept', 'Second']);
 
     // The delete question: Escape drops it; a delete closes the detail of the deleted snippet.
     const second = page.container.querySelectorAll<HTMLElement>('.snippets-row')[1];
@@ -177,8 +182,8 @@ describe('the snippets panel', () => {
     expect(heading()).toBe('Second');
     await press(button('Delete snippet'));
     await press(q('.snippets-danger'));
-    expect(q('.snippets-panel')?.getAttribute('aria-label')).toBe('Snippets');
-    expect(rows()).toEqual(['First kept']);
+    await until(() => q('.snippets-panel')?.getAttribute('aria-label') === 'Snippets', 'the list after the delete');
+    await untilRows(['First kept']);
 
     // Escape in the list folds the panel after its closing animation.
     await key('Escape');
@@ -194,7 +199,7 @@ describe('the snippets panel', () => {
       await settle();
     });
     await until(() => searches() > before && rows().length === 1, 'the list read again');
-    expect(rows()).toEqual(['First kept']);
+    await untilRows(['First kept']);
     const opened = searches();
     await act(async () => {
       window.dispatchEvent(new Event(SNIPPETS_REVISION));
@@ -216,7 +221,7 @@ describe('the snippets panel', () => {
     // The row menu's Edit opens the detail to edit; a press outside folds the panel.
     await press(q('.snippets-card'));
     await until(() => rows().length === 2, 'the list with the new snippet');
-    expect(rows()).toEqual(['third body', 'First kept']);
+    await untilRows(['third body', 'First kept']);
     await act(async () => {
       q('.snippets-row')!.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, clientX: 5, clientY: 6 }));
       await settle();

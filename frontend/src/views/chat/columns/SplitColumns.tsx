@@ -1,7 +1,7 @@
 // Split view: one column per chat of the window view, with dividers between
 // them, an "Add chat" button after the last while there are fewer than
 // three, and a folder chooser for a column whose chat has no folder.
-import { Fragment, useEffect, useRef, useState, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent } from 'react';
+import { Fragment, useEffect, useReducer, useRef, useState, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent } from 'react';
 
 import { failureText } from '../../../core/bridge';
 import { hasThreadFeed, hydrateThreadFeed } from '../../../feed/threadFeeds';
@@ -16,7 +16,8 @@ import { ChatLane } from '../lazyChatLane';
 import { ChatMenu } from '../ChatMenu';
 import { FolderRailChip } from '../folders/FolderRail';
 import { useChatMenuItems } from '../useChatMenuItems';
-import { dragDivider, equalWidths } from './columnWidths';
+import { dragDivider } from './columnWidths';
+import { firstSplitColumns, splitColumnsReducer } from './splitColumnsState';
 
 const isControl = (target: EventTarget | null) => Boolean((target as Element | null)?.closest?.('button, input, textarea, select, a, [role="menu"]'));
 
@@ -105,14 +106,12 @@ function Column({ chatId, focused, width, chatOnly, markChatOnly }: { chatId: st
 export function SplitColumns() {
   const view = useWindowView();
   const columns = view.columns;
-  const [widths, setWidths] = useState<number[]>(() => equalWidths(columns.length));
-  const [chatOnly, setChatOnly] = useState<Set<string>>(() => new Set());
-  const [error, setError] = useState('');
+  const [{ widths, chatOnly, error }, dispatch] = useReducer(splitColumnsReducer, columns.length, firstSplitColumns);
   const rowRef = useRef<HTMLDivElement | null>(null);
   const key = columns.join('\u0000');
 
   useEffect(() => {
-    setWidths((current) => (current.length === columns.length ? current : equalWidths(columns.length)));
+    dispatch({ type: 'columnsChanged', count: columns.length });
     // The feed of each column's chat is loaded whenever the column list changes.
     for (const id of columns) {
       loadBrainFeed(id).then(
@@ -130,7 +129,7 @@ export function SplitColumns() {
     const start = widths;
     const x0 = event.clientX;
     const total = rowRef.current?.getBoundingClientRect().width || window.innerWidth;
-    followPointer((move) => setWidths(dragDivider(start, index, ((move.clientX - x0) / total) * 100)));
+    followPointer((move) => dispatch({ type: 'resized', widths: dragDivider(start, index, ((move.clientX - x0) / total) * 100) }));
   };
 
   return (
@@ -143,7 +142,7 @@ export function SplitColumns() {
             focused={view.deskChatId === id}
             width={widths[index] ?? 100 / columns.length}
             chatOnly={chatOnly.has(id)}
-            markChatOnly={() => setChatOnly((s) => new Set(s).add(id))}
+            markChatOnly={() => dispatch({ type: 'chatOnly', chatId: id })}
           />
         </Fragment>
       ))}
@@ -152,8 +151,8 @@ export function SplitColumns() {
           type="button"
           className="split-add-column"
           onClick={() => {
-            setError('');
-            columnAdd().catch((failure) => setError(failureText(failure, 'Could not add a chat.')));
+            dispatch({ type: 'addStarted' });
+            columnAdd().catch((failure) => dispatch({ type: 'addFailed', error: failureText(failure, 'Could not add a chat.') }));
           }}
         >
           Add chat

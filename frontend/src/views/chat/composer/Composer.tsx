@@ -41,22 +41,11 @@ if (typeof window !== 'undefined') {
 }
 
 export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: string; surface?: ComposerSurface; folder?: string }) {
-  const desktop = isDesktopShell();
-  useTurnSettingsRevision();
-  const actions = useWorkspaceActions();
-  const { chips, storePlatform, desktopFolder } = useWorkspaceSelector((s) => ({
-    chips: s.chatChips[chatId] ?? NO_CHIPS,
-    storePlatform: s.platform,
-    desktopFolder: s.desktopWorkspace?.active ? (s.desktopWorkspace.rootPath ?? '') : '',
-  }));
-  const generating = useGeneratingChats().has(chatId);
-  const queued = useQueuedSend(chatId);
-  const runtime = useChatTurnActions();
+  const { desktop, actions, chips, platform, desktopFolder, generating, queued, runtime } = useComposerSources(chatId);
   const [draft, setDraft] = useChatDraft(chatId);
   const [voiceUsed, setVoiceUsed] = useState(false);
   const { images, files, setImages, setFiles, addFiles, addImage, removeImage, removeFile } = useComposerAttachments();
   const [dragging, setDragging] = useState(false);
-  const platform = useComposerPlatform(storePlatform);
   const box = useRef<HTMLTextAreaElement | null>(null);
   const panel = useRef<HTMLDivElement | null>(null);
 
@@ -168,4 +157,21 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
       {dragging && <div className="composer-drop">Drop files or images here</div>}
     </div>
   );
+}
+
+/** What the composer reads of the window: the shell, the folder's actions and chips, the platform, and the chat's turn (running, queued, its actions). */
+function useComposerSources(chatId: string) {
+  const desktop = isDesktopShell();
+  useTurnSettingsRevision();
+  const actions = useWorkspaceActions();
+  const { chips, storePlatform, desktopFolder } = useWorkspaceSelector((s) => ({
+    chips: s.chatChips[chatId] ?? NO_CHIPS,
+    storePlatform: s.platform,
+    desktopFolder: s.desktopWorkspace?.active ? (s.desktopWorkspace.rootPath ?? '') : '',
+  }));
+  const generating = useGeneratingChats().has(chatId);
+  const queued = useQueuedSend(chatId);
+  const runtime = useChatTurnActions();
+  const platform = useComposerPlatform(storePlatform);
+  return { desktop, actions, chips, platform, desktopFolder, generating, queued, runtime };
 }

@@ -61,82 +61,100 @@ export function ChangesPanel({ groups, canMarkReviewed, onClose }: { groups: Cha
         </p>
       )}
       <ul className="changes-list">
-        {groups.map((group) => {
-          const open = expanded === group.path;
-          return (
-            <li key={group.path} className="changes-group" data-path={group.path}>
-              <div className="changes-group-row">
-                <button
-                  type="button"
-                  className="tree-icon-button"
-                  title={open ? 'Collapse file changes' : 'Show file changes'}
-                  aria-label={open ? `Collapse the changes of ${group.path}` : `Show the changes of ${group.path}`}
-                  aria-expanded={open}
-                  onClick={() => setExpanded(open ? null : group.path)}
-                >
-                  <ChevronIcon open={open} />
-                </button>
-                {group.source === 'human' ? <PersonIcon /> : <AgentIcon />}
-                <span className="changes-letter">{operationLetter(group.operation)}</span>
-                {DIFFABLE.has(group.operation) ? (
-                  <button type="button" className="changes-path" onClick={() => viewDiff(group.path).catch(log('diff'))}>
-                    {group.path}
-                  </button>
-                ) : (
-                  <span className="changes-path">{group.path}</span>
-                )}
-                {group.ops.length > 1 && <span className="changes-count">({group.ops.length})</span>}
-                {!open && (
-                  <span className="changes-stats">
-                    <DiffCounts stats={group.diffStats} />
-                  </span>
-                )}
-                {group.canUndo && (
-                  <button
-                    type="button"
-                    className="tree-icon-button changes-undo"
-                    title={`Undo latest change to ${group.path}`}
-                    aria-label={`Undo latest change to ${group.path}`}
-                    onClick={() => act('undo', () => undoLatestChangeForPath(group.path))}
-                  >
-                    <UndoIcon />
-                  </button>
-                )}
-              </div>
-              {open && (
-                <ul className="changes-ops">
-                  {group.ops.map((op, index) => {
-                    const texts = opTexts(group, index, originals[group.path]);
-                    const line = (
-                      <>
-                        <span className="changes-letter">{operationLetter(op.operation)}</span>
-                        <span className="changes-time">{changeTimeLabel(op.createdAt)}</span>
-                        <DiffCounts stats={op.diffStats} />
-                      </>
-                    );
-                    return (
-                      <li key={op.id}>
-                        {texts ? (
-                          <button
-                            type="button"
-                            className="changes-op"
-                            title={`Show this change to ${group.path}`}
-                            onClick={() => viewChangeDiff(group.path, texts.before, texts.after).catch(log('diff'))}
-                          >
-                            {line}
-                          </button>
-                        ) : (
-                          line
-                        )}
-                      </li>
-                    );
-                  })}
-                </ul>
-              )}
-            </li>
-          );
-        })}
+        {groups.map((group) => (
+          <ChangeGroupItem
+            key={group.path}
+            group={group}
+            open={expanded === group.path}
+            original={originals[group.path]}
+            onToggle={() => setExpanded(expanded === group.path ? null : group.path)}
+            onDiff={() => viewDiff(group.path).catch(log('diff'))}
+            onUndo={() => act('undo', () => undoLatestChangeForPath(group.path))}
+            onOpDiff={(before, after) => viewChangeDiff(group.path, before, after).catch(log('diff'))}
+          />
+        ))}
       </ul>
     </section>
+  );
+}
+
+/** One path's changes: its row (with its diff and undo), and while open the list of its changes, each shown as a diff when its texts are known. */
+function ChangeGroupItem({
+  group,
+  open,
+  original,
+  onToggle,
+  onDiff,
+  onUndo,
+  onOpDiff,
+}: {
+  group: ChangeGroup;
+  open: boolean;
+  original: Parameters<typeof opTexts>[2];
+  onToggle: () => void;
+  onDiff: () => void;
+  onUndo: () => void;
+  onOpDiff: (before: string, after: string) => void;
+}) {
+  return (
+    <li className="changes-group" data-path={group.path}>
+      <div className="changes-group-row">
+        <button
+          type="button"
+          className="tree-icon-button"
+          title={open ? 'Collapse file changes' : 'Show file changes'}
+          aria-label={open ? `Collapse the changes of ${group.path}` : `Show the changes of ${group.path}`}
+          aria-expanded={open}
+          onClick={onToggle}
+        >
+          <ChevronIcon open={open} />
+        </button>
+        {group.source === 'human' ? <PersonIcon /> : <AgentIcon />}
+        <span className="changes-letter">{operationLetter(group.operation)}</span>
+        {DIFFABLE.has(group.operation) ? (
+          <button type="button" className="changes-path" onClick={onDiff}>
+            {group.path}
+          </button>
+        ) : (
+          <span className="changes-path">{group.path}</span>
+        )}
+        {group.ops.length > 1 && <span className="changes-count">({group.ops.length})</span>}
+        {!open && (
+          <span className="changes-stats">
+            <DiffCounts stats={group.diffStats} />
+          </span>
+        )}
+        {group.canUndo && (
+          <button type="button" className="tree-icon-button changes-undo" title={`Undo latest change to ${group.path}`} aria-label={`Undo latest change to ${group.path}`} onClick={onUndo}>
+            <UndoIcon />
+          </button>
+        )}
+      </div>
+      {open && (
+        <ul className="changes-ops">
+          {group.ops.map((op, index) => {
+            const texts = opTexts(group, index, original);
+            const line = (
+              <>
+                <span className="changes-letter">{operationLetter(op.operation)}</span>
+                <span className="changes-time">{changeTimeLabel(op.createdAt)}</span>
+                <DiffCounts stats={op.diffStats} />
+              </>
+            );
+            return (
+              <li key={op.id}>
+                {texts ? (
+                  <button type="button" className="changes-op" title={`Show this change to ${group.path}`} onClick={() => onOpDiff(texts.before, texts.after)}>
+                    {line}
+                  </button>
+                ) : (
+                  line
+                )}
+              </li>
+            );
+          })}
+        </ul>
+      )}
+    </li>
   );
 }

@@ -4,7 +4,7 @@
 // the rows' handlers, the keys, the context menu, drag and drop, deleting and
 // the header are parts of their own.
 import { useVirtualizer } from '@tanstack/react-virtual';
-import { useCallback, useEffect, useRef, useState, type MouseEvent } from 'react';
+import { useCallback, useRef, useState, type MouseEvent } from 'react';
 
 import { isDesktopShell } from '../../../core/bridge';
 import { useWorkspaceActions } from '../../../workspace/WorkspaceProvider';
@@ -12,17 +12,15 @@ import { useWorkspaceCommit } from '../useWorkspaceCommit';
 import { BRAIN_ROOT, type WhiteboardEntry } from './displayTree';
 import { DropOverlay } from './DropOverlay';
 import { EmptyFolderStage } from './EmptyFolderStage';
-import { isExpanded, toggleExpansion, type Expansion } from './flatRows';
-import type { NameDialogRequest } from './NameDialog';
+import { isExpanded, toggleExpansion } from './flatRows';
 import { TreeDialogs } from './TreeDialogs';
 import { useOpenTreeNode } from './openTreeNode';
 import { treeKeyDown } from './treeKeyDown';
-import type { TreeLatest, TreeMenuState } from './treeLatest';
+import type { TreeLatest } from './treeLatest';
 import { TreeTop } from './TreeTop';
 import { TreeRowList } from './TreeRowList';
 import { ROW_HEIGHT } from './TreeRowView';
 import { usePreferredEditor } from './usePreferredEditor';
-import { useTreeDelete } from './useTreeDelete';
 import { useTreeDrop } from './useTreeDrop';
 import { useFileTreeStore } from './useFileTreeStore';
 import { useHiddenToggle } from './useHiddenToggle';
@@ -31,6 +29,7 @@ import { useTreeHandlers } from './useTreeHandlers';
 import { useTreeMenuItems } from './useTreeMenuItems';
 import { useTreeNameRequests } from './useTreeNameRequests';
 import { useTreeRows } from './useTreeRows';
+import { useTreeViewState } from './useTreeViewState';
 
 export { DROP_RESET_MS } from './useTreeDrop';
 const NO_WHITEBOARDS: WhiteboardEntry[] = [];
@@ -47,28 +46,11 @@ export function FileTree({ whiteboards = NO_WHITEBOARDS, yolo = false }: FileTre
   const { fileTree, root, chatChips, policy, platform, linkStatus, uncommitted, committing, changes } = useFileTreeStore(yolo);
   const { commit, error: commitError, question: commitQuestion } = useWorkspaceCommit();
 
-  const [selection, setSelection] = useState<ReadonlySet<string>>(() => new Set());
-  const [anchor, setAnchor] = useState<string | null>(null);
-  const [renaming, setRenaming] = useState('');
-  const [menu, setMenu] = useState<TreeMenuState | null>(null);
-  const [nameDialog, setNameDialog] = useState<NameDialogRequest | null>(null);
-  const [showIgnored, setShowIgnored] = useState(false);
-  const [showDatabase, setShowDatabase] = useState(false);
-  const [changesOpen, setChangesOpen] = useState(false);
-  const [expansion, setExpansion] = useState<Expansion>(() => new Map());
+  const view = useTreeViewState(root, actions);
+  const { selection, setSelection, anchor, setAnchor, renaming, setRenaming, menu, setMenu, nameDialog, setNameDialog, expansion, setExpansion } = view;
+  const { showIgnored, setShowIgnored, showDatabase, setShowDatabase, changesOpen, setChangesOpen } = view;
+  const { confirmDelete, setConfirmDelete, askDelete, runDelete, closeConfirm, confirmItem } = view;
   const scroller = useRef<HTMLDivElement | null>(null);
-  const { confirmDelete, setConfirmDelete, askDelete, runDelete, closeConfirm, confirmItem } = useTreeDelete(actions, setSelection);
-
-  // A new root starts the view afresh.
-  useEffect(() => {
-    setSelection(new Set());
-    setAnchor(null);
-    setRenaming('');
-    setMenu(null);
-    setConfirmDelete(null);
-    setNameDialog(null);
-    setExpansion(new Map());
-  }, [root]);
 
   // The tree follows the file tabs.
   const openFile = useTreeFollowsTabs(setSelection, setAnchor, setExpansion);

@@ -1,7 +1,7 @@
 // The "New" tab's way from a draft to a started job: the optional brief
 // review, the clarifying questions asked through the human gate store on the
 // desk's own questions thread, and the start with its checks.
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState, type MutableRefObject } from 'react';
 
 import { failureText } from '../../../core/bridge';
 import { accountIdToken } from '../../../llm/account';
@@ -85,37 +85,13 @@ export function useDeskFlow(input: DeskFlowInput) {
   };
 
   const start = async (outcome: string, notes: string) => {
-    const { folder, attached } = latest.current;
     const settings = deskSettings();
-    const problem = startProblem({ outcome, folder, llmReady: isLlmSettingsRunnable(settings) });
+    const problem = startProblem({ outcome, folder: latest.current.folder, llmReady: isLlmSettingsRunnable(settings) });
     if (problem) return fail(problem);
     setBusy(true);
     setError('');
     try {
-      const llm = roduzazedLlmFields(settings, { idToken: await accountIdToken() });
-      const answer = await startRoduzazedJob({
-        ...llm,
-        projectFolder: folder,
-        outcomeIntent: outcome.trim(),
-        notesForCodingAgentSupervisor: notes,
-        attached: attached.map((entry) => ({ folder: entry.folder, isWritable: entry.isWritable })),
-      });
-      if (answer.jobId) {
-        dispatchRoduzazedLock({
-          locked: true,
-          jobId: answer.jobId,
-          threadId: answer.threadId,
-          threadIdB: answer.threadIdB,
-          outcomeIntent: outcome.trim(),
-          projectFolder: folder,
-          status: 'running',
-          runOwner: 'vantor_host',
-        });
-      }
-      openRoduzazedSidebar();
-      void Promise.resolve(latest.current.refresh()).catch(() => {});
-      latest.current.onStarted?.();
-      latest.current.onClose();
+      await startDeskJob(latest, settings, outcome, notes);
     } catch (reason) {
       fail(failureText(reason, START_FAILED));
     }
@@ -171,4 +147,36 @@ export function useDeskFlow(input: DeskFlowInput) {
   };
 
   return { phase, draft, setDraft, clarifications, error, setError, busy, progress, questionsThreadId, reset, stopWaits, go };
+}
+
+/**
+ * Starts the job in the core; a started job locks the window to its run (the sidebar opens on it), the job list
+ * is read again, and the desk closes.
+ */
+async function startDeskJob(latest: MutableRefObject<DeskFlowInput>, settings: ReturnType<typeof deskSettings>, outcome: string, notes: string): Promise<void> {
+  const { folder, attached } = latest.current;
+  const llm = roduzazedLlmFields(settings, { idToken: await accountIdToken() });
+  const answer = await startRoduzazedJob({
+    ...llm,
+    projectFolder: folder,
+    outcomeIntent: outcome.trim(),
+    notesForCodingAgentSupervisor: notes,
+    attached: attached.map((entry) => ({ folder: entry.folder, isWritable: entry.isWritable })),
+  });
+  if (answer.jobId) {
+    dispatchRoduzazedLock({
+      locked: true,
+      jobId: answer.jobId,
+      threadId: answer.threadId,
+      threadIdB: answer.threadIdB,
+      outcomeIntent: outcome.trim(),
+      projectFolder: folder,
+      status: 'running',
+      runOwner: 'vantor_host',
+    });
+  }
+  openRoduzazedSidebar();
+  void Promise.resolve(latest.current.refresh()).catch(() => {});
+  latest.current.onStarted?.();
+  latest.current.onClose();
 }

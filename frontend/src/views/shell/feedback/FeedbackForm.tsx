@@ -45,22 +45,8 @@ export function FeedbackForm({ embedded = false, serviceBase = webServiceBase }:
   const [email, setEmail] = useState('');
   const [status, setStatus] = useState<SendStatus>('idle');
   const [errorText, setErrorText] = useState('');
-  // undefined while the core is asked; null when it names no service.
-  const [base, setBase] = useState<string | null | undefined>(undefined);
-  const [diagnostics, setDiagnostics] = useState<FeedbackDiagnostics | null>(null);
+  const { base, diagnostics } = useFeedbackTarget(serviceBase, themeLabel);
   const sentTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
-
-  useEffect(() => {
-    let live = true;
-    serviceBase().then(
-      (address) => live && setBase(address),
-      () => live && setBase(null),
-    );
-    feedbackDiagnostics(themeLabel).then((record) => live && setDiagnostics(record), () => {});
-    return () => {
-      live = false;
-    };
-  }, [serviceBase, themeLabel]);
 
   useEffect(() => () => {
     if (sentTimer.current) clearTimeout(sentTimer.current);
@@ -70,12 +56,7 @@ export function FeedbackForm({ embedded = false, serviceBase = webServiceBase }:
     if (!embedded) setOpen(false);
   };
 
-  useEffect(() => {
-    if (!open || embedded) return undefined;
-    const onKey = (event: KeyboardEvent) => event.key === 'Escape' && setOpen(false);
-    document.addEventListener('keydown', onKey);
-    return () => document.removeEventListener('keydown', onKey);
-  }, [open, embedded]);
+  useEscapeCloses(open && !embedded, setOpen);
 
   const sending = status === 'sending';
   const sendable = typeof base === 'string' && canSendFeedback(message, email, sending);
@@ -168,4 +149,32 @@ export function FeedbackForm({ embedded = false, serviceBase = webServiceBase }:
       </form>
     </section>
   );
+}
+
+/** Where feedback goes (undefined while the core is asked; null when it names no service) and the diagnostics sent with it. */
+function useFeedbackTarget(serviceBase: () => Promise<string | null>, themeLabel: string) {
+  const [base, setBase] = useState<string | null | undefined>(undefined);
+  const [diagnostics, setDiagnostics] = useState<FeedbackDiagnostics | null>(null);
+  useEffect(() => {
+    let live = true;
+    serviceBase().then(
+      (address) => live && setBase(address),
+      () => live && setBase(null),
+    );
+    feedbackDiagnostics(themeLabel).then((record) => live && setDiagnostics(record), () => {});
+    return () => {
+      live = false;
+    };
+  }, [serviceBase, themeLabel]);
+  return { base, diagnostics };
+}
+
+/** While `active`, Escape closes the card. */
+function useEscapeCloses(active: boolean, setOpen: (open: boolean) => void): void {
+  useEffect(() => {
+    if (!active) return undefined;
+    const onKey = (event: KeyboardEvent) => event.key === 'Escape' && setOpen(false);
+    document.addEventListener('keydown', onKey);
+    return () => document.removeEventListener('keydown', onKey);
+  }, [active]);
 }
