@@ -45,6 +45,8 @@
 #include "snippets/snippet_record.h"
 #include "system/editors.h"
 #include "workspace/file_mutations.h"
+#include "workspace/index_lookups.h"
+#include "workspace/ranked_files.h"
 
 #include "commands/brain/brain_thread_commands.h"
 #include "commands/brain/workspace_mutation_commands.h"
@@ -245,9 +247,12 @@ inline constexpr CommandDefinition kCommands[] = {
     // Workspace files and terminals
     command("vantor_lane_file_tree", task_command<Arg<"threadId", OptionalText>, &lane_file_tree>),
     command("vantor_largest_code_files",
-            task_command<Arg<"limit", std::optional<std::uint32_t>>, &largest_code_files, kWindowFirst>),
-    command("vantor_likely_relevant_files", task_command<FileQueryArgs, &likely_relevant_files, kWindowFirst>),
-    command("vantor_ranked_files", task_command<FileQueryArgs, &ranked_files, kWindowFirst>),
+            task_command<Arg<"limit", std::optional<std::uint32_t>>, &largest_code_files, kWindowFirst>,
+            answers<std::vector<workspace::LargestIndexedFile>>),
+    command("vantor_likely_relevant_files", task_command<FileQueryArgs, &likely_relevant_files, kWindowFirst>,
+            answers<workspace::RankedFiles>),
+    command("vantor_ranked_files", task_command<FileQueryArgs, &ranked_files, kWindowFirst>,
+            answers<workspace::RankedFiles>),
     command("vantor_find_in_files", task_command<FindInFilesArgs, &find_in_files, kWindow>),
     command("vantor_workspace_tree_generation", task_command<NoArgs, &workspace_tree_generation, kWindow>,
             answers<std::uint64_t>),
@@ -406,7 +411,8 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_workspace_blocks_sqlite_exists",
             task_command<NoArgs, &workspace_blocks_sqlite_exists, kWindow>,
             answers<bool>),
-    command("vantor_index_workspace_blocks", task_command<NoArgs, &index_workspace_blocks, kWindow>),
+    command("vantor_index_workspace_blocks", task_command<NoArgs, &index_workspace_blocks, kWindow>,
+            answers<void>),
     command("vantor_load_workspace_file_mise", task_command<Arg<"path", Text>, &load_workspace_file_mise, kWindow>),
     command("vantor_fetch_workspace_blocks_by_ids",
             task_command<Arg<"ids", Texts>, &fetch_workspace_blocks_by_ids, kWindow>),
