@@ -47,6 +47,7 @@
 #include "workspace/file_mutations.h"
 #include "workspace/index_lookups.h"
 #include "workspace/ranked_files.h"
+#include "workspace/text_find.h"
 
 #include "commands/brain/brain_thread_commands.h"
 #include "commands/brain/workspace_mutation_commands.h"
@@ -253,7 +254,8 @@ inline constexpr CommandDefinition kCommands[] = {
             answers<workspace::RankedFiles>),
     command("vantor_ranked_files", task_command<FileQueryArgs, &ranked_files, kWindowFirst>,
             answers<workspace::RankedFiles>),
-    command("vantor_find_in_files", task_command<FindInFilesArgs, &find_in_files, kWindow>),
+    command("vantor_find_in_files", task_command<FindInFilesArgs, &find_in_files, kWindow>,
+            answers<workspace::TextFindResult>),
     command("vantor_workspace_tree_generation", task_command<NoArgs, &workspace_tree_generation, kWindow>,
             answers<std::uint64_t>),
     command("vantor_read_file", task_command<PathInFoldersArgs, &read_file>,

@@ -333,6 +333,9 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
       {"vantor_largest_code_files", Json::object()},
       {"vantor_likely_relevant_files", Json{{"query", "notes plan"}}},
       {"vantor_ranked_files", Json{{"query", "notes"}, {"limit", 5}}},
+      // A text found in the folder's files, and one found nowhere.
+      {"vantor_find_in_files", Json{{"query", "Notes"}, {"maxResults", 10}}},
+      {"vantor_find_in_files", Json{{"query", "no such words here"}}},
       // The folder's mutation ledger: none yet, a change the window made (with a made folder, its mode and block)
       // and one the agent made in a turn recorded, the latest read over the folder and of one file, the changes
       // listed, the latest rolled back, and read again ("folder" names the test's folder).
