@@ -48,6 +48,7 @@
 #include "workspace/index_lookups.h"
 #include "workspace/ranked_files.h"
 #include "workspace/text_find.h"
+#include "workspace/workspace_map_mint.h"
 
 #include "commands/brain/brain_thread_commands.h"
 #include "commands/brain/workspace_mutation_commands.h"
@@ -405,7 +406,8 @@ inline constexpr CommandDefinition kCommands[] = {
             answers<std::vector<registry::ListedWorkspace>>),
     command("vantor_remember_workspace", task_command<Arg<"path", Text>, &remember_workspace>,
             answers<std::vector<registry::ListedWorkspace>>),
-    command("vantor_mint_lane_workspace_map", task_command<LaneWorkspaceMapArgs, &mint_lane_workspace_map>),
+    command("vantor_mint_lane_workspace_map", task_command<LaneWorkspaceMapArgs, &mint_lane_workspace_map>,
+            answers<workspace::WorkspaceMap>),
     command("vantor_workspace_brain_sqlite_exists", task_command<NoArgs, &workspace_brain_sqlite_exists, kWindow>,
             answers<bool>),
     command("vantor_reset_workspace_brain_cache", task_command<NoArgs, &reset_workspace_brain_cache, kWindow>,

@@ -333,6 +333,9 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
       {"vantor_largest_code_files", Json::object()},
       {"vantor_likely_relevant_files", Json{{"query", "notes plan"}}},
       {"vantor_ranked_files", Json{{"query", "notes"}, {"limit", 5}}},
+      // The map of the chat's folder minted for a question, and without one.
+      {"vantor_mint_lane_workspace_map", Json{{"threadId", "chat-a"}, {"salienceQuery", "notes"}}},
+      {"vantor_mint_lane_workspace_map", Json{{"threadId", "chat-a"}}},
       // A text found in the folder's files, and one found nowhere.
       {"vantor_find_in_files", Json{{"query", "Notes"}, {"maxResults", 10}}},
       {"vantor_find_in_files", Json{{"query", "no such words here"}}},

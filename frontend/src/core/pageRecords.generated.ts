@@ -907,7 +907,7 @@ export interface PageCommandAnswers {
   readonly vantor_create_workspace: { readonly active: boolean; readonly rootPath: string; };
   readonly vantor_list_recent_workspaces: readonly { readonly missing?: boolean | null; readonly name: string; readonly openedAt: number; readonly path: string; }[];
   readonly vantor_remember_workspace: readonly { readonly missing?: boolean | null; readonly name: string; readonly openedAt: number; readonly path: string; }[];
-  readonly vantor_mint_lane_workspace_map: unknown;
+  readonly vantor_mint_lane_workspace_map: { readonly likelyRelevantPaths: readonly string[]; readonly workspaceFileTree: string; readonly workspaceHasSourceFiles: boolean; };
   readonly vantor_workspace_brain_sqlite_exists: boolean;
   readonly vantor_reset_workspace_brain_cache: boolean;
   readonly vantor_workspace_blocks_sqlite_exists: boolean;
@@ -1044,6 +1044,7 @@ export const PageCommandAnswerSchemas: { readonly [K in PageCommand]?: PageSchem
   vantor_create_workspace: {"additionalProperties":false,"properties":{"active":{"type":"boolean"},"rootPath":{"type":"string"}},"required":["active","rootPath"],"type":"object"},
   vantor_list_recent_workspaces: {"items":{"additionalProperties":false,"properties":{"missing":{"type":"boolean"},"name":{"type":"string"},"openedAt":{"type":"integer"},"path":{"type":"string"}},"required":["name","path","openedAt"],"type":"object"},"type":"array"},
   vantor_remember_workspace: {"items":{"additionalProperties":false,"properties":{"missing":{"type":"boolean"},"name":{"type":"string"},"openedAt":{"type":"integer"},"path":{"type":"string"}},"required":["name","path","openedAt"],"type":"object"},"type":"array"},
+  vantor_mint_lane_workspace_map: {"additionalProperties":false,"properties":{"likelyRelevantPaths":{"items":{"type":"string"},"type":"array"},"workspaceFileTree":{"type":"string"},"workspaceHasSourceFiles":{"type":"boolean"}},"required":["workspaceFileTree","workspaceHasSourceFiles","likelyRelevantPaths"],"type":"object"},
   vantor_workspace_brain_sqlite_exists: {"type":"boolean"},
   vantor_reset_workspace_brain_cache: {"type":"boolean"},
   vantor_workspace_blocks_sqlite_exists: {"type":"boolean"},
