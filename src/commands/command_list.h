@@ -45,6 +45,10 @@
 #include "snippets/snippet_record.h"
 #include "system/editors.h"
 #include "workspace/file_mutations.h"
+#include "workspace/index_lookups.h"
+#include "workspace/ranked_files.h"
+#include "workspace/text_find.h"
+#include "workspace/workspace_map_mint.h"
 
 #include "commands/brain/brain_thread_commands.h"
 #include "commands/brain/workspace_mutation_commands.h"
@@ -245,10 +249,14 @@ inline constexpr CommandDefinition kCommands[] = {
     // Workspace files and terminals
     command("vantor_lane_file_tree", task_command<Arg<"threadId", OptionalText>, &lane_file_tree>),
     command("vantor_largest_code_files",
-            task_command<Arg<"limit", std::optional<std::uint32_t>>, &largest_code_files, kWindowFirst>),
-    command("vantor_likely_relevant_files", task_command<FileQueryArgs, &likely_relevant_files, kWindowFirst>),
-    command("vantor_ranked_files", task_command<FileQueryArgs, &ranked_files, kWindowFirst>),
-    command("vantor_find_in_files", task_command<FindInFilesArgs, &find_in_files, kWindow>),
+            task_command<Arg<"limit", std::optional<std::uint32_t>>, &largest_code_files, kWindowFirst>,
+            answers<std::vector<workspace::LargestIndexedFile>>),
+    command("vantor_likely_relevant_files", task_command<FileQueryArgs, &likely_relevant_files, kWindowFirst>,
+            answers<workspace::RankedFiles>),
+    command("vantor_ranked_files", task_command<FileQueryArgs, &ranked_files, kWindowFirst>,
+            answers<workspace::RankedFiles>),
+    command("vantor_find_in_files", task_command<FindInFilesArgs, &find_in_files, kWindow>,
+            answers<workspace::TextFindResult>),
     command("vantor_workspace_tree_generation", task_command<NoArgs, &workspace_tree_generation, kWindow>,
             answers<std::uint64_t>),
     command("vantor_read_file", task_command<PathInFoldersArgs, &read_file>,
@@ -398,7 +406,8 @@ inline constexpr CommandDefinition kCommands[] = {
             answers<std::vector<registry::ListedWorkspace>>),
     command("vantor_remember_workspace", task_command<Arg<"path", Text>, &remember_workspace>,
             answers<std::vector<registry::ListedWorkspace>>),
-    command("vantor_mint_lane_workspace_map", task_command<LaneWorkspaceMapArgs, &mint_lane_workspace_map>),
+    command("vantor_mint_lane_workspace_map", task_command<LaneWorkspaceMapArgs, &mint_lane_workspace_map>,
+            answers<workspace::WorkspaceMap>),
     command("vantor_workspace_brain_sqlite_exists", task_command<NoArgs, &workspace_brain_sqlite_exists, kWindow>,
             answers<bool>),
     command("vantor_reset_workspace_brain_cache", task_command<NoArgs, &reset_workspace_brain_cache, kWindow>,
@@ -406,7 +415,8 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_workspace_blocks_sqlite_exists",
             task_command<NoArgs, &workspace_blocks_sqlite_exists, kWindow>,
             answers<bool>),
-    command("vantor_index_workspace_blocks", task_command<NoArgs, &index_workspace_blocks, kWindow>),
+    command("vantor_index_workspace_blocks", task_command<NoArgs, &index_workspace_blocks, kWindow>,
+            answers<void>),
     command("vantor_load_workspace_file_mise", task_command<Arg<"path", Text>, &load_workspace_file_mise, kWindow>),
     command("vantor_fetch_workspace_blocks_by_ids",
             task_command<Arg<"ids", Texts>, &fetch_workspace_blocks_by_ids, kWindow>),

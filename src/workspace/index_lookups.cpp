@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "records/codec.h"
 #include "support/text.h"
 #include "workspace/concern_ranking.h"
 #include "workspace/file_mutations.h"
@@ -190,6 +191,15 @@ std::vector<std::string> find_import_neighbours(const ports::AppPaths& app, cons
   auto widened = collect_import_neighbours(trimmed_root, *store_file, paths);
   if (!widened.ok()) return paths;
   return *widened;
+}
+
+const records::RecordDescription<LargestIndexedFile>& describe(records::Tag<LargestIndexedFile>) {
+  using R = LargestIndexedFile;
+  static const auto description = records::RecordDescription<R>("LargestIndexedFile")
+                                      .required("path", &R::path)
+                                      .required("size", &R::byte_count)
+                                      .required("lineCount", &R::line_count);
+  return description;
 }
 
 }  // namespace quorvex::workspace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ports/app_paths.h"
+#include "records/description.h"
 #include "support/json.h"
 #include "support/result.h"
 #include "workspace/index_connection_shelf.h"
@@ -42,6 +43,8 @@ struct LargestIndexedFile {
   std::int64_t line_count = 0;
   std::int64_t byte_count = 0;  // never negative
 };
+// As the window reads it: {"path", "size" (the byte count), "lineCount"}.
+const records::RecordDescription<LargestIndexedFile>& describe(records::Tag<LargestIndexedFile>);
 
 // Indexed code files by line count, most first (equal counts by path); at most
 // max(limit, 1) of them; files without lines are left out.

@@ -1,6 +1,26 @@
 #include "workspace/ranked_files.h"
 
+#include "records/codec.h"
+
 namespace quorvex::workspace {
+
+const records::RecordDescription<RankedFile>& describe(records::Tag<RankedFile>) {
+  using R = RankedFile;
+  static const auto description = records::RecordDescription<R>("RankedFile")
+                                      .required("path", &R::path)
+                                      .optional("lineCount", &R::line_count)
+                                      .required("score", &R::score);
+  return description;
+}
+
+const records::RecordDescription<RankedFiles>& describe(records::Tag<RankedFiles>) {
+  using R = RankedFiles;
+  static const auto description = records::RecordDescription<R>("RankedFiles")
+                                      .required("core", &R::core)
+                                      .required("styles", &R::styles)
+                                      .required("peripheryCount", &R::periphery_count);
+  return description;
+}
 
 OrderedJson ranked_file_json(const RankedFile& file) {
   OrderedJson out = OrderedJson::object();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "records/description.h"
 #include "support/json.h"
 
 namespace quorvex::workspace {
@@ -32,5 +33,8 @@ struct RankedFiles {
 OrderedJson ranked_file_json(const RankedFile& file);
 // {"core", "styles", "peripheryCount"}.
 OrderedJson ranked_files_json(const RankedFiles& files);
+// The keys the two above write, described for the page's types.
+const records::RecordDescription<RankedFile>& describe(records::Tag<RankedFile>);
+const records::RecordDescription<RankedFiles>& describe(records::Tag<RankedFiles>);
 
 }  // namespace quorvex::workspace

@@ -13,6 +13,7 @@
 #include <thread>
 #include <utility>
 
+#include "records/codec.h"
 #include "support/text.h"
 #include "workspace/index_build.h"
 #include "workspace/index_file_policy.h"
@@ -120,6 +121,28 @@ std::string text_find_preview(std::string_view line, std::size_t match) {
   if (start > 0) preview = std::string(kCut) + std::string(trim_white_space(preview));
   if (end < line.size()) preview = std::string(trim_white_space(preview)) + std::string(kCut);
   return trimmed(preview);
+}
+
+const records::RecordDescription<TextFindLine>& describe(records::Tag<TextFindLine>) {
+  using R = TextFindLine;
+  static const auto description = records::RecordDescription<R>("TextFindLine")
+                                      .offered_only<std::string>("id")
+                                      .offered_required()
+                                      .required("path", &R::path)
+                                      .required("start", &R::line)
+                                      .offered_only<std::uint64_t>("end")
+                                      .offered_required()
+                                      .required("preview", &R::preview);
+  return description;
+}
+
+const records::RecordDescription<TextFindResult>& describe(records::Tag<TextFindResult>) {
+  using R = TextFindResult;
+  static const auto description = records::RecordDescription<R>("TextFindResult")
+                                      .required("blocks", &R::lines)
+                                      .required("searchedFiles", &R::searched_files)
+                                      .required("truncated", &R::truncated);
+  return description;
 }
 
 void to_json(OrderedJson& out, const TextFindResult& result) {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "records/description.h"
 #include "support/json.h"
 #include "support/result.h"
 
@@ -39,6 +40,9 @@ struct TextFindResult {
 // {"blocks": [{"id", "path", "start", "end", "preview"}], "searchedFiles", "truncated"}; a line's
 // block starts and ends at its line, and its id is the path, ":" and the line number.
 void to_json(OrderedJson& out, const TextFindResult& result);
+// The keys to_json writes, described for the page's types.
+const records::RecordDescription<TextFindLine>& describe(records::Tag<TextFindLine>);
+const records::RecordDescription<TextFindResult>& describe(records::Tag<TextFindResult>);
 
 // The lines of the files under `root` that hold `text`, at most `limit` (see above); an empty
 // text or one holding a line feed finds nothing. The walk and the reads run on `threads` threads

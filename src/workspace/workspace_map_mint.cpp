@@ -8,6 +8,7 @@
 #include "lanes/chat_lane_host.h"
 #include "lanes/lane_reads.h"
 #include "paths/brain_paths.h"
+#include "records/codec.h"
 #include "support/text.h"
 #include "workspace/ai_file_policy.h"
 #include "workspace/file_mutations.h"
@@ -212,6 +213,15 @@ Result<WorkspaceMap> mint_workspace_map(const ports::AppPaths& app, ConcernSnaps
   map.folder_tree = render_folder_tree_block(folder_tree);
   map.workspace_has_source_files = true;
   return map;
+}
+
+const records::RecordDescription<WorkspaceMap>& describe(records::Tag<WorkspaceMap>) {
+  using R = WorkspaceMap;
+  static const auto description = records::RecordDescription<R>("WorkspaceMap")
+                                      .required("workspaceFileTree", &R::workspace_file_tree)
+                                      .required("workspaceHasSourceFiles", &R::workspace_has_source_files)
+                                      .required("likelyRelevantPaths", &R::likely_relevant_paths);
+  return description;
 }
 
 }  // namespace quorvex::workspace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ports/app_paths.h"
+#include "records/description.h"
 #include "support/result.h"
 #include "workspace/ai_file_policy.h"
 #include "workspace/concern_snapshot_cache.h"
@@ -40,6 +41,9 @@ struct WorkspaceMap {
   bool workspace_has_source_files = false;         // the listing has an entry the policy lets through
   std::optional<std::string> policy_problem;       // why the AI file policy could not be read, if it could not
 };
+// The map as the window's mint command answers it: {"workspaceFileTree", "workspaceHasSourceFiles",
+// "likelyRelevantPaths"}, described for the page's types.
+const records::RecordDescription<WorkspaceMap>& describe(records::Tag<WorkspaceMap>);
 
 // What a chat's map is minted from: its main folder, the trimmed question, and the options
 // (the folder's name as label, an empty folder as a tree block).

@@ -326,6 +326,19 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
        Json{{"args", {{"units", Json::array({Json{{"threadId", "forked"}, {"jobId", "job-kept"}, {"threadIdB", ""}}})},
                       {"updatedAt", "2027-01-01T00:00:02Z"}}}}},
       {"vantor_desktop_brain_delete_threads", Json{{"args", {{"threadIds", Json::array({"created", "forked"})}}}}},
+      // The folder's index: built, its largest files listed (the first one, and the default count), and its
+      // files ranked for a question, both ways.
+      {"vantor_index_workspace_blocks", Json::object()},
+      {"vantor_largest_code_files", Json{{"limit", 1}}},
+      {"vantor_largest_code_files", Json::object()},
+      {"vantor_likely_relevant_files", Json{{"query", "notes plan"}}},
+      {"vantor_ranked_files", Json{{"query", "notes"}, {"limit", 5}}},
+      // The map of the chat's folder minted for a question, and without one.
+      {"vantor_mint_lane_workspace_map", Json{{"threadId", "chat-a"}, {"salienceQuery", "notes"}}},
+      {"vantor_mint_lane_workspace_map", Json{{"threadId", "chat-a"}}},
+      // A text found in the folder's files, and one found nowhere.
+      {"vantor_find_in_files", Json{{"query", "Notes"}, {"maxResults", 10}}},
+      {"vantor_find_in_files", Json{{"query", "no such words here"}}},
       // The folder's mutation ledger: none yet, a change the window made (with a made folder, its mode and block)
       // and one the agent made in a turn recorded, the latest read over the folder and of one file, the changes
       // listed, the latest rolled back, and read again ("folder" names the test's folder).

@@ -833,10 +833,10 @@ export interface PageCommandAnswers {
   readonly vantor_pick_folder_path: string | null;
   readonly vantor_host_chat_turn_cancel_tool: boolean;
   readonly vantor_lane_file_tree: unknown;
-  readonly vantor_largest_code_files: unknown;
-  readonly vantor_likely_relevant_files: unknown;
-  readonly vantor_ranked_files: unknown;
-  readonly vantor_find_in_files: unknown;
+  readonly vantor_largest_code_files: readonly { readonly lineCount: number; readonly path: string; readonly size: number; }[];
+  readonly vantor_likely_relevant_files: { readonly core: readonly { readonly lineCount?: number | null; readonly path: string; readonly score: number; }[]; readonly peripheryCount: number; readonly styles: readonly { readonly lineCount?: number | null; readonly path: string; readonly score: number; }[]; };
+  readonly vantor_ranked_files: { readonly core: readonly { readonly lineCount?: number | null; readonly path: string; readonly score: number; }[]; readonly peripheryCount: number; readonly styles: readonly { readonly lineCount?: number | null; readonly path: string; readonly score: number; }[]; };
+  readonly vantor_find_in_files: { readonly blocks: readonly { readonly end: number; readonly id: string; readonly path: string; readonly preview: string; readonly start: number; }[]; readonly searchedFiles: number; readonly truncated: boolean; };
   readonly vantor_workspace_tree_generation: number;
   readonly vantor_read_file: string;
   readonly vantor_read_files: readonly { readonly content?: string | null; readonly error?: string | null; readonly path: string; }[];
@@ -907,11 +907,11 @@ export interface PageCommandAnswers {
   readonly vantor_create_workspace: { readonly active: boolean; readonly rootPath: string; };
   readonly vantor_list_recent_workspaces: readonly { readonly missing?: boolean | null; readonly name: string; readonly openedAt: number; readonly path: string; }[];
   readonly vantor_remember_workspace: readonly { readonly missing?: boolean | null; readonly name: string; readonly openedAt: number; readonly path: string; }[];
-  readonly vantor_mint_lane_workspace_map: unknown;
+  readonly vantor_mint_lane_workspace_map: { readonly likelyRelevantPaths: readonly string[]; readonly workspaceFileTree: string; readonly workspaceHasSourceFiles: boolean; };
   readonly vantor_workspace_brain_sqlite_exists: boolean;
   readonly vantor_reset_workspace_brain_cache: boolean;
   readonly vantor_workspace_blocks_sqlite_exists: boolean;
-  readonly vantor_index_workspace_blocks: unknown;
+  readonly vantor_index_workspace_blocks: null;
   readonly vantor_load_workspace_file_mise: unknown;
   readonly vantor_fetch_workspace_blocks_by_ids: unknown;
   readonly vantor_fetch_workspace_blocks_by_paths: unknown;
@@ -983,6 +983,10 @@ export const PageCommandAnswerSchemas: { readonly [K in PageCommand]?: PageSchem
   vantor_pick_workspace_folder: {"type":"string"},
   vantor_pick_folder_path: {"type":"string"},
   vantor_host_chat_turn_cancel_tool: {"type":"boolean"},
+  vantor_largest_code_files: {"items":{"additionalProperties":false,"properties":{"lineCount":{"type":"integer"},"path":{"type":"string"},"size":{"type":"integer"}},"required":["path","size","lineCount"],"type":"object"},"type":"array"},
+  vantor_likely_relevant_files: {"additionalProperties":false,"properties":{"core":{"items":{"additionalProperties":false,"properties":{"lineCount":{"type":"integer"},"path":{"type":"string"},"score":{"type":"number"}},"required":["path","score"],"type":"object"},"type":"array"},"peripheryCount":{"type":"integer"},"styles":{"items":{"additionalProperties":false,"properties":{"lineCount":{"type":"integer"},"path":{"type":"string"},"score":{"type":"number"}},"required":["path","score"],"type":"object"},"type":"array"}},"required":["core","styles","peripheryCount"],"type":"object"},
+  vantor_ranked_files: {"additionalProperties":false,"properties":{"core":{"items":{"additionalProperties":false,"properties":{"lineCount":{"type":"integer"},"path":{"type":"string"},"score":{"type":"number"}},"required":["path","score"],"type":"object"},"type":"array"},"peripheryCount":{"type":"integer"},"styles":{"items":{"additionalProperties":false,"properties":{"lineCount":{"type":"integer"},"path":{"type":"string"},"score":{"type":"number"}},"required":["path","score"],"type":"object"},"type":"array"}},"required":["core","styles","peripheryCount"],"type":"object"},
+  vantor_find_in_files: {"additionalProperties":false,"properties":{"blocks":{"items":{"additionalProperties":false,"properties":{"end":{"type":"integer"},"id":{"type":"string"},"path":{"type":"string"},"preview":{"type":"string"},"start":{"type":"integer"}},"required":["id","path","start","end","preview"],"type":"object"},"type":"array"},"searchedFiles":{"type":"integer"},"truncated":{"type":"boolean"}},"required":["blocks","searchedFiles","truncated"],"type":"object"},
   vantor_workspace_tree_generation: {"type":"integer"},
   vantor_read_file: {"type":"string"},
   vantor_read_files: {"items":{"additionalProperties":false,"properties":{"content":{"type":"string"},"error":{"type":"string"},"path":{"type":"string"}},"required":["path"],"type":"object"},"type":"array"},
@@ -1040,9 +1044,11 @@ export const PageCommandAnswerSchemas: { readonly [K in PageCommand]?: PageSchem
   vantor_create_workspace: {"additionalProperties":false,"properties":{"active":{"type":"boolean"},"rootPath":{"type":"string"}},"required":["active","rootPath"],"type":"object"},
   vantor_list_recent_workspaces: {"items":{"additionalProperties":false,"properties":{"missing":{"type":"boolean"},"name":{"type":"string"},"openedAt":{"type":"integer"},"path":{"type":"string"}},"required":["name","path","openedAt"],"type":"object"},"type":"array"},
   vantor_remember_workspace: {"items":{"additionalProperties":false,"properties":{"missing":{"type":"boolean"},"name":{"type":"string"},"openedAt":{"type":"integer"},"path":{"type":"string"}},"required":["name","path","openedAt"],"type":"object"},"type":"array"},
+  vantor_mint_lane_workspace_map: {"additionalProperties":false,"properties":{"likelyRelevantPaths":{"items":{"type":"string"},"type":"array"},"workspaceFileTree":{"type":"string"},"workspaceHasSourceFiles":{"type":"boolean"}},"required":["workspaceFileTree","workspaceHasSourceFiles","likelyRelevantPaths"],"type":"object"},
   vantor_workspace_brain_sqlite_exists: {"type":"boolean"},
   vantor_reset_workspace_brain_cache: {"type":"boolean"},
   vantor_workspace_blocks_sqlite_exists: {"type":"boolean"},
+  vantor_index_workspace_blocks: {"type":"null"},
 };
 
 /** The name of a command the core answers. */

@@ -1,6 +1,6 @@
 // Opening a desktop folder in this window. Every open path (the folder
 // dialog, a recent workspace, the menu, a restored window) ends here.
-import { invokeCore } from '../core/bridge';
+import { invokeCore, type CommandAnswer } from '../core/bridge';
 import { symbolIndex } from '../symbols/indexManager';
 import { pushAiFilePolicy } from './fileOps';
 import { readStoredPolicy } from './aiFilePolicy';
@@ -133,7 +133,7 @@ async function indexInBackground(ctx: OpenContext, folder: string): Promise<void
     }
     return;
   }
-  let largest: unknown = null;
+  let largest: CommandAnswer<'vantor_largest_code_files'> | null = null;
   try {
     largest = await invokeCore('vantor_largest_code_files', { limit: 10 });
   } catch (error) {
@@ -144,6 +144,6 @@ async function indexInBackground(ctx: OpenContext, folder: string): Promise<void
     indexSource: 'native',
     indexStatus: 'ready',
     indexProgress: { current: 0, total: 0 },
-    ...(Array.isArray(largest) && largest.length > 0 ? { largestFiles: largest } : {}),
+    ...(Array.isArray(largest) && largest.length > 0 ? { largestFiles: [...largest] } : {}),
   });
 }

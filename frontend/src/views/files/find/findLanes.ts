@@ -1,5 +1,6 @@
 // Project find's two lanes as pure functions: file names matched in the
 // store's tree, and the content hits of a workspace search answer.
+import type { FindInFilesAnswer } from '../../../workspace/tools/findInFiles';
 import type { FileTreeNode } from '../../../workspace/types';
 import { isVisible } from '../tree/displayTree';
 
@@ -58,29 +59,22 @@ function lineNumber(value: unknown): number | null {
   return typeof value === 'number' && Number.isFinite(value) && value > 0 ? Math.floor(value) : null;
 }
 
-function record(value: unknown): Record<string, unknown> {
-  return value && typeof value === 'object' ? (value as Record<string, unknown>) : {};
-}
-
 /**
  * The hits of a search answer's `blocks` (blocks without a path are skipped):
  * each a line, or lines, of a file that holds the text.
  */
-export function contentHits(answer: unknown): ContentHit[] {
-  const blocks = record(answer).blocks;
+export function contentHits(answer: Pick<FindInFilesAnswer, 'blocks'> | null): ContentHit[] {
+  const blocks = answer && typeof answer === 'object' ? answer.blocks : null;
   if (!Array.isArray(blocks)) return [];
   const hits: ContentHit[] = [];
   blocks.forEach((raw, position) => {
-    const block = record(raw);
+    if (!raw || typeof raw !== 'object') return;
+    const block = raw;
     const path = typeof block.path === 'string' ? block.path : '';
     if (!path) return;
-    const contract = record(block.edit_contract);
-    const start = lineNumber(block.start ?? contract.start_line);
-    const end = lineNumber(block.end ?? contract.end_line);
-    const id =
-      (typeof block.id === 'string' && block.id) ||
-      (typeof block.editable_block_id === 'string' && block.editable_block_id) ||
-      [path, start ?? 0, end ?? 0, position].join(':');
+    const start = lineNumber(block.start);
+    const end = lineNumber(block.end);
+    const id = (typeof block.id === 'string' && block.id) || [path, start ?? 0, end ?? 0, position].join(':');
     hits.push({
       id,
       path,

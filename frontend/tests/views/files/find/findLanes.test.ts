@@ -31,14 +31,16 @@ describe('the name lane', () => {
   });
 });
 
+type Blocks = Parameters<typeof contentHits>[0];
+
 describe('the content lane', () => {
   it('reads blocks, their line numbers and ids', () => {
     const hits = contentHits({
       blocks: [
         { path: '/src/a.ts', start: 3, end: 9, preview: '  const a = 1;  ', id: 'b1' },
-        { path: '/src/b.ts', edit_contract: { start_line: 4.7, end_line: 4 }, editable_block_id: 'e2' },
-        { path: '', start: 1 },
-        { path: 'lib/c.ts', start: -1 },
+        { path: '/src/b.ts', start: 4.7, end: 4, preview: '', id: 'e2' },
+        { path: '', start: 1, end: 1, preview: '', id: '' },
+        { path: 'lib/c.ts', start: -1, end: -1, preview: '', id: '' },
       ],
     });
     expect(hits).toEqual([
@@ -49,13 +51,18 @@ describe('the content lane', () => {
     expect(hits.map(lineLabel)).toEqual(['L3–9', 'L4', '']);
   });
 
+  it('reads no key the core never writes', () => {
+    const hits = contentHits({ blocks: [{ path: '/src/b.ts', edit_contract: { start_line: 4, end_line: 4 }, editable_block_id: 'e2' }] } as unknown as Blocks);
+    expect(hits).toEqual([{ id: '/src/b.ts:0:0:0', path: '/src/b.ts', name: 'b.ts', start: null, end: null, preview: '' }]);
+  });
+
   it.each([
     ['ranked paths without blocks', { blocks: [], paths: ['/src/x.ts'] }],
     ['ranked paths alone', { paths: ['/src/x.ts'] }],
     ['no answer', null],
     ['blocks that are not a list', { blocks: { path: '/src/x.ts' } }],
   ])('lists no file for %s: a hit is a line that holds the text', (_, answer) => {
-    expect(contentHits(answer)).toEqual([]);
+    expect(contentHits(answer as unknown as Blocks)).toEqual([]);
   });
 
   it('lists every matching line of each file', () => {
