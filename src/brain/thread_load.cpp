@@ -25,9 +25,16 @@ constexpr std::string_view kTurnsQuery =
     "SELECT id, user_message_json, started_at, completed_at, token_usage_json, tool_count, model, "
     "metadata_json, remote_tunnel_run_id, cloud_run_id FROM turns WHERE thread_id = ? "
     "AND CASE WHEN json_valid(metadata_json) THEN IFNULL(json_extract(metadata_json, '$.roduzazedSessionCard'), 0) ELSE 0 END <> 1 ORDER BY turn_index ASC";
+constexpr std::string_view kTurnsNewestFirstQuery =
+    "SELECT id, user_message_json, started_at, completed_at, token_usage_json, tool_count, model, "
+    "metadata_json, remote_tunnel_run_id, cloud_run_id FROM turns WHERE thread_id = ? "
+    "AND CASE WHEN json_valid(metadata_json) THEN IFNULL(json_extract(metadata_json, '$.roduzazedSessionCard'), 0) ELSE 0 END <> 1 ORDER BY turn_index DESC";
 constexpr std::string_view kOneTurnQuery =
     "SELECT id, user_message_json, started_at, completed_at, token_usage_json, tool_count, model, "
     "metadata_json, remote_tunnel_run_id, cloud_run_id FROM turns WHERE thread_id = ? AND id = ?";
+constexpr std::string_view kHoldsTurnQuery =
+    "SELECT 1 FROM turns WHERE id = ? AND thread_id = ? "
+    "AND CASE WHEN json_valid(metadata_json) THEN IFNULL(json_extract(metadata_json, '$.roduzazedSessionCard'), 0) ELSE 0 END <> 1";
 constexpr std::string_view kTurnIdsQuery =
     "SELECT id FROM turns WHERE thread_id = ? "
     "AND CASE WHEN json_valid(metadata_json) THEN IFNULL(json_extract(metadata_json, '$.roduzazedSessionCard'), 0) ELSE 0 END <> 1 ORDER BY turn_index ASC";
@@ -100,6 +107,39 @@ class TurnLoader {
       if (!turn.ok()) return Err(turn);
       return take(std::move(turn).value());
     });
+    events_ = nullptr;
+    return read;
+  }
+
+  // Calls `take` with each turn object, the newest first, while it answers true; the first error ends the call.
+  Status for_each_newest_first(std::string_view thread_id, const std::function<Result<bool>(Json)>& take) {
+    auto turns_statement = connection_.prepare_kept(kTurnsNewestFirstQuery);
+    if (!turns_statement.ok()) return Err(turns_statement);
+    auto events_statement = connection_.prepare_kept(
+        fields_ == StoredEventFields::kAll ? kEventsQuery : kEventsWithoutPayloadsQuery);
+    if (!events_statement.ok()) return Err(events_statement);
+    events_ = &*events_statement;
+    if (auto st = turns_statement->bind(1, thread_id); !st.ok()) return Err(st);
+    Status read;
+    while (read.ok()) {
+      auto has_row = turns_statement->step();
+      if (!has_row.ok()) {
+        read = Err(has_row);
+        break;
+      }
+      if (!*has_row) break;
+      auto turn = build_turn(*turns_statement);
+      if (!turn.ok()) {
+        read = Err(turn);
+        break;
+      }
+      auto more = take(std::move(turn).value());
+      if (!more.ok()) {
+        read = Err(more);
+      } else if (!*more) {
+        break;
+      }
+    }
     events_ = nullptr;
     return read;
   }
@@ -281,6 +321,27 @@ Result<bool> for_each_thread_turn(sqlite::Connection& connection, std::string_vi
   TurnLoader loader(connection, fields);
   if (auto read = loader.for_each(thread_id, take); !read.ok()) return Err(read);
   return true;
+}
+
+Result<bool> for_each_thread_turn_newest_first(sqlite::Connection& connection, std::string_view thread_id,
+                                               const std::function<Result<bool>(Json)>& take,
+                                               StoredEventFields fields) {
+  auto thread = read_thread_row(connection, thread_id);
+  if (!thread.ok()) return Err(thread);
+  if (!*thread) return false;
+  TurnLoader loader(connection, fields);
+  if (auto read = loader.for_each_newest_first(thread_id, take); !read.ok()) return Err(read);
+  return true;
+}
+
+Result<bool> thread_holds_turn(sqlite::Connection& connection, std::string_view thread_id, std::string_view turn_id) {
+  auto statement = connection.prepare_kept(kHoldsTurnQuery);
+  if (!statement.ok()) return Err(statement);
+  if (auto st = statement->bind(1, turn_id); !st.ok()) return Err(st);
+  if (auto st = statement->bind(2, thread_id); !st.ok()) return Err(st);
+  auto has_row = statement->step();
+  if (!has_row.ok()) return Err(has_row);
+  return *has_row;
 }
 
 Result<std::string> load_thread_text(sqlite::Connection& connection, std::string_view thread_id) {
