@@ -35,9 +35,9 @@ constexpr std::string_view kOneTurnQuery =
 constexpr std::string_view kHoldsTurnQuery =
     "SELECT 1 FROM turns WHERE id = ? AND thread_id = ? "
     "AND CASE WHEN json_valid(metadata_json) THEN IFNULL(json_extract(metadata_json, '$.roduzazedSessionCard'), 0) ELSE 0 END <> 1";
-constexpr std::string_view kTurnIdsQuery =
+constexpr std::string_view kTurnIdsNewestFirstQuery =
     "SELECT id FROM turns WHERE thread_id = ? "
-    "AND CASE WHEN json_valid(metadata_json) THEN IFNULL(json_extract(metadata_json, '$.roduzazedSessionCard'), 0) ELSE 0 END <> 1 ORDER BY turn_index ASC";
+    "AND CASE WHEN json_valid(metadata_json) THEN IFNULL(json_extract(metadata_json, '$.roduzazedSessionCard'), 0) ELSE 0 END <> 1 ORDER BY turn_index DESC";
 constexpr std::string_view kEventsQuery =
     "SELECT storage_id, id, type, role, tool_call_id, name, status, content, args_json, result, error, "
     "metadata_json, images_json, created_at FROM raw_events WHERE turn_id = ? ORDER BY event_index ASC";
@@ -268,24 +268,31 @@ Result<std::optional<Json>> load_thread_with_turn_before(sqlite::Connection& con
                                                          std::string_view thread_id, std::string_view turn_id) {
   auto thread = read_thread_row(connection, thread_id);
   if (!thread.ok() || !*thread) return thread;
-  auto ids_statement = connection.prepare_kept(kTurnIdsQuery);
+  // The ids are read the newest first, and only back to the chosen one: past the turn `turn_id` when the thread
+  // holds it, else from the end.
+  bool reached = true;
+  if (!turn_id.empty()) {
+    auto held = thread_holds_turn(connection, thread_id, turn_id);
+    if (!held.ok()) return Err(held);
+    reached = !*held;
+  }
+  auto ids_statement = connection.prepare_kept(kTurnIdsNewestFirstQuery);
   if (!ids_statement.ok()) return Err(ids_statement);
   if (auto st = ids_statement->bind(1, thread_id); !st.ok()) return Err(st);
   std::optional<std::string> chosen;
-  bool reached = false;
-  auto ids = for_each_row(*ids_statement, [&](const sqlite::Statement& row) -> Status {
-    if (reached) return {};
-    auto id = read_text(row, 0);
+  while (!chosen) {
+    auto has_row = ids_statement->step();
+    if (!has_row.ok()) return Err(has_row);
+    if (!*has_row) break;
+    auto id = read_text(*ids_statement, 0);
     if (!id.ok()) return Err(id);
-    if (!turn_id.empty() && *id == turn_id) {
-      reached = true;
+    if (!reached) {
+      reached = *id == turn_id;
     } else if (!id->empty()) {
       chosen = std::move(id).value();
     }
-    return {};
-  });
+  }
   ids_statement->reset();
-  if (!ids.ok()) return Err(ids);
   Json turns = Json::array();
   if (chosen) {
     TurnLoader loader(connection);
