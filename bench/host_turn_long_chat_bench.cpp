@@ -41,10 +41,12 @@
 
 #include "brain_bench_store.h"
 #include "host_turn_bench_exchange.h"
+#include "process_cpu_clock.h"
 
 namespace {
 
 using quorvex::Json;
+using quorvex::bench::ProcessCpuClock;
 using quorvex::testing::LocalLlmProvider;
 using quorvex::testing::ProviderRequest;
 using quorvex::testing::ReplyScript;
@@ -91,26 +93,6 @@ void fill_chat(const fs::path& path, const std::string& thread, int turns) {
   quorvex::bench::check(db->exec("DELETE FROM threads WHERE id = 'bench-seed'"), "drop the seed");
   quorvex::bench::check(fill.commit(), "commit");
 }
-
-class ProcessCpuClock {
- public:
-  explicit ProcessCpuClock(pid_t pid) : pid_(pid) {}
-  double seconds() {
-    std::error_code ec;
-    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid_) + "/task", ec)) {
-      std::ifstream schedstat(task.path() / "schedstat");
-      double run = 0;
-      if (schedstat >> run) last_run_[task.path().filename().string()] = run;
-    }
-    double nanoseconds = 0;
-    for (const auto& [thread, run] : last_run_) nanoseconds += run;
-    return nanoseconds / 1e9;
-  }
-
- private:
-  pid_t pid_;
-  std::map<std::string, double> last_run_;
-};
 
 std::string load_average() {
   std::ifstream in("/proc/loadavg");
