@@ -56,10 +56,12 @@
 #include "testing/test_host_process.h"
 
 #include "host_turn_bench_exchange.h"
+#include "process_cpu_clock.h"
 
 namespace {
 
 using quorvex::Json;
+using quorvex::bench::ProcessCpuClock;
 using quorvex::testing::LocalLlmProvider;
 using quorvex::testing::ProviderRequest;
 using quorvex::testing::ReplyScript;
@@ -127,33 +129,6 @@ double least_squares_slope(const std::vector<std::pair<int, Resident>>& samples,
   }
   return variance > 0.0 ? covariance / variance : 0.0;
 }
-
-// The CPU time the process has used so far (all its threads), in seconds: the sum of each thread's run
-// time as the scheduler keeps it (/proc/<pid>/task/<tid>/schedstat, nanoseconds). The clock-tick count
-// of /proc/<pid>/stat charges whole 10 ms ticks to whichever thread a tick finds running, which is
-// about a tenth either way over the 20 turns of a span of about 35 ms each. A thread that has ended
-// (the blocking pool's threads end after an idle while) counts with the run time it had when last
-// read: it was idle from then on, since the readings come a turn apart and the idle while is longer.
-class ProcessCpuClock {
- public:
-  explicit ProcessCpuClock(pid_t pid) : pid_(pid) {}
-
-  double seconds() {
-    std::error_code ec;
-    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid_) + "/task", ec)) {
-      std::ifstream schedstat(task.path() / "schedstat");
-      double run = 0;
-      if (schedstat >> run) last_run_[task.path().filename().string()] = run;
-    }
-    double nanoseconds = 0;
-    for (const auto& [thread, run] : last_run_) nanoseconds += run;
-    return nanoseconds / 1e9;
-  }
-
- private:
-  pid_t pid_;
-  std::map<std::string, double> last_run_;  // each thread seen so far: its run time when last read
-};
 
 double median(std::vector<double> values) {
   if (values.empty()) return 0;

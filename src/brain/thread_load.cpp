@@ -26,12 +26,19 @@ constexpr std::string_view kTurnsQuery =
     "SELECT id, user_message_json, started_at, completed_at, token_usage_json, tool_count, model, "
     "metadata_json, remote_tunnel_run_id, cloud_run_id FROM turns WHERE thread_id = ? "
     "AND CASE WHEN json_valid(metadata_json) THEN IFNULL(json_extract(metadata_json, '$.roduzazedSessionCard'), 0) ELSE 0 END <> 1 ORDER BY turn_index ASC";
+constexpr std::string_view kTurnsNewestFirstQuery =
+    "SELECT id, user_message_json, started_at, completed_at, token_usage_json, tool_count, model, "
+    "metadata_json, remote_tunnel_run_id, cloud_run_id FROM turns WHERE thread_id = ? "
+    "AND CASE WHEN json_valid(metadata_json) THEN IFNULL(json_extract(metadata_json, '$.roduzazedSessionCard'), 0) ELSE 0 END <> 1 ORDER BY turn_index DESC";
 constexpr std::string_view kOneTurnQuery =
     "SELECT id, user_message_json, started_at, completed_at, token_usage_json, tool_count, model, "
     "metadata_json, remote_tunnel_run_id, cloud_run_id FROM turns WHERE thread_id = ? AND id = ?";
-constexpr std::string_view kTurnIdsQuery =
+constexpr std::string_view kHoldsTurnQuery =
+    "SELECT 1 FROM turns WHERE id = ? AND thread_id = ? "
+    "AND CASE WHEN json_valid(metadata_json) THEN IFNULL(json_extract(metadata_json, '$.roduzazedSessionCard'), 0) ELSE 0 END <> 1";
+constexpr std::string_view kTurnIdsNewestFirstQuery =
     "SELECT id FROM turns WHERE thread_id = ? "
-    "AND CASE WHEN json_valid(metadata_json) THEN IFNULL(json_extract(metadata_json, '$.roduzazedSessionCard'), 0) ELSE 0 END <> 1 ORDER BY turn_index ASC";
+    "AND CASE WHEN json_valid(metadata_json) THEN IFNULL(json_extract(metadata_json, '$.roduzazedSessionCard'), 0) ELSE 0 END <> 1 ORDER BY turn_index DESC";
 constexpr std::string_view kEventsQuery =
     "SELECT storage_id, id, type, role, tool_call_id, name, status, content, args_json, result, error, "
     "metadata_json, images_json, created_at FROM raw_events WHERE turn_id = ? ORDER BY event_index ASC";
@@ -101,6 +108,39 @@ class TurnLoader {
       if (!turn.ok()) return Err(turn);
       return take(std::move(turn).value());
     });
+    events_ = nullptr;
+    return read;
+  }
+
+  // Calls `take` with each turn object, the newest first, while it answers true; the first error ends the call.
+  Status for_each_newest_first(std::string_view thread_id, const std::function<Result<bool>(Json)>& take) {
+    auto turns_statement = connection_.prepare_kept(kTurnsNewestFirstQuery);
+    if (!turns_statement.ok()) return Err(turns_statement);
+    auto events_statement = connection_.prepare_kept(
+        fields_ == StoredEventFields::kAll ? kEventsQuery : kEventsWithoutPayloadsQuery);
+    if (!events_statement.ok()) return Err(events_statement);
+    events_ = &*events_statement;
+    if (auto st = turns_statement->bind(1, thread_id); !st.ok()) return Err(st);
+    Status read;
+    while (read.ok()) {
+      auto has_row = turns_statement->step();
+      if (!has_row.ok()) {
+        read = Err(has_row);
+        break;
+      }
+      if (!*has_row) break;
+      auto turn = build_turn(*turns_statement);
+      if (!turn.ok()) {
+        read = Err(turn);
+        break;
+      }
+      auto more = take(std::move(turn).value());
+      if (!more.ok()) {
+        read = Err(more);
+      } else if (!*more) {
+        break;
+      }
+    }
     events_ = nullptr;
     return read;
   }
@@ -247,24 +287,31 @@ Result<std::optional<Json>> load_thread_with_turn_before(sqlite::Connection& con
                                                          std::string_view thread_id, std::string_view turn_id) {
   auto thread = read_thread_row(connection, thread_id);
   if (!thread.ok() || !*thread) return thread;
-  auto ids_statement = connection.prepare_kept(kTurnIdsQuery);
+  // The ids are read the newest first, and only back to the chosen one: past the turn `turn_id` when the thread
+  // holds it, else from the end.
+  bool reached = true;
+  if (!turn_id.empty()) {
+    auto held = thread_holds_turn(connection, thread_id, turn_id);
+    if (!held.ok()) return Err(held);
+    reached = !*held;
+  }
+  auto ids_statement = connection.prepare_kept(kTurnIdsNewestFirstQuery);
   if (!ids_statement.ok()) return Err(ids_statement);
   if (auto st = ids_statement->bind(1, thread_id); !st.ok()) return Err(st);
   std::optional<std::string> chosen;
-  bool reached = false;
-  auto ids = for_each_row(*ids_statement, [&](const sqlite::Statement& row) -> Status {
-    if (reached) return {};
-    auto id = read_text(row, 0);
+  while (!chosen) {
+    auto has_row = ids_statement->step();
+    if (!has_row.ok()) return Err(has_row);
+    if (!*has_row) break;
+    auto id = read_text(*ids_statement, 0);
     if (!id.ok()) return Err(id);
-    if (!turn_id.empty() && *id == turn_id) {
-      reached = true;
+    if (!reached) {
+      reached = *id == turn_id;
     } else if (!id->empty()) {
       chosen = std::move(id).value();
     }
-    return {};
-  });
+  }
   ids_statement->reset();
-  if (!ids.ok()) return Err(ids);
   Json turns = Json::array();
   if (chosen) {
     TurnLoader loader(connection);
@@ -300,6 +347,27 @@ Result<bool> for_each_thread_turn(sqlite::Connection& connection, std::string_vi
   TurnLoader loader(connection, fields);
   if (auto read = loader.for_each(thread_id, take); !read.ok()) return Err(read);
   return true;
+}
+
+Result<bool> for_each_thread_turn_newest_first(sqlite::Connection& connection, std::string_view thread_id,
+                                               const std::function<Result<bool>(Json)>& take,
+                                               StoredEventFields fields) {
+  auto thread = read_thread_row(connection, thread_id);
+  if (!thread.ok()) return Err(thread);
+  if (!*thread) return false;
+  TurnLoader loader(connection, fields);
+  if (auto read = loader.for_each_newest_first(thread_id, take); !read.ok()) return Err(read);
+  return true;
+}
+
+Result<bool> thread_holds_turn(sqlite::Connection& connection, std::string_view thread_id, std::string_view turn_id) {
+  auto statement = connection.prepare_kept(kHoldsTurnQuery);
+  if (!statement.ok()) return Err(statement);
+  if (auto st = statement->bind(1, turn_id); !st.ok()) return Err(st);
+  if (auto st = statement->bind(2, thread_id); !st.ok()) return Err(st);
+  auto has_row = statement->step();
+  if (!has_row.ok()) return Err(has_row);
+  return *has_row;
 }
 
 Result<std::string> load_thread_text(sqlite::Connection& connection, std::string_view thread_id) {

@@ -77,6 +77,15 @@ Result<bool> for_each_thread_turn(sqlite::Connection& connection, std::string_vi
                                   const std::function<Status(Json)>& take,
                                   StoredEventFields fields = StoredEventFields::kAll);
 
+// The same turn objects the newest first, for as long as `take` answers true: a reader that needs only the
+// latest turns stops there and reads none of the older ones.
+Result<bool> for_each_thread_turn_newest_first(sqlite::Connection& connection, std::string_view thread_id,
+                                               const std::function<Result<bool>(Json)>& take,
+                                               StoredEventFields fields = StoredEventFields::kAll);
+
+// Whether the thread's turns (as for_each_thread_turn gives them) hold one with exactly that id; one lookup.
+Result<bool> thread_holds_turn(sqlite::Connection& connection, std::string_view thread_id, std::string_view turn_id);
+
 // The compact JSON text of load_thread_with_turns's answer ("null" when no row
 // has that id), byte for byte what to_json_text writes for it, written turn by
 // turn: only the text and one turn are held at a time.

@@ -231,6 +231,46 @@ TEST_F(BrainThreadLoad, TurnByTurnIsTheWholeLoadsTurnsInOrder) {
   EXPECT_FALSE(for_each_thread_turn(db(), "th", [](Json) -> Status { return {}; }).ok());
 }
 
+// Newest first, the turns are the whole load's in the other order, and the reader stops where it says; a thread's
+// turns are found by their ids in one lookup.
+TEST_F(BrainThreadLoad, TurnByTurnNewestFirstIsTheWholeLoadBackwardsUpToWhereTheReaderStops) {
+  exec(R"sql(
+    INSERT INTO threads (id, title) VALUES ('other', 'Other');
+    INSERT INTO turns (id, thread_id, turn_index, metadata_json) VALUES
+      ('t1', 'th', 1, '{"status":"done"}'), ('t3', 'th', 3, NULL), ('t2', 'th', 2, 'bad'),
+      ('card', 'th', 4, '{"roduzazedSessionCard":true}'), ('elsewhere', 'other', 1, NULL);
+    INSERT INTO raw_events (storage_id, id, thread_id, turn_id, event_index, type, role, content) VALUES
+      ('t1:1', 'a1', 'th', 't1', 1, 'message', 'assistant', 'one'),
+      ('t3:1', 'a3', 'th', 't3', 1, 'message', 'assistant', 'three');
+  )sql");
+  const Json whole = load()["turns"];
+  ASSERT_EQ(whole.size(), 3u);
+  for (std::size_t wanted = 0; wanted <= 4; ++wanted) {
+    Json given = Json::array();
+    auto found = for_each_thread_turn_newest_first(db(), "th", [&](Json turn) -> Result<bool> {
+      given.push_back(std::move(turn));
+      return given.size() < wanted;
+    });
+    ASSERT_TRUE(found.ok() && *found) << wanted;
+    Json expected = Json::array();
+    for (std::size_t i = 0; i < std::min<std::size_t>(std::max<std::size_t>(wanted, 1), 3); ++i)
+      expected.push_back(whole[whole.size() - 1 - i]);
+    EXPECT_EQ(given, expected) << wanted;
+  }
+  auto missing = for_each_thread_turn_newest_first(db(), "nobody", [](Json) -> Result<bool> { return true; });
+  ASSERT_TRUE(missing.ok());
+  EXPECT_FALSE(*missing);
+  auto failed = for_each_thread_turn_newest_first(db(), "th", [](Json) -> Result<bool> { return Err("stop"); });
+  EXPECT_FALSE(failed.ok());
+
+  for (const auto& [id, held] : std::vector<std::pair<std::string, bool>>{
+           {"t2", true}, {"t3", true}, {"card", false}, {"elsewhere", false}, {" t2", false}, {"", false}}) {
+    auto answer = thread_holds_turn(db(), "th", id);
+    ASSERT_TRUE(answer.ok()) << id;
+    EXPECT_EQ(*answer, held) << id;
+  }
+}
+
 // Read without the calls' payloads, a turn is the whole load's turn with every call's arguments {}, no result
 // text and no images; a tool event is a finished one exactly when the whole load's is.
 TEST_F(BrainThreadLoad, TurnByTurnWithoutCallPayloadsIsTheWholeLoadWithoutThem) {

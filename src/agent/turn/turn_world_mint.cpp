@@ -161,7 +161,7 @@ TurnWorld mint_turn_world(const TurnWorldSources& sources, const TurnWorldReques
   std::optional<StoredThread> thread;
   if (request.driver == records::TurnDriver::kUser && sources.stores != nullptr) {
     thread = load_turn_thread(StoredThreadSource{sources.paths, *sources.stores}, request.workspace_root,
-                              request.thread_id);
+                              request.thread_id, kHistoryTokenBudget, request.turn_id);
   }
   return mint_turn_world(sources, request, thread ? &*thread : nullptr);
 }

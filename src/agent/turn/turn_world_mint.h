@@ -55,8 +55,6 @@ struct TurnWorldRequest {
   records::stored::McpServerOrigin origin = records::stored::McpServerOrigin::kRemoteGateway;
 };
 
-inline constexpr std::uint64_t kHistoryTokenBudget = 96000;
-
 // Never fails: a missing or unreadable source gives the empty or default value. Reads the thread from its
 // store (blocking) for the answer of the turn before.
 TurnWorld mint_turn_world(const TurnWorldSources& sources, const TurnWorldRequest& request);

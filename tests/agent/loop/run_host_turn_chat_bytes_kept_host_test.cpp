@@ -18,7 +18,10 @@
 #include <thread>
 #include <vector>
 
+#include "brain/history_store.h"
+#include "brain/turn_upsert.h"
 #include "paths/brain_paths.h"
+#include "support/sha256.h"
 #include "testing/file_text.h"
 #include "testing/host_turn_fixture.h"
 #include "testing/roduzazed_job_fixture.h"
@@ -226,6 +229,117 @@ TEST_F(ChatBytesKept, AKillMidTurnKeepsTheSameBytesAfterEveryRound) {
   out += "=== stored thread at the end\n" + to_pretty_json_text(stored_with_turns("killed-chat", 3, "null")).value() + "\n";
   out += "=== store at the end\n" + store_rows(store, folder_, root().string());
   expect_kept("killed_chat", masked(out, folder_, root().string()));
+}
+
+// A stored chat far longer than the history budget lets a request carry (260 turns of about 1.6 KB: over 400,000
+// characters against the budget's 96,000 tokens), written into the folder's store as the app keeps its turns, and
+// then the roads a user takes on it: turns that open from the stored thread (after a start, after a turn that
+// edits what its read seated, after a restart), one that continues the chat's exchange, a turn in another chat
+// between, and the window switched to another folder's chat and back. Each request is kept as its length and digest with
+// its previous-turns block told by its size, digest and first and last turn: the bodies themselves are half a
+// megabyte each (a differing run writes them whole beside the build).
+Json long_stored_turn(int index) {
+  const std::string n = std::to_string(index);
+  const std::string stamp = "2026-12-17T10:00:00.000+00:00";
+  std::string reply = "Answer " + n + ": ";
+  while (reply.size() < 1600) reply += "the cart line " + n + " sums its price and quantity; ";
+  Json events = Json::array({Json{{"id", "long-" + n + "-user"}, {"type", "message"}, {"role", "user"},
+                                  {"content", "Ask " + n + ": check cart line " + n + "."}, {"createdAt", stamp}},
+                             Json{{"id", "long-" + n + "-reply"}, {"type", "message"}, {"role", "assistant"},
+                                  {"content", reply}, {"createdAt", stamp}}});
+  if (index % 10 == 0) {
+    Json change = {{"path", "src/line" + n + ".ts"}, {"old_content", "a\n"}, {"new_content", "b\n"},
+                   {"kind", "edit"}, {"content_bytes", 2}};
+    events.push_back({{"id", "long-" + n + "-edit"}, {"type", "tool_result"}, {"name", "files_make_edits"},
+                      {"toolCallId", "long-" + n + "-call"}, {"status", "completed"}, {"result", "ok"},
+                      {"observation", {{"kind", "edit"}, {"completed_changes", Json::array({change})}}},
+                      {"createdAt", stamp}});
+  }
+  Json turn = {{"id", "long-" + n}, {"userMessage", {{"role", "user"}, {"content", "Ask " + n}}},
+               {"startedAt", stamp}, {"completedAt", stamp}, {"model", "test/model"}, {"rawEvents", events},
+               {"metadata", {{"hostTurn", true}}}};
+  return turn;
+}
+
+std::string request_digest(const std::string& masked_body) {
+  static const std::regex first_ask(R"(\[USER\]\nAsk (\d+))");
+  std::string out = "bytes=" + std::to_string(masked_body.size()) + " sha256=" + sha256_hex(masked_body) + "\n";
+  const Json parsed = Json::parse(masked_body, nullptr, false);
+  if (parsed.is_discarded() || !parsed.contains("messages")) return out + "(not JSON)\n";
+  std::optional<Json> body = parsed;
+  for (Json& message : (*body)["messages"]) {
+    if (!message.contains("content") || !message["content"].is_string()) continue;
+    const std::string content = message["content"].get<std::string>();
+    if (content.rfind("━━━ PREVIOUS MESSAGES", 0) != 0) continue;
+    std::vector<std::string> asks;
+    for (std::sregex_iterator at(content.begin(), content.end(), first_ask), end; at != end; ++at)
+      asks.push_back((*at)[1]);
+    message["content"] = "<previous turns: " + std::to_string(content.size()) + " bytes, sha256 " +
+                         sha256_hex(content) + ", " + std::to_string(asks.size()) + " stored turns, Ask " +
+                         (asks.empty() ? "-" : asks.front() + " to " + asks.back()) + ", ends: " +
+                         content.substr(content.size() > 120 ? content.size() - 120 : 0) + ">";
+  }
+  for (Json& message : (*body)["messages"]) {
+    // The system prompt is the same in every request; the pins above keep it whole.
+    if (message.value("role", std::string()) == "system" && message.contains("content") &&
+        message["content"].is_string() && message["content"].get<std::string>().size() > 2000)
+      message["content"] = "<system prompt: sha256 " + sha256_hex(message["content"].get<std::string>()) + ">";
+  }
+  body->erase("tools");
+  return out + to_pretty_json_text(*body).value() + "\n";
+}
+
+TEST_F(ChatBytesKept, AChatLongerThanTheHistoryBudgetSendsTheSameBytesOnEveryRoad) {
+  bind("long-chat");
+  {
+    const fs::path path = paths::workspace_history_db_path(app_paths(), folder_).value();
+    auto store = brain::HistoryStore::open(path);
+    ASSERT_TRUE(store.ok()) << store.error();
+    for (int index = 1; index <= 260; ++index)
+      ASSERT_TRUE(brain::upsert_brain_turn(**store, "long-chat", long_stored_turn(index)).ok()) << index;
+  }
+  start_host_again();
+  bind("long-chat");
+  // Opens from the stored thread; its edit changes what its read seated, so the next opens from it too.
+  run_turn("long-chat", "Bump the total and note the plan.", kFirstTurn, "Bumped.", false);
+  run_turn("long-chat", "Now the unit.", kSecondTurn, "Done.", false);
+  // A turn that reads nothing continues the chat's exchange.
+  run_turn("long-chat", "Say what changed.", {}, "The total and the unit.", false);
+  // Another chat between.
+  bind("other-chat");
+  run_turn("other-chat", "What is in the readme?", {{{"c_other", "read_file", {{"path", "README.md"}}}}}, "A shop.", false);
+  start_host_again();
+  bind("long-chat");
+  run_turn("long-chat", "Show the unit again.", {{{"c_read3", "read_file", {{"path", "src/app.ts"}}}}}, "Shown.", false);
+  // The window switched to another folder and a chat there, then back.
+  const std::string home_folder = folder_;
+  folder_ = project_folder("depot");
+  write_project_file("README.md", "# Depot\n");
+  bind("depot-chat");
+  run_turn("depot-chat", "What is this folder?", {{{"c_depot", "read_file", {{"path", "README.md"}}}}}, "A depot.", false);
+  folder_ = home_folder;
+  bind("long-chat");
+  run_turn("long-chat", "Back to the shop: the total?", {}, "It is 2.", false);
+
+  std::string out;
+  std::size_t index = 0;
+  for (const ProviderRequest& request : turn_requests()) {
+    if (!request.body.value("stream", false)) continue;
+    std::string body = request.http.body;
+    const std::string depot = project_folder("depot");
+    for (std::size_t at = body.find(depot); at != std::string::npos; at = body.find(depot, at))
+      body.replace(at, depot.size(), "<depot>");
+    body = masked(std::move(body), home_folder, root().string());
+    out += "=== request " + std::to_string(index++) + " " + request_digest(body);
+  }
+  const auto kept = fs::path(QUORVEX_SOURCE_DIR) / "tests/agent/loop/fixtures/chat_bytes/long_chat.txt";
+  if (!fs::exists(kept) || testing::read_text(kept) != out) {
+    std::string whole;
+    for (const ProviderRequest& request : turn_requests())
+      if (request.body.value("stream", false)) whole += request.http.body + "\n";
+    testing::write_text(fs::path(QUORVEX_BUILD_DIR) / "chat-bytes" / "long_chat_bodies.txt", whole);
+  }
+  expect_kept("long_chat", out);
 }
 
 // A job of three coding rounds (reads, edits, a new file, a command) and a close.

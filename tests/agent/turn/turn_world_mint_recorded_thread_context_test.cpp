@@ -385,6 +385,105 @@ TEST_F(RecordedThreadOpening, AnswerOfTheTurnBefore) {
   }
 }
 
+// A chat of every kind of turn, long enough for the history budget to cut it: replies of many sizes (one far
+// over a small budget), edits, Roduzazed-driven turns, side interjections, a failed and a stopped turn, a turn
+// without an id, and, when `running_last`, its last turn unfinished.
+// The turns' ids are `prefix` and their number (ids are the store's keys: each chat its own); the id-less one is
+// `blank`.
+std::vector<Json> varied_long_chat(const std::string& prefix, const std::string& blank, int turns, bool running_last) {
+  std::vector<Json> out;
+  for (int i = 1; i <= turns; ++i) {
+    const std::string n = std::to_string(i);
+    std::vector<Json> events = {message("user", "Ask " + n + std::string(static_cast<std::size_t>(i * 53 % 400), 'q')),
+                                message("assistant", std::string(static_cast<std::size_t>(i * 97 % 1500), 'r') + n)};
+    if (i % 3 == 0) events.push_back(edit_result({change("f" + n, "old " + n + "\n", "new " + n + "\n", "edit")}));
+    if (i == turns - 4) events.push_back(message("assistant", std::string(6000, 'w') + " huge reply"));
+    Json metadata = Json::object();
+    if (i % 9 == 0) metadata["status"] = "failed";
+    if (i % 13 == 0) metadata["status"] = "cancelled";
+    Json turn = stored_turn(i == turns - 7 ? blank : prefix + n, std::move(events), std::move(metadata),
+                            !(running_last && i == turns));
+    if (i % 7 == 0) turn["userMessage"] = {{"role", "user"}, {"content", "driven"}, {"metadata", {{"roduzazedDriven", true}}}};
+    if (i % 11 == 0) turn["rawEvents"][0]["metadata"] = {{"liteInterject", true}};
+    out.push_back(std::move(turn));
+  }
+  return out;
+}
+
+// A turn of a long chat reads the stored turns the newest first and only as far back as its previous-turns block
+// and the answer of the turn before can reach, and what it builds from them is what the whole thread gives: the
+// opening for every budget, the block the wire cap shortens, and the answer, for the running turn and for turns
+// already stored.
+TEST_F(RecordedThreadOpening, ALongChatIsReadOnlyAsFarAsTheTurnUsesIt) {
+  record("varied", varied_long_chat("v-", "", 80, false));
+  record("varied-running", varied_long_chat("w-", "  ", 80, true));
+  const std::string prompt = build_system_prompt(opening_input(0), kFacts);
+  const StoredThreadSource source{paths_, stores_};
+  struct Opened {
+    Shapes messages;
+    Shapes capped;
+    std::string answer;
+    bool failed = false;
+  };
+  const auto open_from = [&](const StoredThread& thread, std::uint64_t budget, const std::string& turn_id) {
+    TurnWorld world;
+    world.turn_id = turn_id;
+    world.opening_input = opening_input(budget);
+    build_turn_conversation(world, &thread, false, "Next please.", std::nullopt, std::nullopt, kFacts);
+    Opened opened;
+    opened.messages = recorded_shapes(world.messages);
+    // The wire cap shortens the block from the turn's own reading, a little below what is sent now.
+    world.wire_cap = estimate_wire_tokens(world.messages, world.tool_schemas) * 9 / 10;
+    std::optional<records::CurrentVersionsDeposit> no_versions;
+    cap_turn_wire(world, no_versions, false, source, root_.string(), "no-such-thread");
+    opened.capped = recorded_shapes(world.messages);
+    TurnWorldSources sources{paths_};
+    TurnWorldRequest request;
+    request.turn_id = turn_id;
+    request.user_text = "Next please.";
+    const TurnWorld minted = mint_turn_world(sources, request, &thread);
+    opened.answer = minted.previous_answer_text;
+    opened.failed = minted.previous_turn_failed;
+    return opened;
+  };
+  const std::uint64_t one_turn = 300;
+  const std::uint64_t prompt_tokens = (2 * prompt.size() + 6) / 7;
+  std::size_t cut_short = 0;
+  const std::vector<std::pair<std::string, std::string>> chats = {{"varied", "v-"}, {"varied-running", "w-"}};
+  for (const auto& [thread_id, prefix] : chats) {
+    const std::optional<StoredThread> whole = load_turn_thread(source, root_.string(), thread_id);
+    ASSERT_TRUE(whole) << thread_id;
+    ASSERT_EQ(whole->turns.size(), 80u) << thread_id;
+    for (const std::string number : {"live", "80", "79", "60", "74", "30", "2"}) {
+      const std::string turn_id = number == "live" ? "turn-live" : prefix + number;
+      for (const std::uint64_t budget :
+           {std::uint64_t{1}, one_turn, prompt_tokens + one_turn, prompt_tokens + 2 * one_turn,
+            prompt_tokens + 3000, prompt_tokens + 9000, prompt_tokens + 40000, std::uint64_t{0}}) {
+        const std::string name = thread_id + " " + turn_id + " budget " + std::to_string(budget);
+        const std::optional<StoredThread> read = load_turn_thread(source, root_.string(), thread_id, budget, turn_id);
+        ASSERT_TRUE(read) << name;
+        const Opened expected = open_from(*whole, budget, turn_id);
+        const Opened got = open_from(*read, budget, turn_id);
+        EXPECT_EQ(got.messages, expected.messages) << name;
+        EXPECT_EQ(got.capped, expected.capped) << name;
+        EXPECT_EQ(got.answer, expected.answer) << name;
+        EXPECT_EQ(got.failed, expected.failed) << name;
+        // Every turn read is a turn of the thread, the newest ones, in order.
+        ASSERT_LE(read->turns.size(), whole->turns.size()) << name;
+        for (std::size_t i = 0; i < read->turns.size(); ++i) {
+          EXPECT_EQ(read->turns[i].id, whole->turns[whole->turns.size() - read->turns.size() + i].id) << name;
+        }
+        // The answer before the second turn lies at the chat's start.
+        if (budget != 0 && budget < prompt_tokens + 9000 && number != "2") {
+          EXPECT_LT(read->turns.size(), whole->turns.size()) << name;
+          ++cut_short;
+        }
+      }
+    }
+  }
+  EXPECT_GT(cut_short, 0u);
+}
+
 TEST_F(RecordedThreadOpening, LiteRenderingsAndDesignerTranscript) {
   const Json thread = loaded("short");
   using orchestrator::lite::LiteThreadBeat;

@@ -93,7 +93,8 @@ runtime::Task<OpeningEnd> open_conversation(HostTurnServices& services, HostTurn
     if (!driven_by_orchestrator(args)) {
       continued = turn::reusable_thread_exchange(services.tools.paths, reuse);
       thread = continued ? turn::load_turn_thread_before(store, args.folder, args.launch.thread_id, state.turn_id)
-                         : turn::load_turn_thread(store, args.folder, args.launch.thread_id);
+                         : turn::load_turn_thread(store, args.folder, args.launch.thread_id, turn::kHistoryTokenBudget,
+                                                  state.turn_id);
     }
     turn::TurnWorld world = turn::mint_turn_world(sources, world_request(state), thread ? &*thread : nullptr);
     if (continued && thread && !thread->turns.empty()) {
@@ -107,7 +108,8 @@ runtime::Task<OpeningEnd> open_conversation(HostTurnServices& services, HostTurn
     if (continued &&
         (is_first_exchange(world) || !turn::within_wire_cap(continued->messages, reuse.user_content, world))) {
       continued.reset();
-      thread = turn::load_turn_thread(store, args.folder, args.launch.thread_id);
+      thread = turn::load_turn_thread(store, args.folder, args.launch.thread_id, turn::kHistoryTokenBudget,
+                                      state.turn_id);
     }
     turn::prepare_turn_workspace(world, state.gates, host, driven_by_orchestrator(args), args.launch.llm);
     const turn::StoredThread* stored = thread && !continued ? &*thread : nullptr;

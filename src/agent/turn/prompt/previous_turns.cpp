@@ -1,10 +1,12 @@
 #include "agent/turn/prompt/previous_turns.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "agent/file_edits/changes/file_edit_record.h"
 #include "agent/turn/prompt/stored_turn_readers.h"
+#include "brain/character_tokens.h"
 #include "brain/prompt_budget.h"
 #include "support/text.h"
 
@@ -122,6 +124,40 @@ std::string PreviousTurnsPieces::render(std::size_t skip) const {
     block += pieces_[i];
   }
   return trimmed(block);
+}
+
+PreviousTurnsReach::PreviousTurnsReach(std::uint64_t token_budget, const std::optional<std::string>& exclude_id,
+                                       bool excluded_stored)
+    : budget_(token_budget),
+      exclude_id_(exclude_id.value_or("")),
+      excluded_(exclude_id ? trimmed(*exclude_id) : ""),
+      excluded_passed_(!excluded_stored) {}
+
+bool PreviousTurnsReach::take(const turn::StoredTurn& turn) {
+  const bool last = std::exchange(first_, false);
+  // The answer of the turn before is that of the newest turn with an id older than the turn's own (read as the
+  // mint reads it).
+  const std::string_view id = trim_white_space(turn.id);
+  if (!id.empty() && id == exclude_id_) {
+    excluded_passed_ = true;
+  } else if (!id.empty() && excluded_passed_) {
+    answer_seen_ = true;
+  }
+  // The turns history_turns leaves out give no pieces.
+  if (!(last && !turn.completed) && turn.driver != records::TurnDriver::kOrchestrator) {
+    std::vector<std::string> pieces;
+    append_turn_pieces(turn, excluded_, completed_ < kRecentCompletedTurns, pieces);
+    if (turn.completed) ++completed_;
+    for (const std::string& piece : pieces) characters_ += brain::count_scalar_values(piece) + 2;
+    if (!pieces.empty() && !last_piece_seen_) {
+      last_piece_seen_ = true;
+      const std::string& piece = pieces.back();
+      tail_ = brain::count_scalar_values(piece) - brain::count_scalar_values(trim_white_space(piece));
+    }
+  }
+  if (budget_ == 0 || !answer_seen_ || characters_ == 0) return false;
+  const std::uint64_t block = brain::count_scalar_values(kPreviousTurnsTitle) + characters_ - tail_;
+  return brain::estimate_character_tokens(block) > budget_;
 }
 
 std::shared_ptr<const PreviousTurnsPieces> previous_turns_pieces(const turn::StoredThread& thread,

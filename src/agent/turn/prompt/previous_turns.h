@@ -50,6 +50,34 @@ class PreviousTurnsPieces {
   std::uint64_t tail_ = 0;           // the trailing white space of the block's last piece
 };
 
+// How far back a thread's turns, read the newest first, can still matter to a block kept within a token budget
+// (its estimate alone, without the rest of the prompt) and to the answer of the turn before the turn
+// `exclude_id`: once the turns taken give a block over the budget by themselves, no older turn can be in one
+// that fits, and once they hold the newest turn with an id before that turn's own, no older one is that
+// answer. The turns are taken as the store gives them, live turns left out; the pieces counted are those
+// PreviousTurnsPieces keeps of the same turns.
+class PreviousTurnsReach {
+ public:
+  // A budget of 0 never fills: every turn matters. `excluded_stored`: the turn `exclude_id` is among the
+  // thread's stored turns (not live), so the answer before it lies past it.
+  PreviousTurnsReach(std::uint64_t token_budget, const std::optional<std::string>& exclude_id, bool excluded_stored);
+
+  // Takes the next older turn; true once the turns taken so far are all that the block and the answer can use.
+  bool take(const turn::StoredTurn& turn);
+
+ private:
+  std::uint64_t budget_;
+  std::string exclude_id_;          // as given: the answer's turn is found by it
+  std::string excluded_;            // trimmed: the block leaves it out
+  bool excluded_passed_;            // the turn `exclude_id` is taken, or is not stored
+  bool answer_seen_ = false;        // the answer's turn is taken
+  bool first_ = true;               // the next turn taken is the thread's last
+  std::size_t completed_ = 0;       // completed history turns taken
+  std::uint64_t characters_ = 0;    // their pieces, each with its blank line
+  bool last_piece_seen_ = false;
+  std::uint64_t tail_ = 0;          // the trailing white space of the block's last piece
+};
+
 // The pieces of a stored thread's history turns (history_turns), without the turn `exclude_id`, as the turn
 // that read the thread keeps them (TurnWorld::previous_turns).
 std::shared_ptr<const PreviousTurnsPieces> previous_turns_pieces(const turn::StoredThread& thread,

@@ -1,9 +1,11 @@
 #include "agent/turn/prompt/stored_thread_source.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "brain/thread_load.h"
 #include "paths/brain_paths.h"
+#include "agent/turn/prompt/previous_turns.h"
 #include "agent/turn/snapshot/live_turns.h"
 #include "agent/turn/snapshot/turn_record.h"
 
@@ -27,20 +29,43 @@ std::optional<StoredThread> read_from_store(const StoredThreadSource& source, co
 }  // namespace
 
 std::optional<StoredThread> load_turn_thread(const StoredThreadSource& source, const std::optional<std::string>& root,
-                                             std::string_view thread_id) {
+                                             std::string_view thread_id, std::uint64_t history_budget,
+                                             std::string_view turn_id) {
   // Each turn is read into its record as the store gives it, so only one turn's stored form is held at a time,
   // and without its calls' arguments and results, which the record does not keep.
   return read_from_store(source, root, [&](sqlite::Connection& connection) -> std::optional<StoredThread> {
     StoredThread thread;
-    const auto take = [&](Json turn) -> Status {
+    if (history_budget == 0) {
+      const auto take = [&](Json turn) -> Status {
+        StoredTurn stored = read_stored_turn(turn);
+        // A turn still running here is the turn being built, not one before it.
+        if (!is_turn_live(stored.id)) thread.turns.push_back(std::move(stored));
+        return {};
+      };
+      auto found =
+          brain::for_each_thread_turn(connection, thread_id, take, brain::StoredEventFields::kWithoutCallPayloads);
+      if (!found.ok() || !*found) return std::nullopt;
+      return thread;
+    }
+    // The answer of the turn before lies past the turn's own when that is stored and not the running one.
+    bool own_stored = false;
+    if (!turn_id.empty() && !is_turn_live(turn_id)) {
+      auto held = brain::thread_holds_turn(connection, thread_id, turn_id);
+      if (!held.ok()) return std::nullopt;
+      own_stored = *held;
+    }
+    tools::PreviousTurnsReach reach(history_budget, std::string(turn_id), own_stored);
+    const auto take = [&](Json turn) -> Result<bool> {
       StoredTurn stored = read_stored_turn(turn);
-      // A turn still running here is the turn being built, not one before it.
-      if (!is_turn_live(stored.id)) thread.turns.push_back(std::move(stored));
-      return {};
+      if (is_turn_live(stored.id)) return true;
+      const bool reached = reach.take(stored);
+      thread.turns.push_back(std::move(stored));
+      return !reached;
     };
-    auto found =
-        brain::for_each_thread_turn(connection, thread_id, take, brain::StoredEventFields::kWithoutCallPayloads);
+    auto found = brain::for_each_thread_turn_newest_first(connection, thread_id, take,
+                                                          brain::StoredEventFields::kWithoutCallPayloads);
     if (!found.ok() || !*found) return std::nullopt;
+    std::reverse(thread.turns.begin(), thread.turns.end());
     return thread;
   });
 }

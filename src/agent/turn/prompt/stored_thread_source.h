@@ -3,6 +3,7 @@
 // turn without a folder), opened through the application's store owner. The thread is read into its record
 // once, here, as the store gives it. Reading blocks on the store file.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,9 +20,13 @@ struct StoredThreadSource {
 };
 
 // The thread with its turns; nothing when the store cannot be found or opened, the thread is not stored or
-// the load fails.
+// the load fails. With a history budget (estimated tokens; 0: every turn) the turns are read the newest first
+// and only as far back as a previous-turns block within that budget and the answer of the turn before can
+// reach (PreviousTurnsReach, without the turn `turn_id`): the older turns are left out, unread, so a turn of a
+// long chat reads what it uses whatever the chat's length.
 std::optional<StoredThread> load_turn_thread(const StoredThreadSource& source,
-                                             const std::optional<std::string>& root, std::string_view thread_id);
+                                             const std::optional<std::string>& root, std::string_view thread_id,
+                                             std::uint64_t history_budget = 0, std::string_view turn_id = {});
 
 // The same thread with only the stored turn before the turn `turn_id` among its turns (what the answer of the
 // turn before needs), reading none of the other turns' events.

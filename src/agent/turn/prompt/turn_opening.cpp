@@ -150,7 +150,8 @@ void build_turn_conversation(TurnWorld& world, const StoredThreadSource& store,
     build_conversation_from(world, world.previous_turns.get(), user_text, images, override_text, facts);
     return;
   }
-  const std::optional<StoredThread> thread = load_turn_thread(store, workspace_root, thread_id);
+  const std::optional<StoredThread> thread =
+      load_turn_thread(store, workspace_root, thread_id, world.opening_input->history_token_budget, world.turn_id);
   build_turn_conversation(world, thread ? &*thread : nullptr, orchestrator_drives, user_text, images, override_text,
                           facts);
 }

@@ -86,7 +86,10 @@ WireCapReport cap_previous_turns(TurnWorld& world, std::uint64_t estimate, const
   // The block's pieces from the turn's one reading of its thread: the opening's, or this turn's first
   // shortening's, kept for the turn's next requests.
   if (!world.previous_turns) {
-    const std::optional<StoredThread> thread = load_turn_thread(store, workspace_root, thread_id);
+    // Read as far back as a block within the cap could reach, and within the history budget the turn's later
+    // rebuilds keep it to.
+    const std::uint64_t reach = world.wire_cap == 0 ? 0 : std::max(world.wire_cap, kHistoryTokenBudget);
+    const std::optional<StoredThread> thread = load_turn_thread(store, workspace_root, thread_id, reach, world.turn_id);
     if (!thread) return {};
     world.previous_turns = tools::previous_turns_pieces(*thread, world.turn_id);
   }

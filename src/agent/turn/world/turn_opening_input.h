@@ -11,6 +11,9 @@
 
 namespace quorvex::turn {
 
+// The estimated tokens a turn's opening may give its previous-turns block with the rest of the opening.
+inline constexpr std::uint64_t kHistoryTokenBudget = 96000;
+
 struct TurnOpeningInput {
   std::string mode;             // surface: "desktop", "local", "tunnel", "cloud", "browser", ...
   std::string platform;         // host system hint ("linux", "darwin", "win32", ...)
@@ -27,7 +30,7 @@ struct TurnOpeningInput {
   std::string user_content;     // the rendered user message content
   std::vector<std::string> user_images;                   // image references of the user message
   std::vector<llm::ProviderChatMessage> context_messages;  // seated after the user message
-  std::uint64_t history_token_budget = 96000;             // 0: no shortening
+  std::uint64_t history_token_budget = kHistoryTokenBudget;  // 0: no shortening
 };
 
 }  // namespace quorvex::turn
