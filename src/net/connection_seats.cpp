@@ -1,17 +1,26 @@
 #include "net/connection_seats.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 namespace quorvex::net {
 
 using Clock = std::chrono::steady_clock;
 
+// What the connection itself writes at every request, on a cache line of its own: its threads
+// never wait on the book's lock, nor on a line another connection writes.
+struct alignas(64) ConnectionSeat::Mark {
+  std::atomic<bool> waiting{true};
+  // When the present wait began, as the steady clock's ticks: from the accept, or from the end of
+  // the last answer.
+  std::atomic<Clock::rep> waiting_since{0};
+};
+
 struct ConnectionSeat::Book {
   struct Entry {
     std::size_t id = 0;
-    bool waiting = true;
-    Clock::time_point waiting_since;
+    std::shared_ptr<Mark> mark;
     bool given_up = false;
     std::function<void()> close;
   };
@@ -37,12 +46,10 @@ ConnectionSeat::~ConnectionSeat() {
 }
 
 void ConnectionSeat::set_waiting(bool waiting) {
-  std::lock_guard guard(book_->lock);
-  if (Book::Entry* entry = book_->find(id_)) {
-    // Waiting counts from when it began: from the accept, or from the end of the last answer.
-    if (waiting && !entry->waiting) entry->waiting_since = Clock::now();
-    entry->waiting = waiting;
-  }
+  // Only the connection's own task writes its mark; take() reads it under the book's lock.
+  if (waiting == mark_->waiting.load(std::memory_order_relaxed)) return;
+  if (waiting) mark_->waiting_since.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+  mark_->waiting.store(waiting, std::memory_order_release);
 }
 
 void ConnectionSeat::on_given_up(std::function<void()> close) {
@@ -69,10 +76,16 @@ std::unique_ptr<ConnectionSeat> ConnectionSeats::take() {
     std::lock_guard guard(book_->lock);
     std::size_t held = 0;
     ConnectionSeat::Book::Entry* longest = nullptr;
+    Clock::rep longest_since = 0;
     for (ConnectionSeat::Book::Entry& entry : book_->entries) {
       if (entry.given_up) continue;
       ++held;
-      if (entry.waiting && (!longest || entry.waiting_since < longest->waiting_since)) longest = &entry;
+      if (!entry.mark->waiting.load(std::memory_order_acquire)) continue;
+      const Clock::rep since = entry.mark->waiting_since.load(std::memory_order_relaxed);
+      if (!longest || since < longest_since) {
+        longest = &entry;
+        longest_since = since;
+      }
     }
     if (held >= book_->places) {
       if (!longest) return nullptr;
@@ -80,8 +93,10 @@ std::unique_ptr<ConnectionSeat> ConnectionSeats::take() {
       close = std::move(longest->close);
     }
     const std::size_t id = book_->next_id++;
-    book_->entries.push_back({id, true, Clock::now(), false, {}});
-    seat.reset(new ConnectionSeat(book_, id));
+    auto mark = std::make_shared<ConnectionSeat::Mark>();
+    mark->waiting_since.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+    book_->entries.push_back({id, mark, false, {}});
+    seat.reset(new ConnectionSeat(book_, std::move(mark), id));
   }
   if (close) close();
   return seat;

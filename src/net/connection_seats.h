@@ -5,7 +5,7 @@
 // So idle connections, however many a client opens, never keep another client from an answer;
 // only connections whose requests are being answered can fill the server.
 //
-// Safe from any thread.
+// Safe from any thread; a seat's set_waiting is called by its connection's task alone.
 
 #include <chrono>
 #include <cstddef>
@@ -26,7 +26,8 @@ class ConnectionSeat {
   ConnectionSeat(const ConnectionSeat&) = delete;
   ConnectionSeat& operator=(const ConnectionSeat&) = delete;
 
-  // Whether the connection waits for a request (true) or is answering one (false).
+  // Whether the connection waits for a request (true) or is answering one (false). Called by the
+  // connection's own task only; it takes no lock.
   void set_waiting(bool waiting);
   // How the connection is closed when its place is given to another; called at once when that
   // happened already.
@@ -35,8 +36,11 @@ class ConnectionSeat {
  private:
   friend class ConnectionSeats;
   struct Book;
-  ConnectionSeat(std::shared_ptr<Book> book, std::size_t id) : book_(std::move(book)), id_(id) {}
+  struct Mark;
+  ConnectionSeat(std::shared_ptr<Book> book, std::shared_ptr<Mark> mark, std::size_t id)
+      : book_(std::move(book)), mark_(std::move(mark)), id_(id) {}
   std::shared_ptr<Book> book_;
+  std::shared_ptr<Mark> mark_;  // written by the connection's task alone
   std::size_t id_;
 };
 

@@ -139,7 +139,7 @@ runtime::Task<void> send_peer_reply(net::HttpResponder& respond, PeerReply reply
 
 }  // namespace
 
-runtime::Task<void> handle_peer_request(std::shared_ptr<const PeerServing> serving, net::HttpRequest request,
+runtime::Task<void> handle_peer_request(const std::shared_ptr<const PeerServing>& serving, net::HttpRequest request,
                                         net::HttpResponder& respond) {
   if (!names_this_server(request, serving->port)) {
     co_await send_peer_reply(respond, peer_error(400, kNotThisServerText));

@@ -52,7 +52,9 @@ struct PeerServing {
   std::optional<runtime::Executor> routes_on;
 };
 
-runtime::Task<void> handle_peer_request(std::shared_ptr<const PeerServing> serving, net::HttpRequest request,
+// `serving` is the handler's own (the server keeps its handler while a connection is served), held
+// by reference so that no request touches the count every peer thread shares.
+runtime::Task<void> handle_peer_request(const std::shared_ptr<const PeerServing>& serving, net::HttpRequest request,
                                         net::HttpResponder& respond);
 
 }  // namespace quorvex::peer

@@ -162,9 +162,18 @@ void set_host_provider_seat(HostProviderSeat& seat, const std::optional<HostTurn
     if (seated && !is_runnable_llm_settings(*seated)) seated.reset();
   }
   auto held = seat.overlay.lock();
-  if (!held.ok()) return;
+  if (!held.ok()) {
+    seat.seated.store(false, std::memory_order_release);  // a poisoned seat reads as empty
+    return;
+  }
+  // Cleared first: a seat whose lock an exception poisons on the way reads as empty.
+  seat.seated.store(false, std::memory_order_release);
+  const bool runnable = seated.has_value();
   **held = std::move(seated);
+  seat.seated.store(runnable, std::memory_order_release);
 }
+
+bool host_provider_seated(const HostProviderSeat& seat) { return seat.seated.load(std::memory_order_acquire); }
 
 std::optional<HostTurnLlmOverlay> resolve_llm_settings(HostProviderSeat* seat,
                                                        const std::optional<HostTurnLlmOverlay>& main_session_settings) {

@@ -42,6 +42,10 @@ bool is_runnable_llm_settings(const records::HostTurnLlmOverlay& settings);
 void set_host_provider_seat(HostProviderSeat& seat,
                             const std::optional<records::HostTurnLlmOverlay>& settings);
 
+// Whether the seat holds runnable settings, told without its lock (the peer's ready answer asks on
+// every probe, from every peer thread); false for a seat whose lock is poisoned.
+bool host_provider_seated(const HostProviderSeat& seat);
+
 // The settings of a turn without its own: the seated ones, else the main window's remote session
 // settings when they normalise and are runnable (`main_session_settings` is what the gateway keeps
 // for the window "main", as read_llm_settings_value reads it; none while no gateway keeps any), else

@@ -13,10 +13,7 @@ constexpr std::string_view kProviderNotReadyText = R"({"ok":true,"peerReady":tru
 
 bool host_provider_ready(const PeerServices& services) {
   if (!services.roduzazed || services.roduzazed->provider_seat == nullptr) return false;
-  auto seated = services.roduzazed->provider_seat->overlay.lock();
-  if (!seated.ok()) return false;  // a poisoned seat reads as empty
-  const auto& overlay = **seated;
-  return overlay.has_value() && turn::is_runnable_llm_settings(*overlay);
+  return turn::host_provider_seated(*services.roduzazed->provider_seat);
 }
 
 std::string_view ready_reply_text(const PeerServices& services) {

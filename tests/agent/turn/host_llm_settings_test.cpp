@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -174,6 +176,36 @@ TEST(HostLlmSettings, SeatHoldsOnlyRunnableSettings) {
   EXPECT_EQ(fallback->endpoint, "http://127.0.0.1:1/v1");
   EXPECT_FALSE(resolve_llm_settings(nullptr, read_llm_settings_value(Json{{"model", "m"}})));
   EXPECT_FALSE(resolve_llm_settings(nullptr, read_llm_settings_value(Json("text"))));
+}
+
+TEST(HostLlmSettings, TellsWhetherSettingsAreSeatedWhileTheSeatsLockIsHeld) {
+  HostProviderSeat seat;
+  EXPECT_FALSE(host_provider_seated(seat));
+  struct Case {
+    const char* what;
+    std::optional<HostTurnLlmOverlay> llm;
+    bool seated;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a model and a key", settings("openrouter", "k", "m", std::nullopt), true},
+           {"a blank model", settings("openrouter", "k", " ", std::nullopt), false},
+           {"a model and an endpoint", settings(std::nullopt, std::nullopt, "m", "http://127.0.0.1:1/v1"), true},
+           {"nothing", std::nullopt, false},
+           {"a key without a model", settings("openrouter", "k", std::nullopt, std::nullopt), false},
+       }) {
+    SCOPED_TRACE(c.what);
+    set_host_provider_seat(seat, c.llm);
+    EXPECT_EQ(host_provider_seated(seat), c.seated);
+    EXPECT_EQ(resolve_llm_settings(&seat, std::nullopt).has_value(), c.seated);
+    // A turn reading the seat holds its lock; the answer does not wait for it.
+    auto held = seat.overlay.lock();
+    ASSERT_TRUE(held.ok());
+    auto told = std::async(std::launch::async, [&seat] { return host_provider_seated(seat); });
+    const bool answered = told.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    { auto release = std::move(held).value(); }
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(told.get(), c.seated);
+  }
 }
 
 TEST(HostLlmSettings, HouseToolSeating) {
