@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "llm/kept_wire_text_release.h"
 #include "llm/message_serialisation.h"
 #include "llm/request_body.h"
 #include "records/trace_part_id.h"
@@ -173,7 +174,14 @@ WireDialect wire_dialect(std::string_view model_id, bool openrouter_dialect) {
   return WireDialect{model_family(model_id), is_anthropic_model(model_id), !openrouter_dialect};
 }
 
+namespace {
+thread_local std::uint64_t checks_on_this_thread = 0;
+}  // namespace
+
+std::uint64_t wire_text_checks_on_this_thread() { return checks_on_this_thread; }
+
 bool wire_text_holds(const KeptWireText& kept, const ProviderChatMessage& message) {
+  ++checks_on_this_thread;
   const KeptWireSource& source = kept.source;
   if (source.cache_ephemeral != message.cache_ephemeral || !kept.field_equals(source.role, message.role) ||
       !same_field(kept, source.tool_call_id, message.tool_call_id) || source.images() != message.images ||
@@ -201,6 +209,14 @@ const KeptWireText& kept_wire_text(const ProviderChatMessage& message, std::stri
 void write_wire_texts(std::span<const ProviderChatMessage> messages, std::string_view model_id,
                       const WireDialect& dialect) {
   for (const ProviderChatMessage& message : messages) (void)kept_wire_text(message, model_id, dialect);
+}
+
+void write_wire_texts(std::span<const ProviderChatMessage> messages, std::string_view model_id,
+                      const WireDialect& dialect, const std::unordered_set<const KeptWireText*>& held) {
+  for (const ProviderChatMessage& message : messages) {
+    const bool known = message.kept_wire && held.contains(message.kept_wire.get());
+    (void)kept_wire_text(message, model_id, dialect, known ? KeptTexts::hold : KeptTexts::check);
+  }
 }
 
 std::shared_ptr<const KeptWireText> kept_wire_text_in(const KeptWireText& kept, std::pmr::memory_resource* memory) {

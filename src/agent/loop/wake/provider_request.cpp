@@ -9,6 +9,7 @@
 #include "brain/trace_request_sharing.h"
 #include "agent/loop/keep/turn_keep.h"
 #include "agent/loop/wake/context_seating.h"
+#include "llm/kept_wire_text_release.h"
 #include "llm/message_wire_text.h"
 #include "llm/provider_errors.h"
 #include "llm/provider_settings.h"
@@ -20,6 +21,7 @@
 #include "agent/turn/context/step_budget.h"
 #include "agent/turn/prompt/wire_cap.h"
 #include "agent/turn/rounds/thread_exchange_cache.h"
+#include "agent/turn/rounds/tool_round_refresh.h"
 #include "agent/turn/stream/stream_feed.h"
 #include "agent/turn/stream/turn_feed_context.h"
 
@@ -76,9 +78,11 @@ runtime::Task<bool> prepare_request(HostTurnServices& services, HostTurnState& s
   turn::enforce_step_budget(world, driven_by_orchestrator(state.args), state.wake_index, state.run.record.tool_count,
                             today ? turn::render_user_datetime(*today) : std::string());
   // Each message's wire text is checked (or written) once here; the estimate, the exchange cache and the body
-  // below read the texts as they are, none of the messages changing in between.
+  // below read the texts as they are, none of the messages changing in between. The turn's exchanges copied
+  // into the conversation carry their records' texts, which hold (what changes a record lets go of its text,
+  // and the refresh after each round writes the texts of the new and changed ones): those are not checked.
   const llm::WireDialect dialect = llm::wire_dialect(world.model, llm::uses_house_endpoint(world.endpoint));
-  llm::write_wire_texts(world.messages, world.model, dialect);
+  llm::write_wire_texts(world.messages, world.model, dialect, turn::exchange_wire_texts(state.turn_messages, dialect));
   if (world.wire_cap != 0 &&
       turn::estimate_wire_tokens(world.messages, world.tool_schemas, llm::KeptTexts::hold) > world.wire_cap) {
     auto cap = [&services, &state] {

@@ -12,6 +12,7 @@
 #include "agent/tools/shared/change_summary/text_fragment_lists.h"
 #include "agent/tools/shared/result_texts/tool_result_texts.h"
 #include "agent/tools/shared/write_checks/file_checks.h"
+#include "llm/kept_wire_text_release.h"
 #include "paths/path_forms.h"
 #include "support/text.h"
 #include "terminal/host_toolchain_report.h"
@@ -42,10 +43,13 @@ void rewrite_exchange(std::vector<llm::ProviderChatMessage>& conversation, std::
   for (llm::ProviderChatMessage& message : conversation) {
     if (message.role == "assistant" && message.tool_calls) {
       for (llm::ProviderToolCall& call : *message.tool_calls) {
-        if (call.id == call_id) call.function.arguments = rewrite_arguments(call.function.arguments, kept_paths);
+        if (call.id != call_id) continue;
+        call.function.arguments = rewrite_arguments(call.function.arguments, kept_paths);
+        llm::forget_wire_text(message);
       }
     } else if (message.role == "tool" && message.tool_call_id == call_id) {
       message.content = text;
+      llm::forget_wire_text(message);
       keep_seated_paths(message, kept_paths);
     }
   }

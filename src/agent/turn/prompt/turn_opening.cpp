@@ -4,6 +4,7 @@
 #include <iterator>
 #include <utility>
 
+#include "llm/kept_wire_text_release.h"
 #include "brain/prompt_budget.h"
 #include "records/image_reference.h"
 #include "support/text.h"
@@ -184,8 +185,10 @@ void trim_old_reasoning_details(std::vector<llm::ProviderChatMessage>& messages)
   if (positions.size() <= kFullReasoningMessages) return;
   for (std::size_t i = 0; i + kFullReasoningMessages < positions.size(); ++i) {
     llm::ProviderChatMessage& message = messages[positions[i]];
+    if (message.reasoning == std::string() && message.reasoning_details == Json::array()) continue;
     message.reasoning = std::string();
     message.reasoning_details = Json::array();
+    llm::forget_wire_text(message);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "llm/kept_wire_text_release.h"
 #include "agent/core/tool_wire_text.h"
 #include "agent/current_versions/seated_file_blocks.h"
 #include "agent/receipts/receipt_lines.h"
@@ -90,6 +91,7 @@ std::set<std::string> reseat_files_after_tool_round(std::vector<llm::ProviderCha
       for (llm::ProviderChatMessage& message : messages) {
         if (message.role != "tool" || message.tool_call_id != call_id) continue;
         message.content = tools::hang_seated_file_blocks(message.content, touched_paths);
+        llm::forget_wire_text(message);
         tools::unseat_paths(message, touched_paths);
       }
     }

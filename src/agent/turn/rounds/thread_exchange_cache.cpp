@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "llm/kept_wire_text_release.h"
 #include "agent/current_versions/seated_file_blocks.h"
 #include "agent/turn/prompt/token_estimate.h"
 #include "agent/turn/prompt/wire_cap.h"
@@ -326,6 +327,7 @@ bool hang_file_blocks_in_tool_messages(std::vector<llm::ProviderChatMessage>& me
     std::string hung = tools::hang_seated_file_blocks(message.content, paths);
     if (hung == message.content) continue;
     message.content = std::move(hung);
+    llm::forget_wire_text(message);
     tools::unseat_paths(message, paths);
     changed = true;
   }

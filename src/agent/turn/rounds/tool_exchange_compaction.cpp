@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "llm/kept_wire_text_release.h"
 #include "agent/core/arguments/tool_argument_readers.h"
 #include "agent/core/tool_wire_text.h"
 #include "agent/current_versions/seat_expiry.h"
@@ -173,6 +174,7 @@ void retire_tool_exchanges(std::vector<llm::ProviderChatMessage>& wire, const st
   for (llm::ProviderChatMessage& message : wire) {
     if (!answers(message, ids)) continue;
     message.content = tools::hang_seated_file_blocks(message.content, stale_paths);
+    llm::forget_wire_text(message);
     tools::unseat_paths(message, stale_paths);
   }
 }
@@ -202,6 +204,7 @@ void compact_tool_exchanges(std::vector<llm::ProviderChatMessage>& wire, CallsBy
     if (!calls.empty()) {
       std::set<std::string> kept_ids;
       for (const auto& call : calls) kept_ids.insert(call.id);
+      if (calls.size() != message.tool_calls->size()) llm::forget_wire_text(message);
       message.tool_calls = std::move(calls);
       kept.push_back(std::move(message));
       for (std::size_t run = index + 1; run < end; ++run) {
@@ -264,7 +267,10 @@ void prune_tool_exchanges(std::vector<llm::ProviderChatMessage>& wire, const Cal
         }
       }
       if (!result) result = llm::new_tool_result_message(call.id, "");
-      if (told) result->content = summary;
+      if (told && result->content != summary) {
+        result->content = summary;
+        llm::forget_wire_text(*result);
+      }
       kept_calls.push_back(std::move(kept));
       kept_results.push_back(std::move(*result));
     }
@@ -272,11 +278,13 @@ void prune_tool_exchanges(std::vector<llm::ProviderChatMessage>& wire, const Cal
       std::vector<std::string> group;
       for (const auto& call : kept_calls) group.push_back(call.id);
       groups.push_back(std::move(group));
+      llm::forget_wire_text(message);
       message.tool_calls = std::move(kept_calls);
       rebuilt.push_back(std::move(message));
       for (auto& result : kept_results) rebuilt.push_back(std::move(result));
     } else if (!trim_white_space(message.content).empty()) {
       message.tool_calls.reset();
+      llm::forget_wire_text(message);
       rebuilt.push_back(std::move(message));
     }
     index = end;
@@ -303,6 +311,7 @@ void refresh_compacted_tool_messages(std::vector<llm::ProviderChatMessage>& wire
     }
     const std::string summary = summary_of(calls_by_id, id, context);
     if (!trim_white_space(summary).empty()) {
+      if (message.content != summary) llm::forget_wire_text(message);
       message.content = summary;
       message.metadata.reset();
     }

@@ -68,9 +68,13 @@ void refresh_tail_after_tool_round(TurnWorld& world, ToolRoundRefresh& refresh) 
   trim_old_reasoning_details(records.wire);
   // The exchanges are copied into the tail after every round, so their wire texts are written on the
   // records themselves, where they hold from round to round: a copy carries its record's text, and each
-  // request writes only the messages that are new or changed since the last.
+  // request writes only the messages that are new or changed since the last. What changes a field the wire
+  // reads of a record lets go of its text (llm::forget_wire_text), so only the round's new and changed
+  // exchanges are written here and none is checked; the request checks its conversation once before it goes.
   const llm::WireDialect dialect = llm::wire_dialect(world.model, llm::uses_house_endpoint(world.endpoint));
-  for (const llm::ProviderChatMessage& message : records.wire) llm::kept_wire_text(message, world.model, dialect);
+  for (const llm::ProviderChatMessage& message : records.wire) {
+    llm::kept_wire_text(message, world.model, dialect, llm::KeptTexts::hold);
+  }
 
   std::erase_if(tail, [](const llm::ProviderChatMessage& message) {
     return message.context_slot == kClearedAfterRoundSlot;
@@ -84,6 +88,16 @@ void refresh_tail_after_tool_round(TurnWorld& world, ToolRoundRefresh& refresh) 
   }
   world.messages.insert(world.messages.end(), std::make_move_iterator(tail.begin()),
                         std::make_move_iterator(tail.end()));
+}
+
+std::unordered_set<const llm::KeptWireText*> exchange_wire_texts(const std::vector<llm::ProviderChatMessage>& records,
+                                                                 const llm::WireDialect& dialect) {
+  std::unordered_set<const llm::KeptWireText*> texts;
+  texts.reserve(records.size());
+  for (const llm::ProviderChatMessage& record : records) {
+    if (record.kept_wire && record.kept_wire->dialect == dialect) texts.insert(record.kept_wire.get());
+  }
+  return texts;
 }
 
 }  // namespace quorvex::turn

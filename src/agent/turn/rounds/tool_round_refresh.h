@@ -6,8 +6,10 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "llm/message_wire_text.h"
 #include "llm/provider_chat_message.h"
 #include "support/json.h"
 #include "agent/core/arguments/tool_argument_readers.h"
@@ -54,5 +56,11 @@ struct ToolRoundRefresh {
 // exchanges, keeps reasoning only on the latest assistant tool-call messages of the exchanges, clears kind
 // 7, re-seats the loaded skills, appends the exchanges and seats the next-move notice.
 void refresh_tail_after_tool_round(TurnWorld& world, ToolRoundRefresh& refresh);
+
+// The wire texts the turn's exchange records keep for the dialect: they read as the records (what changes a
+// record lets go of its text) and as the copies the refresh put in the conversation, which nothing changes in
+// place before the request sends them, so the request's check of its messages passes over them.
+std::unordered_set<const llm::KeptWireText*> exchange_wire_texts(const std::vector<llm::ProviderChatMessage>& records,
+                                                                 const llm::WireDialect& dialect);
 
 }  // namespace quorvex::turn

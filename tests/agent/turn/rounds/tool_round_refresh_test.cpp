@@ -1,7 +1,9 @@
 #include "agent/turn/rounds/tool_round_refresh.h"
 #include "agent/turn/context/step_budget.h"
 #include "agent/turn/context/path_notes.h"
+#include "llm/kept_wire_text_release.h"
 #include "llm/message_wire_text.h"
+#include "llm/provider_settings.h"
 #include "llm/request_body.h"
 
 #include <map>
@@ -214,6 +216,80 @@ TEST(RefreshTail, EachRequestOfALongTurnWritesOnlyItsNewAndChangedExchanges) {
     EXPECT_EQ(rewritten, round >= 7 ? 1u : 0u) << "round " << round;
     for (const auto& text : sent.texts) written_before.insert_or_assign(std::string(text->text), text);
   }
+}
+
+// A long turn as its refreshes see it: each round adds an exchange, every other one is recorded (and so pruned
+// to its summary, which later rounds render again), and from the seventh round the oldest call that still has
+// its reasoning loses it. The refresh after each round writes the texts of the new and changed exchanges and
+// checks none of the others again, and every exchange's text, on the record and on its copy in the tail, still
+// reads as the exchange: what changed an exchange let go of its text.
+TEST(RefreshTail, TheRefreshAfterEachRoundChecksNoKeptExchangeAndLeavesNoneStale) {
+  TurnWorld world;
+  world.model = "vendor/some-model";
+  const std::vector<llm::ProviderChatMessage> opening = {llm::new_chat_message("system", "earlier turn"),
+                                                         llm::new_user_message("question")};
+  world.turn_start_mark = 1;
+  std::vector<llm::ProviderChatMessage> wire;
+  CallsById calls;
+  Texts called;
+  CompactedGroups groups;
+  std::vector<tools::PathNote> notes;
+  const llm::WireDialect dialect = llm::wire_dialect(world.model, llm::uses_house_endpoint(world.endpoint));
+  for (int round = 1; round <= 12; ++round) {
+    const std::string id = "c" + std::to_string(round);
+    llm::ProviderToolCall call;
+    call.id = id;
+    call.function = {"workspace_query", Json{{"query", std::string(4000, 'a' + round)}}.dump()};
+    wire.push_back(llm::new_assistant_tool_calls_message("step " + id, {call}));
+    wire.back().reasoning = "why " + id;
+    wire.push_back(llm::new_tool_result_message(id, "matches for " + id));
+    if (round % 2 == 1) {
+      calls[id] = {receipt::PlainText{"\u2713 Noted " + id}};
+      called.push_back(id);
+    }
+    world.messages = opening;  // the conversation is rebuilt before each round's refresh
+    bool touched = true;
+    bool pending = false;
+    std::vector<tools::PathNote> new_notes;
+    ToolRoundRefresh refresh{touched, pending, notes, new_notes, true, {}, {wire, calls, called, groups},
+                             std::nullopt, "(date)"};
+    const std::uint64_t checks_before = llm::wire_text_checks_on_this_thread();
+    refresh_tail_after_tool_round(world, refresh);
+    EXPECT_EQ(llm::wire_text_checks_on_this_thread() - checks_before, 0u) << "round " << round;
+
+    std::size_t exchanges_in_tail = 0;
+    for (const llm::ProviderChatMessage& message : wire) {
+      ASSERT_TRUE(message.kept_wire) << "round " << round;
+      EXPECT_TRUE(llm::wire_text_holds(*message.kept_wire, message)) << "round " << round << ": " << message.content;
+    }
+    for (const llm::ProviderChatMessage& message : world.messages) {
+      if (message.role != "tool" && !message.tool_calls) continue;
+      ++exchanges_in_tail;
+      ASSERT_TRUE(message.kept_wire) << "round " << round;
+      EXPECT_EQ(message.kept_wire->dialect, dialect);
+      EXPECT_TRUE(llm::wire_text_holds(*message.kept_wire, message)) << "round " << round << ": " << message.content;
+    }
+    EXPECT_EQ(exchanges_in_tail, wire.size()) << "round " << round;
+    // The request checks only the messages that carry a text other than an exchange's: here none (the opening
+    // and the notice are made afresh each round, so their texts are written, not checked).
+    const std::uint64_t request_checks_before = llm::wire_text_checks_on_this_thread();
+    llm::write_wire_texts(world.messages, world.model, dialect, exchange_wire_texts(wire, dialect));
+    EXPECT_EQ(llm::wire_text_checks_on_this_thread() - request_checks_before, 0u) << "round " << round;
+    // Once written, those texts are checked as every message's that carries no exchange's text (the opening's
+    // two and the notice), and written again where they no longer read as their message.
+    std::vector<llm::ProviderChatMessage> changed = world.messages;
+    changed[1].content += " (changed)";
+    const std::uint64_t changed_checks_before = llm::wire_text_checks_on_this_thread();
+    llm::write_wire_texts(changed, world.model, dialect, exchange_wire_texts(wire, dialect));
+    EXPECT_EQ(llm::wire_text_checks_on_this_thread() - changed_checks_before, changed.size() - wire.size())
+        << "round " << round;
+    EXPECT_TRUE(llm::wire_text_holds(*changed[1].kept_wire, changed[1])) << "round " << round;
+    // What goes out is what the body's writer makes of the messages afresh.
+    TurnWorld fresh = world;
+    for (const llm::ProviderChatMessage& message : fresh.messages) message.kept_wire.reset();
+    EXPECT_EQ(send_world(world).body, send_world(fresh).body) << "round " << round;
+  }
+  EXPECT_FALSE(groups.empty()) << "the recorded exchanges were pruned";
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+#pragma once
+// Letting go of a message's kept wire text, trusting the texts known to hold, and counting the checks.
+//
+// The turn's exchange records keep their wire texts from round to round without checking them again: what
+// changes a field the wire reads of such a record lets go of its text, and the text is written afresh
+// before the record is next copied into the conversation. So a request checks only the messages that do
+// not carry one of their records' texts (the opening, the seats, the notices): a copy of a record is not
+// changed in place between the refresh that made it and the request that sends it.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <unordered_set>
+
+#include "llm/message_wire_text.h"
+#include "llm/provider_chat_message.h"
+
+namespace quorvex::llm {
+
+// Lets go of the message's kept wire text (copies made before keep theirs).
+inline void forget_wire_text(ProviderChatMessage& message) { message.kept_wire.reset(); }
+
+// Each message's wire text for `model_id` on the dialect, as write_wire_texts writes it, where a message that
+// carries one of the `held` texts (known to read as every message that carries them) is not checked.
+void write_wire_texts(std::span<const ProviderChatMessage> messages, std::string_view model_id,
+                      const WireDialect& dialect, const std::unordered_set<const KeptWireText*>& held);
+
+// How many times this thread has checked a kept text against its message (llm::wire_text_holds).
+std::uint64_t wire_text_checks_on_this_thread();
+
+}  // namespace quorvex::llm
