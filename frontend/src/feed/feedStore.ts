@@ -66,6 +66,15 @@ interface Feed {
   dirty: Set<FeedListenerKind>;
   scheduled: boolean;
   current: boolean;
+  /** The turns the feed let go of from its start (the core's store keeps them), null while it holds them all. */
+  earlier: Earlier | null;
+}
+
+/** What a feed let go of from its start: the turns (and the ids of items without a turn), and the blocks they drew. */
+interface Earlier {
+  turns: Set<string>;
+  ids: Set<string>;
+  blocks: number;
 }
 
 interface Place {
@@ -100,6 +109,7 @@ function newFeed(current = false): Feed {
     dirty: new Set(),
     scheduled: false,
     current,
+    earlier: null,
   };
 }
 
@@ -318,6 +328,14 @@ function clearItems(feed: Feed): void {
   feed.byTurn.clear();
   feed.order = [];
   feed.redoFrom = 0;
+  feed.earlier = null;
+}
+
+/** An item of a turn the feed let go of: the core's store keeps it, and it comes back with its turn. */
+function isLetGo(feed: Feed, item: FeedItem): boolean {
+  if (!feed.earlier) return false;
+  const turn = text(item.turnId);
+  return turn ? feed.earlier.turns.has(turn) : feed.earlier.ids.has(item.id);
 }
 
 /** A turn's items in the order of the feed (items not placed yet last, in their arrival). */
@@ -365,6 +383,7 @@ function yieldIdToLaterTurn(feed: Feed, incoming: FeedItem): void {
 }
 
 function store(feed: Feed, item: FeedItem): boolean {
+  if (isLetGo(feed, item)) return false;
   yieldIdToLaterTurn(feed, item);
   const previous = feed.byId.get(item.id);
   const incoming = classifyItem(item, previous);
@@ -497,9 +516,50 @@ export function threadOwningTurn(turnId: string): string {
   const turn = turnId.trim();
   if (!turn) return '';
   for (const [threadId, feed] of feeds) if (feed.runTurnId === turn) return threadId;
-  for (const [threadId, feed] of feeds) if ((feed.byTurn.get(turn)?.size ?? 0) > 0) return threadId;
+  for (const [threadId, feed] of feeds) if ((feed.byTurn.get(turn)?.size ?? 0) > 0 || feed.earlier?.turns.has(turn)) return threadId;
   return '';
 }
+
+// Earlier turns let go of.
+
+/**
+ * Lets go of a feed's items before `firstKeptId` (whole turns the transcript does not draw; the core's store
+ * keeps them, and `threadFeedLetGo` tells how many blocks they drew). Nothing is let go of while the feed has
+ * an active run, nor items that are not settled or that only this window has (they would not come back).
+ */
+export function letGoOfEarlierItems(threadId: string, firstKeptId: string, blocks: number): boolean {
+  const feed = feeds.get(threadId.trim());
+  if (!feed || feed.runTurnId || blocks <= 0) return false;
+  const cut = positionOf(feed, firstKeptId);
+  if (cut <= 0) return false;
+  const dropped = feed.order.slice(0, cut).map((id) => feed.byId.get(id));
+  if (dropped.some((item) => !item || !isSealedItem(item) || isWindowOnlyItem(item))) return false;
+  const earlier = feed.earlier ?? { turns: new Set<string>(), ids: new Set<string>(), blocks: 0 };
+  const keptTurns = new Set(feed.order.slice(cut).map((id) => text(feed.byId.get(id)?.turnId)));
+  const letGo = dropped as FeedItem[];
+  // A turn is let go of whole: one that goes on after the cut keeps all its items.
+  if (letGo.some((item) => text(item.turnId) && keptTurns.has(text(item.turnId)))) return false;
+  for (const item of letGo) {
+    const turn = text(item.turnId);
+    if (turn) earlier.turns.add(turn);
+    else earlier.ids.add(item.id);
+    deleteItem(feed, item.id);
+    feed.signatures.delete(item.id);
+    feed.seq.delete(item.id);
+    feed.changed.delete(item.id);
+  }
+  earlier.blocks += blocks;
+  feed.order = feed.order.slice(cut);
+  feed.places.clear();
+  feed.redoFrom = 0;
+  feed.earlier = earlier;
+  rebuild(feed);
+  schedule(feed, ['sealed']);
+  return true;
+}
+
+/** How many blocks the turns a feed let go of drew (0 while it holds every turn). */
+export const threadFeedLetGo = (threadId: string): number => feeds.get(threadId.trim())?.earlier?.blocks ?? 0;
 
 export function upsertThreadFeedItems(threadId: string, items: readonly FeedItem[], options: { turnId?: string } = {}): void {
   const id = threadId.trim();
@@ -665,6 +725,7 @@ export function hydrateThreadFeed(threadId: string, items: unknown): void {
   const feed = feedOf(id);
   const loaded = normalizeFeedItems(items);
   const generating = generatingTest(id);
+  if (feed.earlier) schedule(feed, ['sealed']);
   if (!feed.runTurnId && !generating) {
     loadInto(feed, loaded, id);
     rebuild(feed);
@@ -691,6 +752,8 @@ export function hydrateThreadFeed(threadId: string, items: unknown): void {
   for (const entry of feed.order) if (!taken.has(entry) && feed.byId.has(entry)) order.push(entry);
   feed.order = order;
   feed.redoFrom = 0;
+  // A load is the whole thread: the turns let go of are back.
+  feed.earlier = null;
   rebuild(feed);
 }
 
