@@ -533,7 +533,7 @@ export function letGoOfEarlierItems(threadId: string, firstKeptId: string, block
   const cut = positionOf(feed, firstKeptId);
   if (cut <= 0) return false;
   const dropped = feed.order.slice(0, cut).map((id) => feed.byId.get(id));
-  if (dropped.some((item) => !item || !isSealedItem(item) || isWindowOnlyItem(item))) return false;
+  if (dropped.some((item) => !item || !isSealedItem(item) || isWindowOnlyItem(item) || isRoduzazedItem(item))) return false;
   const earlier = feed.earlier ?? { turns: new Set<string>(), ids: new Set<string>(), blocks: 0 };
   const keptTurns = new Set(feed.order.slice(cut).map((id) => text(feed.byId.get(id)?.turnId)));
   const letGo = dropped as FeedItem[];
@@ -556,6 +556,13 @@ export function letGoOfEarlierItems(threadId: string, firstKeptId: string, block
   rebuild(feed);
   schedule(feed, ['sealed']);
   return true;
+}
+
+/** A Roduzazed run's item: its views read the run's items from the feed, so a chat with them keeps every turn. */
+function isRoduzazedItem(item: FeedItem): boolean {
+  const meta = metaOf(item);
+  const kind = meta.specialtyKind;
+  return isRoduzazedSessionCard(item) || meta.roduzazed === true || meta.actor === 'roduzazed' || meta.humanProxy === true || kind === 'prep_notice' || kind === 'prep_failure';
 }
 
 /** How many blocks the turns a feed let go of drew (0 while it holds every turn). */
