@@ -30,6 +30,17 @@ const screenshot = (running: RunningApp, name: string) => (SCREENSHOTS ? running
 
 const suite = chatSuite('ledger', { 'src/total.ts': 'export const total = (a: number, b: number) => a + b;\n', 'README.md': '# Ledger\n' }, ['scripted-coder']);
 
+/** How many items the open chat's transcript holds: its list of sealed items, read through React's fiber of the feed. */
+const HELD_ITEMS = `
+  const element = document.querySelector('[data-testid=thread-feed]');
+  const key = element && Object.keys(element).find((name) => name.startsWith('__reactFiber'));
+  const isItems = (list) => Array.isArray(list) && list.length > 0 && list.every((item) => item && typeof item === 'object' && typeof item.id === 'string' && 'type' in item);
+  for (let fiber = key ? element[key] : null; fiber; fiber = fiber.return) {
+    if (!fiber.memoizedProps || typeof fiber.memoizedProps.chatId !== 'string') continue;
+    for (let hook = fiber.memoizedState; hook && typeof hook === 'object' && 'next' in hook; hook = hook.next) if (isItems(hook.memoizedState)) return hook.memoizedState.length;
+  }
+  return -1;`;
+
 function findStore(root: string): string {
   for (const entry of readdirSync(root)) {
     const path = join(root, entry);
@@ -218,6 +229,12 @@ describe('long transcripts and fast streams', () => {
     const hiddenLabel = await running.session.execute<string>(`return document.querySelector('.feed-load-earlier button')?.textContent ?? '';`);
     expect(shownBlocks).toBeLessThanOrEqual(14);
     expect(hiddenLabel).toMatch(/^Load 13 earlier \(\d+ hidden\)$/);
+    // The page holds the newest turns of the thread, not its 6,000 items (the earlier ones come back on paging up).
+    const heldItems = await waitFor('the earlier turns let go of', async () => {
+      const count = await running.session.execute<number>(HELD_ITEMS);
+      return count > 0 && count < 300 ? count : null;
+    }, 30000);
+    expect(heldItems).toBeLessThan(300);
     await screenshot(running, '50-long-thread-open');
 
     // Scrolling back: wheel-like steps up the feed, loading earlier pages as the top is reached.

@@ -8,6 +8,7 @@ import { readUsage, sumUsage } from './itemMerge';
 import { positionOf, rebuild, schedule, turnItems } from './feedLists';
 import { clearItems, loadInto, normalizeFeedItems, removeFrom, setItem, store, withOwners } from './feedRows';
 import { feedOf, type Feed, type FeedStoreState } from './feedState';
+import { letGoOfEarlier } from './feedLetGo';
 import { finishToolResults, settleTools } from './feedTurnEnd';
 
 export interface SettleOptions {
@@ -54,7 +55,9 @@ export type FeedAction =
   | { type: 'setCurrentThread'; threadId: string }
   | { type: 'setCurrentRunTurn'; turnId: string }
   | { type: 'clearCurrentFeed' }
-  | { type: 'upsertArchitectureCard'; card: ArchitectureCard };
+  | { type: 'upsertArchitectureCard'; card: ArchitectureCard }
+  /** Lets go of a thread's earlier turns, the items before `firstKeptId` (drawing `blocks` blocks), when they may go. */
+  | { type: 'letGoOfEarlier'; threadId: string; firstKeptId: string; blocks: number };
 
 export function feedReducer(state: FeedStoreState, action: FeedAction): FeedStoreState {
   switch (action.type) {
@@ -127,6 +130,11 @@ export function feedReducer(state: FeedStoreState, action: FeedAction): FeedStor
     case 'upsertArchitectureCard':
       upsertArchitectureCard(state, action.card);
       break;
+    case 'letGoOfEarlier': {
+      const feed = state.feeds.get(action.threadId.trim());
+      if (feed) letGoOfEarlier(feed, action.firstKeptId, action.blocks);
+      break;
+    }
   }
   return state;
 }
@@ -252,6 +260,7 @@ function hydrateFeed(state: FeedStoreState, threadId: string, items: unknown): v
   const feed = feedOf(state, id);
   const loaded = normalizeFeedItems(items);
   const generating = state.generatingTest(id);
+  if (feed.earlier) schedule(feed, ['sealed']);
   if (!feed.runTurnId && !generating) {
     loadInto(feed, loaded, id, state.itemHook);
     rebuild(feed);
@@ -283,6 +292,8 @@ function mergeLoad(feed: Feed, loaded: readonly FeedItem[], threadId: string, ge
   for (const entry of feed.order) if (!taken.has(entry) && feed.byId.has(entry)) order.push(entry);
   feed.order = order;
   feed.redoFrom = 0;
+  // A load is the whole thread: the turns let go of are back.
+  feed.earlier = null;
 }
 
 // A turn's end.
@@ -343,7 +354,7 @@ export function threadOwningTurn(state: FeedStoreState, turnId: string): string 
   const turn = turnId.trim();
   if (!turn) return '';
   for (const [threadId, feed] of state.feeds) if (feed.runTurnId === turn) return threadId;
-  for (const [threadId, feed] of state.feeds) if ((feed.byTurn.get(turn)?.size ?? 0) > 0) return threadId;
+  for (const [threadId, feed] of state.feeds) if ((feed.byTurn.get(turn)?.size ?? 0) > 0 || feed.earlier?.turns.has(turn)) return threadId;
   return '';
 }
 

@@ -15,7 +15,7 @@ import {
 } from './feedItem';
 import { isFinalToolStatus, mergeItems } from './itemMerge';
 import { positionOf, turnItems } from './feedLists';
-import type { Feed, FeedItemHook } from './feedState';
+import { isLetGo, type Feed, type FeedItemHook } from './feedState';
 import { slimReadEvent } from './toolSlimming';
 
 /** An item stored under its id, in its turn's set. */
@@ -47,6 +47,7 @@ export function clearItems(feed: Feed): void {
   feed.byTurn.clear();
   feed.order = [];
   feed.redoFrom = 0;
+  feed.earlier = null;
 }
 
 /**
@@ -82,6 +83,7 @@ function yieldIdToLaterTurn(feed: Feed, incoming: FeedItem): void {
 
 /** Stores an arriving item (merged with the stored one); whether anything changed. The hook hears the current-thread feed's changes. */
 export function store(feed: Feed, item: FeedItem, itemHook: FeedItemHook | null): boolean {
+  if (isLetGo(feed, item)) return false;
   yieldIdToLaterTurn(feed, item);
   const previous = feed.byId.get(item.id);
   const incoming = classifyItem(item, previous);

@@ -47,6 +47,15 @@ export interface Feed {
   dirty: Set<FeedListenerKind>;
   scheduled: boolean;
   current: boolean;
+  /** The turns the feed let go of from its start (the core's store keeps them), null while it holds them all. */
+  earlier: Earlier | null;
+}
+
+/** What a feed let go of from its start: the turns (and the ids of items without a turn), and the blocks they drew. */
+export interface Earlier {
+  turns: Set<string>;
+  ids: Set<string>;
+  blocks: number;
 }
 
 export interface Place {
@@ -94,6 +103,7 @@ export function newFeed(current = false): Feed {
     dirty: new Set(),
     scheduled: false,
     current,
+    earlier: null,
   };
 }
 
@@ -106,6 +116,13 @@ export function newFeedStoreState(): FeedStoreState {
     itemHook: null,
     generatingTest: () => false,
   };
+}
+
+/** An item of a turn the feed let go of: the core's store keeps it, and it comes back with its turn. */
+export function isLetGo(feed: Feed, item: FeedItem): boolean {
+  if (!feed.earlier) return false;
+  const turn = typeof item.turnId === 'string' ? item.turnId.trim() : '';
+  return turn ? feed.earlier.turns.has(turn) : feed.earlier.ids.has(item.id);
 }
 
 /** A thread's feed, made on first use. */

@@ -135,6 +135,20 @@ export function hydrateThreadFeed(threadId: string, items: unknown): void {
   dispatchFeedAction({ type: 'hydrateFeed', threadId, items });
 }
 
+/**
+ * Lets go of a thread's items before `firstKeptId` (whole settled turns the transcript does not draw, which
+ * drew `blocks` blocks; the core's store keeps them and a load of the thread brings them back); whether it did.
+ * Nothing goes while the feed has an active run, nor items only this window has or a Roduzazed run's.
+ */
+export function letGoOfEarlierItems(threadId: string, firstKeptId: string, blocks: number): boolean {
+  const before = threadFeedLetGo(threadId);
+  dispatchFeedAction({ type: 'letGoOfEarlier', threadId, firstKeptId, blocks });
+  return threadFeedLetGo(threadId) !== before;
+}
+
+/** How many blocks the turns a feed let go of drew (0 while it holds every turn). */
+export const threadFeedLetGo = (threadId: string): number => state.feeds.get(threadId.trim())?.earlier?.blocks ?? 0;
+
 // Turn end.
 
 /** Finishes every running tool of a turn (turn end, stop, failure); status "error" by default. */

@@ -139,9 +139,12 @@ describe('a long chat in the window', () => {
       await sealTurn(turn);
       listeners.set(size, threadFeedListenerCount(chat));
     }
-    // The chat holds every turn's message, read, terminal run and reply, and the transcript draws the newest.
-    expect(sealedThreadFeedItems(chat).length).toBeGreaterThanOrEqual(100 * 4);
-    expect(threadFeedItems(chat).filter((item) => item.type === 'user')).toHaveLength(100);
+    // Every turn's message, read, terminal run and reply stays reachable: the page holds the newest turns and
+    // the row above them counts every earlier block (two a turn, the message and the reply with its cards); the
+    // transcript draws the newest.
+    expect(sealedThreadFeedItems(chat).length).toBeGreaterThanOrEqual(13 * 2);
+    expect(threadFeedItems(chat).filter((item) => item.type === 'user').map((item) => item.turnId)).toContain('t100');
+    expect(page.container.querySelector('.feed-load-earlier button')?.textContent).toBe('Load 13 earlier (187 hidden)');
     expect(page.container.textContent).toContain('Turn 100 done.');
     expect(page.container.textContent).not.toContain('Turn 60 done.');
     // What a streamed record walks is the same in both chats (React's own tables are the longest), below the long one's turns.

@@ -5,11 +5,12 @@
 import { startTransition, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 
 import { isDesktopShell } from '../../../core/bridge';
-import { threadTurnItems } from '../../../feed/feedStore';
+import { hydrateThreadFeed, letGoOfEarlierItems, threadFeedLetGo, threadTurnItems } from '../../../feed/feedStore';
 import { useGeneratingChats } from '../../../lanes/generatingChats';
+import { loadBrainFeed } from '../../../threads/brainCommands';
 import { useOptionalWorkspaceBrainActions } from '../../../threads/WorkspaceBrainProvider';
 import { speechSettings, useTurnSettingsRevision } from '../../../turn/turnSettings';
-import { collapseRoduzazedRun, hasVisibleContent, isStartedSessionBlock, PAGE_SIZE, sealedForBlocks } from './blocks';
+import { collapseRoduzazedRun, earlierCut, hasVisibleContent, isStartedSessionBlock, PAGE_SIZE, sealedForBlocks } from './blocks';
 import { BlockView } from './FeedBlockView';
 import { FeedEmptyState } from './FeedEmptyState';
 import { newestAnchor, useActiveRun, useBlocks, useFeedPart } from './feedParts';
@@ -73,8 +74,11 @@ export function ThreadFeedView({ chatId, laneForm = false, root = '', workspaceN
     } else elements.current.delete(id);
   }, []);
 
-  const hidden = Math.max(0, blocks.length - shown);
-  const visible = hidden > 0 ? blocks.slice(hidden) : blocks;
+  // The turns the feed let go of (the core's store keeps them) count among the hidden blocks.
+  const letGo = collapseRoduzazed ? 0 : threadFeedLetGo(chatId);
+  const undrawn = Math.max(0, blocks.length - shown);
+  const hidden = undrawn + letGo;
+  const visible = undrawn > 0 ? blocks.slice(undrawn) : blocks;
   const sealedContent = useMemo(() => blocks.some(hasVisibleContent), [blocks]);
   const anyContent = sealedContent || (running && liveBlocks.length > 0);
   // A Roduzazed start card stands in for content: no empty state beside it, and the runway below it.
@@ -85,18 +89,42 @@ export function ThreadFeedView({ chatId, laneForm = false, root = '', workspaceN
   watchBlock.current = follower.watchBlock;
   useSessionCardScroll(elements, follower.stopFollowing);
 
+  // A long chat keeps only its newest turns in the page while the reader stays at its end: the earlier ones
+  // are let go of whole (the desktop's store keeps them) and come back when the reader pages up to them.
+  const canLetGo = isDesktopShell() && !collapseRoduzazed && !running && shown <= PAGE_SIZE && !loadingEarlier;
+  const refusedCut = useRef('');
+  useEffect(() => {
+    if (!canLetGo) return;
+    const cut = earlierCut(grouped);
+    if (!cut || refusedCut.current === cut.firstKeptId) return;
+    if (!letGoOfEarlierItems(chatId, cut.firstKeptId, cut.blocks)) refusedCut.current = cut.firstKeptId;
+  }, [canLetGo, grouped, chatId]);
+
   const loadEarlier = () => {
     follower.stopFollowing();
     const box = container.current;
     if (box) keepAt.current = { height: box.scrollHeight, top: box.scrollTop };
     setLoadingEarlier(true);
-    setTimeout(() => {
-      // The earlier page is drawn as a transition: its markdown is worked out between frames, not in one long task.
-      startTransition(() => {
-        setShown((count) => Math.min(blocks.length, count + PAGE_SIZE));
+    // Every block there is, drawn or not: the turns let go of come back as the blocks the row counted.
+    const total = blocks.length + letGo;
+    const fromStore = letGo > 0 && shown + PAGE_SIZE > blocks.length;
+    const ready = fromStore
+      ? loadBrainFeed(chatId).then((items) => hydrateThreadFeed(chatId, Array.isArray(items) ? items : []))
+      : new Promise<void>((resolve) => setTimeout(resolve, 140));
+    ready.then(
+      () => {
+        // The earlier page is drawn as a transition: its markdown is worked out between frames, not in one long task.
+        startTransition(() => {
+          setShown((count) => Math.min(total, count + PAGE_SIZE));
+          setLoadingEarlier(false);
+        });
+      },
+      (error) => {
+        console.warn('[thread-feed] the earlier turns did not load:', error);
+        keepAt.current = null;
         setLoadingEarlier(false);
-      });
-    }, 140);
+      },
+    );
   };
 
   useLayoutEffect(() => {

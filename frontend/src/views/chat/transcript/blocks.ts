@@ -286,6 +286,26 @@ export function blockText(block: Block): string {
 
 export const PAGE_SIZE = 13;
 
+/** Blocks a transcript at its end may hold before it lets go of its earlier turns, and how many it keeps then. */
+export const LET_GO_AT = 4 * PAGE_SIZE;
+export const KEPT_WHEN_LETTING_GO = 2 * PAGE_SIZE;
+
+/**
+ * Where a long transcript's earlier turns can be let go of: before the last user message that leaves at
+ * least KEPT_WHEN_LETTING_GO blocks after it (whole turns go, and the blocks after it group as before),
+ * once it holds LET_GO_AT blocks; null when it holds fewer or has no such message.
+ */
+export function earlierCut(blocks: readonly Block[]): { firstKeptId: string; blocks: number } | null {
+  if (blocks.length < LET_GO_AT) return null;
+  for (let index = blocks.length - KEPT_WHEN_LETTING_GO; index > 0; index -= 1) {
+    const block = blocks[index];
+    if (block.role !== 'user') continue;
+    const first = block.items[0];
+    return first ? { firstKeptId: first.id, blocks: index } : null;
+  }
+  return null;
+}
+
 export function loadEarlierLabel(hidden: number): string {
   return `Load ${Math.min(PAGE_SIZE, hidden)} earlier (${hidden} hidden)`;
 }
