@@ -9,16 +9,14 @@
 // the test's own in front of the page server, which holds the runtime's file
 // until the test lets it through.
 import { createServer, request as httpRequest, type IncomingMessage, type Server, type ServerResponse } from 'node:http';
-import { join, resolve } from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
 import { connectEndpoint, feedText, send, waitForSettledReply } from './harness/chatSteps';
-import { startChromium, type Chromium } from './harness/chromium';
-import { startScriptedProvider, textReply, type ScriptedProvider } from './harness/scriptedProvider';
+import { startChromium } from './harness/chromium';
+import { textReply } from './harness/scriptedProvider';
 import { waitFor } from './harness/webdriver';
-import { grantedFolders, startPageServer, type PageServer } from './browser_edition_steps';
+import { grantedFolders, keepBrowserEditionSuite } from './browser_edition_steps';
 
-const distDir = join(resolve(new URL('.', import.meta.url).pathname, '..'), 'dist');
 const RUNTIME_FILE = /\/assets\/BrowserChatRuntime-[^/]+\.js$/;
 
 interface HoldingRelay {
@@ -88,36 +86,26 @@ async function startHoldingRelay(target: string, held: RegExp): Promise<HoldingR
   };
 }
 
-let provider: ScriptedProvider | null = null;
-let server: PageServer | null = null;
 let relay: HoldingRelay | null = null;
-let browser: Chromium | null = null;
-
-beforeAll(async () => {
-  provider = await startScriptedProvider(['scripted-coder']);
-  server = await startPageServer(distDir);
-  relay = await startHoldingRelay(server.origin, RUNTIME_FILE);
-});
-
-afterEach(async (context) => {
-  if (context.task.result?.state === 'fail') {
-    await browser?.screenshot(`browser-edition-start-failure-${context.task.name.replace(/\W+/g, '-')}`).catch(() => '');
-    console.log('asked through the relay:', relay?.asked.join('\n'));
-  }
+const suite = keepBrowserEditionSuite('start', () => {
   relay?.refuse(false);
   relay?.release();
-  await browser?.stop();
-  browser = null;
+});
+
+beforeAll(async () => {
+  relay = await startHoldingRelay(suite.server.origin, RUNTIME_FILE);
+});
+
+afterEach((context) => {
+  if (context.task.result?.state === 'fail') console.log('asked through the relay:', relay?.asked.join('\n'));
 });
 
 afterAll(async () => {
   await relay?.stop();
-  await server?.stop();
-  await provider?.close();
 });
 
 const shown = (css: string) =>
-  browser!.session.execute<string>(
+  suite.browser!.session.execute<string>(
     `const element = document.querySelector(arguments[0]);
      if (!element) return '';
      const box = element.getBoundingClientRect();
@@ -126,11 +114,11 @@ const shown = (css: string) =>
   );
 
 const userMessages = () =>
-  browser!.session.execute<string[]>('return [...document.querySelectorAll("[data-testid=user-message] .message-user-text")].map((m) => m.innerText);');
+  suite.browser!.session.execute<string[]>('return [...document.querySelectorAll("[data-testid=user-message] .message-user-text")].map((m) => m.innerText);');
 
 describe('the browser edition\'s start', () => {
   it('draws the start view before the chat runtime has come, runs a message sent meanwhile once it comes, and keeps the chat over more turns and a reload', { timeout: 180000 }, async () => {
-    browser = await startChromium('desktop');
+    const browser = (suite.browser = await startChromium('desktop'));
     const session = browser.session;
     await session.navigate(`${relay!.origin}/`);
 
@@ -145,29 +133,29 @@ describe('the browser edition\'s start', () => {
     const folders = grantedFolders(browser);
     await folders.make('harbour', { 'README.md': '# Harbour\n', 'tides.txt': 'high at noon\n' });
     await folders.open('harbour');
-    await connectEndpoint(browser, provider!, 'scripted-coder');
-    const turnsBefore = provider!.requests.filter((request) => request.turn).length;
-    provider!.enqueue(textReply('The tide is high at noon.'));
+    await connectEndpoint(browser, suite.provider, 'scripted-coder');
+    const turnsBefore = suite.provider.requests.filter((request) => request.turn).length;
+    suite.provider.enqueue(textReply('The tide is high at noon.'));
     await send(browser, 'When is the tide high?');
     expect(relay!.answered()).toBe(false);
     // Nothing has gone to the model: the send waits for the runtime.
     await new Promise((wake) => setTimeout(wake, 500));
-    expect(provider!.requests.filter((request) => request.turn).length).toBe(turnsBefore);
+    expect(suite.provider.requests.filter((request) => request.turn).length).toBe(turnsBefore);
 
     // The runtime comes; the message waiting for it runs as the chat's first turn.
     relay!.release();
     await waitForSettledReply(browser, 'The tide is high at noon.', 60000);
     expect(relay!.answered()).toBe(true);
     expect(await userMessages()).toEqual(['When is the tide high?']);
-    const firstTurn = provider!.requests.filter((request) => request.turn).at(-1)!;
+    const firstTurn = suite.provider.requests.filter((request) => request.turn).at(-1)!;
     expect(JSON.stringify(firstTurn.body.messages)).toContain('When is the tide high?');
 
     // A second turn in the same chat.
-    provider!.enqueue(textReply('And low at six.'));
+    suite.provider.enqueue(textReply('And low at six.'));
     await send(browser, 'And low?');
     await waitForSettledReply(browser, 'And low at six.', 60000);
     expect(await userMessages()).toEqual(['When is the tide high?', 'And low?']);
-    const secondTurn = provider!.requests.filter((request) => request.turn).at(-1)!;
+    const secondTurn = suite.provider.requests.filter((request) => request.turn).at(-1)!;
     expect(JSON.stringify(secondTurn.body.messages)).toContain('The tide is high at noon.');
 
     // After a reload (the runtime held again) the start view is drawn again, and the folder brings the chat back.
@@ -177,19 +165,19 @@ describe('the browser edition\'s start', () => {
     expect(relay!.answered()).toBe(false);
     relay!.release();
     await folders.open('harbour');
-    await waitFor('the chat back on the desk', async () => (await feedText(browser!)).includes('And low at six.'), 30000);
+    await waitFor('the chat back on the desk', async () => (await feedText(browser)).includes('And low at six.'), 30000);
     expect(await userMessages()).toEqual(['When is the tide high?', 'And low?']);
-    provider!.enqueue(textReply('Tomorrow an hour later.'));
+    suite.provider.enqueue(textReply('Tomorrow an hour later.'));
     await send(browser, 'Tomorrow?');
     await waitForSettledReply(browser, 'Tomorrow an hour later.', 60000);
-    const thirdTurn = provider!.requests.filter((request) => request.turn).at(-1)!;
+    const thirdTurn = suite.provider.requests.filter((request) => request.turn).at(-1)!;
     expect(JSON.stringify(thirdTurn.body.messages)).toContain('And low at six.');
     await browser.screenshot('browser-edition-start-02-after-reload');
   });
 
   it('says over the drawn shell that the chat runtime could not load, and runs a message sent meanwhile once a later try loads it', { timeout: 180000 }, async () => {
     relay!.refuse(true);
-    browser = await startChromium('desktop');
+    const browser = (suite.browser = await startChromium('desktop'));
     const session = browser.session;
     await session.navigate(`${relay!.origin}/`);
     await waitFor('the folder picker drawn', async () => (await shown('[data-testid=browser-picker]')).includes('Browser Lite Mode'), 30000);
@@ -199,12 +187,12 @@ describe('the browser edition\'s start', () => {
     const folders = grantedFolders(browser);
     await folders.make('quay', { 'README.md': '# Quay\n' });
     await folders.open('quay');
-    await connectEndpoint(browser, provider!, 'scripted-coder');
-    const turnsBefore = provider!.requests.filter((request) => request.turn).length;
-    provider!.enqueue(textReply('The quay is open.'));
+    await connectEndpoint(browser, suite.provider, 'scripted-coder');
+    const turnsBefore = suite.provider.requests.filter((request) => request.turn).length;
+    suite.provider.enqueue(textReply('The quay is open.'));
     await send(browser, 'Is the quay open?');
     await new Promise((wake) => setTimeout(wake, 500));
-    expect(provider!.requests.filter((request) => request.turn).length).toBe(turnsBefore);
+    expect(suite.provider.requests.filter((request) => request.turn).length).toBe(turnsBefore);
 
     // The file can be had again: a later try loads the runtime, the line goes and the waiting message runs.
     relay!.refuse(false);
@@ -212,9 +200,9 @@ describe('the browser edition\'s start', () => {
     await waitForSettledReply(browser, 'The quay is open.', 60000);
     expect(await shown('.browser-runtime-slot [data-testid=part-not-loaded]')).toBe('');
     expect(await userMessages()).toEqual(['Is the quay open?']);
-    provider!.enqueue(textReply('Until dusk.'));
+    suite.provider.enqueue(textReply('Until dusk.'));
     await send(browser, 'Until when?');
     await waitForSettledReply(browser, 'Until dusk.', 60000);
-    expect(JSON.stringify(provider!.requests.filter((request) => request.turn).at(-1)!.body.messages)).toContain('The quay is open.');
+    expect(JSON.stringify(suite.provider.requests.filter((request) => request.turn).at(-1)!.body.messages)).toContain('The quay is open.');
   });
 });

@@ -2,7 +2,7 @@
 // in the window from the core's brain store, loads the desk chat as the
 // active thread, follows the core's `vantor://desktop-brain-notify` events and
 // offers the thread actions the views call.
-import { createContext, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { createContext, useContext, useEffect, useMemo, useRef, useState, type Dispatch, type MutableRefObject, type ReactNode, type SetStateAction } from 'react';
 
 import { isDesktopShell } from '../core/bridge';
 import { subscribeCore } from '../core/useCoreEvent';
@@ -351,7 +351,23 @@ export function WorkspaceBrainProvider({ children }: { children: ReactNode }) {
     return () => setThreadSwitchHook(null);
   }, [actions]);
 
-  // Hydration, whenever the window's workspace root changes.
+  useDesktopThreadIndex(desktop, root, setList);
+  useBrowserThreadHistory(desktop, copy, setList, browserHistoryRef);
+  useListFollowsStore(setList);
+  useDesktopBrainEvents(desktop);
+  const threadList = useThreadListValue(list, actions, browserHistoryRef);
+
+  return (
+    <ActionsContext.Provider value={actions}>
+      <ListContext.Provider value={threadList}>{children}</ListContext.Provider>
+    </ActionsContext.Provider>
+  );
+}
+
+type SetList = Dispatch<SetStateAction<ThreadListState>>;
+
+/** In the desktop, the window's view and the folder's thread index are read whenever the window's workspace root changes. */
+function useDesktopThreadIndex(desktop: boolean, root: string, setList: SetList): void {
   useEffect(() => {
     if (!desktop) return undefined;
     let live = true;
@@ -394,8 +410,11 @@ export function WorkspaceBrainProvider({ children }: { children: ReactNode }) {
     };
   }, [root, desktop]);
 
-  // Outside the desktop the open browser folder's history database keeps the threads. Its wiring
-  // is fetched only there, as soon as the page starts, so it is at hand when a folder opens.
+}
+
+/** Outside the desktop the open browser folder's history database keeps the threads. */
+function useBrowserThreadHistory(desktop: boolean, copy: unknown, setList: SetList, browserHistoryRef: MutableRefObject<BrowserThreadHistory | null>): void {
+  // Its wiring is fetched only there, as soon as the page starts, so it is at hand when a folder opens.
   useEffect(() => {
     if (!desktop) void browserThreadHistoryModule();
   }, [desktop]);
@@ -422,7 +441,10 @@ export function WorkspaceBrainProvider({ children }: { children: ReactNode }) {
     };
   }, [desktop, copy]);
 
-  // The list follows the store (notify events change the store).
+}
+
+/** The list follows the store (notify events change the store). */
+function useListFollowsStore(setList: SetList): void {
   useEffect(
     () =>
       subscribeThreads(() => {
@@ -436,6 +458,10 @@ export function WorkspaceBrainProvider({ children }: { children: ReactNode }) {
     [],
   );
 
+}
+
+/** In the desktop, the desk chat is loaded as the active thread and the core's brain events change the store. */
+function useDesktopBrainEvents(desktop: boolean): void {
   useEffect(() => (desktop ? followDeskChat() : undefined), [desktop]);
 
   useEffect(() => {
@@ -451,7 +477,11 @@ export function WorkspaceBrainProvider({ children }: { children: ReactNode }) {
     });
   }, [desktop]);
 
-  const threadList = useMemo<ThreadList>(() => {
+}
+
+/** The list the views read, with the thread actions they call (failures only logged). */
+function useThreadListValue(list: ThreadListState, actions: ReturnType<typeof createActions>, browserHistoryRef: MutableRefObject<BrowserThreadHistory | null>): ThreadList {
+  return useMemo<ThreadList>(() => {
     const quiet = (what: string, run: () => Promise<unknown>) =>
       run().catch((error) => console.warn(`${LOG} ${what} intent failed:`, error));
     return {
@@ -471,9 +501,4 @@ export function WorkspaceBrainProvider({ children }: { children: ReactNode }) {
     };
   }, [list, actions]);
 
-  return (
-    <ActionsContext.Provider value={actions}>
-      <ListContext.Provider value={threadList}>{children}</ListContext.Provider>
-    </ActionsContext.Provider>
-  );
 }

@@ -270,36 +270,28 @@ function callModel(
   );
 }
 
-export async function runBrowserTurn(input: BrowserTurnInput, deps: BrowserTurnDeps = {}): Promise<'turn_complete' | 'cancelled' | 'failed'> {
-  const call = deps.call ?? chatCall;
-  const { chatId, turnId, signal } = input;
-  const context = hostTurnContext({ threadId: chatId, turnId });
-  const replyId = context.assistantLiveId;
-  const startedAt = nowText();
-  const events: RawEvent[] = [{ id: `${turnId}:user`, type: 'message', role: 'user', content: input.text, createdAt: startedAt }];
-  if (input.images.length > 0) events[0].images = input.images;
-  const usage = { prompt: 0, completion: 0, total: 0 };
-  let model = input.settings.model;
-  let reply = '';
-  let status: 'turn_complete' | 'cancelled' | 'failed' = 'turn_complete';
-  let error = '';
-  let stopReason: string | null = null;
+/** What the turn has gathered so far: its events, the tokens spent, the model that answered, the reply streaming or given. */
+interface TurnProgress {
+  events: RawEvent[];
+  usage: { prompt: number; completion: number; total: number };
+  model: string;
+  reply: string;
+}
 
-  // The stored conversation, before this turn joins it.
-  const stored = getThreadState().threads.find((thread) => thread.id === chatId) ?? (getThreadState().activeThread?.id === chatId ? getThreadState().activeThread : null);
-  const earlier = conversationOf((stored?.turns ?? []).filter((turn) => turn.id !== turnId));
-  openHostTurn({ threadId: chatId, turnId, text: input.text, images: input.images.length > 0 ? input.images : null, llm: { model } });
+type TurnOutcome = { status: 'turn_complete' | 'cancelled' | 'failed'; error: string; stopReason: string | null };
 
-  /** The turn as kept so far (`completedAt` null while it runs). */
+/** The turn's record as kept in the folder's history, made from its progress (`completedAt` null while it runs). */
+function turnRecorder(input: BrowserTurnInput, progress: TurnProgress, startedAt: string) {
+  const { turnId } = input;
   const record = (completedAt: string | null, extra: Record<string, unknown> = {}): TurnRecord => ({
     id: turnId,
     userMessage: input.images.length > 0 ? { content: input.text, images: input.images } : { content: input.text },
-    rawEvents: events.map((event) => ({ ...event })),
+    rawEvents: progress.events.map((event) => ({ ...event })),
     startedAt,
     completedAt,
-    tokenUsage: { ...usage },
-    toolCount: events.filter((event) => event.type === 'tool_call').length,
-    model,
+    tokenUsage: { ...progress.usage },
+    toolCount: progress.events.filter((event) => event.type === 'tool_call').length,
+    model: progress.model,
     metadata: extra,
   });
   /** The running turn as kept while a reply streams: what streamed so far stands as its text, so a reload keeps it. */
@@ -308,102 +300,123 @@ export async function runBrowserTurn(input: BrowserTurnInput, deps: BrowserTurnD
     turn.rawEvents.push({ id: `${turnId}:streaming`, type: 'message', role: 'assistant', content: streamed, createdAt: nowText() });
     return turn;
   };
+  return { record, streamingRecord };
+}
+
+type TurnRecorder = ReturnType<typeof turnRecorder> & { keep: (turn: TurnRecord) => Promise<void> };
+
+/**
+ * The turn's rounds: each asks the model (the earlier turns fitted to the context budget), streams its reply into
+ * the chat's live slot, and runs the calls it asked for, until it answers without calls or the calls run out.
+ */
+async function runRounds(input: BrowserTurnInput, deps: BrowserTurnDeps, progress: TurnProgress, earlier: ChatMessage[][], kept: TurnRecorder, opening: Promise<void>): Promise<void> {
+  const call = deps.call ?? chatCall;
+  const { chatId, turnId, signal } = input;
+  const { record, streamingRecord, keep } = kept;
+  const { events, usage } = progress;
+  const replyId = hostTurnContext({ threadId: chatId, turnId }).assistantLiveId;
   let keptStreamAt = 0;
-  const keep = serialKeeper(input.keep);
-  // The user's message is in the folder's history before the model is asked, so a reload at any time keeps it.
-  const opening = keep(record(null, { status: 'running' }));
-
-  try {
-    const provider = chatProviderFromSettings(input.settings);
-    model = provider.model;
-    const system: ChatMessage = { role: 'system', content: systemPrompt(input.projectName, input.workspace !== null) };
-    const tools = agentToolsFor(input.workspace);
-    const current: ChatMessage[] = [{ role: 'user', content: userContent(input) }];
-    const budget = input.settings.maxContextTokens ?? input.settings.modelContextLength ?? null;
-    // Only a budget needs counts: the tokenizer loads for the first turn that has one, and every count waits for it.
-    const counted = budget !== null && budget > 0;
-    if (counted) await loadTokenizer();
-    await opening;
-    for (let step = 1; ; step += 1) {
-      if (signal.aborted) throw Object.assign(new Error('The request was aborted.'), { name: 'AbortError' });
-      const fixed = counted ? estimateTokens(JSON.stringify([system, ...current])) + estimateTokens(JSON.stringify(tools)) : 0;
-      const history = fitToBudget(earlier, fixed, budget, estimateTokens).flat();
-      const messages = [system, ...history, ...current];
-      const result = await callModel(call, provider, input, { step, messages, tools, wait: deps.wait }, (streamed) => {
-        reply = streamed;
-        setLiveSlot(chatId, { kind: 'assistant', id: replyId, turnId, content: streamed });
-        if (Date.now() - keptStreamAt >= STREAM_KEEP_MS) {
-          keptStreamAt = Date.now();
-          void keep(streamingRecord(streamed));
-        }
-      });
-      const spent = usageNumbers(result.usage);
-      usage.prompt += spent.prompt;
-      usage.completion += spent.completion;
-      usage.total += spent.total;
-      if (result.model) model = result.model;
-      clearLiveSlots(chatId, '', turnId);
-      reply = '';
-      // A file write whose arguments a cut stream left unfinished runs with them closed, as the desktop's does.
-      const calls = result.toolCalls.filter((entry) => entry.name).map(runnableCall);
-      if (result.content) events.push({ id: `${turnId}:text:${step}`, type: 'message', role: 'assistant', content: result.content, createdAt: nowText() });
-      if (calls.length === 0 || step >= MAX_MODEL_CALLS) {
-        reply = result.content;
-        break;
+  const provider = chatProviderFromSettings(input.settings);
+  progress.model = provider.model;
+  const system: ChatMessage = { role: 'system', content: systemPrompt(input.projectName, input.workspace !== null) };
+  const tools = agentToolsFor(input.workspace);
+  const current: ChatMessage[] = [{ role: 'user', content: userContent(input) }];
+  const budget = input.settings.maxContextTokens ?? input.settings.modelContextLength ?? null;
+  // Only a budget needs counts: the tokenizer loads for the first turn that has one, and every count waits for it.
+  const counted = budget !== null && budget > 0;
+  if (counted) await loadTokenizer();
+  await opening;
+  for (let step = 1; ; step += 1) {
+    if (signal.aborted) throw Object.assign(new Error('The request was aborted.'), { name: 'AbortError' });
+    const fixed = counted ? estimateTokens(JSON.stringify([system, ...current])) + estimateTokens(JSON.stringify(tools)) : 0;
+    const history = fitToBudget(earlier, fixed, budget, estimateTokens).flat();
+    const messages = [system, ...history, ...current];
+    const result = await callModel(call, provider, input, { step, messages, tools, wait: deps.wait }, (streamed) => {
+      progress.reply = streamed;
+      setLiveSlot(chatId, { kind: 'assistant', id: replyId, turnId, content: streamed });
+      if (Date.now() - keptStreamAt >= STREAM_KEEP_MS) {
+        keptStreamAt = Date.now();
+        void keep(streamingRecord(streamed));
       }
-      if (result.content) {
-        upsertThreadFeedItem(chatId, { id: `${turnId}:text:${step}`, type: 'text', role: 'assistant', content: result.content, createdAt: nowText(), metadata: { feedLane: 'durable', model } }, { turnId });
-      }
-      void keep(record(null, { status: 'running' }));
-      current.push({
-        role: 'assistant',
-        content: result.content,
-        // Arguments a cut stream left unfinished are restated as the object they were read as (closed, or none), so the
-        // next request carries valid JSON; the call's result says they were not whole.
-        tool_calls: calls.map((entry) => ({ id: entry.id || `${turnId}-${step}-${entry.index}`, type: 'function', function: { name: entry.name, arguments: wholeArguments(entry.arguments) } })),
-      });
-      const { changedThisRound, lastResult } = await runToolCalls(calls, {
-        input,
-        step,
-        events,
-        current,
-        keepRunning: () => keep(record(null, { status: 'running' })),
-      });
-      void keep(record(null, { status: 'running' }));
-      // After file changes, where real terminal tools exist, the project is built and the agent reads how it went.
-      if (changedThisRound.length > 0 && input.workspace?.buildCheck && lastResult) {
-        const check = await input.workspace.buildCheck([...new Set(changedThisRound)], signal);
-        if (signal.aborted) throw new DOMException('Aborted', 'AbortError');
-        if (check) {
-          lastResult.event.result = `${lastResult.event.result ?? ''}\n\n${check}`;
-          lastResult.message.content = `${String(lastResult.message.content ?? '')}\n\n${check}`;
-        }
-      }
+    });
+    const spent = usageNumbers(result.usage);
+    usage.prompt += spent.prompt;
+    usage.completion += spent.completion;
+    usage.total += spent.total;
+    if (result.model) progress.model = result.model;
+    clearLiveSlots(chatId, '', turnId);
+    progress.reply = '';
+    // A file write whose arguments a cut stream left unfinished runs with them closed, as the desktop's does.
+    const calls = result.toolCalls.filter((entry) => entry.name).map(runnableCall);
+    if (result.content) events.push({ id: `${turnId}:text:${step}`, type: 'message', role: 'assistant', content: result.content, createdAt: nowText() });
+    if (calls.length === 0 || step >= MAX_MODEL_CALLS) {
+      progress.reply = result.content;
+      break;
     }
-  } catch (failure) {
-    if (signal.aborted || isAbort(failure)) {
-      status = 'cancelled';
-      stopReason = stopReasonOf(signal);
-      reply = reply ? `${reply}\n\n${STOPPED_TEXT}` : STOPPED_TEXT;
-      keepStop(events, turnId, reply);
-    } else {
-      status = 'failed';
-      error = (failure as Error)?.message || String(failure);
-      // The reply the failure cut short stays as far as it came: in the chat, over a reload, and in what the next turn
-      // sends, marked as cut so the model does not take it for a whole answer.
-      if (reply.trim()) events.push({ id: `${turnId}:cut`, type: 'message', role: 'assistant', content: reply, createdAt: nowText(), metadata: { cutShort: true } });
+    if (result.content) {
+      upsertThreadFeedItem(chatId, { id: `${turnId}:text:${step}`, type: 'text', role: 'assistant', content: result.content, createdAt: nowText(), metadata: { feedLane: 'durable', model: progress.model } }, { turnId });
     }
+    void keep(record(null, { status: 'running' }));
+    current.push({
+      role: 'assistant',
+      content: result.content,
+      // Arguments a cut stream left unfinished are restated as the object they were read as (closed, or none), so the
+      // next request carries valid JSON; the call's result says they were not whole.
+      tool_calls: calls.map((entry) => ({ id: entry.id || `${turnId}-${step}-${entry.index}`, type: 'function', function: { name: entry.name, arguments: wholeArguments(entry.arguments) } })),
+    });
+    const { changedThisRound, lastResult } = await runToolCalls(calls, {
+      input,
+      step,
+      events,
+      current,
+      keepRunning: () => keep(record(null, { status: 'running' })),
+    });
+    void keep(record(null, { status: 'running' }));
+    await checkBuild(input, changedThisRound, lastResult);
   }
+}
 
+/** After file changes, where real terminal tools exist, the project is built and the agent reads how it went. */
+async function checkBuild(input: BrowserTurnInput, changedThisRound: string[], lastResult: Awaited<ReturnType<typeof runToolCalls>>['lastResult']): Promise<void> {
+  if (changedThisRound.length === 0 || !input.workspace?.buildCheck || !lastResult) return;
+  const check = await input.workspace.buildCheck([...new Set(changedThisRound)], input.signal);
+  if (input.signal.aborted) throw new DOMException('Aborted', 'AbortError');
+  if (check) {
+    lastResult.event.result = `${lastResult.event.result ?? ''}\n\n${check}`;
+    lastResult.message.content = `${String(lastResult.message.content ?? '')}\n\n${check}`;
+  }
+}
+
+/** How a failed or stopped turn ends: a stop closes its unanswered calls and says so; a failure keeps the reply it cut short. */
+function endedBy(failure: unknown, input: BrowserTurnInput, progress: TurnProgress): TurnOutcome {
+  const { turnId, signal } = input;
+  if (signal.aborted || isAbort(failure)) {
+    progress.reply = progress.reply ? `${progress.reply}\n\n${STOPPED_TEXT}` : STOPPED_TEXT;
+    keepStop(progress.events, turnId, progress.reply);
+    return { status: 'cancelled', error: '', stopReason: stopReasonOf(signal) };
+  }
+  const error = (failure as Error)?.message || String(failure);
+  // The reply the failure cut short stays as far as it came: in the chat, over a reload, and in what the next turn
+  // sends, marked as cut so the model does not take it for a whole answer.
+  if (progress.reply.trim()) progress.events.push({ id: `${turnId}:cut`, type: 'message', role: 'assistant', content: progress.reply, createdAt: nowText(), metadata: { cutShort: true } });
+  return { status: 'failed', error, stopReason: null };
+}
+
+/** The turn's end: its reply last in the chat, the finished turn kept, then the turn sealed and joined to the thread. */
+async function sealTurn(input: BrowserTurnInput, progress: TurnProgress, outcome: TurnOutcome, kept: TurnRecorder): Promise<void> {
+  const { chatId, turnId } = input;
+  const { status, error, stopReason } = outcome;
+  const { reply, model, usage } = progress;
+  const context = hostTurnContext({ threadId: chatId, turnId });
   if (reply.trim()) {
-    moveThreadFeedItemToEnd(chatId, replyId);
+    moveThreadFeedItemToEnd(chatId, context.assistantLiveId);
     commitReplyText(context, reply, model);
   }
   const completedAt = nowText();
-  const turn = record(completedAt, status === 'turn_complete' ? {} : { status, ...(error ? { error } : {}), ...(stopReason ? { stopReason } : {}) });
+  const turn = kept.record(completedAt, status === 'turn_complete' ? {} : { status, ...(error ? { error } : {}), ...(stopReason ? { stopReason } : {}) });
   // The finished turn is in the folder's history before the page shows it finished: a reload the moment it
   // shows done finds it whole, not cut short with its answer lost.
-  await keep(turn);
+  await kept.keep(turn);
   await sealHostTurn({
     threadId: chatId,
     turnId,
@@ -416,5 +429,30 @@ export async function runBrowserTurn(input: BrowserTurnInput, deps: BrowserTurnD
   });
   // The thread store joins the turn only while it shows the turn's folder; the folder's history keeps it either way.
   if (input.sameFolder?.() ?? true) setThreadState((state) => withSealedTurn(state, chatId, turn, completedAt), { immediate: true });
-  return status;
+}
+
+export async function runBrowserTurn(input: BrowserTurnInput, deps: BrowserTurnDeps = {}): Promise<'turn_complete' | 'cancelled' | 'failed'> {
+  const { chatId, turnId } = input;
+  const startedAt = nowText();
+  const events: RawEvent[] = [{ id: `${turnId}:user`, type: 'message', role: 'user', content: input.text, createdAt: startedAt }];
+  if (input.images.length > 0) events[0].images = input.images;
+  const progress: TurnProgress = { events, usage: { prompt: 0, completion: 0, total: 0 }, model: input.settings.model, reply: '' };
+
+  // The stored conversation, before this turn joins it.
+  const stored = getThreadState().threads.find((thread) => thread.id === chatId) ?? (getThreadState().activeThread?.id === chatId ? getThreadState().activeThread : null);
+  const earlier = conversationOf((stored?.turns ?? []).filter((turn) => turn.id !== turnId));
+  openHostTurn({ threadId: chatId, turnId, text: input.text, images: input.images.length > 0 ? input.images : null, llm: { model: progress.model } });
+
+  const kept: TurnRecorder = { ...turnRecorder(input, progress, startedAt), keep: serialKeeper(input.keep) };
+  // The user's message is in the folder's history before the model is asked, so a reload at any time keeps it.
+  const opening = kept.keep(kept.record(null, { status: 'running' }));
+
+  let outcome: TurnOutcome = { status: 'turn_complete', error: '', stopReason: null };
+  try {
+    await runRounds(input, deps, progress, earlier, kept, opening);
+  } catch (failure) {
+    outcome = endedBy(failure, input, progress);
+  }
+  await sealTurn(input, progress, outcome, kept);
+  return outcome.status;
 }

@@ -3,9 +3,10 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 
 import { invokeCore, isDesktopShell } from '../../core/bridge';
-import { ErrorNote } from '../settings/ErrorNote';
-import { McpAddForm, type Mode } from './McpAddForm';
-import { McpServerRow } from './McpServerRow';
+import { McpAddForm } from './McpAddForm';
+import { McpServerList } from './McpServerList';
+import { useMcpDraft } from './useMcpDraft';
+import { useMcpServerList } from './useMcpServerList';
 import { useSheetDismiss } from './useSheetDismiss';
 import {
   cachedServers,
@@ -47,24 +48,12 @@ export function McpButton({ onOpen }: { onOpen(): void }) {
 
 export function ExtensionsSheet({ onClose }: { onClose(): void }) {
   const [view, setView] = useState<'list' | 'add'>('list');
-  const [shown, setShown] = useState<McpServerEntry[] | null>(() => cachedServers());
-  const [loading, setLoading] = useState(() => cachedServers() === null);
   const [connecting, setConnecting] = useState(false);
-  const [error, setError] = useState('');
-  const [name, setName] = useState('');
-  const [mode, setMode] = useState<Mode>('http');
-  const [url, setUrl] = useState('');
-  const [commandLine, setCommandLine] = useState('');
-  const generation = useRef(0);
-  const changed = useRef(false);
+  const { shown, loading, error, setError, show, generation } = useMcpServerList();
+  const { reset: resetForm, ...fields } = useMcpDraft();
+  const { name, mode, url, commandLine } = fields;
   const sheetRef = useRef<HTMLDivElement>(null);
 
-  const resetForm = () => {
-    setName('');
-    setMode('http');
-    setUrl('');
-    setCommandLine('');
-  };
   const close = useCallback(() => {
     if (connecting) return;
     generation.current += 1;
@@ -72,36 +61,12 @@ export function ExtensionsSheet({ onClose }: { onClose(): void }) {
     onClose();
   }, [connecting, onClose]);
 
-  useEffect(() => {
-    const mine = ++generation.current;
-    changed.current = false;
-    setError('');
-    listServers({ force: true }).then(
-      (list) => {
-        if (generation.current === mine && !changed.current) setShown(list);
-      },
-      (reason: Error) => {
-        if (generation.current === mine) setError(reason.message || 'Failed to load MCP servers.');
-      },
-    ).finally(() => {
-      if (generation.current === mine) setLoading(false);
-    });
-    return () => {
-      generation.current += 1;
-    };
-  }, []);
-
   // Escape steps back from the form, or closes the sheet; so does a press outside it.
   useSheetDismiss(sheetRef, view, connecting, close, () => {
     setView('list');
     setError('');
     resetForm();
   });
-
-  const show = (list: McpServerEntry[]) => {
-    changed.current = true;
-    setShown(list);
-  };
 
   const connect = async () => {
     setConnecting(true);
@@ -117,7 +82,46 @@ export function ExtensionsSheet({ onClose }: { onClose(): void }) {
       setConnecting(false);
     }
   };
+  const { remove, toggle } = serverChanges({ shown, show, setError });
 
+  const busy = loading || connecting;
+  // The house entry needs the maker's account, which this build does not offer: its row stays hidden.
+  const rows = (shown ?? []).filter((entry) => !isHouseEntry(entry));
+
+  return (
+    <div className="extensions-backdrop">
+      <div ref={sheetRef} className="extensions-sheet" role="dialog" aria-label="Extensions">
+        <button type="button" className="settings-close" aria-label="Close Extensions" title="Close" onClick={close}>
+          ×
+        </button>
+        {view === 'list' ? (
+          <McpServerList
+            rows={rows}
+            loading={loading}
+            skeleton={loading && shown === null}
+            busy={busy}
+            error={error}
+            onRemove={(entry) => void remove(entry)}
+            onToggle={(entry, on) => void toggle(entry, on)}
+            onAdd={() => setView('add')}
+          />
+        ) : (
+          <McpAddForm
+            {...{ ...fields, error, busy, connecting }}
+            onConnect={() => void connect()}
+            onBack={() => {
+              setView('list');
+              setError('');
+            }}
+          />
+        )}
+      </div>
+    </div>
+  );
+}
+
+/** Removing a server (its secrets and its connection go too) and switching one on or off; each shows the list the core answers. */
+function serverChanges({ shown, show, setError }: { shown: McpServerEntry[] | null; show: (list: McpServerEntry[]) => void; setError: (error: string) => void }) {
   const remove = async (entry: McpServerEntry) => {
     if (isDesktopShell()) await invokeCore('vantor_mcp_setup_clear_secrets', { serverId: entry.id }).catch(() => {});
     try {
@@ -141,49 +145,5 @@ export function ExtensionsSheet({ onClose }: { onClose(): void }) {
       setError((reason instanceof Error && reason.message) || 'Failed to update MCP server.');
     }
   };
-
-  const busy = loading || connecting;
-  // The house entry needs the maker's account, which this build does not offer: its row stays hidden.
-  const rows = (shown ?? []).filter((entry) => !isHouseEntry(entry));
-
-  return (
-    <div className="extensions-backdrop">
-      <div ref={sheetRef} className="extensions-sheet" role="dialog" aria-label="Extensions">
-        <button type="button" className="settings-close" aria-label="Close Extensions" title="Close" onClick={close}>
-          ×
-        </button>
-        {view === 'list' ? (
-          <>
-            <h2 className="settings-title">MCP servers.</h2>
-            <p className="settings-lede">
-              Connect a URL or NPX command. <span>Toggle them on when you need them.</span>
-            </p>
-            <ul className="mcp-list" aria-busy={loading}>
-              {loading && shown === null ? (
-                <>
-                  <li className="mcp-skeleton" aria-label="Loading MCP servers" />
-                  <li className="mcp-skeleton" aria-label="Loading MCP servers" />
-                </>
-              ) : (
-                rows.map((entry) => <McpServerRow key={entry.id} entry={entry} busy={busy} onRemove={() => void remove(entry)} onToggle={(on) => void toggle(entry, on)} />)
-              )}
-            </ul>
-            <ErrorNote text={error} />
-            <button type="button" className="button button-primary settings-wide" disabled={busy} onClick={() => setView('add')}>
-              Add MCP server
-            </button>
-          </>
-        ) : (
-          <McpAddForm
-            {...{ name, setName, mode, setMode, url, setUrl, commandLine, setCommandLine, error, busy, connecting }}
-            onConnect={() => void connect()}
-            onBack={() => {
-              setView('list');
-              setError('');
-            }}
-          />
-        )}
-      </div>
-    </div>
-  );
+  return { remove, toggle };
 }

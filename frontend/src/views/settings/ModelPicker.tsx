@@ -1,6 +1,6 @@
 // The model picker of a chat: the button that shows the chat's model and the menu that chooses it
 // among OpenRouter's catalogue and the models of each custom endpoint.
-import { useCallback, useContext, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useContext, useEffect, useMemo, useRef, useState, type RefObject } from 'react';
 
 import { hasHouseAccess } from '../../llm/account';
 import { performanceModeOf } from '../../llm/catalog';
@@ -68,17 +68,8 @@ export function ModelPicker({ chatId }: { chatId: string }) {
     loadLists(rowId, settings);
   };
 
-  // A policy endpoint keeps the chat's model on an id its list offers.
   const selectedList = row?.entry ? lists[rowId] : undefined;
-  useEffect(() => {
-    if (!row?.entry || catalogPolicyOf(row.entry) === 'all' || selectedList?.status !== 'ready') return;
-    if (preference.provider !== 'openai_compatible' || !preference.model) return;
-    const mapped = mapModelOntoList(preference.model, selectedList.models);
-    if (mapped === preference.model) return;
-    const item = selectedList.models.find((m) => m.value === mapped);
-    llm.setCustomProviderModel(rowId, mapped, { contextLength: item?.contextLength ?? null });
-    setChatModelPreference(chatId, { ...preference, model: mapped, source: 'owned' });
-  }, [selectedList, rowId, preference.model]); // eslint-disable-line react-hooks/exhaustive-deps
+  usePolicyKeepsModel(chatId, llm, preference, row, rowId, selectedList);
 
   const { chooseProvider, selectModel } = modelChoice(chatId, llm, preference, lists);
 
@@ -114,19 +105,7 @@ export function ModelPicker({ chatId }: { chatId: string }) {
 
   return (
     <>
-      <button
-        ref={triggerRef}
-        type="button"
-        className="meta-button model-picker-trigger"
-        data-testid="model-picker"
-        title={chatFast ? 'Choose model · Fast routing on' : 'Choose model'}
-        aria-haspopup="dialog"
-        aria-expanded={open}
-        onClick={() => (open ? setOpen(false) : openMenu())}
-      >
-        {chatFast && <span aria-hidden="true">⚡</span>}
-        <span className="model-picker-label">{label}</span>
-      </button>
+      <PickerTrigger triggerRef={triggerRef} open={open} chatFast={chatFast} label={label} onClick={() => (open ? setOpen(false) : openMenu())} />
       {open &&
         placement &&
         createPortal(
@@ -167,5 +146,46 @@ export function ModelPicker({ chatId }: { chatId: string }) {
           document.body,
         )}
     </>
+  );
+}
+
+type PickerRow = ReturnType<typeof providerRows>[number];
+
+/** A policy endpoint keeps the chat's model on an id its list offers. */
+function usePolicyKeepsModel(
+  chatId: string,
+  llm: ReturnType<typeof useLlmSettings>,
+  preference: ReturnType<typeof useChatModelPreference>,
+  row: PickerRow | undefined,
+  rowId: string,
+  selectedList: ReturnType<typeof useModelLists>['lists'][string] | undefined,
+): void {
+  useEffect(() => {
+    if (!row?.entry || catalogPolicyOf(row.entry) === 'all' || selectedList?.status !== 'ready') return;
+    if (preference.provider !== 'openai_compatible' || !preference.model) return;
+    const mapped = mapModelOntoList(preference.model, selectedList.models);
+    if (mapped === preference.model) return;
+    const item = selectedList.models.find((m) => m.value === mapped);
+    llm.setCustomProviderModel(rowId, mapped, { contextLength: item?.contextLength ?? null });
+    setChatModelPreference(chatId, { ...preference, model: mapped, source: 'owned' });
+  }, [selectedList, rowId, preference.model]); // eslint-disable-line react-hooks/exhaustive-deps
+}
+
+/** The button under the composer that shows the chat's model (and fast routing) and opens the menu. */
+function PickerTrigger({ triggerRef, open, chatFast, label, onClick }: { triggerRef: RefObject<HTMLButtonElement>; open: boolean; chatFast: boolean; label: string; onClick: () => void }) {
+  return (
+    <button
+      ref={triggerRef}
+      type="button"
+      className="meta-button model-picker-trigger"
+      data-testid="model-picker"
+      title={chatFast ? 'Choose model · Fast routing on' : 'Choose model'}
+      aria-haspopup="dialog"
+      aria-expanded={open}
+      onClick={onClick}
+    >
+      {chatFast && <span aria-hidden="true">⚡</span>}
+      <span className="model-picker-label">{label}</span>
+    </button>
   );
 }

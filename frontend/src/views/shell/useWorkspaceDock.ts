@@ -3,27 +3,21 @@
 // by a timer when none runs), the divider's drag and double click, and the
 // openings that bring it back by themselves (a new file tab, project find,
 // the Roduzazed sidebar opened by the user). The collapsed state is kept.
-import { useCallback, useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
+import { useCallback, useEffect, useReducer, useRef, type PointerEvent as ReactPointerEvent } from 'react';
 
 import { readLocal, writeLocal } from '../../core/storage';
 import { onRoduzazedSidebarOpenedByUser } from '../../roduzazed/runActions';
 import { setHistoryDrawerOpen } from '../chat/history/historyDrawer';
 import { followPointer } from '../common/pointerDrag';
-import { dividerDragStep, dockedChatShare, pushCollapses, SLIDE_SETTLE_MS, tuckWidth as tuckWidthFor, type SlideIntent } from './dock';
+import { dividerDragStep, dockedChatShare, pushCollapses, SLIDE_SETTLE_MS, tuckWidth as tuckWidthFor } from './dock';
+import { dockReducer, type DockState } from './dockState';
 
 export const COLLAPSED_KEY = 'vantor.workspaceColumnCollapsed';
 
-export interface DockState {
-  chatShare: number;
-  collapsed: boolean;
-  slideOffset: number;
-  tuckWidth: number;
-  slideIntent: SlideIntent;
-  splitDragging: boolean;
-}
+export type { DockState } from './dockState';
 
 export function useWorkspaceDock(desktop: boolean, dockWidth: number, tabCount: number) {
-  const [dock, setDock] = useState<DockState>(() => ({
+  const [dock, dispatch] = useReducer(dockReducer, undefined, (): DockState => ({
     chatShare: dockedChatShare(window.innerWidth, dockWidth, 64),
     collapsed: readLocal(COLLAPSED_KEY) === '1',
     slideOffset: 0,
@@ -39,13 +33,7 @@ export function useWorkspaceDock(desktop: boolean, dockWidth: number, tabCount: 
   useEffect(() => writeLocal(COLLAPSED_KEY, dock.collapsed ? '1' : '0'), [dock.collapsed]);
 
   // The end of a slide: collapsed once it has slid out, done once it is back.
-  const settleSlide = useCallback(() => {
-    setDock((d) => {
-      if (d.slideIntent === 'out' && d.slideOffset > 0 && !d.collapsed) return { ...d, collapsed: true, slideIntent: null };
-      if (d.slideIntent === 'in' && d.slideOffset === 0) return { ...d, slideIntent: null };
-      return d;
-    });
-  }, []);
+  const settleSlide = useCallback(() => dispatch({ type: 'slideSettled' }), []);
   // The surface's transition ends a slide; when none runs (the theme is changing), this settles it.
   const settleTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const settleLater = useCallback(() => {
@@ -61,31 +49,16 @@ export function useWorkspaceDock(desktop: boolean, dockWidth: number, tabCount: 
 
   const collapseWorkspace = useCallback(() => {
     setHistoryDrawerOpen(false);
-    const current = dockRef.current;
     const width = surfaceRef.current?.getBoundingClientRect().width ?? dockWidth;
-    const tuck = tuckWidthFor(width, dockWidth);
-    const already = pushCollapses(current.slideOffset);
-    setDock({
-      ...current,
-      tuckWidth: tuck,
-      chatShare: dockedChatShare(window.innerWidth, dockWidth, 64),
-      slideIntent: 'out',
-      slideOffset: tuck,
-      collapsed: already ? true : current.collapsed,
-      splitDragging: false,
-    });
+    dispatch({ type: 'collapse', tuckWidth: tuckWidthFor(width, dockWidth), chatShare: dockedChatShare(window.innerWidth, dockWidth, 64) });
     settleLater();
   }, [dockWidth, settleLater]);
 
   const expandWorkspace = useCallback(() => {
     setHistoryDrawerOpen(false);
-    const current = dockRef.current;
-    if (current.collapsed) {
-      setDock({ ...current, collapsed: false, slideIntent: 'in', slideOffset: current.tuckWidth });
-      requestAnimationFrame(() => setDock((d) => ({ ...d, slideOffset: 0 })));
-    } else {
-      setDock({ ...current, slideIntent: 'in', slideOffset: 0 });
-    }
+    const tucked = dockRef.current.collapsed;
+    dispatch({ type: 'expand' });
+    if (tucked) requestAnimationFrame(() => dispatch({ type: 'slideHome' }));
     settleLater();
   }, [settleLater]);
 
@@ -123,30 +96,23 @@ export function useWorkspaceDock(desktop: boolean, dockWidth: number, tabCount: 
     const previousSelect = body.style.userSelect;
     body.style.cursor = 'col-resize';
     body.style.userSelect = 'none';
-    setDock((d) => ({ ...d, splitDragging: true }));
+    dispatch({ type: 'dragStart' });
     followPointer(
       (move) => {
         const step = dividerDragStep({ windowWidth, pointerX: move.clientX, dockWidth, startShare });
-        setDock((d) => ({ ...d, ...step }));
+        dispatch({ type: 'dragStep', step });
       },
       () => {
         body.style.cursor = previousCursor;
         body.style.userSelect = previousSelect;
-        setDock((d) => ({ ...d, splitDragging: false }));
+        dispatch({ type: 'dragEnd' });
         if (pushCollapses(dockRef.current.slideOffset)) collapseWorkspace();
-        else setDock((d) => ({ ...d, slideOffset: 0, slideIntent: null }));
+        else dispatch({ type: 'dragReturn' });
       },
     );
   };
 
-  const onDividerDoubleClick = () =>
-    setDock((d) => ({
-      ...d,
-      collapsed: false,
-      slideOffset: 0,
-      slideIntent: null,
-      chatShare: dockedChatShare(window.innerWidth, dockWidth, 72),
-    }));
+  const onDividerDoubleClick = () => dispatch({ type: 'dockAtWidth', chatShare: dockedChatShare(window.innerWidth, dockWidth, 72) });
 
   return { dock, sliding, surfaceRef, collapseWorkspace, expandWorkspace, onSurfaceTransitionEnd, onDividerPointerDown, onDividerDoubleClick };
 }

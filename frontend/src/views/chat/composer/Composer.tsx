@@ -6,7 +6,6 @@
 import { useRef, useState } from 'react';
 
 import { isDesktopShell } from '../../../core/bridge';
-import { useLlmSettings } from '../../../llm/LlmProvider';
 import { useGeneratingChats } from '../../../lanes/generatingChats';
 import { ModelPicker } from '../../settings/ModelPicker';
 import { SettingsMenu } from '../../settings/SettingsMenu';
@@ -22,15 +21,14 @@ import { ComposerInput } from './ComposerInput';
 import { composerInputHandlers, composerSend, type ComposerContext } from './composerHandlers';
 import { ComposerAbove } from './ComposerAbove';
 import type { ComposerSurface } from './composerSurface';
-import { micTitleOf, placeholderOf, sendTitleOf } from './composerTitles';
-import { sendRouteOf } from './liteComposer';
-import { findMention, hintBrief, showsLiteHint } from './roduzazedMention';
+import { composerFace } from './composerFace';
+import { findMention, hintBrief } from './roduzazedMention';
 import { useComposerAttachments } from './useComposerAttachments';
 import { useComposerBoxSize, useRewindIntoBox } from './useComposerBox';
 import { useComposerLite } from './useComposerLite';
 import { useComposerPlatform } from './useComposerPlatform';
 import { useSendNowWindow } from './useSendNowWindow';
-import { useVoiceRecorder } from './voice/useVoiceRecorder';
+import { useComposerVoice } from './voice/useComposerVoice';
 import { VoiceStage } from './voice/VoiceStage';
 
 const NO_CHIPS: readonly string[] = Object.freeze([]);
@@ -44,7 +42,6 @@ if (typeof window !== 'undefined') {
 
 export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: string; surface?: ComposerSurface; folder?: string }) {
   const desktop = isDesktopShell();
-  const llm = useLlmSettings();
   useTurnSettingsRevision();
   const actions = useWorkspaceActions();
   const { chips, storePlatform, desktopFolder } = useWorkspaceSelector((s) => ({
@@ -70,14 +67,7 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
   const interjecting = lite.mode === 'interject';
   const liteStarting = useRef(false);
 
-  const recorder = useVoiceRecorder({
-    settings: llm.llmSettings,
-    unavailableMessage: 'Connect an OpenRouter key and choose a transcription model in the key menu.',
-    onTranscript: (piece) => {
-      setDraft((current) => (current ? `${current} ${piece}` : piece));
-      setVoiceUsed(true);
-    },
-  });
+  const recorder = useComposerVoice(setDraft, setVoiceUsed);
 
   const inSendNow = useSendNowWindow(queued);
 
@@ -100,16 +90,9 @@ export function Composer({ chatId, surface = 'desk', folder = '' }: { chatId: st
 
   const { onKeyDown, onChange, onPaste, onDrop } = composerInputHandlers(ctx, { mention, setDragging, send, stopDictationAndSend, stopTurn });
 
-  // A queued follow-up is sent at once by the button only within its window; after that the
-  // button stops the turn, and says so.
-  const sendsQueuedNow = desktop && Boolean(queued) && !draft.trim() && inSendNow;
-  const sendTitle = sendTitleOf({ generating, sendsQueuedNow, hasContent, canSend, briefing, interject: interjecting });
-  const showsStop = generating && !hasContent && !sendsQueuedNow && !interjecting;
-  const sendDisabled = !((generating && !interjecting) || (hasContent && canSend));
-  const placeholder = placeholderOf({ briefing, canSend, surface, folder, anyProvider: hasAnyProvider(), interject: interjecting });
-  const micTitle = micTitleOf(recorder);
-  const wouldQueue = generating && hasContent && canSend && !recorder.captureActive && !mention?.ghost && sendRouteOf(lite.mode, briefing, draft).kind === 'turn';
-  const showsHint = showsLiteHint(mention);
+  const { sendTitle, showsStop, sendDisabled, placeholder, micTitle, wouldQueue, showsHint } = composerFace({
+    desktop, surface, folder, draft, queued, inSendNow, generating, hasContent, canSend, briefing, liteMode: lite.mode, anyProvider: hasAnyProvider(), mention, recorder,
+  });
   const startBriefing = () => {
     setDraft(hintBrief(draft));
     setBriefing(true);

@@ -1,6 +1,6 @@
 // The side-chat dock at the bottom of the chat surface: the rail of room tabs
 // grouped by folder, and the add-chat launcher with its menu.
-import { useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from 'react';
 
 import { hasSealedItems } from '../../../feed/threadFeeds';
 import { hasWaitingRequest } from '../../../lanes/chatBusy';
@@ -53,24 +53,7 @@ export function SideChatDock({ bottomOffset }: { bottomOffset: number }) {
   const closeTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const seen = useRef<Map<string, string | null>>(new Map());
   const dockRef = useRef<HTMLDivElement | null>(null);
-  // How far the dock reaches into the chat surface: the composers beside it keep clear of it.
-  useLayoutEffect(() => {
-    const dock = dockRef.current;
-    const body = dock?.closest<HTMLElement>('.chat-body');
-    if (!dock || !body) return undefined;
-    const measure = () => {
-      const reach = dock.getBoundingClientRect().right - body.getBoundingClientRect().left;
-      body.style.setProperty('--vantor-dock-reach', `${Math.max(0, Math.ceil(reach))}px`);
-    };
-    measure();
-    const stopWatching = observeSizeNextFrame([dock], measure);
-    window.addEventListener('resize', measure);
-    return () => {
-      stopWatching();
-      window.removeEventListener('resize', measure);
-      body.style.removeProperty('--vantor-dock-reach');
-    };
-  }, []);
+  useDockReach(dockRef);
 
   // Remember what each room showed when the dock first got rooms, and when a room is active.
   useEffect(() => {
@@ -95,16 +78,6 @@ export function SideChatDock({ bottomOffset }: { bottomOffset: number }) {
     if (closeTimer.current) clearTimeout(closeTimer.current);
     closeTimer.current = setTimeout(() => rooms.setMenuOpen(false), MENU_CLOSE_MS);
   };
-  const focused = rooms.focusedRoom;
-  const forkable = focused !== null && canFork(focused.id);
-  const choices: { label: string; run: () => void }[] = columnsLayout
-    ? [{ label: 'New chat', run: () => void rooms.openMainChat() }]
-    : [
-        { label: 'New main chat', run: () => void rooms.openMainChat() },
-        { label: 'New side chat', run: () => void rooms.openSideChat('new') },
-        ...(forkable ? [{ label: 'Fork this chat', run: () => void rooms.openSideChat('fork', focused!.id) }] : []),
-      ];
-
   const select = (room: Room) => {
     if (columnsLayout) {
       columnFocus(room.id).catch(() => {});
@@ -155,32 +128,73 @@ export function SideChatDock({ bottomOffset }: { bottomOffset: number }) {
           </div>
         ))}
         </div>
-        <div className="dock-launcher" onMouseEnter={openMenu} onFocus={openMenu}>
-          <button type="button" className="dock-add" aria-label="Add chat" title="Add chat" aria-haspopup="menu" aria-expanded={rooms.menuOpen}>
-            +
-          </button>
-          {rooms.menuOpen && (
-            <div className="dock-menu" role="menu">
-              {choices.map((choice) => (
-                <button
-                  key={choice.label}
-                  type="button"
-                  role="menuitem"
-                  className="dock-menu-item"
-                  onPointerDown={(event) => {
-                    if (event.button !== 0) return;
-                    event.preventDefault();
-                    choice.run();
-                  }}
-                  onKeyDown={(event) => event.key === 'Enter' && choice.run()}
-                >
-                  {choice.label}
-                </button>
-              ))}
-            </div>
-          )}
-        </div>
+        <DockLauncher rooms={rooms} columnsLayout={columnsLayout} onOpen={openMenu} />
       </div>
+    </div>
+  );
+}
+
+/** How far the dock reaches into the chat surface: the composers beside it keep clear of it. */
+function useDockReach(dockRef: RefObject<HTMLDivElement | null>): void {
+  useLayoutEffect(() => {
+    const dock = dockRef.current;
+    const body = dock?.closest<HTMLElement>('.chat-body');
+    if (!dock || !body) return undefined;
+    const measure = () => {
+      const reach = dock.getBoundingClientRect().right - body.getBoundingClientRect().left;
+      body.style.setProperty('--vantor-dock-reach', `${Math.max(0, Math.ceil(reach))}px`);
+    };
+    measure();
+    const stopWatching = observeSizeNextFrame([dock], measure);
+    window.addEventListener('resize', measure);
+    return () => {
+      stopWatching();
+      window.removeEventListener('resize', measure);
+      body.style.removeProperty('--vantor-dock-reach');
+    };
+  }, []);
+
+}
+
+type Rooms = ReturnType<typeof useSideChatRooms>;
+
+/** The add-chat button and its menu: a new chat in the columns; else a new main or side chat, or a fork of the focused one. */
+function DockLauncher({ rooms, columnsLayout, onOpen }: { rooms: Rooms; columnsLayout: boolean; onOpen: () => void }) {
+  const focused = rooms.focusedRoom;
+  const forkable = focused !== null && canFork(focused.id);
+  const choices: { label: string; run: () => void }[] = columnsLayout
+    ? [{ label: 'New chat', run: () => void rooms.openMainChat() }]
+    : [
+        { label: 'New main chat', run: () => void rooms.openMainChat() },
+        { label: 'New side chat', run: () => void rooms.openSideChat('new') },
+        ...(forkable ? [{ label: 'Fork this chat', run: () => void rooms.openSideChat('fork', focused!.id) }] : []),
+      ];
+
+  return (
+    <div className="dock-launcher" onMouseEnter={onOpen} onFocus={onOpen}>
+      <button type="button" className="dock-add" aria-label="Add chat" title="Add chat" aria-haspopup="menu" aria-expanded={rooms.menuOpen}>
+        +
+      </button>
+      {rooms.menuOpen && (
+        <div className="dock-menu" role="menu">
+          {choices.map((choice) => (
+            <button
+              key={choice.label}
+              type="button"
+              role="menuitem"
+              className="dock-menu-item"
+              onPointerDown={(event) => {
+                if (event.button !== 0) return;
+                event.preventDefault();
+                choice.run();
+              }}
+              onKeyDown={(event) => event.key === 'Enter' && choice.run()}
+            >
+              {choice.label}
+            </button>
+          ))}
+        </div>
+      )}
     </div>
   );
 }

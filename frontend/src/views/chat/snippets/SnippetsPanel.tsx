@@ -20,8 +20,9 @@ import { useSnippetsPanelView } from './useSnippetsPanelView';
 export function SnippetsPanel({ activeThreadId, onAdded }: { activeThreadId: string; onAdded?: (snippet: Snippet) => void }) {
   const enabled = isDesktopShell();
   const view = useSnippetsPanelView();
-  const { expanded, setExpanded, closing, creating, setCreating, editing, setEditing, detailOpen, setDetailOpen, adding, added, confirmOpen, setConfirmOpen, menu, setMenu, fold } = view;
-  const { list, setList, query, setQuery, selectedId, setSelectedId, loading } = useSnippetSearch(enabled, view.revision);
+  const { face, dispatch, fold } = view;
+  const { expanded, closing, creating, editing, detailOpen, adding, added, confirmOpen, menu } = face;
+  const { list, setList, query, setQuery, selectedId, setSelectedId, loading } = useSnippetSearch(enabled, face.revision);
   const [compose, setCompose] = useState({ content: '', title: '', agent: true });
   const [edit, setEdit] = useState({ content: '', title: '' });
   const [copiedId, setCopiedId] = useState<string | null>(null);
@@ -59,7 +60,7 @@ export function SnippetsPanel({ activeThreadId, onAdded }: { activeThreadId: str
   if (!expanded) {
     return (
       <div className="snippets-edge" ref={panelRef}>
-        <SnippetsCard onExpand={() => setExpanded(true)} onCreate={openCreate} />
+        <SnippetsCard onExpand={() => dispatch({ type: 'expand' })} onCreate={openCreate} />
       </div>
     );
   }
@@ -67,14 +68,14 @@ export function SnippetsPanel({ activeThreadId, onAdded }: { activeThreadId: str
   const dialogLabel = creating ? 'New snippet' : detailOpen && selected ? detailHeading(selected) || 'Snippet' : 'Snippets';
   const startEdit = (snippet: Snippet) => {
     setEdit({ content: snippet.content, title: snippet.note });
-    setEditing(true);
+    dispatch({ type: 'startEdit' });
   };
 
   return (
     <div className="snippets-edge" ref={panelRef}>
       <div className="snippets-panel" role="dialog" aria-label={dialogLabel} data-closing={closing ? 'true' : 'false'}>
         {creating ? (
-          <SnippetCreateView compose={compose} setCompose={setCompose} busy={busy} adding={adding} added={added} onBack={() => setCreating(false)} onAdd={() => void add()} />
+          <SnippetCreateView compose={compose} setCompose={setCompose} busy={busy} adding={adding} added={added} onBack={() => dispatch({ type: 'closeCreate' })} onAdd={() => void add()} />
         ) : detailOpen && selected ? (
           <SnippetDetailView
             selected={selected}
@@ -84,14 +85,11 @@ export function SnippetsPanel({ activeThreadId, onAdded }: { activeThreadId: str
             setEdit={setEdit}
             copied={copiedId === selected.id}
             contentRef={contentRef}
-            onBack={() => {
-              setDetailOpen(false);
-              setEditing(false);
-            }}
-            onAskDelete={() => setConfirmOpen(true)}
+            onBack={() => dispatch({ type: 'closeDetail' })}
+            onAskDelete={() => dispatch({ type: 'askDelete' })}
             onFold={fold}
             onDelete={() => void remove(selected)}
-            onCancelDelete={() => setConfirmOpen(false)}
+            onCancelDelete={() => dispatch({ type: 'cancelDelete' })}
             onToggleAgent={(next) => void toggleAgent(selected, next)}
             onSave={() => void saveEdit()}
             onCopy={() => copy(selected)}
@@ -108,10 +106,9 @@ export function SnippetsPanel({ activeThreadId, onAdded }: { activeThreadId: str
             onFold={fold}
             onOpen={(snippet) => {
               setSelectedId(snippet.id);
-              setDetailOpen(true);
-              setEditing(false);
+              dispatch({ type: 'openDetail', edit: false });
             }}
-            onMenu={(event, snippet) => setMenu({ x: event.clientX, y: event.clientY, id: snippet.id })}
+            onMenu={(event, snippet) => dispatch({ type: 'menu', menu: { x: event.clientX, y: event.clientY, id: snippet.id } })}
             onCopy={copy}
           />
         )}
@@ -121,25 +118,29 @@ export function SnippetsPanel({ activeThreadId, onAdded }: { activeThreadId: str
           x={menu.x}
           y={menu.y}
           label="Snippet actions"
-          onClose={() => setMenu(null)}
-          items={(() => {
-            const snippet = list.find((s) => s.id === menu.id);
-            if (!snippet) return [];
-            return [
-              { label: 'Copy', action: () => copy(snippet) },
-              {
-                label: 'Edit',
-                action: () => {
-                  setSelectedId(snippet.id);
-                  setDetailOpen(true);
-                  startEdit(snippet);
-                },
-              },
-              { label: 'Delete', danger: true, action: () => void remove(snippet) },
-            ];
-          })()}
+          onClose={() => dispatch({ type: 'menu', menu: null })}
+          items={menuItems(list, menu.id, {
+            copy,
+            remove: (snippet) => void remove(snippet),
+            edit: (snippet) => {
+              setSelectedId(snippet.id);
+              setEdit({ content: snippet.content, title: snippet.note });
+              dispatch({ type: 'openDetail', edit: true });
+            },
+          })}
         />
       )}
     </div>
   );
+}
+
+/** The row menu of a snippet: copy, edit, delete (none when the snippet is gone). */
+function menuItems(list: Snippet[], id: string, act: { copy: (snippet: Snippet) => void; remove: (snippet: Snippet) => void; edit: (snippet: Snippet) => void }) {
+  const snippet = list.find((s) => s.id === id);
+  if (!snippet) return [];
+  return [
+    { label: 'Copy', action: () => act.copy(snippet) },
+    { label: 'Edit', action: () => act.edit(snippet) },
+    { label: 'Delete', danger: true, action: () => act.remove(snippet) },
+  ];
 }

@@ -37,7 +37,8 @@ export interface SnippetActionsInput {
 
 export function snippetActions(input: SnippetActionsInput) {
   const { view, selected, setList, setSelectedId, setQuery, compose, setCompose, edit, setCopiedId, activeThreadId, onAdded, later } = input;
-  const { adding, setAdding, setAdded, setCreating, setDetailOpen, setEditing, setExpanded, setClosing, setConfirmOpen } = view;
+  const { dispatch } = view;
+  const { adding } = view.face;
 
   const copy = (snippet: Snippet) => {
     void copyText(snippet.content).then(() => {
@@ -54,42 +55,31 @@ export function snippetActions(input: SnippetActionsInput) {
     }
     signalSnippetsRevision();
     setList((l) => l.filter((s) => s.id !== snippet.id));
-    if (selected?.id === snippet.id) {
-      setSelectedId(null);
-      setDetailOpen(false);
-      setEditing(false);
-    }
-    setConfirmOpen(false);
+    const wasShown = selected?.id === snippet.id;
+    if (wasShown) setSelectedId(null);
+    dispatch({ type: 'deleted', wasShown });
   };
 
   const add = async () => {
     const content = compose.content.trim();
     if (!content || adding) return;
-    setAdding(true);
+    dispatch({ type: 'addStarted' });
     let snippet: Snippet;
     try {
       snippet = await stashSnippet({ content, note: compose.title, conversationId: activeThreadId || null, sourceRole: 'user', agentVisible: compose.agent });
     } catch {
-      setAdding(false);
+      dispatch({ type: 'addFailed' });
       return;
     }
     setList((l) => withNewSnippet(l, snippet));
     setSelectedId(snippet.id);
     setQuery('');
-    setAdding(false);
-    setAdded(true);
+    dispatch({ type: 'addDone' });
     onAdded?.(snippet);
     later(() => {
       setCompose({ content: '', title: '', agent: true });
-      setAdded(false);
-      setCreating(false);
-      setDetailOpen(false);
-      setExpanded(true);
-      setClosing(true);
-      later(() => {
-        setClosing(false);
-        setExpanded(false);
-      }, CLOSING_MS);
+      dispatch({ type: 'foldAfterAdd' });
+      later(() => dispatch({ type: 'foldedAfterAdd' }), CLOSING_MS);
     }, FOLD_AFTER_ADD_MS);
   };
 
@@ -98,7 +88,7 @@ export function snippetActions(input: SnippetActionsInput) {
     const { content, title } = edit;
     await updateSnippetText(selected.id, content, title).catch(() => null);
     setList((l) => l.map((s) => (s.id === selected.id ? { ...s, content, note: title } : s)));
-    setEditing(false);
+    dispatch({ type: 'stopEdit' });
   };
 
   const toggleAgent = async (snippet: Snippet, next: boolean) => {
@@ -110,12 +100,7 @@ export function snippetActions(input: SnippetActionsInput) {
     }
   };
 
-  const openCreate = () => {
-    setExpanded(true);
-    setClosing(false);
-    setCreating(true);
-    setDetailOpen(false);
-  };
+  const openCreate = () => dispatch({ type: 'openCreate' });
 
   return { copy, remove, add, saveEdit, toggleAgent, openCreate };
 }

@@ -12,7 +12,8 @@ export function useSnippetsPanelKeys(
   panelRef: RefObject<HTMLDivElement | null>,
   contentRef: RefObject<HTMLDivElement | null>,
 ): void {
-  const { expanded, creating, confirmOpen, editing, detailOpen, fold, setCreating, setConfirmOpen, setEditing, setDetailOpen } = view;
+  const { face, dispatch, fold } = view;
+  const { expanded, creating, confirmOpen, editing, detailOpen } = face;
   useEffect(() => {
     if (!expanded) return undefined;
     const onKey = (event: KeyboardEvent) => {
@@ -20,11 +21,8 @@ export function useSnippetsPanelKeys(
       if (event.key === 'Escape') {
         event.preventDefault();
         const target = escapeTarget({ creating, confirmOpen, editing, detailOpen });
-        if (target === 'create') setCreating(false);
-        else if (target === 'confirm') setConfirmOpen(false);
-        else if (target === 'detail-edit' || target === 'edit') setEditing(false);
-        else if (target === 'detail') setDetailOpen(false);
-        else fold();
+        if (target === 'fold') fold();
+        else dispatch({ type: 'stepBack', from: target });
         return;
       }
       if ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === 'a' && detailOpen && !editing) {

@@ -1,7 +1,7 @@
 // Project find: Ctrl/Cmd+F (or the tree's find button) opens a dialog that
 // finds files by name in the store's tree and, in the desktop, the lines of
 // the files that hold the text.
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useEffect, useMemo, useRef, useState, type Dispatch, type KeyboardEvent, type SetStateAction } from 'react';
 
 import { isDesktopShell } from '../../../core/bridge';
 import { useWorkspaceActions } from '../../../workspace/WorkspaceProvider';
@@ -10,7 +10,7 @@ import { useWorkspaceSelector } from '../../../workspace/store';
 import type { FileTreeNode } from '../../../workspace/types';
 import { SearchIcon } from '../icons';
 import { movedSelection, nameMatches, type ContentHit } from './findLanes';
-import { FindHitRow, FindNameRow } from './FindRows';
+import { FindResults } from './FindResults';
 import { useContentHits, type ContentState } from './useContentHits';
 import { useFindShortcut, useSettledQuery } from './useFindShortcut';
 
@@ -91,9 +91,6 @@ export function ProjectFind() {
   };
 
   if (!open) return null;
-  const quoted = `"${settled.trim()}"`;
-  const nameCaption = contentLane ? <h4 className="find-caption">Name</h4> : null;
-  let index = -1;
   return (
     <div
       className="modal-backdrop find-backdrop"
@@ -113,53 +110,33 @@ export function ProjectFind() {
             aria-label="Find in project"
             spellCheck={false}
             onChange={(event) => setQuery(event.target.value)}
-            onKeyDown={(event) => {
-              if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
-                event.preventDefault();
-                setSelected((current) => movedSelection(current, event.key === 'ArrowDown' ? 1 : -1, rows.length));
-              } else if (event.key === 'Enter') {
-                event.preventDefault();
-                choose(rows[selected]);
-              }
-            }}
+            onKeyDown={(event) => onFindKey(event, rows.length, setSelected, () => choose(rows[selected]))}
           />
           <kbd className="find-hint">Esc</kbd>
         </div>
-        <div className="find-results" ref={list}>
-          {nameCaption}
-          {!settled.trim() ? (
-            <p className="find-note">Type to filter the workspace file tree by name.</p>
-          ) : names.shown.length === 0 ? (
-            <p className="find-note">No files match {quoted}</p>
-          ) : (
-            names.shown.map((node) => {
-              index += 1;
-              const at = index;
-              return <FindNameRow key={node.path} node={node} at={at} selected={at === selected} onHover={() => setSelected(at)} onChoose={() => choose(rows[at])} />;
-            })
-          )}
-          {names.total > names.shown.length && (
-            <p className="find-note">
-              Showing {names.shown.length} of {names.total} matches — refine the name.
-            </p>
-          )}
-          {contentLane && (
-            <>
-              <h4 className="find-caption">Content</h4>
-              {contentState === 'indexing' && <p className="find-note">Indexing…</p>}
-              {contentState === 'need_query' && <p className="find-note">Type to search file contents.</p>}
-              {contentState === 'searching' && <p className="find-note">Searching…</p>}
-              {contentState === 'empty' && <p className="find-note">No content matches {quoted}</p>}
-              {contentState === 'results' &&
-                hits.map((hit) => {
-                  index += 1;
-                  const at = index;
-                  return <FindHitRow key={hit.id} hit={hit} at={at} selected={at === selected} onHover={() => setSelected(at)} onChoose={() => choose(rows[at])} />;
-                })}
-            </>
-          )}
-        </div>
+        <FindResults
+          listRef={list}
+          settled={settled}
+          contentLane={contentLane}
+          names={names}
+          contentState={contentState}
+          hits={hits}
+          selected={selected}
+          onHover={setSelected}
+          onChoose={(at) => choose(rows[at])}
+        />
       </div>
     </div>
   );
+}
+
+/** The arrows move the selection over the rows; Enter opens the selected one. */
+function onFindKey(event: KeyboardEvent<HTMLInputElement>, count: number, setSelected: Dispatch<SetStateAction<number>>, chooseSelected: () => void): void {
+  if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
+    event.preventDefault();
+    setSelected((current) => movedSelection(current, event.key === 'ArrowDown' ? 1 : -1, count));
+  } else if (event.key === 'Enter') {
+    event.preventDefault();
+    chooseSelected();
+  }
 }

@@ -1,6 +1,6 @@
 // The view of the active file tab: its header and buttons, and the body its
 // mode asks for (code view, markdown preview, HTML frame, editor, diff).
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useRef, useState, type MutableRefObject } from 'react';
 
 import { useWorkspaceActions } from '../../../workspace/WorkspaceProvider';
 import { getWorkspaceSnapshot, useActiveTab, useWorkspaceSelector } from '../../../workspace/store';
@@ -44,7 +44,6 @@ export default function FileTabView() {
   useEffect(() => () => window.clearTimeout(copyTimer.current), []);
 
   if (!tab) return null;
-  const buttons = tabButtons(tab);
   const save = () => saveActiveTab().catch((error) => console.warn('[workspace] Failed to save file:', error));
   const copy = () => {
     navigator.clipboard?.writeText(tab.content).then(
@@ -57,6 +56,51 @@ export default function FileTabView() {
     );
   };
 
+  return (
+    <section className="file-tab-view" data-testid="file-tab-view" data-path={tab.path} data-mode={tab.mode}>
+      <header className="tab-view-header">
+        <div className="tab-view-title">
+          <span className="tab-view-name">{tabTitle(tab)}</span>
+          <span className="tab-view-meta">
+            {typeLabel(tab).toUpperCase()} · {tab.path.replace(/^\//, '')}
+          </span>
+        </div>
+        <div className="tab-view-buttons">
+          <TabButtons
+            tab={tab}
+            copied={copied}
+            onCopy={copy}
+            onEdit={() => {
+              focusEditor.current = true;
+              setTabMode(tab.path, 'edit');
+            }}
+            onMode={(mode) => setTabMode(tab.path, mode)}
+            onSave={save}
+          />
+        </div>
+      </header>
+      {typeof tab.diskConflict === 'string' && tab.isDirty && (
+        <div className="tab-conflict" role="alert" data-testid="tab-disk-conflict">
+          <span>{DISK_CONFLICT_TEXT}</span>
+          <button type="button" className="button button-small" onClick={() => updateTabContent(tab.path, tab.diskConflict ?? '')}>
+            Take disk version
+          </button>
+          <button type="button" className="button button-primary button-small" onClick={save}>
+            Save mine
+          </button>
+        </div>
+      )}
+      <div className="tab-view-body">
+        <TabBody tab={tab} root={root} focusEditor={focusEditor} onEdit={(content) => updateTabContent(tab.path, content)} />
+      </div>
+    </section>
+  );
+}
+
+type OpenTab = NonNullable<ReturnType<typeof useActiveTab>>;
+
+/** The body the tab's mode asks for: loading or failed, diff, HTML frame, markdown preview, code view, editor, or none. */
+function TabBody({ tab, root, focusEditor, onEdit }: { tab: OpenTab; root: string; focusEditor: MutableRefObject<boolean>; onEdit: (content: string) => void }) {
   let body;
   if (tab.isLoading) body = <p className="tab-message">Loading file...</p>;
   else if (tab.loadError) body = <p className="tab-message tab-error">{tab.loadError}</p>;
@@ -85,7 +129,7 @@ export default function FileTabView() {
           aria-label={`Edit ${tabTitle(tab)}`}
           spellCheck={false}
           value={tab.content}
-          onChange={(event) => updateTabContent(tab.path, event.target.value)}
+          onChange={(event) => onEdit(event.target.value)}
         />
       </div>
     );
@@ -97,80 +141,52 @@ export default function FileTabView() {
       </div>
     );
 
-  return (
-    <section className="file-tab-view" data-testid="file-tab-view" data-path={tab.path} data-mode={tab.mode}>
-      <header className="tab-view-header">
-        <div className="tab-view-title">
-          <span className="tab-view-name">{tabTitle(tab)}</span>
-          <span className="tab-view-meta">
-            {typeLabel(tab).toUpperCase()} · {tab.path.replace(/^\//, '')}
-          </span>
-        </div>
-        <div className="tab-view-buttons">
-          {buttons.map((button) => {
-            switch (button) {
-              case 'copy':
-                return (
-                  <button key={button} type="button" className="chrome-button" title="Copy file contents" onClick={copy}>
-                    {copied ? <CheckIcon /> : 'Copy'}
-                  </button>
-                );
-              case 'edit':
-                return (
-                  <button
-                    key={button}
-                    type="button"
-                    className="chrome-button"
-                    onClick={() => {
-                      focusEditor.current = true;
-                      setTabMode(tab.path, 'edit');
-                    }}
-                  >
-                    Edit
-                  </button>
-                );
-              case 'view':
-                return (
-                  <button key={button} type="button" className="chrome-button" onClick={() => setTabMode(tab.path, 'preview')}>
-                    View
-                  </button>
-                );
-              case 'view-html':
-                return (
-                  <button key={button} type="button" className="chrome-button" onClick={() => setTabMode(tab.path, 'rendered')}>
-                    View HTML
-                  </button>
-                );
-              case 'code':
-                return (
-                  <button key={button} type="button" className="chrome-button" onClick={() => setTabMode(tab.path, 'preview')}>
-                    Code
-                  </button>
-                );
-              case 'save':
-                return (
-                  <button key={button} type="button" className="button button-primary button-small" disabled={!tab.isDirty} onClick={save}>
-                    Save
-                  </button>
-                );
-              default:
-                return null;
-            }
-          })}
-        </div>
-      </header>
-      {typeof tab.diskConflict === 'string' && tab.isDirty && (
-        <div className="tab-conflict" role="alert" data-testid="tab-disk-conflict">
-          <span>{DISK_CONFLICT_TEXT}</span>
-          <button type="button" className="button button-small" onClick={() => updateTabContent(tab.path, tab.diskConflict ?? '')}>
-            Take disk version
+  return body;
+}
+
+/** The header's buttons the tab shows: copy, edit, the view modes, save. */
+function TabButtons({ tab, copied, onCopy, onEdit, onMode, onSave }: { tab: OpenTab; copied: boolean; onCopy: () => void; onEdit: () => void; onMode: (mode: 'preview' | 'rendered') => void; onSave: () => void }) {
+  const buttons = tabButtons(tab).map((button) => {
+    switch (button) {
+      case 'copy':
+        return (
+          <button key={button} type="button" className="chrome-button" title="Copy file contents" onClick={onCopy}>
+            {copied ? <CheckIcon /> : 'Copy'}
           </button>
-          <button type="button" className="button button-primary button-small" onClick={save}>
-            Save mine
+        );
+      case 'edit':
+        return (
+          <button key={button} type="button" className="chrome-button" onClick={onEdit}>
+            Edit
           </button>
-        </div>
-      )}
-      <div className="tab-view-body">{body}</div>
-    </section>
-  );
+        );
+      case 'view':
+        return (
+          <button key={button} type="button" className="chrome-button" onClick={() => onMode('preview')}>
+            View
+          </button>
+        );
+      case 'view-html':
+        return (
+          <button key={button} type="button" className="chrome-button" onClick={() => onMode('rendered')}>
+            View HTML
+          </button>
+        );
+      case 'code':
+        return (
+          <button key={button} type="button" className="chrome-button" onClick={() => onMode('preview')}>
+            Code
+          </button>
+        );
+      case 'save':
+        return (
+          <button key={button} type="button" className="button button-primary button-small" disabled={!tab.isDirty} onClick={onSave}>
+            Save
+          </button>
+        );
+      default:
+        return null;
+    }
+  });
+  return <>{buttons}</>;
 }

@@ -4,26 +4,21 @@
 // the rows' handlers, the keys, the context menu, drag and drop, deleting and
 // the header are parts of their own.
 import { useVirtualizer } from '@tanstack/react-virtual';
-import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
+import { useCallback, useEffect, useRef, useState, type MouseEvent } from 'react';
 
 import { isDesktopShell } from '../../../core/bridge';
-import { useDeskLane } from '../../../lanes/deskLane';
 import { useWorkspaceActions } from '../../../workspace/WorkspaceProvider';
-import { CommitQuestion } from '../CommitQuestion';
 import { useWorkspaceCommit } from '../useWorkspaceCommit';
-import { ContextMenu } from '../../common/ContextMenu';
-import { ChangesPanel } from './ChangesPanel';
-import { changeGroups } from './changeGroups';
-import { BRAIN_ROOT, buildDisplayTree, listsDatabase, type WhiteboardEntry } from './displayTree';
+import { BRAIN_ROOT, type WhiteboardEntry } from './displayTree';
 import { DropOverlay } from './DropOverlay';
 import { EmptyFolderStage } from './EmptyFolderStage';
-import { flattenRows, isExpanded, toggleExpansion, type Expansion } from './flatRows';
-import { NameDialog, type NameDialogRequest } from './NameDialog';
+import { isExpanded, toggleExpansion, type Expansion } from './flatRows';
+import type { NameDialogRequest } from './NameDialog';
+import { TreeDialogs } from './TreeDialogs';
 import { useOpenTreeNode } from './openTreeNode';
 import { treeKeyDown } from './treeKeyDown';
 import type { TreeLatest, TreeMenuState } from './treeLatest';
-import { TreeHeader } from './TreeHeader';
-import { TreeNotices } from './TreeNotices';
+import { TreeTop } from './TreeTop';
 import { TreeRowList } from './TreeRowList';
 import { ROW_HEIGHT } from './TreeRowView';
 import { usePreferredEditor } from './usePreferredEditor';
@@ -35,6 +30,7 @@ import { useTreeFollowsTabs } from './useTreeFollowsTabs';
 import { useTreeHandlers } from './useTreeHandlers';
 import { useTreeMenuItems } from './useTreeMenuItems';
 import { useTreeNameRequests } from './useTreeNameRequests';
+import { useTreeRows } from './useTreeRows';
 
 export { DROP_RESET_MS } from './useTreeDrop';
 const NO_WHITEBOARDS: WhiteboardEntry[] = [];
@@ -79,16 +75,7 @@ export function FileTree({ whiteboards = NO_WHITEBOARDS, yolo = false }: FileTre
 
   const editor = usePreferredEditor(root);
 
-  const displayTree = useMemo(
-    () => buildDisplayTree(fileTree, whiteboards, { showIgnored, showDatabase }),
-    [fileTree, whiteboards, showIgnored, showDatabase],
-  );
-  const databaseListed = useMemo(() => listsDatabase(fileTree), [fileTree]);
-  const rows = useMemo(() => flattenRows(displayTree, expansion), [displayTree, expansion]);
-  const summary = useMemo(() => changeGroups(changes), [changes]);
-  // The tree attaches paths to the desk chat, the chat beside it.
-  const { deskChatId } = useDeskLane();
-  const chips = useMemo(() => new Set(chatChips[deskChatId] ?? []), [chatChips, deskChatId]);
+  const { displayTree, databaseListed, rows, summary, chips } = useTreeRows({ fileTree, whiteboards, showIgnored, showDatabase, expansion, changes, chatChips });
 
   const virtualizer = useVirtualizer({
     count: rows.length,
@@ -135,20 +122,17 @@ export function FileTree({ whiteboards = NO_WHITEBOARDS, yolo = false }: FileTre
       }}
       onDrop={(event) => handlers.drop(event, null)}
     >
-      {changesOpen && summary.groups.length > 0 && (
-        <ChangesPanel groups={summary.groups} canMarkReviewed={desktopOrTunnel} onClose={() => setChangesOpen(false)} />
-      )}
-      <TreeHeader
-        showIgnored={showIgnored}
-        onToggleIgnored={() => setShowIgnored((on) => !on)}
-        changedCount={summary.groups.length}
-        totals={summary.totals}
+      <TreeTop
+        summary={summary}
+        canMarkReviewed={desktopOrTunnel}
         changesOpen={changesOpen}
-        onToggleChanges={() => setChangesOpen((open) => !open)}
+        setChangesOpen={setChangesOpen}
+        showIgnored={showIgnored}
+        setShowIgnored={setShowIgnored}
         onMouseDown={clearSelectionOnBackground}
         commitToDisk={uncommitted ? { committing, error: commitError, onCommit: commit } : null}
+        notices={{ openFailure, onDismissFailure: () => setOpenFailure(''), hiddenNotice, onDismissHidden: () => setHiddenNotice('') }}
       />
-      <TreeNotices openFailure={openFailure} onDismissFailure={() => setOpenFailure('')} hiddenNotice={hiddenNotice} onDismissHidden={() => setHiddenNotice('')} />
       <div
         ref={scroller}
         className="tree-scroll"
@@ -182,12 +166,13 @@ export function FileTree({ whiteboards = NO_WHITEBOARDS, yolo = false }: FileTre
         {showPicker && <EmptyFolderStage onAdd={askName} actions={actions} />}
       </div>
       <DropOverlay drop={transfer.drop} />
-      {menu && <ContextMenu x={menu.x} y={menu.y} items={menuItems} onClose={closeMenu} label="File actions" />}
-      {confirmDelete && confirmItem && (
-        <ContextMenu x={confirmDelete.x} y={confirmDelete.y} items={[]} confirmItem={confirmItem} onClose={closeConfirm} label="Delete" />
-      )}
-      {nameDialog && <NameDialog request={nameDialog} onClose={() => setNameDialog(null)} />}
-      {commitQuestion && <CommitQuestion request={commitQuestion} />}
+      <TreeDialogs
+        menu={menu && { x: menu.x, y: menu.y, items: menuItems, onClose: closeMenu }}
+        confirmDelete={confirmDelete && confirmItem ? { x: confirmDelete.x, y: confirmDelete.y, confirmItem, onClose: closeConfirm } : null}
+        nameDialog={nameDialog}
+        onCloseNameDialog={() => setNameDialog(null)}
+        commitQuestion={commitQuestion}
+      />
     </div>
   );
 }

@@ -1,7 +1,7 @@
 // The Roduzazed desk: a modal dialog to write a goal and start a job ("New"),
 // and to follow the running and paused jobs ("Live") and the finished ones
 // ("Past"). The clarifying questions of a review show in a rail beside it.
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useReducer, useRef, type Dispatch, type RefObject } from 'react';
 
 import { normaliseRoduzazedJob, type RoduzazedJob } from '../../../roduzazed/jobRecord';
 import { roduzazedJobStore, useRoduzazedJobs, type RoduzazedJobStore } from '../../../roduzazed/jobStore';
@@ -11,7 +11,8 @@ import { useWorkspaceSelector } from '../../../workspace/store';
 import { QuestionCard, useHumanGates } from '../../chat/gates/GateViews';
 import { DeskFoot, DeskHead, DeskJobs, DeskTabs } from './DeskChrome';
 import { DeskWritingArea } from './DeskWritingArea';
-import { goLabel, openingTab, readClarifySetting, settledTab, writeClarifySetting, type AttachedFolder, type DeskTab } from './deskRules';
+import { closedDesk, deskFormReducer, type DeskFormAction } from './deskForm';
+import { goLabel, openingTab, readClarifySetting, writeClarifySetting } from './deskRules';
 import { useDeskFlow } from './useDeskFlow';
 import { useDeskRunActions } from './useDeskRunActions';
 import './desk.css';
@@ -30,16 +31,9 @@ export function RoduzazedDesk({ open, newGoal = false, onClose, onStarted, store
   useTurnSettingsRevision();
   const store = useRoduzazedJobs(jobStore);
   const desktopFolder = useWorkspaceSelector((s) => (s.desktopWorkspace?.active ? (s.desktopWorkspace.rootPath ?? '') : ''));
-  const [tab, setTab] = useState<DeskTab>('run');
-  const [tabSettles, setTabSettles] = useState(false);
-  const [clarify, setClarify] = useState(true);
-  const [expanded, setExpanded] = useState(false);
-  const [folder, setFolder] = useState('');
-  const [attached, setAttached] = useState<AttachedFolder[]>([]);
-  const [now, setNow] = useState(() => Date.now());
+  const [form, dispatch] = useReducer(deskFormReducer, undefined, () => closedDesk(Date.now()));
+  const { tab, clarify, expanded, folder, attached, now } = form;
   const box = useRef<HTMLTextAreaElement | null>(null);
-  const opening = useRef(0);
-  const wasOpen = useRef(false);
 
   const flow = useDeskFlow({ folder, attached, refresh: store.refresh, onStarted, onClose });
   const actions = useDeskRunActions({
@@ -47,68 +41,25 @@ export function RoduzazedDesk({ open, newGoal = false, onClose, onStarted, store
     refresh: store.refresh,
     deleteJob: store.deleteJob,
     setError: flow.setError,
-    showPast: () => setTab('past'),
+    showPast: () => dispatch({ type: 'tab', tab: 'past' }),
     onClose,
   });
   // A Lite takeover is steered from its chat and the sidebar, not from the desk.
   const liveJobs: RoduzazedJob[] = [...store.runningJobs, ...store.heldJobs].filter((job) => job.kind !== 'lite');
   const pastJobs = store.pastJobs;
 
-  // Each opening starts fresh and picks its tab from the core's snapshot.
-  useEffect(() => {
-    if (open && !wasOpen.current) {
-      const mine = ++opening.current;
-      flow.reset();
-      actions.reset();
-      setTab('run');
-      setTabSettles(false);
-      setExpanded(false);
-      setFolder(desktopFolder);
-      setAttached([]);
-      setClarify(readClarifySetting());
-      setNow(Date.now());
-      const snapshot = fetchRoduzazedSnapshot().then((answer) => answer.jobs, () => null);
-      void Promise.all([Promise.resolve(store.refresh()).catch(() => {}), snapshot]).then(([, jobs]) => {
-        if (mine !== opening.current) return;
-        if (newGoal) {
-          setTabSettles(true);
-          return;
-        }
-        const known = (jobs ?? store.jobs).map((raw) => normaliseRoduzazedJob(raw)).filter((job): job is RoduzazedJob => job !== null);
-        setTab(openingTab(known));
-        setTabSettles(true);
-      });
-    }
-    if (!open && wasOpen.current) {
-      opening.current += 1;
-      flow.stopWaits();
-    }
-    wasOpen.current = open;
-  }, [open]);
+  useDeskOpening({ open, newGoal, desktopFolder, store, flow, actions, dispatch });
 
   // "Live" with nothing live or held left moves on.
   useEffect(() => {
-    if (open && tabSettles) setTab((current) => settledTab(current, liveJobs.length, pastJobs.length));
-  }, [open, tabSettles, liveJobs.length, pastJobs.length]);
+    if (open && form.tabSettles) dispatch({ type: 'settle', liveCount: liveJobs.length, pastCount: pastJobs.length });
+  }, [open, form.tabSettles, liveJobs.length, pastJobs.length]);
 
   const busy = flow.busy;
   const questionsOpen = flow.phase === 'questions';
   const reviewing = flow.phase === 'reviewing';
 
-  useEffect(() => {
-    if (!open) return undefined;
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape' && !busy) onClose();
-    };
-    document.addEventListener('keydown', onKey);
-    return () => document.removeEventListener('keydown', onKey);
-  }, [open, busy, onClose]);
-
-  useEffect(() => {
-    if (!open || tab !== 'run' || questionsOpen) return undefined;
-    const frame = requestAnimationFrame(() => box.current?.focus());
-    return () => cancelAnimationFrame(frame);
-  }, [open, tab, questionsOpen]);
+  useDeskKeys(open, busy, onClose, tab === 'run' && !questionsOpen, box);
 
   const gates = useHumanGates();
   const gate = gates.find((entry) => entry.kind === 'question' && entry.threadId === flow.questionsThreadId) ?? null;
@@ -126,7 +77,7 @@ export function RoduzazedDesk({ open, newGoal = false, onClose, onStarted, store
     >
       <div className="roduzazed-desk" role="dialog" aria-modal="true" aria-label="Roduzazed" data-testid="roduzazed-desk" data-tab={tab} data-phase={flow.phase}>
         <DeskHead tab={tab} />
-        {!questionsOpen && <DeskTabs tab={tab} locked={tabsLocked} liveCount={liveJobs.length} pastCount={pastJobs.length} onSelect={setTab} />}
+        {!questionsOpen && <DeskTabs tab={tab} locked={tabsLocked} liveCount={liveJobs.length} pastCount={pastJobs.length} onSelect={(next) => dispatch({ type: 'tab', tab: next })} />}
         <div className="roduzazed-desk-body">
           {tab === 'run' && (
             <DeskWritingArea
@@ -134,12 +85,12 @@ export function RoduzazedDesk({ open, newGoal = false, onClose, onStarted, store
               setDraft={(update) => flow.setDraft(update)}
               disabled={busy || questionsOpen}
               expanded={expanded}
-              setExpanded={setExpanded}
+              setExpanded={(next) => dispatch({ type: 'expanded', expanded: next })}
               boxRef={box}
               folder={folder}
               attached={attached}
-              onFolder={setFolder}
-              onAttached={setAttached}
+              onFolder={(next) => dispatch({ type: 'folder', folder: next })}
+              onAttached={(next) => dispatch({ type: 'attached', attached: next })}
               onError={flow.setError}
             />
           )}
@@ -154,7 +105,7 @@ export function RoduzazedDesk({ open, newGoal = false, onClose, onStarted, store
         <DeskFoot
           clarify={clarify}
           onClarify={(on) => {
-            setClarify(on);
+            dispatch({ type: 'clarify', clarify: on });
             writeClarifySetting(on);
           }}
           busy={busy}
@@ -171,4 +122,67 @@ export function RoduzazedDesk({ open, newGoal = false, onClose, onStarted, store
       )}
     </div>
   );
+}
+
+/** Each opening starts fresh and picks its tab from the core's snapshot; a closing stops the flow's waits. */
+function useDeskOpening({
+  open,
+  newGoal,
+  desktopFolder,
+  store,
+  flow,
+  actions,
+  dispatch,
+}: {
+  open: boolean;
+  newGoal: boolean;
+  desktopFolder: string;
+  store: ReturnType<typeof useRoduzazedJobs>;
+  flow: ReturnType<typeof useDeskFlow>;
+  actions: ReturnType<typeof useDeskRunActions>;
+  dispatch: Dispatch<DeskFormAction>;
+}): void {
+  const opening = useRef(0);
+  const wasOpen = useRef(false);
+  useEffect(() => {
+    if (open && !wasOpen.current) {
+      const mine = ++opening.current;
+      flow.reset();
+      actions.reset();
+      dispatch({ type: 'opened', folder: desktopFolder, clarify: readClarifySetting(), now: Date.now() });
+      const snapshot = fetchRoduzazedSnapshot().then((answer) => answer.jobs, () => null);
+      void Promise.all([Promise.resolve(store.refresh()).catch(() => {}), snapshot]).then(([, jobs]) => {
+        if (mine !== opening.current) return;
+        if (newGoal) {
+          dispatch({ type: 'snapshotRead' });
+          return;
+        }
+        const known = (jobs ?? store.jobs).map((raw) => normaliseRoduzazedJob(raw)).filter((job): job is RoduzazedJob => job !== null);
+        dispatch({ type: 'snapshotRead', tab: openingTab(known) });
+      });
+    }
+    if (!open && wasOpen.current) {
+      opening.current += 1;
+      flow.stopWaits();
+    }
+    wasOpen.current = open;
+  }, [open]);
+}
+
+/** While open: Escape closes the desk unless it is busy, and the goal box takes the focus whenever it shows. */
+function useDeskKeys(open: boolean, busy: boolean, onClose: () => void, goalBoxShown: boolean, box: RefObject<HTMLTextAreaElement | null>): void {
+  useEffect(() => {
+    if (!open) return undefined;
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === 'Escape' && !busy) onClose();
+    };
+    document.addEventListener('keydown', onKey);
+    return () => document.removeEventListener('keydown', onKey);
+  }, [open, busy, onClose]);
+
+  useEffect(() => {
+    if (!open || !goalBoxShown) return undefined;
+    const frame = requestAnimationFrame(() => box.current?.focus());
+    return () => cancelAnimationFrame(frame);
+  }, [open, goalBoxShown]);
 }
