@@ -204,6 +204,10 @@ TEST_F(RemoteSyncBrokerHostTest, ThePhoneWritesNothingTheUsersOwnConfigurationNa
     ASSERT_TRUE(broker.wait_for_desktop(30s));
     for (const auto& [path, content] : writes[connection]) {
       SCOPED_TRACE(path);
+      // The check before a write says so too.
+      const Json checked = broker.command({{"type", "file_change_check"}, {"workspaceRootPath", project}, {"path", path}});
+      EXPECT_NE(checked.dump().find("a file git reads as settings or runs as a hook"), std::string::npos)
+          << checked.dump();
       const Json answer = broker.command(
           {{"type", "file_put"}, {"workspaceRootPath", project}, {"path", path}, {"content", content}});
       EXPECT_EQ(answer["type"], "error") << answer.dump();
