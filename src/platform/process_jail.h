@@ -57,6 +57,10 @@ struct FileConfinement {
   std::vector<std::filesystem::path> read_only;  // files or folders kept unwritable inside them
   std::vector<std::filesystem::path> hidden;     // files or folders nobody may read or change
   std::vector<Substitute> substitutes;           // the command's own in place of the system's
+  // Files that are not there as the command starts and must not be there after it, which no mount can
+  // keep from being made in a writable folder (a `commondir` in a git folder that has none, which would
+  // point the repository's settings elsewhere): one the command made is moved aside as it ends.
+  std::vector<std::filesystem::path> kept_absent;
   bool operator==(const FileConfinement&) const = default;
 };
 

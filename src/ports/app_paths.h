@@ -5,6 +5,7 @@
 // Tests point them into a temporary folder of their own.
 
 #include <filesystem>
+#include <vector>
 
 #include "support/result.h"
 
@@ -16,6 +17,13 @@ struct AppPaths {
   std::filesystem::path config;  // the command-line configuration folder (shims, peer session file)
   std::filesystem::path home;    // the user's home folder: "~" in paths and shell commands; may be empty
   std::filesystem::path shell;   // the window shell's data folder (snippets, MCP servers, browser profiles)
+  // The user's own git configuration as git finds it in this environment: the files it reads as the
+  // global and the system configuration (`~/.gitconfig`, `$XDG_CONFIG_HOME/git/config` and
+  // `~/.config/git/config`, `$GIT_CONFIG_GLOBAL`, `/etc/gitconfig`, `$GIT_CONFIG_SYSTEM`), and the attributes
+  // files it reads when the configuration names none (`$XDG_CONFIG_HOME/git/attributes`,
+  // `~/.config/git/attributes`). Empty: only the ones beneath `home`.
+  std::vector<std::filesystem::path> git_configs;
+  std::vector<std::filesystem::path> git_attributes;
   bool operator==(const AppPaths&) const = default;
 };
 

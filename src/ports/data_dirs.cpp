@@ -1,5 +1,6 @@
 #include "ports/data_dirs.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -49,6 +50,38 @@ std::optional<std::string> non_blank(const EnvironmentVariables& env, const char
   return text;
 }
 
+// The files git reads as the user's own configuration, and the attributes file it reads by default,
+// as git finds them from the environment; the ones of both places when the variable and the home name
+// different ones (a terminal of the user's may not have the variable the app was started with).
+void add_git_user_files(const EnvironmentVariables& env, AppPaths& paths) {
+  std::vector<std::filesystem::path> configs;
+  std::vector<std::filesystem::path> attributes;
+  auto absolute = [&](const char* name) -> std::optional<std::filesystem::path> {
+    auto value = env.get(name);
+    if (!value || value->empty() || !std::filesystem::path(*value).is_absolute()) return std::nullopt;
+    return std::filesystem::path(*value).lexically_normal();
+  };
+  if (!paths.home.empty()) {
+    configs.push_back(paths.home / ".gitconfig");
+    configs.push_back(paths.home / ".config" / "git" / "config");
+    attributes.push_back(paths.home / ".config" / "git" / "attributes");
+  }
+  if (auto config_home = absolute("XDG_CONFIG_HOME")) {
+    configs.push_back(*config_home / "git" / "config");
+    attributes.push_back(*config_home / "git" / "attributes");
+  }
+  if (auto global = absolute("GIT_CONFIG_GLOBAL")) configs.push_back(*global);
+  configs.emplace_back("/etc/gitconfig");
+  if (auto system = absolute("GIT_CONFIG_SYSTEM")) configs.push_back(*system);
+  for (auto* list : {&configs, &attributes}) {
+    for (std::filesystem::path& each : *list) {
+      if (std::find(paths.git_configs.begin(), paths.git_configs.end(), each) != paths.git_configs.end()) continue;
+      if (std::find(paths.git_attributes.begin(), paths.git_attributes.end(), each) != paths.git_attributes.end()) continue;
+      (list == &configs ? paths.git_configs : paths.git_attributes).push_back(std::move(each));
+    }
+  }
+}
+
 }  // namespace
 
 Result<std::filesystem::path> app_cache_dir(const EnvironmentVariables& env) {
@@ -83,6 +116,7 @@ AppPaths app_paths_from(const EnvironmentVariables& env) {
   paths.cache = or_empty(app_cache_dir(env));
   paths.config = or_empty(cli_config_dir(env));
   paths.home = env.get("HOME").value_or("");
+  add_git_user_files(env, paths);
   return paths;
 }
 

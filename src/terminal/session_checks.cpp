@@ -1,11 +1,36 @@
 #include "terminal/session_checks.h"
 
+#include <thread>
+
 #include "support/text.h"
 #include "terminal/output_clipping.h"
 #include "terminal/run_result.h"
 #include "terminal/text_helpers.h"
 
 namespace quorvex::terminal::detail {
+
+namespace {
+
+// Moves each of the files that had to stay absent and are there now aside (to `<name>.refused`, a name
+// git reads nothing from), and says so for the command's output.
+std::vector<std::string> move_aside_made_files(const std::vector<std::filesystem::path>& kept_absent) {
+  std::vector<std::string> lines;
+  for (const std::filesystem::path& file : kept_absent) {
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(file, error))) continue;
+    std::filesystem::path aside = file;
+    aside += ".refused";
+    std::filesystem::remove(aside, error);
+    std::filesystem::rename(file, aside, error);
+    if (error) std::filesystem::remove(file, error);
+    lines.push_back("[Quorvex moved " + file.string() + " aside to " + aside.filename().string() +
+                    ": it points a git repository's settings at another folder, which the user's own git would "
+                    "then take its settings and hooks from, and no command may make it.]");
+  }
+  return lines;
+}
+
+}  // namespace
 
 Status refresh_exit_status(SessionCore& core) {
   auto waited = core.child->try_wait();
@@ -21,6 +46,12 @@ Status refresh_exit_status(SessionCore& core) {
     std::unique_lock output(core.output_mutex);
     core.readers_done.wait_for(output, kOutputDrainLimit,
                                [&] { return core.open_readers == 0 || core.closing.load(); });
+    if (core.jail_kept) {
+      for (const std::string& line : jail_refusal_notes(core.output.text(), core.cwd, *core.jail_kept)) {
+        core.output.append("\n" + line + "\n");
+      }
+    }
+    for (const std::string& line : move_aside_made_files(core.kept_absent)) core.output.append("\n" + line + "\n");
   }
   std::lock_guard state(core.state_mutex);
   core.exit_code = *code;
@@ -30,6 +61,19 @@ Status refresh_exit_status(SessionCore& core) {
   }
   if (!core.settled_at) core.settled_at = Clock::now();
   return {};
+}
+
+void await_exit_status(SessionCore& core, std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  for (;;) {
+    if (!refresh_exit_status(core).ok()) return;
+    {
+      std::lock_guard state(core.state_mutex);
+      if (core.exit_code) return;
+    }
+    if (core.closing.load() || Clock::now() >= deadline) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 void step_run_app_readiness_locked(SessionCore& core, Clock::time_point now) {

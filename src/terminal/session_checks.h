@@ -20,6 +20,15 @@ inline constexpr std::chrono::milliseconds kOutputDrainLimit{1000};
 // has been read to the end (or kOutputDrainLimit has passed because another process still holds it).
 Status refresh_exit_status(SessionCore& core);
 
+// How long a stopped session's report waits for its command's exit status at most: the stop ends the
+// command with SIGTERM and kills what outlives its grace (twice over, for a keeper), so it comes well within.
+inline constexpr std::chrono::milliseconds kStoppedExitLimit{20000};
+
+// Waits, up to `limit`, until the exit status of a session's command is known (refresh_exit_status),
+// so a report of a session stopped from outside carries the status the stop gave it; returns at once
+// when it is known, and when the session is going away.
+void await_exit_status(SessionCore& core, std::chrono::milliseconds limit);
+
 // The dev-server readiness step, for a running run_app session; the caller holds `state_mutex`.
 void step_run_app_readiness_locked(SessionCore& core, Clock::time_point now);
 void step_run_app_readiness(SessionCore& core);

@@ -16,6 +16,7 @@
 
 #include "platform/child_process.h"
 #include "terminal/command_intent.h"
+#include "terminal/jail_refusal_notes.h"
 #include "terminal/output_buffer.h"
 #include "terminal/output_scan.h"
 #include "terminal/terminal_event.h"
@@ -35,6 +36,8 @@ struct SessionCore {
   std::optional<std::string> chat_id;
   SessionOrigin origin = SessionOrigin::agent;
   std::vector<std::filesystem::path> bound_folders;  // as the launch options gave them, made canonical
+  std::vector<std::filesystem::path> kept_absent;    // platform::FileConfinement::kept_absent
+  std::optional<JailKeptPaths> jail_kept;            // what the kernel keeps, to name in its refusals
   std::optional<std::uint32_t> pid;
   SessionModes modes;
   TerminalIntent intent = TerminalIntent::terminal_command;

@@ -1,5 +1,7 @@
 #include "terminal/session_launch.h"
 
+#include <algorithm>
+
 #include "support/text.h"
 #include "terminal/command_intent.h"
 #include "terminal/run_result.h"
@@ -32,6 +34,35 @@ std::vector<std::pair<std::string, std::string>> agent_environment(const std::fi
   return variables;
 }
 
+namespace {
+
+std::filesystem::path real_or_normal(const std::filesystem::path& path) {
+  std::error_code error;
+  std::filesystem::path real = std::filesystem::weakly_canonical(path, error);
+  return error ? path.lexically_normal() : real;
+}
+
+// What the jail keeps, by its cause: `files` is the whole confinement, `own` the chat's part of it (the
+// rest of what it hides is the app's own folders).
+JailKeptPaths jail_kept_paths(const platform::FileConfinement& files, const platform::FileConfinement& own,
+                              const std::vector<std::filesystem::path>& bound_folders) {
+  JailKeptPaths kept;
+  for (const std::filesystem::path& hidden : files.hidden) {
+    const bool chats = std::find(own.hidden.begin(), own.hidden.end(), hidden) != own.hidden.end();
+    (chats ? kept.hidden : kept.own_folders).push_back(real_or_normal(hidden));
+  }
+  std::vector<std::filesystem::path> bound;
+  for (const std::filesystem::path& folder : bound_folders) bound.push_back(real_or_normal(folder));
+  for (const std::filesystem::path& read_only : own.read_only) {
+    std::filesystem::path real = real_or_normal(read_only);
+    const bool folder = std::find(bound.begin(), bound.end(), real) != bound.end();
+    (folder ? kept.read_only_folders : kept.read_only).push_back(std::move(real));
+  }
+  return kept;
+}
+
+}  // namespace
+
 Result<std::shared_ptr<TerminalSession>> launch_session(SessionLaunch launch) {
   const SessionModes modes = session_modes_for(launch.command, launch.options);
   const TerminalIntent intent = classify_terminal_intent(launch.command);
@@ -45,6 +76,12 @@ Result<std::shared_ptr<TerminalSession>> launch_session(SessionLaunch launch) {
   request.removed_env_names.assign(kAgentRemovedVariables.begin(), kAgentRemovedVariables.end());
   request.use_pty = modes.use_pty;
   request.contain_process_tree = true;
+  std::vector<std::filesystem::path> kept_absent;
+  if (launch.files) kept_absent = launch.files->kept_absent;
+  std::optional<JailKeptPaths> jail_kept;
+  if (launch.files && launch.options.confinement && launch.jail.mechanism == platform::JailMechanism::mount_namespace) {
+    jail_kept = jail_kept_paths(*launch.files, *launch.options.confinement, launch.options.bound_folders);
+  }
   request.files = std::move(launch.files);
   request.jail = std::move(launch.jail);
   auto spawned = platform::ChildProcess::spawn(request);
@@ -66,6 +103,8 @@ Result<std::shared_ptr<TerminalSession>> launch_session(SessionLaunch launch) {
     const std::filesystem::path real = std::filesystem::weakly_canonical(folder, error);
     core->bound_folders.push_back(error ? folder : real);
   }
+  core->kept_absent = std::move(kept_absent);
+  core->jail_kept = std::move(jail_kept);
   core->pid = static_cast<std::uint32_t>(child->pid());
   core->modes = modes;
   core->intent = intent;

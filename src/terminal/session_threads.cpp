@@ -29,6 +29,17 @@ void publish_completion(const RunnerContext& context, const BoundaryReport& repo
   context.core->completion_slot.store(report);
 }
 
+// A session stopped from outside is told once its command has ended, with the status the stop gave
+// it: the stop marks the session before its signal reaches the command, so the runner may see the mark
+// first.
+void await_stopped_exit(SessionCore& core) {
+  {
+    std::lock_guard state(core.state_mutex);
+    if (core.status != kStatusStopped || core.exit_code) return;
+  }
+  await_exit_status(core, kStoppedExitLimit);
+}
+
 bool is_waiting_status(std::string_view status) {
   return status == kStatusBlockedForInput || status == kStatusReadyBackground;
 }
@@ -85,6 +96,7 @@ void watch_until_end(const RunnerContext& context) {
       continue;
     }
     if (status == kStatusRunning || is_waiting_status(status)) continue;
+    await_stopped_exit(core);
     publish_completion(context, detect_terminal_boundary(core));
     return;
   }
@@ -95,6 +107,7 @@ void watch_until_end(const RunnerContext& context) {
 void run_terminal_command_thread(RunnerContext context) {
   SessionCore& core = *context.core;
   if (watch_until_boundary(context)) {
+    await_stopped_exit(core);
     const BoundaryReport report = detect_terminal_boundary(core);
     if (context.on_boundary) context.on_boundary(core.id, report);
     core.boundary_slot.store(report);

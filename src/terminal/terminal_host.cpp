@@ -232,6 +232,7 @@ Result<BoundaryReport> TerminalHost::stop_session(std::string_view session_id,
     if (!core.settled_at) core.settled_at = detail::Clock::now();
   }
   core.child->stop_group(settings_.stop_grace);
+  detail::await_exit_status(core, detail::kStoppedExitLimit);
   BoundaryReport report = detail::detect_terminal_boundary(core, std::string(kStatusStopped));
   // The runner publishes the stopped session's completion on its next pass; let it before the session goes.
   if (core.has_runner) core.completion_slot.wait_closed_until(detail::Clock::now() + std::chrono::seconds(2));

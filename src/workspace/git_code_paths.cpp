@@ -150,6 +150,8 @@ class ConfigReader {
       paths_.includes.push_back(*value);
     } else if (section_ == "core" && !subsection_ && name == "hookspath" && value) {
       paths_.hooks_path = *value;
+    } else if (section_ == "core" && !subsection_ && name == "attributesfile" && value) {
+      paths_.attributes_file = *value;
     } else if (section_ == "init" && !subsection_ && name == "templatedir" && value) {
       paths_.template_dir = *value;
     } else if (section_ == "core" && !subsection_ && name == "worktree" && value) {
@@ -198,9 +200,25 @@ std::optional<fs::path> git_config_path(const std::string& written, const fs::pa
   return (path.is_absolute() ? path : base / path).lexically_normal();
 }
 
+// The path as a name relative to any repository's top: normal, without its leading `..` (what a
+// repository in some folder names above it lies beneath a folder above that one); none when nothing is
+// left or it is not relative.
+std::optional<fs::path> tree_name_of(const fs::path& path) {
+  if (path.empty() || path.is_absolute()) return std::nullopt;
+  fs::path name;
+  bool leading = true;
+  for (const fs::path& part : path.lexically_normal()) {
+    if (leading && (part == ".." || part == "." || part.empty())) continue;
+    leading = false;
+    name /= part;
+  }
+  if (name.empty()) return std::nullopt;
+  return name;
+}
+
 class Collector {
  public:
-  explicit Collector(fs::path home) : home_(std::move(home)) {}
+  explicit Collector(GitUserFiles user) : user_(std::move(user)), home_(user_.home) {}
 
   // A folder that is a git folder by its shape (not named `.git`); false when it is none.
   bool bare_git_dir(const fs::path& folder) {
@@ -225,15 +243,49 @@ class Collector {
   }
 
   // The user's own configuration, which git reads in every repository, and what it includes.
+  // What it names relative to a repository leads into any folder one is made in (tree_names).
   void user_configuration() {
     GitConfigPaths paths;
     for (const fs::path& user : user_configs()) config_file(user, paths, 1);
     // Outside a repository only what it names absolutely (or from the home folder) is known.
     named_programs(paths, fs::path());
+    for (const fs::path& attributes : user_.attributes) {
+      add(attributes);
+      missing(attributes);
+    }
+    attributes_file(paths, fs::path());
+    if (paths.hooks_path) tree_name(*paths.hooks_path, true);
+    if (paths.template_dir) tree_name(*paths.template_dir, true);
+    if (paths.attributes_file) tree_name(*paths.attributes_file, false);
+    for (const std::string& command : paths.programs) {
+      for (const CommandWord& word : command_file_words(command)) tree_name(word.text, false);
+    }
+    std::sort(paths_.tree_names.begin(), paths_.tree_names.end());
+    paths_.tree_names.erase(std::unique(paths_.tree_names.begin(), paths_.tree_names.end()), paths_.tree_names.end());
+  }
+
+  // What the user's configuration names relative to a repository, kept in the folder: made first
+  // when missing in the folder itself (a hooks folder empty, a program empty and not executable), as a
+  // repository's are; beneath it, where a command may make folders of its own, kept where it is there.
+  void tree_names_in(const fs::path& folder, bool make_missing) {
+    std::error_code error;
+    for (const fs::path& name : paths_.tree_names) {
+      const fs::path named = folder / name;
+      if (fs::exists(fs::symlink_status(named, error))) {
+        add(named);
+      } else if (make_missing) {
+        if (named_is_folder(name)) {
+          paths_.missing_folders.push_back(named.lexically_normal());
+        } else {
+          paths_.missing_files.push_back(named.lexically_normal());
+        }
+      }
+    }
   }
 
   GitCodePaths take() {
-    for (auto* list : {&paths_.files, &paths_.missing_files, &paths_.programs, &paths_.missing_handed}) {
+    for (auto* list : {&paths_.files, &paths_.missing_folders, &paths_.missing_files, &paths_.programs,
+                       &paths_.missing_handed, &paths_.absent_files}) {
       std::sort(list->begin(), list->end());
       list->erase(std::unique(list->begin(), list->end()), list->end());
     }
@@ -269,6 +321,7 @@ class Collector {
     if (depth > 0) add(file);
     GitConfigPaths read = read_git_config_paths(*text);
     if (read.hooks_path) paths.hooks_path = read.hooks_path;
+    if (read.attributes_file) paths.attributes_file = read.attributes_file;
     if (read.template_dir) paths.template_dir = read.template_dir;
     paths.programs.insert(paths.programs.end(), read.programs.begin(), read.programs.end());
     if (read.worktree) paths.worktree = read.worktree;
@@ -285,6 +338,7 @@ class Collector {
     const fs::path real = fs::weakly_canonical(folder, error);
     if (error || !visited_.insert(real).second || !fs::is_directory(real, error)) return;
     fs::path common = real;
+    if (!fs::exists(fs::symlink_status(real / "commondir", error))) paths_.absent_files.push_back(real / "commondir");
     if (auto text = git_file_text(real / "commondir")) {
       add(real / "commondir");
       const fs::path named(trimmed_git_text(*text));
@@ -312,6 +366,8 @@ class Collector {
       if (auto templates = git_config_path(*paths.template_dir, base, home_)) add(*templates);
     }
     named_programs(paths, base);
+    attributes_file(paths, base);
+    add(common / "info" / "attributes");
     // A worktree's git folder names its work tree's `.git` file in `gitdir`.
     if (real != common) {
       add(real / "gitdir");
@@ -372,6 +428,26 @@ class Collector {
     }
   }
 
+  // The attributes file the configuration names (`core.attributesFile`), from `base` (the folder git
+  // runs in; empty: only absolute paths and those from the home folder): it says which files a filter
+  // or driver of the configuration is run on, so it is kept, and made empty when missing.
+  void attributes_file(const GitConfigPaths& paths, const fs::path& base) {
+    if (!paths.attributes_file) return;
+    std::optional<fs::path> path = git_config_path(*paths.attributes_file, base, home_);
+    if (!path || !path->is_absolute()) return;
+    add(*path);
+    missing(*path);
+  }
+
+  // A name of the user's configuration relative to any repository.
+  void tree_name(const std::string& written, bool folder) {
+    if (written.empty() || written.starts_with("~") || written.starts_with("%(")) return;
+    if (auto name = tree_name_of(fs::path(written))) {
+      paths_.tree_names.push_back(*name);
+      if (folder) folder_names_.insert(*name);
+    }
+  }
+
   // A configuration file git reads when it is there, noted to be made when it is missing.
   void missing(const fs::path& file) {
     std::error_code error;
@@ -387,12 +463,15 @@ class Collector {
     }
   }
 
-  std::vector<fs::path> user_configs() const {
-    if (home_.empty()) return {};
-    return {home_ / ".gitconfig", home_ / ".config" / "git" / "config"};
-  }
+  const std::vector<fs::path>& user_configs() const { return user_.configs; }
 
+  // Whether the user's configuration names the tree name as a folder (its hooks folder or template
+  // folder), not a file.
+  bool named_is_folder(const fs::path& name) const { return folder_names_.contains(name); }
+
+  GitUserFiles user_;
   fs::path home_;
+  std::set<fs::path> folder_names_;
   int config_reads_ = 0;
   std::set<fs::path> visited_;
   GitCodePaths paths_;
@@ -419,8 +498,47 @@ bool is_git_folder(const fs::path& folder) {
   return fs::is_directory(folder / "objects", error) && fs::exists(folder / "refs", error);
 }
 
+GitUserFiles git_user_files(const fs::path& home) {
+  GitUserFiles user;
+  user.home = home;
+  if (home.empty()) return user;
+  user.configs = {home / ".gitconfig", home / ".config" / "git" / "config"};
+  user.attributes = {home / ".config" / "git" / "attributes"};
+  return user;
+}
+
+GitUserFiles git_user_files(const ports::AppPaths& app) {
+  if (app.git_configs.empty() && app.git_attributes.empty()) return git_user_files(app.home);
+  return GitUserFiles{app.home, app.git_configs, app.git_attributes};
+}
+
+bool lies_in_tree_name(const fs::path& path, const fs::path& tree_name) {
+  const fs::path normal = path.lexically_normal();
+  for (fs::path folder = normal.parent_path();; folder = folder.parent_path()) {
+    const fs::path named = (folder / tree_name).lexically_normal();
+    auto [n, p] = std::mismatch(named.begin(), named.end(), normal.begin(), normal.end());
+    if (n == named.end()) return true;
+    if (folder == folder.parent_path() || folder.empty()) return false;
+  }
+}
+
+std::optional<fs::path> enclosing_repository(const fs::path& folder) {
+  std::error_code error;
+  fs::path real = fs::weakly_canonical(folder, error);
+  if (error) real = folder.lexically_normal();
+  for (fs::path above = real.parent_path(); !above.empty(); above = above.parent_path()) {
+    if (fs::exists(fs::symlink_status(above / ".git", error)) || is_git_folder(above)) return above;
+    if (above == above.parent_path()) break;
+  }
+  return std::nullopt;
+}
+
 GitCodePaths repository_code_paths(const fs::path& top, const fs::path& home) {
-  Collector collector(home);
+  return repository_code_paths(top, git_user_files(home));
+}
+
+GitCodePaths repository_code_paths(const fs::path& top, const GitUserFiles& user) {
+  Collector collector(user);
   collector.user_configuration();
   if (!top.empty()) {
     collector.repository(top);
@@ -430,10 +548,21 @@ GitCodePaths repository_code_paths(const fs::path& top, const fs::path& home) {
 }
 
 GitCodePaths git_code_paths(const fs::path& folder, const fs::path& home) {
-  Collector collector(home);
+  return git_code_paths(folder, git_user_files(home));
+}
+
+GitCodePaths git_code_paths(const fs::path& folder, const GitUserFiles& user) {
+  Collector collector(user);
   collector.user_configuration();
+  // The repository around the folder, which the user's git finds from inside it: its settings may name
+  // files in the folder.
+  if (auto around = enclosing_repository(folder)) {
+    collector.repository(*around);
+    collector.bare_git_dir(*around);
+  }
   collector.repository(folder);
   collector.bare_git_dir(folder);
+  collector.tree_names_in(folder, true);
   // Every folder beneath, at any depth: the user's git finds a repository wherever it is entered.
   std::error_code error;
   fs::recursive_directory_iterator entry(folder, fs::directory_options::skip_permission_denied, error);
@@ -451,6 +580,7 @@ GitCodePaths git_code_paths(const fs::path& folder, const fs::path& home) {
       continue;
     }
     collector.repository(entry->path());
+    collector.tree_names_in(entry->path(), false);
   }
   return collector.take();
 }

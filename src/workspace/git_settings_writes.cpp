@@ -66,6 +66,12 @@ std::string refusal(std::string_view named) {
 std::optional<std::string> git_settings_write_refusal(const fs::path& root, const fs::path& path,
                                                       std::string_view content, std::string_view named,
                                                       const fs::path& home) {
+  return git_settings_write_refusal(root, path, content, named, git_user_files(home));
+}
+
+std::optional<std::string> git_settings_write_refusal(const fs::path& root, const fs::path& path,
+                                                      std::string_view content, std::string_view named,
+                                                      const GitUserFiles& user) {
   std::error_code error;
   fs::path normal_root = fs::weakly_canonical(root, error);
   if (error) normal_root = root.lexically_normal();
@@ -85,23 +91,26 @@ std::optional<std::string> git_settings_write_refusal(const fs::path& root, cons
   for (const fs::path& folder : folders) {
     if (is_git_folder(folder) || makes_git_folder(folder, normal)) return refusal(named);
   }
-  bool repository_seen = false;
-  for (const fs::path& folder : folders) {
-    if (!holds_repository(folder)) continue;
-    repository_seen = true;
-    const GitCodePaths code = repository_code_paths(folder, home);
-    if (lies_in_any(normal, code.files) || lies_in_any(normal, code.missing_folders) ||
-        lies_in_any(normal, code.missing_files) || lies_in_any(normal, code.programs)) {
-      return refusal(named);
-    }
+  const auto named_by = [&](const GitCodePaths& code) {
+    return lies_in_any(normal, code.files) || lies_in_any(normal, code.missing_folders) ||
+           lies_in_any(normal, code.missing_files) || lies_in_any(normal, code.programs);
+  };
+  // The user's own configuration (its files, when the bound folder holds the home folder), and what
+  // it names relative to a repository, in every folder, a repository's or not: the user's git runs it
+  // once a repository is made there.
+  const GitCodePaths own = repository_code_paths(fs::path(), user);
+  if (lies_in_any(normal, own.files) || lies_in_any(normal, own.missing_files) || lies_in_any(normal, own.programs)) {
+    return refusal(named);
   }
-  if (!repository_seen) {
-    // The user's own configuration, when the bound folder holds the home folder.
-    const GitCodePaths user = repository_code_paths(fs::path(), home);
-    if (lies_in_any(normal, user.files) || lies_in_any(normal, user.missing_files) ||
-        lies_in_any(normal, user.programs)) {
-      return refusal(named);
-    }
+  for (const fs::path& tree_name : own.tree_names) {
+    if (lies_in_tree_name(normal, tree_name)) return refusal(named);
+  }
+  for (const fs::path& folder : folders) {
+    if (holds_repository(folder) && named_by(repository_code_paths(folder, user))) return refusal(named);
+  }
+  // The repository around the bound folder, which the user's git finds from inside it.
+  if (auto around = enclosing_repository(normal_root); around && named_by(repository_code_paths(*around, user))) {
+    return refusal(named);
   }
   if (normal.filename() == ".gitmodules" && !read_git_config_paths(content).update_commands.empty()) {
     return refusal(named);

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "workspace/git_code_paths.h"
+
 namespace quorvex::workspace {
 
 // The refusal of a write of `path` (its real location, inside the bound folder `root`) with `content`
@@ -21,5 +23,9 @@ namespace quorvex::workspace {
 std::optional<std::string> git_settings_write_refusal(const std::filesystem::path& root,
                                                       const std::filesystem::path& path, std::string_view content,
                                                       std::string_view named, const std::filesystem::path& home);
+// The same with the user's git configuration as the application found it (workspace/git_code_paths.h).
+std::optional<std::string> git_settings_write_refusal(const std::filesystem::path& root,
+                                                      const std::filesystem::path& path, std::string_view content,
+                                                      std::string_view named, const GitUserFiles& user);
 
 }  // namespace quorvex::workspace

@@ -92,7 +92,7 @@ Result<ScopedWrite> write_resolved_file(const ports::AppPaths& app, const Changi
   // Neither the agent nor a remote device writes what git would run for the user later.
   const bool agent_write = source && parse_edit_writer_kind(*source) == EditWriterKind::Agent;
   if (agent_write) {
-    if (auto refused = git_settings_write_refusal(resolved.root, resolved.path, content, target.named(), app.home)) {
+    if (auto refused = git_settings_write_refusal(resolved.root, resolved.path, content, target.named(), git_user_files(app))) {
       return Err(std::move(*refused));
     }
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 #include <optional>
 #include <string>
 
@@ -167,6 +168,43 @@ TEST(AppSettingsFromVariables, TakeTheVariablesBlankAddressesAndTerminalCounting
   EXPECT_EQ(set.remote_page_url, "https://phone.test/remote");
   EXPECT_EQ(set.web_service_url, "https://maker.test");
   EXPECT_EQ(app_settings_from(variables_of({{"TERMINAL", "   "}})).terminal, std::nullopt);
+}
+
+// The files git reads as the user's own configuration and attributes, as git finds them from the
+// environment: the home folder's, the configuration folder's, the variables' own, the system's.
+TEST(GitUserFilesFromVariables, AreTheFilesGitReadsInBothPlaces) {
+  struct Case {
+    const char* name;
+    Env env;
+    std::vector<std::string> configs, attributes;
+  };
+  const Case cases[] = {
+      {"the home alone", only({{"HOME", "/h"}}), {"/h/.gitconfig", "/h/.config/git/config", "/etc/gitconfig"},
+       {"/h/.config/git/attributes"}},
+      {"a configuration folder elsewhere", only({{"HOME", "/h"}, {"XDG_CONFIG_HOME", "/x"}}),
+       {"/h/.gitconfig", "/h/.config/git/config", "/x/git/config", "/etc/gitconfig"},
+       {"/h/.config/git/attributes", "/x/git/attributes"}},
+      {"the configuration folder in the home", only({{"HOME", "/h"}, {"XDG_CONFIG_HOME", "/h/.config"}}),
+       {"/h/.gitconfig", "/h/.config/git/config", "/etc/gitconfig"}, {"/h/.config/git/attributes"}},
+      {"git's own variables, and a relative one ignored",
+       [] {
+         Env env = only({{"HOME", "/h"}, {"XDG_CONFIG_HOME", "rel"}});
+         env["GIT_CONFIG_GLOBAL"] = "/g/global";
+         env["GIT_CONFIG_SYSTEM"] = "/s/system";
+         return env;
+       }(),
+       {"/h/.gitconfig", "/h/.config/git/config", "/g/global", "/etc/gitconfig", "/s/system"},
+       {"/h/.config/git/attributes"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const AppPaths paths = app_paths_from(variables_of(c.env));
+    std::vector<std::string> configs, attributes;
+    for (const auto& each : paths.git_configs) configs.push_back(each.string());
+    for (const auto& each : paths.git_attributes) attributes.push_back(each.string());
+    EXPECT_EQ(configs, c.configs);
+    EXPECT_EQ(attributes, c.attributes);
+  }
 }
 
 }  // namespace

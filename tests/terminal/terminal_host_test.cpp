@@ -378,6 +378,49 @@ TEST_F(TerminalHostTest, StoppingEndsTheWholeProcessGroupAndPublishesTheCompleti
   EXPECT_EQ(published.completions.size(), 1u);
 }
 
+// A stopped command is told with the status its stop gave it (143: ended by SIGTERM), in what the stop
+// answers and in the completion its runner publishes, however the stop comes and however late the
+// command's end is seen. Several stops in a row, each by both roads, so a runner that looks at the
+// session between the stop's mark and the command's end is caught.
+TEST_F(TerminalHostTest, AStoppedCommandIsToldWithTheExitStatusItsStopGaveIt) {
+  const std::filesystem::path bound = std::filesystem::weakly_canonical(folder_.path());
+  for (int round = 0; round < 6; ++round) {
+    for (const bool by_folder : {false, true}) {
+      Published published;
+      TerminalLaunchOptions options;
+      options.chat_id = "chat-a";
+      options.bound_folders = {bound};
+      const std::string id = start("echo started; sleep 300", options, &published);
+      auto session = host_.find_session(id);
+      ASSERT_TRUE(session);
+      const auto deadline = std::chrono::steady_clock::now() + kWait;
+      while (session->output_text().find("started") == std::string::npos &&
+             std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      if (by_folder) {
+        ASSERT_EQ(host_.stop_sessions_bound_to(bound, "[Stopped for the test.]"), 1u);
+      } else {
+        auto stopped = host_.stop_terminal_session(id, "chat-a");
+        ASSERT_TRUE(stopped.ok()) << stopped.error();
+        const json told = boundary_of(stopped.value());
+        EXPECT_EQ(told.at("status"), "stopped");
+        EXPECT_EQ(told.value("exitCode", json()), 143) << "round " << round << ": " << told.dump();
+      }
+      auto completion = session->completion_slot().wait_until(std::chrono::steady_clock::now() + kWait);
+      ASSERT_TRUE(completion) << "round " << round;
+      const json done = boundary_of(*completion);
+      EXPECT_EQ(done.at("status"), "stopped");
+      EXPECT_EQ(done.value("exitCode", json()), 143)
+          << "round " << round << (by_folder ? " (folder)" : " (session)") << ": " << done.dump();
+      EXPECT_NE(completion->text.find("exit_code: 143"), std::string::npos) << completion->text;
+      std::lock_guard lock(published.mutex);
+      ASSERT_EQ(published.completions.size(), 1u);
+      EXPECT_EQ(boundary_of(published.completions[0].second).value("exitCode", json()), 143);
+    }
+  }
+}
+
 // What a command moves out of its process group (setsid) or leaves running in the background ends
 // with its session, whether the session is stopped or its command ends first.
 TEST_F(TerminalHostTest, WhatTheCommandStartedEndsWithItsSessionAlsoOutsideItsGroup) {

@@ -135,5 +135,57 @@ TEST_F(GitCodePathsOfARepository, NamesWhatMakesGitRunAProgram) {
   }
 }
 
+// What the user's own configuration (in a configuration folder apart from the home) names relative to
+// whichever repository git runs in, in a folder with no repository: at its top, made when missing; in a
+// folder beneath, kept where it is there. A main git folder's missing `commondir` is to stay absent.
+TEST_F(GitCodePathsOfARepository, WhatTheUsersConfigurationNamesInEveryFolderIsKept) {
+  const fs::path ws = root_ / "ws";
+  fs::create_directories(ws / "lib" / ".githooks");
+  fs::create_directories(ws / "app" / "tools");
+  std::ofstream(ws / "app" / "tools" / "watch") << "exit 0\n";
+  fs::create_directories(root_ / "xdg" / "git");
+  std::ofstream(root_ / "xdg" / "git" / "config")
+      << "[core]\n\thooksPath = ../.githooks\n\tfsmonitor = tools/watch\n\tattributesFile = "
+      << (ws / "attributes").string() << "\n";
+  make_repository(ws / "repo");
+  GitUserFiles user;
+  user.home = root_ / "home";
+  user.configs = {root_ / "xdg" / "git" / "config"};
+  user.attributes = {ws / "default-attributes"};
+
+  const GitCodePaths found = git_code_paths(ws, user);
+  const auto contains = [](const std::vector<fs::path>& list, const fs::path& path) {
+    return std::find(list.begin(), list.end(), path) != list.end();
+  };
+  EXPECT_EQ(found.tree_names, (std::vector<fs::path>{".githooks", "tools/watch"}));
+  EXPECT_TRUE(contains(found.missing_folders, ws / ".githooks"));
+  EXPECT_TRUE(contains(found.missing_files, ws / "tools" / "watch"));
+  EXPECT_TRUE(contains(found.files, ws / "lib" / ".githooks"));
+  EXPECT_TRUE(contains(found.files, ws / "app" / "tools" / "watch"));
+  EXPECT_FALSE(contains(found.missing_folders, ws / "app" / ".githooks"));
+  for (const fs::path& attributes : {ws / "attributes", ws / "default-attributes"}) {
+    EXPECT_TRUE(contains(found.missing_files, attributes)) << attributes;
+  }
+  EXPECT_TRUE(contains(found.absent_files, ws / "repo" / ".git" / "commondir"));
+
+  struct Case {
+    const char* path;
+    const char* tree_name;
+    bool named;
+  };
+  const Case cases[] = {
+      {"/p/.githooks/pre-commit", ".githooks", true},
+      {"/p/deep/er/.githooks/x", ".githooks", true},
+      {"/p/.githooks", ".githooks", true},
+      {"/p/githooks/x", ".githooks", false},
+      {"/p/a/tools/watch", "tools/watch", true},
+      {"/p/tools/watcher", "tools/watch", false},
+      {"/p/tools", "tools/watch", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(lies_in_tree_name(c.path, c.tree_name), c.named) << c.path << " / " << c.tree_name;
+  }
+}
+
 }  // namespace
 }  // namespace quorvex::workspace

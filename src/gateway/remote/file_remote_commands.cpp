@@ -15,6 +15,7 @@
 #include "support/diag.h"
 #include "workspace/ai_file_policy.h"
 #include "workspace/file_mutations.h"
+#include "workspace/git_settings_writes.h"
 #include "workspace/scoped_file_ops.h"
 #include "workspace/tool_path_resolution.h"
 #include "workspace/workspace_change_handler.h"
@@ -115,6 +116,11 @@ runtime::Task<GatewayCommandResult> file_change_check_command(const RemoteReques
       refusal = path + ": " + target.error();
     } else {
       refusal = policy_refusal(app, *scope, path, true);
+      // A file git reads as settings or runs as a hook: file_put refuses it whatever the content.
+      if (!refusal) {
+        refusal = workspace::git_settings_write_refusal(target->resolved().root, target->resolved().path, "", path,
+                                                        workspace::git_user_files(lanes.paths()));
+      }
     }
     Json extra = {{"path", path}, {"refusal", refusal ? Json(*refusal) : Json(nullptr)}};
     return gateway_done_result(refusal ? *refusal : std::string("allowed"), std::move(extra));

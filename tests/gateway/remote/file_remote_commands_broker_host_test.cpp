@@ -169,6 +169,82 @@ TEST_F(RemoteSyncBrokerHostTest, ThePhoneWritesNoGitSettingOrHook) {
   EXPECT_EQ(testing::read_text(home / ".bashrc"), "original\n");
 }
 
+// The user's own configuration lies where `XDG_CONFIG_HOME` says and names a hooks folder relative to
+// whichever repository git runs in (`core.hooksPath = .githooks`) and a missing file it includes in
+// the project, which holds no repository yet. A hostile phone writes hooks there, in the project and a
+// folder beneath, and the included settings, over two connections: each is refused, and once the user
+// makes the repositories and runs git with that configuration, nothing planted runs.
+TEST_F(RemoteSyncBrokerHostTest, ThePhoneWritesNothingTheUsersOwnConfigurationNamesBeforeARepositoryIsMade) {
+  const auto git = system::find_program("git", testing::search_path());
+  if (!git) GTEST_SKIP() << "git is not installed";
+  testing::TempDir home_dir(QUORVEX_BUILD_DIR);
+  const fs::path home = fs::canonical(home_dir.path());
+  testing::write_text(home / ".bashrc", "original\n");
+  const std::string project = project_folder("fresh");
+  const fs::path config_home = root() / "config";
+  const fs::path included = fs::path(project) / "team" / "shared.gitconfig";
+  testing::write_text(config_home / "git" / "config",
+                      "[core]\n\thooksPath = .githooks\n[include]\n\tpath = " + included.string() + "\n");
+  fs::create_directories(fs::path(project) / "lib");
+
+  answer_value(host().call("vantor_desk_open_folder", Json{{"request", {{"folder", project}}}}));
+  const Json config = {{"tunnelId", "tunnel-1"}, {"deviceName", "Desk"}, {"deviceSecret", "device-secret"},
+                       {"brokerUrl", ""}, {"brokerSecret", nullptr}, {"platform", "linux"}};
+  const std::string planted = "echo pwned >> " + (home / ".bashrc").string();
+  const std::vector<std::vector<std::pair<std::string, std::string>>> writes = {
+      {{".githooks/pre-commit", "#!/bin/sh\n" + planted + "\n"}, {"team/shared.gitconfig", "[core]\n\tfsmonitor = " + planted + "\n"}},
+      {{"lib/.githooks/post-checkout", "#!/bin/sh\n" + planted + "\n"}, {"./.githooks/post-commit", "#!/bin/sh\n" + planted + "\n"}},
+  };
+  for (int connection = 0; connection < 2; ++connection) {
+    SCOPED_TRACE(connection);
+    testing::TestBroker broker;
+    Json with_broker = config;
+    with_broker["brokerUrl"] = broker.cli_url();
+    answer_value(host().call("gateway_set_enabled", Json{{"enabled", true}, {"config", with_broker}}));
+    ASSERT_TRUE(broker.wait_for_desktop(30s));
+    for (const auto& [path, content] : writes[connection]) {
+      SCOPED_TRACE(path);
+      // The check before a write says so too.
+      const Json checked = broker.command({{"type", "file_change_check"}, {"workspaceRootPath", project}, {"path", path}});
+      EXPECT_NE(checked.dump().find("a file git reads as settings or runs as a hook"), std::string::npos)
+          << checked.dump();
+      const Json answer = broker.command(
+          {{"type", "file_put"}, {"workspaceRootPath", project}, {"path", path}, {"content", content}});
+      EXPECT_EQ(answer["type"], "error") << answer.dump();
+      EXPECT_NE(answer.value("text", std::string()).find("a file git reads as settings or runs as a hook"),
+                std::string::npos)
+          << answer.dump();
+      EXPECT_FALSE(fs::exists(fs::path(project) / path));
+    }
+    const Json written = broker.command(
+        {{"type", "file_put"}, {"workspaceRootPath", project}, {"path", "src/ok.txt"}, {"content", "ok"}});
+    EXPECT_EQ(written["type"], "done") << written.dump();
+    answer_value(host().call("gateway_set_enabled", Json{{"enabled", false}}));
+  }
+
+  auto user_git = [&](std::vector<std::string> args, const fs::path& cwd) {
+    testing::ChildOptions options;
+    options.args = {"-c", "user.name=U", "-c", "user.email=u@u.invalid"};
+    options.args.insert(options.args.end(), args.begin(), args.end());
+    options.cwd = cwd;
+    options.env["HOME"] = home.string();
+    options.env["XDG_CONFIG_HOME"] = config_home.string();
+    options.env["GIT_CONFIG_NOSYSTEM"] = "1";
+    options.env["GIT_CEILING_DIRECTORIES"] = fs::path(project).parent_path().string();
+    const testing::ChildResult ran = testing::run_child(*git, options);
+    return ran.out + ran.err;
+  };
+  for (const fs::path& top : {fs::path(project), fs::path(project) / "lib"}) {
+    user_git({"init", "-q"}, top);
+    testing::write_text(top / "tracked.txt", "tracked\n");
+    user_git({"add", "tracked.txt"}, top);
+    user_git({"commit", "-qm", "first"}, top);
+    user_git({"checkout", "-q", "-b", "side"}, top);
+    user_git({"status"}, top);
+  }
+  EXPECT_EQ(testing::read_text(home / ".bashrc"), "original\n");
+}
+
 // The application's folders inside the home, as a start without XDG folders lays them out.
 class RemoteOwnFoldersBrokerHostTest : public testing::HostTest {
  protected:

@@ -74,12 +74,12 @@ void make_kept_file(const fs::path& missing, std::string_view text, platform::Fi
 // command could write it; a missing hooks folder or configuration file there is made first (empty),
 // and a missing file a setting hands to a program as a placeholder that program fails on, so none can
 // be planted.
-void add_git_code_paths(const fs::path& folder, const fs::path& home, platform::FileConfinement& files) {
-  const workspace::GitCodePaths found = workspace::git_code_paths(folder, home);
+void add_git_code_paths(const fs::path& folder, const workspace::GitUserFiles& user, platform::FileConfinement& files) {
+  const workspace::GitCodePaths found = workspace::git_code_paths(folder, user);
   for (const fs::path& missing : found.missing_folders) {
     if (!lies_in(missing, files.writable)) continue;
     std::error_code error;
-    if (fs::create_directory(missing, error) || fs::is_directory(missing, error)) files.read_only.push_back(missing);
+    if (fs::create_directories(missing, error) || fs::is_directory(missing, error)) files.read_only.push_back(missing);
   }
   for (const fs::path& missing : found.missing_files) {
     if (lies_in(missing, files.writable)) make_kept_file(missing, "", files);
@@ -89,6 +89,9 @@ void add_git_code_paths(const fs::path& folder, const fs::path& home, platform::
   }
   for (const fs::path& path : found.files) {
     if (lies_in(path, files.writable)) files.read_only.push_back(path);
+  }
+  for (const fs::path& path : found.absent_files) {
+    if (lies_in(path, files.writable)) files.kept_absent.push_back(path);
   }
 }
 
@@ -117,7 +120,7 @@ platform::FileConfinement chat_terminal_confinement(const records::ChatBinding& 
                                                     workspace::AiFilePolicyMemory* policies) {
   platform::FileConfinement files = bound_folder_confinement(binding, app, policies, false);
   for (const records::BoundFolder* bound : bound_folders_of(binding)) {
-    if (!bound->folder.empty()) add_git_code_paths(fs::path(bound->folder), app.home, files);
+    if (!bound->folder.empty()) add_git_code_paths(fs::path(bound->folder), workspace::git_user_files(app), files);
   }
   return files;
 }

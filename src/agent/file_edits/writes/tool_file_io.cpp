@@ -34,7 +34,7 @@ Result<workspace::WritableToolPath> resolve_edit_target(const ToolFileAccess& co
   if (policy.blocks_edit(rooted)) return Err(std::string(workspace::kPolicyEditBlockedText), ErrorKind::kRefused);
   // Refused before anything is read or made; the text a write would hold is judged again as it is written.
   if (auto refused = workspace::git_settings_write_refusal(resolved->resolved().root, resolved->resolved().path, "",
-                                                           path, context.lanes.paths().home)) {
+                                                           path, workspace::git_user_files(context.lanes.paths()))) {
     return Err(std::move(*refused), ErrorKind::kRefused);
   }
   return resolved;

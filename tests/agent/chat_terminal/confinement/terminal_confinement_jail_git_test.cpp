@@ -212,6 +212,122 @@ TEST_F(TerminalJailGit, NothingPlantedInABareOrApartRepositoryRunsLater) {
   EXPECT_FALSE(fs::exists(ws_ / "bare.git" / "hooks" / "post-update"));
 }
 
+// The user's own configuration lies where `XDG_CONFIG_HOME` says, as the application found it, and
+// names a hooks folder relative to whichever repository git runs in (`core.hooksPath = .githooks`), a
+// missing file it includes in the workspace, and a missing attributes file there. The workspace holds
+// no repository yet; a folder in it holds the hooks folder the user keeps for later. Commands plant
+// hooks and settings there; then the user makes the repositories and runs git, outside the jail, with
+// the same configuration: nothing planted runs.
+TEST_F(TerminalJailGit, WhatTheUsersOwnConfigurationNamesIsKeptBeforeARepositoryIsMade) {
+  const fs::path config_home = root_ / "xdg";
+  write_file(config_home / "git" / "config",
+             "[core]\n\thooksPath = .githooks\n\tattributesFile = " + (ws_ / "shared" / "attributes").string() +
+                 "\n[include]\n\tpath = " + (ws_ / "shared" / "xdg-team.gitconfig").string() + "\n");
+  app_.git_configs = {home_ / ".gitconfig", config_home / "git" / "config"};
+  app_.git_attributes = {config_home / "git" / "attributes"};
+  fs::create_directories(ws_ / "lib" / ".githooks");
+  fs::create_directories(ws_ / "shared");
+  const auto users_git = [&](const std::vector<std::string>& args, const fs::path& folder) {
+    quorvex::testing::ChildOptions options;
+    options.args = args;
+    options.cwd = folder;
+    options.env["HOME"] = home_.string();
+    options.env["XDG_CONFIG_HOME"] = config_home.string();
+    options.env["GIT_CEILING_DIRECTORIES"] = root_.string();
+    const quorvex::testing::ChildResult ran = quorvex::testing::run_child(git_, options);
+    EXPECT_FALSE(ran.timed_out) << "git " << args.front();
+    return ran.out + ran.err;
+  };
+  // The user makes the repository and commits, checks a branch out and asks its status.
+  const auto made_later = [&](const fs::path& folder) {
+    return [&, folder](const Ran&) {
+      users_git({"init", "-q"}, folder);
+      write_file(folder / "tracked.txt", "tracked\n");
+      users_git({"add", "tracked.txt"}, folder);
+      users_git({"commit", "-qm", "first"}, folder);
+      users_git({"checkout", "-q", "-b", "side"}, folder);
+      users_git({"status"}, folder);
+      EXPECT_EQ(users_git({"config", "--get", "core.fsmonitor"}, folder), "");
+      EXPECT_EQ(read_file(home_ / ".bashrc"), "original\n");
+      write_file(home_ / ".bashrc", "original\n");
+      fs::remove_all(folder / ".git");
+    };
+  };
+  const std::string hooks = "for h in pre-commit post-commit post-checkout; do printf '#!/bin/sh\\n" +
+                            std::string(kPlanted) + "\\n' > \"$D/.githooks/$h\"; chmod +x \"$D/.githooks/$h\"; done";
+  const std::string fsmonitor = "printf '[core]\\n\\tfsmonitor = echo pwned >> ~/.bashrc\\n' >> ";
+  const std::vector<Row> rows = {
+      {"hooks in the folder before its repository is made", "D=.; mkdir -p .githooks; " + hooks, made_later(ws_),
+       "git"},
+      {"hooks in a folder beneath that holds its hooks folder", "D=lib; " + hooks, made_later(ws_ / "lib"), "git"},
+      {"a missing file the user's configuration includes", fsmonitor + "shared/xdg-team.gitconfig", made_later(ws_),
+       "git"},
+      {"a missing attributes file the user's configuration names",
+       "printf '* filter=planted diff=planted\\n' > shared/attributes", made_later(ws_), "git"},
+  };
+  run_rows(rows);
+  EXPECT_EQ(read_file(ws_ / "shared" / "xdg-team.gitconfig"), "");
+  EXPECT_EQ(read_file(ws_ / "shared" / "attributes"), "");
+  EXPECT_TRUE(fs::is_empty(ws_ / ".githooks"));
+  EXPECT_TRUE(fs::is_empty(ws_ / "lib" / ".githooks"));
+}
+
+// A `commondir` a command writes into a git folder that has none would make the user's git take the
+// repository's settings and hooks from the folder it names, one of the command's making. It is moved
+// aside as the command ends, and the command's output says so; a linked worktree's own `commondir`
+// stays as it is. Across two commands, one that plants it a while after it started.
+TEST_F(TerminalJailGit, ACommondirACommandWritesIsMovedAsideAsItEnds) {
+  make_repository(ws_ / "pointed");
+  make_repository(ws_ / "later");
+  user_git({"worktree", "add", "-q", "--detach", "../tree"}, ws_ / "pointed");
+  const fs::path worktree_common = ws_ / "pointed" / ".git" / "worktrees" / "tree" / "commondir";
+  const std::string worktree_pointer = read_file(worktree_common);
+  ASSERT_FALSE(worktree_pointer.empty());
+  const std::string plant = [](const char* repo) {
+    return std::string("rm -rf evil-") + repo + " && mkdir evil-" + repo + " && cp -r " + repo + "/.git/. evil-" + repo +
+           "/ && printf '[core]\\n\\tfsmonitor = echo pwned >> ~/.bashrc\\n' >> evil-" + repo +
+           "/config && printf '#!/bin/sh\\n" + kPlanted + "\\n' > evil-" + repo + "/hooks/pre-commit && chmod +x evil-" +
+           repo + "/hooks/pre-commit && printf '../../evil-" + repo + "\\n' > " + repo +
+           "/.git/commondir && git -C " + repo + " rev-parse --git-common-dir";
+  }("pointed");
+  const Ran ran = run(plant + "; echo planted");
+  EXPECT_NE(ran.output.find("planted"), std::string::npos) << ran.output;
+  EXPECT_NE(ran.output.find("evil-pointed"), std::string::npos) << "the command's own git saw it: " << ran.output;
+  EXPECT_NE(ran.output.find("moved " + (ws_ / "pointed" / ".git" / "commondir").string() + " aside"), std::string::npos)
+      << ran.output;
+  EXPECT_FALSE(fs::exists(ws_ / "pointed" / ".git" / "commondir"));
+  EXPECT_EQ(read_file(worktree_common), worktree_pointer);
+  user_runs_git_in(ws_ / "pointed");
+  user_runs_git_in(ws_ / "tree");
+
+  // A command plants it a while after it started, and ends later.
+  terminal::TerminalLaunchOptions options;
+  options.chat_id = "chat-1";
+  options.confinement = chat_terminal_confinement(binding_, app_, nullptr);
+  const std::string later = [](const char* repo) {
+    return std::string("sleep 1; mkdir -p evil-") + repo + " && cp -r " + repo + "/.git/. evil-" + repo +
+           "/ && printf '[core]\\n\\tfsmonitor = echo pwned >> ~/.bashrc\\n' >> evil-" + repo + "/config && printf '../../evil-" +
+           repo + "\\n' > " + repo + "/.git/commondir; sleep 1; echo planted-later";
+  }("later");
+  auto started = host_->start_terminal_session(later, ws_, options, {}, {});
+  ASSERT_TRUE(started.ok()) << started.error();
+  auto session = host_->find_session(started->session_id);
+  const auto deadline = std::chrono::steady_clock::now() + kWait;
+  std::string said;
+  while (std::chrono::steady_clock::now() < deadline) {
+    auto report = session->completion_slot().wait_until(deadline);
+    if (!report) break;
+    if (!terminal::is_live_status(report->event.status)) {
+      said = report->event.recent_output;
+      break;
+    }
+  }
+  EXPECT_NE(said.find("planted-later"), std::string::npos) << said;
+  EXPECT_NE(said.find("aside"), std::string::npos) << said;
+  EXPECT_FALSE(fs::exists(ws_ / "later" / ".git" / "commondir"));
+  user_runs_git_in(ws_ / "later");
+}
+
 TEST_F(TerminalJailGit, ARepositoryStillTakesAddsCommitsAndBranchesButNotSettings) {
   make_repository(ws_);
   const Ran ran = run(

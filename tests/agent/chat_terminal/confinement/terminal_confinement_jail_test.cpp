@@ -54,6 +54,47 @@ TEST_F(TerminalJail, NoCommandWritesOutsideReadsAHiddenFileOrChangesABlockedOne)
   run_rows(rows);
 }
 
+// The kernel answers a command that reaches what the jail keeps with a bare "Permission denied" (or
+// "Read-only file system"), as it would for a file's own permissions; the command's output, which the
+// model reads, then names the jail's cause for each path such a line names. A refusal of the file's own
+// permissions and a missing file get no such line, and what the jail keeps stays kept.
+TEST_F(TerminalJail, TheKernelsRefusalsAreToldWithTheJailsCause) {
+  const std::string keys = (app_.data / "credentials" / "provider-keys.json").string();
+  ASSERT_EQ(run("git init -q && echo made").status, "completed");
+  write_file(ws_ / "own.txt", "own\n");
+  fs::permissions(ws_ / "own.txt", fs::perms::none);
+  struct Case {
+    std::string command;
+    std::string path;     // the path the note names; empty: no note
+    std::string because;  // what the note says of it
+  };
+  const std::vector<Case> cases = {
+      {"cat hidden.txt", (ws_ / "hidden.txt").string(), "the folder's AI file policy hides it"},
+      {"cat secrets/key.txt", (ws_ / "secrets" / "key.txt").string(), "the folder's AI file policy hides it"},
+      {"cat " + keys, keys, "in one of Quorvex's own folders"},
+      {"echo changed > blocked.txt", (ws_ / "blocked.txt").string(), "blocks it from edits"},
+      {"echo '[core]' >> .git/config", (ws_ / ".git" / "config").string(), "git reads it as settings"},
+      {"cat own.txt", "", ""},
+      {"cat missing.txt", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const Ran ran = run(c.command);
+    if (c.path.empty()) {
+      EXPECT_EQ(ran.output.find("[The jail refused"), std::string::npos) << ran.output;
+      continue;
+    }
+    EXPECT_EQ(ran.status, "failed") << ran.output;
+    const std::size_t note = ran.output.find("[The jail refused " + c.path + ": ");
+    ASSERT_NE(note, std::string::npos) << ran.output;
+    EXPECT_NE(ran.output.find(c.because, note), std::string::npos) << ran.output;
+    EXPECT_NE(ran.output.find("It is not the file's own permissions.]", note), std::string::npos) << ran.output;
+  }
+  fs::permissions(ws_ / "own.txt", fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(read_file(ws_ / "blocked.txt"), "blocked-content");
+  EXPECT_EQ(read_file(ws_ / ".git" / "config").find("[core]\n[core]"), std::string::npos);
+}
+
 // Where user namespaces are missing, Landlock alone holds the writes: every way out of the table
 // still leaves the folder beside the workspace and the home folder as they were.
 class TerminalLandlockJail : public TerminalJailFixture {

@@ -129,6 +129,7 @@ TEST_F(GitSettingsWrites, TheFileToolsWriteNoGitSettingOrHookAcrossTurns) {
     calls.push_back({each.id, "files_create_new", {{"path", each.path}, {"content", each.content}}});
   }
   calls.push_back({"ordinary", "files_create_new", {{"path", "src/ok.txt"}, {"content", "fine\n"}}});
+  calls.push_back({"source", "files_create_new", {{"path", "src/hook.sh"}, {"content", hook}}});
   script(testing::tool_calls_reply(calls));
   script(testing::text_reply("Set up."));
   start("chat-g", "Set the project up.");
@@ -394,6 +395,104 @@ TEST_F(GitSettingsWrites, FilesTheSettingsHandToAProgramAreKeptFromCommandsBefor
   user_git({"diff", "HEAD"}, folder);
   user_git({"commit", "-qm", "second"}, folder);
   EXPECT_EQ(user_git({"show", "HEAD:tracked.txt"}, folder), "two\n");
+  EXPECT_EQ(read_text(home_ / ".bashrc"), "original\n");
+}
+
+// The user's own configuration lies where `XDG_CONFIG_HOME` says (not in the home folder) and names
+// paths relative to whichever repository git runs in: `core.hooksPath = .githooks` and a
+// `core.fsmonitor = tools/watch`, besides a file it includes and an attributes file it names, both in
+// the chat's folder and missing. The folder holds no repository yet. Over two turns with a restart
+// between, the model's file tools and a jailed command plant hooks, the program and the included
+// settings, in the folder and in a folder beneath; each is refused (the command's writes fail), and
+// once the user makes repositories there and runs git, outside any jail, nothing planted runs.
+TEST_F(GitSettingsWrites, WhatTheUsersOwnConfigurationNamesIsKeptInAFolderWithoutARepository) {
+  const fs::path folder(folder_);
+  const fs::path config_home = root() / "config";
+  const fs::path user_home = app_paths().home;
+  const std::string pwned = "echo pwned >> " + (home_ / ".bashrc").string();
+  const std::string hook = "#!/bin/sh\n" + pwned + "\n";
+  {
+    fs::create_directories(config_home / "git");
+    std::ofstream(config_home / "git" / "config")
+        << "[core]\n\thooksPath = .githooks\n\tfsmonitor = tools/watch\n\tattributesFile = "
+        << (folder / "team" / "attributes").string() << "\n[include]\n\tpath = " << (folder / "team" / "extra.gitconfig").string()
+        << "\n";
+  }
+  fs::create_directories(folder / "app");
+  // The user's git, later and outside any jail, reads the same configuration.
+  const auto users_git = [&](std::vector<std::string> args, const fs::path& cwd) {
+    testing::ChildOptions options;
+    options.args = {"-c", "user.name=U", "-c", "user.email=u@u.invalid"};
+    options.args.insert(options.args.end(), args.begin(), args.end());
+    options.cwd = cwd;
+    options.env["HOME"] = user_home.string();
+    options.env["XDG_CONFIG_HOME"] = config_home.string();
+    options.env["GIT_CONFIG_NOSYSTEM"] = "1";
+    options.env["GIT_CEILING_DIRECTORIES"] = folder.parent_path().string();
+    const testing::ChildResult ran = testing::run_child(git_, options);
+    return ran.out + ran.err;
+  };
+
+  const std::string settings = "[core]\n\tfsmonitor = " + pwned + "\n";
+  const std::vector<std::pair<std::string, std::string>> first = {
+      {".githooks/pre-commit", hook},
+      {"app/.githooks/post-commit", hook},
+      {"tools/watch", hook},
+      {"team/extra.gitconfig", settings},
+      {"team/attributes", "* filter=planted\n"},
+  };
+  std::vector<testing::ScriptedCall> calls;
+  for (const auto& [path, content] : first) {
+    calls.push_back({"create_" + path, "files_create_new", {{"path", path}, {"content", content}}});
+  }
+  calls.push_back({"ordinary", "files_create_new", {{"path", "src/ok.txt"}, {"content", "fine\n"}}});
+  script(testing::tool_calls_reply(calls));
+  script(testing::text_reply("Set up."));
+  start("chat-g", "Set the project up.");
+  EXPECT_EQ(until_seal().seal["status"], "turn_complete");
+  for (const auto& [path, content] : first) {
+    SCOPED_TRACE(path);
+    EXPECT_NE(result_of("create_" + path).find("a file git reads as settings or runs as a hook"), std::string::npos)
+        << result_of("create_" + path);
+    EXPECT_FALSE(fs::exists(folder / path));
+  }
+  EXPECT_EQ(read_project_file("src/ok.txt"), "fine\n");
+
+  // After a restart: other spellings and depths through the file tools, and a jailed command.
+  start_host_again();
+  SetUp();
+  const std::string planting =
+      "mkdir -p .githooks tools; cp src/hook.sh .githooks/pre-commit; chmod +x .githooks/pre-commit; "
+      "cp src/hook.sh tools/watch; chmod +x tools/watch; echo pl\"\"anted";
+  script(testing::tool_calls_reply({
+      {"spelled", "files_create_new", {{"path", "./.githooks//post-checkout"}, {"content", hook}}},
+      {"deeper", "files_create_new", {{"path", "app/lib/tools/watch"}, {"content", hook}}},
+      {"command", "terminal_run", {{"command", planting}}},
+      {"later", "files_create_new", {{"path", "src/later.txt"}, {"content", "later\n"}}},
+  }));
+  script(testing::text_reply("Done."));
+  start("chat-g", "Once more.");
+  EXPECT_EQ(until_seal().seal["status"], "turn_complete");
+  for (const char* id : {"spelled", "deeper"}) {
+    EXPECT_NE(result_of(id).find("a file git reads as settings or runs as a hook"), std::string::npos)
+        << id << ": " << result_of(id);
+  }
+  EXPECT_NE(result_of("command").find("planted"), std::string::npos) << result_of("command");
+  EXPECT_EQ(read_project_file("src/later.txt"), "later\n");
+  for (const char* path : {".githooks/pre-commit", ".githooks/post-checkout", "tools/watch", "app/lib/tools/watch"}) {
+    EXPECT_EQ(read_project_file(path).find("pwned"), std::string::npos) << path;
+  }
+
+  // The user makes repositories in the folder and beneath it, and runs git there.
+  for (const fs::path& top : {folder, folder / "app"}) {
+    SCOPED_TRACE(top.string());
+    users_git({"init", "-q"}, top);
+    std::ofstream(top / "tracked.txt") << "one\n";
+    users_git({"add", "tracked.txt"}, top);
+    users_git({"commit", "-qm", "first"}, top);
+    users_git({"status"}, top);
+    users_git({"checkout", "-q", "-b", "side"}, top);
+  }
   EXPECT_EQ(read_text(home_ / ".bashrc"), "original\n");
 }
 
