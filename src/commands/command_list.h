@@ -419,11 +419,14 @@ inline constexpr CommandDefinition kCommands[] = {
             answers<void>),
     command("vantor_load_workspace_file_mise", task_command<Arg<"path", Text>, &load_workspace_file_mise, kWindow>),
     command("vantor_fetch_workspace_blocks_by_ids",
-            task_command<Arg<"ids", Texts>, &fetch_workspace_blocks_by_ids, kWindow>),
+            task_command<Arg<"ids", Texts>, &fetch_workspace_blocks_by_ids, kWindow>,
+            answers<std::vector<Json>>),
     command("vantor_fetch_workspace_blocks_by_paths",
-            task_command<Arg<"paths", Texts>, &fetch_workspace_blocks_by_paths, kWindow>),
+            task_command<Arg<"paths", Texts>, &fetch_workspace_blocks_by_paths, kWindow>,
+            answers<std::vector<Json>>),
     command("vantor_write_workspace_brain_debug_file",
-            task_command<DebugFileArgs, &write_workspace_brain_debug_file, kWindow>),
+            task_command<DebugFileArgs, &write_workspace_brain_debug_file, kWindow>,
+            answers<void>),
 };
 
 }  // namespace quorvex::commands::command_list

@@ -913,9 +913,9 @@ export interface PageCommandAnswers {
   readonly vantor_workspace_blocks_sqlite_exists: boolean;
   readonly vantor_index_workspace_blocks: null;
   readonly vantor_load_workspace_file_mise: unknown;
-  readonly vantor_fetch_workspace_blocks_by_ids: unknown;
-  readonly vantor_fetch_workspace_blocks_by_paths: unknown;
-  readonly vantor_write_workspace_brain_debug_file: unknown;
+  readonly vantor_fetch_workspace_blocks_by_ids: readonly unknown[];
+  readonly vantor_fetch_workspace_blocks_by_paths: readonly unknown[];
+  readonly vantor_write_workspace_brain_debug_file: null;
 }
 
 /** The schema of what each command answers, where its answer is described (checked outside a production build). */
@@ -1049,6 +1049,9 @@ export const PageCommandAnswerSchemas: { readonly [K in PageCommand]?: PageSchem
   vantor_reset_workspace_brain_cache: {"type":"boolean"},
   vantor_workspace_blocks_sqlite_exists: {"type":"boolean"},
   vantor_index_workspace_blocks: {"type":"null"},
+  vantor_fetch_workspace_blocks_by_ids: {"items":{},"type":"array"},
+  vantor_fetch_workspace_blocks_by_paths: {"items":{},"type":"array"},
+  vantor_write_workspace_brain_debug_file: {"type":"null"},
 };
 
 /** The name of a command the core answers. */
