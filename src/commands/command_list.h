@@ -247,7 +247,8 @@ inline constexpr CommandDefinition kCommands[] = {
             inline_command<Arg<"request", HostChatTurnCancelToolRequest>, &host_chat_turn_cancel_tool>,
             answers<bool>),
     // Workspace files and terminals
-    command("vantor_lane_file_tree", task_command<Arg<"threadId", OptionalText>, &lane_file_tree>),
+    command("vantor_lane_file_tree", task_command<Arg<"threadId", OptionalText>, &lane_file_tree>,
+            answers<std::vector<LaneFolderTree>>),
     command("vantor_largest_code_files",
             task_command<Arg<"limit", std::optional<std::uint32_t>>, &largest_code_files, kWindowFirst>,
             answers<std::vector<workspace::LargestIndexedFile>>),

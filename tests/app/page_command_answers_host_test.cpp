@@ -337,6 +337,8 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
       {"vantor_fetch_workspace_blocks_by_ids", Json{{"ids", Json::array({"notes.md:1"})}}},
       {"vantor_fetch_workspace_blocks_by_paths", Json{{"paths", Json::array({"notes.md"})}}},
       {"vantor_write_workspace_brain_debug_file", Json{{"path", "debug/turn.json"}, {"content", "{}"}}},
+      // The trees of the chat's bound folders.
+      {"vantor_lane_file_tree", Json{{"threadId", "chat-a"}}},
       // The map of the chat's folder minted for a question, and without one.
       {"vantor_mint_lane_workspace_map", Json{{"threadId", "chat-a"}, {"salienceQuery", "notes"}}},
       {"vantor_mint_lane_workspace_map", Json{{"threadId", "chat-a"}}},
