@@ -247,7 +247,8 @@ inline constexpr CommandDefinition kCommands[] = {
             inline_command<Arg<"request", HostChatTurnCancelToolRequest>, &host_chat_turn_cancel_tool>,
             answers<bool>),
     // Workspace files and terminals
-    command("vantor_lane_file_tree", task_command<Arg<"threadId", OptionalText>, &lane_file_tree>),
+    command("vantor_lane_file_tree", task_command<Arg<"threadId", OptionalText>, &lane_file_tree>,
+            answers<std::vector<LaneFolderTree>>),
     command("vantor_largest_code_files",
             task_command<Arg<"limit", std::optional<std::uint32_t>>, &largest_code_files, kWindowFirst>,
             answers<std::vector<workspace::LargestIndexedFile>>),
@@ -419,11 +420,14 @@ inline constexpr CommandDefinition kCommands[] = {
             answers<void>),
     command("vantor_load_workspace_file_mise", task_command<Arg<"path", Text>, &load_workspace_file_mise, kWindow>),
     command("vantor_fetch_workspace_blocks_by_ids",
-            task_command<Arg<"ids", Texts>, &fetch_workspace_blocks_by_ids, kWindow>),
+            task_command<Arg<"ids", Texts>, &fetch_workspace_blocks_by_ids, kWindow>,
+            answers<std::vector<Json>>),
     command("vantor_fetch_workspace_blocks_by_paths",
-            task_command<Arg<"paths", Texts>, &fetch_workspace_blocks_by_paths, kWindow>),
+            task_command<Arg<"paths", Texts>, &fetch_workspace_blocks_by_paths, kWindow>,
+            answers<std::vector<Json>>),
     command("vantor_write_workspace_brain_debug_file",
-            task_command<DebugFileArgs, &write_workspace_brain_debug_file, kWindow>),
+            task_command<DebugFileArgs, &write_workspace_brain_debug_file, kWindow>,
+            answers<void>),
 };
 
 }  // namespace quorvex::commands::command_list

@@ -333,6 +333,12 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
       {"vantor_largest_code_files", Json::object()},
       {"vantor_likely_relevant_files", Json{{"query", "notes plan"}}},
       {"vantor_ranked_files", Json{{"query", "notes"}, {"limit", 5}}},
+      // The folder's blocks asked for by id and by path, and a debug file written in its brain cache.
+      {"vantor_fetch_workspace_blocks_by_ids", Json{{"ids", Json::array({"notes.md:1"})}}},
+      {"vantor_fetch_workspace_blocks_by_paths", Json{{"paths", Json::array({"notes.md"})}}},
+      {"vantor_write_workspace_brain_debug_file", Json{{"path", "debug/turn.json"}, {"content", "{}"}}},
+      // The trees of the chat's bound folders.
+      {"vantor_lane_file_tree", Json{{"threadId", "chat-a"}}},
       // The map of the chat's folder minted for a question, and without one.
       {"vantor_mint_lane_workspace_map", Json{{"threadId", "chat-a"}, {"salienceQuery", "notes"}}},
       {"vantor_mint_lane_workspace_map", Json{{"threadId", "chat-a"}}},
@@ -385,8 +391,9 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
     if (args.value("folder", "") == "folder") args["folder"] = folder_;
     if (args.contains("request") && args["request"].contains("workspaceRoot")) args["request"]["workspaceRoot"] = folder_;
     if (args.contains("workspaceRootPath")) args["workspaceRootPath"] = folder_;
-    // The ledger names a file by its path in the folder.
-    if (args.contains("path") && std::string_view(call.name) != "vantor_get_latest_workspace_mutation") {
+    // The ledger and the brain cache name a file by its path in their folder.
+    if (args.contains("path") && std::string_view(call.name) != "vantor_get_latest_workspace_mutation" &&
+        std::string_view(call.name) != "vantor_write_workspace_brain_debug_file") {
       args["path"] = (std::filesystem::path(folder_) / args["path"].get<std::string>()).string();
     }
     if (call.dialog) {

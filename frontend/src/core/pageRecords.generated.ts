@@ -832,7 +832,7 @@ export interface PageCommandAnswers {
   readonly vantor_pick_workspace_folder: string;
   readonly vantor_pick_folder_path: string | null;
   readonly vantor_host_chat_turn_cancel_tool: boolean;
-  readonly vantor_lane_file_tree: unknown;
+  readonly vantor_lane_file_tree: readonly { readonly folder: string; readonly isWritable: boolean; readonly tree: unknown; }[];
   readonly vantor_largest_code_files: readonly { readonly lineCount: number; readonly path: string; readonly size: number; }[];
   readonly vantor_likely_relevant_files: { readonly core: readonly { readonly lineCount?: number | null; readonly path: string; readonly score: number; }[]; readonly peripheryCount: number; readonly styles: readonly { readonly lineCount?: number | null; readonly path: string; readonly score: number; }[]; };
   readonly vantor_ranked_files: { readonly core: readonly { readonly lineCount?: number | null; readonly path: string; readonly score: number; }[]; readonly peripheryCount: number; readonly styles: readonly { readonly lineCount?: number | null; readonly path: string; readonly score: number; }[]; };
@@ -913,9 +913,9 @@ export interface PageCommandAnswers {
   readonly vantor_workspace_blocks_sqlite_exists: boolean;
   readonly vantor_index_workspace_blocks: null;
   readonly vantor_load_workspace_file_mise: unknown;
-  readonly vantor_fetch_workspace_blocks_by_ids: unknown;
-  readonly vantor_fetch_workspace_blocks_by_paths: unknown;
-  readonly vantor_write_workspace_brain_debug_file: unknown;
+  readonly vantor_fetch_workspace_blocks_by_ids: readonly unknown[];
+  readonly vantor_fetch_workspace_blocks_by_paths: readonly unknown[];
+  readonly vantor_write_workspace_brain_debug_file: null;
 }
 
 /** The schema of what each command answers, where its answer is described (checked outside a production build). */
@@ -983,6 +983,7 @@ export const PageCommandAnswerSchemas: { readonly [K in PageCommand]?: PageSchem
   vantor_pick_workspace_folder: {"type":"string"},
   vantor_pick_folder_path: {"type":"string"},
   vantor_host_chat_turn_cancel_tool: {"type":"boolean"},
+  vantor_lane_file_tree: {"items":{"additionalProperties":false,"properties":{"folder":{"type":"string"},"isWritable":{"type":"boolean"},"tree":{}},"required":["folder","isWritable","tree"],"type":"object"},"type":"array"},
   vantor_largest_code_files: {"items":{"additionalProperties":false,"properties":{"lineCount":{"type":"integer"},"path":{"type":"string"},"size":{"type":"integer"}},"required":["path","size","lineCount"],"type":"object"},"type":"array"},
   vantor_likely_relevant_files: {"additionalProperties":false,"properties":{"core":{"items":{"additionalProperties":false,"properties":{"lineCount":{"type":"integer"},"path":{"type":"string"},"score":{"type":"number"}},"required":["path","score"],"type":"object"},"type":"array"},"peripheryCount":{"type":"integer"},"styles":{"items":{"additionalProperties":false,"properties":{"lineCount":{"type":"integer"},"path":{"type":"string"},"score":{"type":"number"}},"required":["path","score"],"type":"object"},"type":"array"}},"required":["core","styles","peripheryCount"],"type":"object"},
   vantor_ranked_files: {"additionalProperties":false,"properties":{"core":{"items":{"additionalProperties":false,"properties":{"lineCount":{"type":"integer"},"path":{"type":"string"},"score":{"type":"number"}},"required":["path","score"],"type":"object"},"type":"array"},"peripheryCount":{"type":"integer"},"styles":{"items":{"additionalProperties":false,"properties":{"lineCount":{"type":"integer"},"path":{"type":"string"},"score":{"type":"number"}},"required":["path","score"],"type":"object"},"type":"array"}},"required":["core","styles","peripheryCount"],"type":"object"},
@@ -1049,6 +1050,9 @@ export const PageCommandAnswerSchemas: { readonly [K in PageCommand]?: PageSchem
   vantor_reset_workspace_brain_cache: {"type":"boolean"},
   vantor_workspace_blocks_sqlite_exists: {"type":"boolean"},
   vantor_index_workspace_blocks: {"type":"null"},
+  vantor_fetch_workspace_blocks_by_ids: {"items":{},"type":"array"},
+  vantor_fetch_workspace_blocks_by_paths: {"items":{},"type":"array"},
+  vantor_write_workspace_brain_debug_file: {"type":"null"},
 };
 
 /** The name of a command the core answers. */

@@ -11,6 +11,7 @@
 #include "commands/core/respond.h"
 #include "commands/core/service_context.h"
 #include "lanes/chat_lane_host.h"
+#include "records/codec.h"
 #include "registry/app_registry.h"
 #include "registry/window_registry.h"
 #include "support/text.h"
@@ -70,6 +71,15 @@ OrderedJson with_sorted_members(const OrderedJson& record) {
 }
 
 }  // namespace
+
+const records::RecordDescription<LaneFolderTree>& describe(records::Tag<LaneFolderTree>) {
+  using R = LaneFolderTree;
+  static const auto description = records::RecordDescription<R>("LaneFolderTree")
+                                      .required("folder", &R::folder)
+                                      .required("isWritable", &R::is_writable)
+                                      .required("tree", &R::tree);
+  return description;
+}
 
 runtime::Task<void> lane_file_tree(shell::InvokeCall call, std::optional<std::string> thread_id) {
   auto lanes = take_state<lanes::ChatLaneHost>(call, "lanes");

@@ -9,10 +9,20 @@
 
 #include "commands/requests/brain_requests.h"
 #include "commands/requests/file_requests.h"
+#include "records/description.h"
 #include "runtime/runtime.h"
 #include "shell/invoke_call.h"
+#include "support/json.h"
 
 namespace quorvex::commands {
+
+// One bound folder's tree as vantor_lane_file_tree answers it, described for the page's types.
+struct LaneFolderTree {
+  std::string folder;
+  bool is_writable = false;
+  Json tree;  // the folder's file tree as the tree builder writes it
+};
+const records::RecordDescription<LaneFolderTree>& describe(records::Tag<LaneFolderTree>);
 
 // vantor_lane_file_tree: [{folder, isWritable, tree}], the main folder first.
 runtime::Task<void> lane_file_tree(shell::InvokeCall call, std::optional<std::string> thread_id);

@@ -4,6 +4,7 @@
 // preparation steps, the start of preparation).
 import { currentWindowLabel } from '../../core/bridge';
 import type { RoduzazedJobReport } from '../../core/pageRecords.generated';
+import type { KeysOf } from '../../turn/hostTurn/hostTurnContext';
 import { isObject, text } from '../../feed/feedItem';
 import {
   cancelJob,
@@ -47,11 +48,9 @@ export function onRoduzazedFeed(payload: unknown, windowLabel = currentWindowLab
   return applied;
 }
 
-/** A job's report as the core writes it, read member by member: the page may hear only some of them. */
-type HeardReport = { readonly [K in keyof RoduzazedJobReport]?: unknown };
-
 function bookendOf(payload: Record<string, unknown>, status: string) {
-  const report: HeardReport = payload;
+  // A job's report as the core writes it, read member by member: the page may hear only some of them.
+  const report: KeysOf<RoduzazedJobReport> = payload;
   return {
     status,
     summary: text(report.summary) || text(report.blocker),
