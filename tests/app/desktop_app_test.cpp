@@ -63,10 +63,14 @@ void start_up_and_check() {
   EXPECT_TRUE(state.try_get<orchestrator::table::OrchestratorHostController>());
   EXPECT_TRUE(state.try_get<turn::HostTurnDispatch>());
   ASSERT_TRUE(state.try_get<ports::AppPaths>());
-  EXPECT_EQ(state.get<ports::AppPaths>(),
-            (ports::AppPaths{dir.path() / "data" / "Quorvex", dir.path() / "cache" / "Quorvex",
-                             dir.path() / "config" / "Quorvex", dir.path() / "home",
-                             dir.path() / "data" / "dev.quorvex.desktop"}));
+  ports::AppPaths expected{dir.path() / "data" / "Quorvex", dir.path() / "cache" / "Quorvex",
+                           dir.path() / "config" / "Quorvex", dir.path() / "home",
+                           dir.path() / "data" / "dev.quorvex.desktop"};
+  expected.git_configs = {dir.path() / "home" / ".gitconfig", dir.path() / "home" / ".config" / "git" / "config",
+                          dir.path() / "config" / "git" / "config", "/etc/gitconfig"};
+  expected.git_attributes = {dir.path() / "home" / ".config" / "git" / "attributes",
+                             dir.path() / "config" / "git" / "attributes"};
+  EXPECT_EQ(state.get<ports::AppPaths>(), expected);
   EXPECT_EQ(state.get<registry::AppRegistry>().paths(), state.get<ports::AppPaths>());
   EXPECT_EQ(state.get<lanes::ChatLaneHost>().paths(), state.get<ports::AppPaths>());
   EXPECT_TRUE(state.try_get<ports::AppSettings>());

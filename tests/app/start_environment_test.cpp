@@ -30,8 +30,11 @@ TEST(StartEnvironment, FolderAndSettingsFollowTheVariables) {
                       {"QUORVEX_UPDATE_ENDPOINT", "https://u.test"},
                       {"QUORVEX_UPDATE_PUBLIC_KEY", " a2V5 "}};
   const StartEnvironment start = start_environment_from(variables);
-  EXPECT_EQ(start.paths, (ports::AppPaths{"/home/u/.local/share/Quorvex", "/x/cache/Quorvex", "/x/config/Quorvex",
-                                          "/home/u", "/home/u/.local/share/dev.quorvex.desktop"}));
+  ports::AppPaths expected{"/home/u/.local/share/Quorvex", "/x/cache/Quorvex", "/x/config/Quorvex", "/home/u",
+                           "/home/u/.local/share/dev.quorvex.desktop"};
+  expected.git_configs = {"/home/u/.gitconfig", "/home/u/.config/git/config", "/x/config/git/config", "/etc/gitconfig"};
+  expected.git_attributes = {"/home/u/.config/git/attributes", "/x/config/git/attributes"};
+  EXPECT_EQ(start.paths, expected);
   EXPECT_EQ(start.desktop_data_home, "/home/u/.local/share");
   EXPECT_EQ(start.desktop_config_home, "/x/config");
   EXPECT_EQ(start.runtime_dir, std::filesystem::path("/run/user/7"));
@@ -42,7 +45,9 @@ TEST(StartEnvironment, FolderAndSettingsFollowTheVariables) {
 
   // Nothing set: every folder unknown (empty), no runtime folder.
   const StartEnvironment bare = start_environment_from({});
-  EXPECT_EQ(bare.paths, ports::AppPaths{});
+  ports::AppPaths bare_expected;
+  bare_expected.git_configs = {"/etc/gitconfig"};  // the system's, wherever the user's are
+  EXPECT_EQ(bare.paths, bare_expected);
   EXPECT_TRUE(bare.desktop_data_home.empty());
   EXPECT_TRUE(bare.desktop_config_home.empty());
   EXPECT_EQ(bare.runtime_dir, std::nullopt);

@@ -2,15 +2,14 @@
 // newest 13 drawn until the reader asks for more), the live tail of the
 // running turn, the empty state, the bottom runway, the scroll follower, the
 // conversation rail and reading aloud.
-import { startTransition, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { useCallback, useMemo, useRef, type ReactNode } from 'react';
 
 import { isDesktopShell } from '../../../core/bridge';
-import { hydrateThreadFeed, letGoOfEarlierItems, threadFeedLetGo, threadTurnItems } from '../../../feed/feedStore';
+import { threadTurnItems } from '../../../feed/feedStore';
 import { useGeneratingChats } from '../../../lanes/generatingChats';
-import { loadBrainFeed } from '../../../threads/brainCommands';
 import { useOptionalWorkspaceBrainActions } from '../../../threads/WorkspaceBrainProvider';
 import { speechSettings, useTurnSettingsRevision } from '../../../turn/turnSettings';
-import { collapseRoduzazedRun, earlierCut, hasVisibleContent, isStartedSessionBlock, PAGE_SIZE, sealedForBlocks } from './blocks';
+import { collapseRoduzazedRun, hasVisibleContent, isStartedSessionBlock, sealedForBlocks } from './blocks';
 import { BlockView } from './FeedBlockView';
 import { FeedEmptyState } from './FeedEmptyState';
 import { newestAnchor, useActiveRun, useBlocks, useFeedPart } from './feedParts';
@@ -22,6 +21,7 @@ import { FeedSelectionMenu } from './navigation/FeedSelectionMenu';
 import { useReadAloud } from './navigation/readAloud';
 import { useAutoReadAloud } from './navigation/useAutoReadAloud';
 import { useScrollFollow } from './navigation/useScrollFollow';
+import { useEarlierPages } from './useEarlierPages';
 
 export interface ThreadFeedViewProps {
   chatId: string;
@@ -48,21 +48,13 @@ export function ThreadFeedView({ chatId, laneForm = false, root = '', workspaceN
   );
   const blocks = useMemo(() => (collapseRoduzazed ? collapseRoduzazedRun(grouped) : grouped), [grouped, collapseRoduzazed]);
   const liveBlocks = useBlocks(live, `${chatId}:live`);
-  const [shown, setShown] = useState(PAGE_SIZE);
-  const [loadingEarlier, setLoadingEarlier] = useState(false);
   const container = useRef<HTMLDivElement | null>(null);
   const pad = useRef<HTMLDivElement | null>(null);
   const elements = useRef(new Map<string, HTMLElement>());
-  const keepAt = useRef<{ height: number; top: number } | null>(null);
   const brain = useOptionalWorkspaceBrainActions();
   useTurnSettingsRevision();
   const speech = speechSettings();
   const reader = useReadAloud({ enabled: speech.enabled, model: speech.model, voice: speech.voice, openRouterKey: speech.openRouterKey });
-
-  useEffect(() => {
-    setShown(PAGE_SIZE);
-    setLoadingEarlier(false);
-  }, [chatId]);
 
   const watchBlock = useRef<(element: HTMLElement, on: boolean) => void>(() => {});
   const register = useCallback((id: string, element: HTMLElement | null) => {
@@ -74,11 +66,6 @@ export function ThreadFeedView({ chatId, laneForm = false, root = '', workspaceN
     } else elements.current.delete(id);
   }, []);
 
-  // The turns the feed let go of (the core's store keeps them) count among the hidden blocks.
-  const letGo = collapseRoduzazed ? 0 : threadFeedLetGo(chatId);
-  const undrawn = Math.max(0, blocks.length - shown);
-  const hidden = undrawn + letGo;
-  const visible = undrawn > 0 ? blocks.slice(undrawn) : blocks;
   const sealedContent = useMemo(() => blocks.some(hasVisibleContent), [blocks]);
   const anyContent = sealedContent || (running && liveBlocks.length > 0);
   // A Roduzazed start card stands in for content: no empty state beside it, and the runway below it.
@@ -88,53 +75,8 @@ export function ThreadFeedView({ chatId, laneForm = false, root = '', workspaceN
   const follower = useScrollFollow({ container, pad, blockElements: elements, chatId, anchorId: anchorBlock?.id ?? '', laneForm, hasContent: anyContent });
   watchBlock.current = follower.watchBlock;
   useSessionCardScroll(elements, follower.stopFollowing);
+  const earlier = useEarlierPages({ chatId, blocks, grouped, collapseRoduzazed, running, container, follower });
 
-  // A long chat keeps only its newest turns in the page while the reader stays at its end: the earlier ones
-  // are let go of whole (the desktop's store keeps them) and come back when the reader pages up to them.
-  const canLetGo = isDesktopShell() && !collapseRoduzazed && !running && shown <= PAGE_SIZE && !loadingEarlier;
-  const refusedCut = useRef('');
-  useEffect(() => {
-    if (!canLetGo) return;
-    const cut = earlierCut(grouped);
-    if (!cut || refusedCut.current === cut.firstKeptId) return;
-    if (!letGoOfEarlierItems(chatId, cut.firstKeptId, cut.blocks)) refusedCut.current = cut.firstKeptId;
-  }, [canLetGo, grouped, chatId]);
-
-  const loadEarlier = () => {
-    follower.stopFollowing();
-    const box = container.current;
-    if (box) keepAt.current = { height: box.scrollHeight, top: box.scrollTop };
-    setLoadingEarlier(true);
-    // Every block there is, drawn or not: the turns let go of come back as the blocks the row counted.
-    const total = blocks.length + letGo;
-    const fromStore = letGo > 0 && shown + PAGE_SIZE > blocks.length;
-    const ready = fromStore
-      ? loadBrainFeed(chatId).then((items) => hydrateThreadFeed(chatId, Array.isArray(items) ? items : []))
-      : new Promise<void>((resolve) => setTimeout(resolve, 140));
-    ready.then(
-      () => {
-        // The earlier page is drawn as a transition: its markdown is worked out between frames, not in one long task.
-        startTransition(() => {
-          setShown((count) => Math.min(total, count + PAGE_SIZE));
-          setLoadingEarlier(false);
-        });
-      },
-      (error) => {
-        console.warn('[thread-feed] the earlier turns did not load:', error);
-        keepAt.current = null;
-        setLoadingEarlier(false);
-      },
-    );
-  };
-
-  useLayoutEffect(() => {
-    const box = container.current;
-    const kept = keepAt.current;
-    if (!box || !kept || loadingEarlier) return;
-    keepAt.current = null;
-    follower.markProgrammatic();
-    box.scrollTop = kept.top + (box.scrollHeight - kept.height);
-  }, [shown, loadingEarlier, follower]);
 
   useAutoReadAloud(blocks, running, speech, reader);
 
@@ -161,8 +103,8 @@ export function ThreadFeedView({ chatId, laneForm = false, root = '', workspaceN
       <div className={`thread-feed${laneForm ? ' thread-feed-lane' : ''}`} data-testid="thread-feed" data-chat-id={chatId}>
         <div ref={container} className="thread-feed-scroll" data-testid="thread-feed-scroll" tabIndex={-1}>
           <div className="thread-feed-content">
-            {hidden > 0 && <LoadEarlierRow hidden={hidden} loading={loadingEarlier} onLoad={loadEarlier} />}
-            {visible.map((block) => (
+            {earlier.hidden > 0 && <LoadEarlierRow hidden={earlier.hidden} loading={earlier.loading} onLoad={earlier.loadEarlier} />}
+            {earlier.visible.map((block) => (
               <BlockView key={block.id} block={block} active={false} live={false} runModel="" register={register} />
             ))}
             {running &&
