@@ -194,10 +194,19 @@ const VisibleDotDefaults& visible_dot_defaults() {
 }
 
 bool has_default_ignored_component(std::string_view relative_path) {
-  std::string storage;
+  // Each part between slashes or backslashes is looked up where it lies, without a copy of the path:
+  // terminal output asks this of every word it keeps.
   const auto& names = default_ignored_names();
-  for (std::string_view part : components_of(relative_path, storage)) {
-    if (!part.empty() && names.count(std::string(part))) return true;
+  std::string part;
+  std::size_t from = 0;
+  while (from <= relative_path.size()) {
+    std::size_t end = relative_path.find_first_of("/\\", from);
+    if (end == std::string_view::npos) end = relative_path.size();
+    if (end > from) {
+      part.assign(relative_path.substr(from, end - from));
+      if (names.count(part)) return true;
+    }
+    from = end + 1;
   }
   return false;
 }

@@ -100,16 +100,6 @@ std::vector<std::string> collect_nonempty_trimmed(const std::vector<std::string>
   return kept;
 }
 
-bool is_valid_utf8(std::string_view text) {
-  for (std::size_t pos = 0; pos < text.size();) {
-    char32_t c = 0;
-    const std::size_t length = decode_utf8_at(text, pos, c);
-    if (length == 0) return false;
-    pos += length;
-  }
-  return true;
-}
-
 namespace {
 
 // Where the first byte of `text` that does not begin a well-formed character lies (text.size() when
@@ -139,6 +129,8 @@ std::size_t first_ill_formed(std::string_view text) {
 }
 
 }  // namespace
+
+bool is_valid_utf8(std::string_view text) { return first_ill_formed(text) == text.size(); }
 
 std::string to_valid_utf8(std::string_view text) {
   // Most texts are well-formed throughout: they are copied whole, and only what follows the first

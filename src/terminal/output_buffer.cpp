@@ -54,9 +54,15 @@ void OutputBuffer::append(std::string_view text) {
 }
 
 std::string OutputBuffer::text() const {
-  std::string out = head_;
-  if (dropped() > 0) out += dropped_output_marker(dropped());
-  out.append(tail());
+  // Made in one room of its final size: the tail is most of it, and growing into it would copy the
+  // head again and touch twice the memory.
+  const std::string marker = dropped() > 0 ? dropped_output_marker(dropped()) : std::string();
+  const std::string_view kept_tail = tail();
+  std::string out;
+  out.reserve(head_.size() + marker.size() + kept_tail.size());
+  out.append(head_);
+  out.append(marker);
+  out.append(kept_tail);
   return out;
 }
 

@@ -2,6 +2,8 @@
 
 #include <poll.h>
 
+#include <utility>
+
 #include "terminal/session_checks.h"
 #include "terminal/utf8_stream_decoder.h"
 
@@ -24,9 +26,9 @@ bool pause(SessionCore& core) {
   return !core.closing.load();
 }
 
-void publish_completion(const RunnerContext& context, const BoundaryReport& report) {
+void publish_completion(const RunnerContext& context, BoundaryReport report) {
   if (context.on_completion) context.on_completion(context.core->id, report);
-  context.core->completion_slot.store(report);
+  context.core->completion_slot.store(std::move(report));
 }
 
 // A session stopped from outside is told once its command has ended, with the status the stop gave
@@ -108,7 +110,7 @@ void run_terminal_command_thread(RunnerContext context) {
   SessionCore& core = *context.core;
   if (watch_until_boundary(context)) {
     await_stopped_exit(core);
-    const BoundaryReport report = detect_terminal_boundary(core);
+    BoundaryReport report = detect_terminal_boundary(core);
     if (context.on_boundary) context.on_boundary(core.id, report);
     core.boundary_slot.store(report);
     std::string status;
@@ -119,7 +121,7 @@ void run_terminal_command_thread(RunnerContext context) {
     if (is_live_status(status)) {
       watch_until_end(context);
     } else {
-      publish_completion(context, report);
+      publish_completion(context, std::move(report));
     }
   }
   core.boundary_slot.close();

@@ -1,6 +1,8 @@
 #include "terminal/text_helpers.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "support/text.h"
 
@@ -75,8 +77,49 @@ std::size_t control_end(std::string_view text, std::size_t at) {
   return at + 2;
 }
 
-bool is_dropped_control_byte(unsigned char byte) {
+constexpr bool is_dropped_control_byte(unsigned char byte) {
   return (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') || byte == 0x7F;
+}
+
+}  // namespace
+
+namespace {
+
+// The bytes where a control may begin: ESC, the lead byte of a C1 control as UTF-8, DEL and the C0
+// controls but tab, line feed and carriage return. Any other byte is kept as it is.
+constexpr std::array<bool, 256> kMayBeginControl = [] {
+  std::array<bool, 256> table{};
+  for (int byte = 0; byte < 256; ++byte) {
+    table[byte] = is_dropped_control_byte(static_cast<unsigned char>(byte)) || byte == kEscapeByte || byte == 0xC2;
+  }
+  return table;
+}();
+
+// Where the first byte at or after `from` that may begin a control lies (text.size() when none does).
+std::size_t next_control_candidate(std::string_view text, std::size_t from) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  while (from < text.size() && !kMayBeginControl[bytes[from]]) ++from;
+  return from;
+}
+
+// The controls of `text` taken out, the text kept between them handed to `keep` in order.
+template <class Keep>
+void for_each_kept_run(std::string_view text, Keep&& keep) {
+  std::size_t i = 0;
+  std::size_t kept_from = 0;
+  while ((i = next_control_candidate(text, i)) < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const bool c1 = byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+    if (byte == 0xC2 && !c1) {
+      ++i;
+      continue;
+    }
+    keep(kept_from, i - kept_from);
+    i = (byte == kEscapeByte || c1) ? control_end(text, i) : i + 1;
+    kept_from = i;
+  }
+  keep(kept_from, text.size() - kept_from);
 }
 
 }  // namespace
@@ -84,22 +127,20 @@ bool is_dropped_control_byte(unsigned char byte) {
 std::string strip_terminal_controls(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  std::size_t i = 0;
-  std::size_t kept_from = 0;
-  while (i < text.size()) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    const bool c1 = byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                    static_cast<unsigned char>(text[i + 1]) <= 0x9F;
-    if (byte != kEscapeByte && !c1 && !is_dropped_control_byte(byte)) {
-      ++i;
-      continue;
-    }
-    out.append(text.substr(kept_from, i - kept_from));
-    i = (byte == kEscapeByte || c1) ? control_end(text, i) : i + 1;
-    kept_from = i;
-  }
-  out.append(text.substr(kept_from));
+  for_each_kept_run(text, [&](std::size_t from, std::size_t count) { out.append(text.substr(from, count)); });
   return out;
+}
+
+std::string strip_terminal_controls(std::string&& text) {
+  // What is kept moves only towards the front, so each run is moved within the same room.
+  std::size_t written = 0;
+  const std::string_view view(text);
+  for_each_kept_run(view, [&](std::size_t from, std::size_t count) {
+    if (count > 0 && from != written) std::memmove(text.data() + written, text.data() + from, count);
+    written += count;
+  });
+  text.resize(written);
+  return std::move(text);
 }
 
 std::string last_chars(std::string_view text, std::size_t count) {

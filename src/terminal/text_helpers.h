@@ -16,6 +16,8 @@ namespace quorvex::terminal {
 // clipboard), the other escapes (ESC, intermediate bytes, a final byte), C1 controls, DEL and every other
 // C0 control but tab, line feed and carriage return. What is unfinished at the end is dropped.
 std::string strip_terminal_controls(std::string_view text);
+// The same, made in the room of `text` itself (a text of the output's size is not copied again).
+std::string strip_terminal_controls(std::string&& text);
 
 // The last `count` characters (code points) of the text; the whole text when it has no more.
 std::string last_chars(std::string_view text, std::size_t count);

@@ -53,6 +53,16 @@ TEST(IgnoreDefaults, DefaultIgnoredComponent) {
       {"Code Cache/x", true},
       {"", false},
       {"src//a.ts", false},
+      {"node_modules", true},
+      {"node_modules/", true},
+      {"\\\\node_modules", true},
+      {"a\\b/.git", true},
+      {"a/\\/b", false},
+      {"1500000", false},
+      {"/", false},
+      {"\\", false},
+      {"x/target", true},
+      {"x/targets", false},
   };
   for (const auto& [path, ignored] : cases) EXPECT_EQ(has_default_ignored_component(path), ignored) << path;
 }

@@ -35,7 +35,22 @@ TEST(TerminalTextHelpersTest, StripTerminalControlsLeavesNoControlOfAnyKind) {
       {"multibyte text untouched", "h\xC3\xA9llo \xE2\x9C\x93 \xC2\xA9", "h\xC3\xA9llo \xE2\x9C\x93 \xC2\xA9"},
       {"text without an escape kept whole", "1\n2\n3\nno sequences in these lines\n", "1\n2\n3\nno sequences in these lines\n"},
   };
-  for (const Case& c : cases) EXPECT_EQ(strip_terminal_controls(c.input), c.expected) << c.name;
+  // Each case as it is, and after a long run of plain text (the scan skips runs), both through a view of
+  // the text and in the text's own room.
+  const std::string plain_run = [] {
+    std::string run;
+    for (int n = 1; n <= 40; ++n) run += std::to_string(n * 7919) + (n % 5 == 0 ? "\t\xC3\xA9\r\n" : "\n");
+    return run;
+  }();
+  for (const Case& c : cases) {
+    EXPECT_EQ(strip_terminal_controls(std::string_view(c.input)), c.expected) << c.name;
+    EXPECT_EQ(strip_terminal_controls(std::string(c.input)), c.expected) << c.name << ", in place";
+    EXPECT_EQ(strip_terminal_controls(plain_run + c.input), plain_run + c.expected) << c.name << ", after a run";
+  }
+  // All the cases one after the other, with plain runs between them: in place as through a view.
+  std::string all;
+  for (const Case& c : cases) all += c.input + plain_run;
+  EXPECT_EQ(strip_terminal_controls(std::string(all)), strip_terminal_controls(std::string_view(all)));
 }
 
 TEST(TerminalTextHelpersTest, LastCharsCountsCharactersNotBytes) {
