@@ -25,7 +25,11 @@ std::string finished(JsonWriter&& out) {
   return text.ok() ? std::move(text).value() : std::string("{}");
 }
 
-std::string valid_utf8(std::string text) { return is_valid_utf8(text) ? text : to_valid_utf8(text); }
+// A well-formed text is handed back as it came (the conditional operator would copy it).
+std::string valid_utf8(std::string text) {
+  if (is_valid_utf8(text)) return text;
+  return to_valid_utf8(text);
+}
 
 }  // namespace
 
