@@ -1,5 +1,7 @@
 #include "paths/ignore_defaults.h"
 
+#include <algorithm>
+#include <array>
 #include <mutex>
 #include <string>
 
@@ -193,17 +195,43 @@ const VisibleDotDefaults& visible_dot_defaults() {
   return defaults;
 }
 
+namespace {
+
+// What a part must have to be one of the default ignored names: a first byte one of them begins with,
+// and no more bytes than the longest. Most words of a command's output fail it without a lookup.
+struct IgnoredNameShape {
+  std::array<bool, 256> first{};
+  std::size_t longest = 0;
+};
+
+const IgnoredNameShape& ignored_name_shape() {
+  static const IgnoredNameShape shape = [] {
+    IgnoredNameShape made;
+    for (const std::string& name : default_ignored_names()) {
+      if (name.empty()) continue;
+      made.first[static_cast<unsigned char>(name.front())] = true;
+      made.longest = std::max(made.longest, name.size());
+    }
+    return made;
+  }();
+  return shape;
+}
+
+}  // namespace
+
 bool has_default_ignored_component(std::string_view relative_path) {
   // Each part between slashes or backslashes is looked up where it lies, without a copy of the path:
   // terminal output asks this of every word it keeps.
   const auto& names = default_ignored_names();
+  const IgnoredNameShape& shape = ignored_name_shape();
   std::string part;
   std::size_t from = 0;
   while (from <= relative_path.size()) {
     std::size_t end = relative_path.find_first_of("/\\", from);
     if (end == std::string_view::npos) end = relative_path.size();
-    if (end > from) {
-      part.assign(relative_path.substr(from, end - from));
+    const std::size_t length = end - from;
+    if (length > 0 && length <= shape.longest && shape.first[static_cast<unsigned char>(relative_path[from])]) {
+      part.assign(relative_path.substr(from, length));
       if (names.count(part)) return true;
     }
     from = end + 1;

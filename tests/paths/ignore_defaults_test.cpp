@@ -67,6 +67,24 @@ TEST(IgnoreDefaults, DefaultIgnoredComponent) {
   for (const auto& [path, ignored] : cases) EXPECT_EQ(has_default_ignored_component(path), ignored) << path;
 }
 
+TEST(IgnoreDefaults, EveryDefaultIgnoredNameIsFoundAsAWordAndAsAPart) {
+  // The quick look at a part's first byte and length must never pass over one of the names.
+  for (const std::string& name : default_ignored_names()) {
+    EXPECT_TRUE(has_default_ignored_component(name)) << name;
+    EXPECT_TRUE(has_default_ignored_component("src/" + name + "/x")) << name;
+    EXPECT_TRUE(has_default_ignored_component("a\\\\" + name)) << name;
+    EXPECT_FALSE(has_default_ignored_component(name + "\x01")) << name;
+  }
+}
+
+TEST(IgnoreDefaults, DefaultIgnoredComponentEdgeCases) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"0123456789", false},
+      {std::string(300, 'n'), false},
+  };
+  for (const auto& [path, ignored] : cases) EXPECT_EQ(has_default_ignored_component(path), ignored) << path;
+}
+
 TEST(IgnoreDefaults, HiddenDotPath) {
   const std::vector<std::pair<std::string, bool>> cases = {
       {".github/workflows/ci.yml", true},
