@@ -66,9 +66,9 @@ Result<std::filesystem::path> write_capture_file(const std::filesystem::path& fo
 }
 
 // A small JPEG of what the tab shows now, as a data URL for the window (which may not read the
-// captures folder); empty when the tab could not give one within the bound.
-runtime::Task<std::string> capture_preview(CdpPageConnection& page) {
-  auto metrics = co_await cdp_request(page, "Page.getLayoutMetrics");
+// captures folder); empty when the tab could not give one within the bound. `metrics` is the
+// tab's Page.getLayoutMetrics, read with the capture.
+runtime::Task<std::string> capture_preview(CdpPageConnection& page, const Result<Json>& metrics) {
   if (!metrics) co_return std::string();
   const Json* viewport = find_member(*metrics, "cssLayoutViewport");
   if (viewport == nullptr) viewport = find_member(*metrics, "layoutViewport");
@@ -123,12 +123,18 @@ BrowserActionTask screenshot_action(const BrowserActionRun& run) {
       params["clip"] = Json{{"x", 0}, {"y", 0}, {"width", *width}, {"height", *height}, {"scale", 1}};
     }
   }
-  auto shot = co_await cdp_request(*tab->page, "Page.captureScreenshot", std::move(params));
+  // The capture, the page's place and its layout (for the window's preview) in one wait.
+  std::vector<CdpCall> calls;
+  calls.push_back(CdpCall{"Page.captureScreenshot", std::move(params)});
+  calls.push_back(page_place_call());
+  calls.push_back(CdpCall{"Page.getLayoutMetrics"});
+  auto replies = co_await cdp_requests(*tab->page, std::move(calls));
+  Result<Json>& shot = replies[0];
   if (!shot) co_return run.failed(shot.error());
   auto bytes = base64_decode(string_member(*shot, "data"));
   if (!bytes.has_value() || bytes->empty()) co_return run.failed("The browser returned no screenshot.");
-  auto place = co_await read_page_place(*tab->page);
-  std::string preview = co_await capture_preview(*tab->page);
+  auto place = page_place_of(std::move(replies[1]));
+  std::string preview = co_await capture_preview(*tab->page, replies[2]);
   co_await let_go(*tab);
 
   AgentBrowserProcess& process = run.browser.process();
