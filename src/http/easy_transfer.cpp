@@ -47,6 +47,17 @@ std::string millis_text(std::chrono::milliseconds duration) {
 EasyTransfer::EasyTransfer(HttpRequest request, StreamBodySink stream_body)
     : request_(std::move(request)), stream_body_(std::move(stream_body)) {}
 
+EasyTransfer::EasyTransfer(HttpRequest request, BatchedBodySink stream_body, std::vector<EasyTransfer*>* batches)
+    : request_(std::move(request)),
+      stream_body_(std::move(stream_body.take)),
+      batch_end_(std::move(stream_body.batch_end)),
+      batches_(batch_end_ ? batches : nullptr) {}
+
+void EasyTransfer::end_batch() {
+  in_batch_ = false;
+  if (batch_end_) batch_end_();
+}
+
 std::optional<HttpFailure> EasyTransfer::prepare(const std::string& user_agent) {
   const Result<CurlLibrary>& library = curl_library();
   if (!library) return HttpFailure{HttpFailureKind::other, library.error()};
@@ -293,6 +304,10 @@ size_t EasyTransfer::on_body(char* data, size_t size, size_t count, void* user) 
     } else if (transfer->stream_body_) {
       switch (transfer->stream_body_(piece)) {
         case BodyTake::taken:
+          if (transfer->batches_ != nullptr && !transfer->in_batch_) {
+            transfer->in_batch_ = true;
+            transfer->batches_->push_back(transfer);
+          }
           break;
         case BodyTake::full:
           transfer->paused_ = true;

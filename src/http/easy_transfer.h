@@ -43,6 +43,11 @@ class EasyTransfer {
   // may answer BodyTake::full, which pauses the transfer (paused() is then
   // true) until resume().
   EasyTransfer(HttpRequest request, StreamBodySink stream_body = {});
+  // The same with a sink that hears where each hand-over ends: every piece `stream_body.take`
+  // takes puts the transfer once on `*batches` (the driver's list, kept while it drives the
+  // transfer), and the driver calls end_batch() on each transfer of the list after every libcurl
+  // call that may have handed pieces over.
+  EasyTransfer(HttpRequest request, BatchedBodySink stream_body, std::vector<EasyTransfer*>* batches);
   EasyTransfer(const EasyTransfer&) = delete;
   EasyTransfer& operator=(const EasyTransfer&) = delete;
 
@@ -70,6 +75,9 @@ class EasyTransfer {
   // Clears the pause (the caller then unpauses the handle); the idle clock starts again.
   void resume(Clock::time_point now);
   void mark_cancelled() { cancelled_ = true; }
+  // Tells the sink that the pieces it took since the last call are all libcurl handed over at
+  // one go; the transfer may then be put on the driver's list again.
+  void end_batch();
 
   // The outcome once libcurl finished with `code` (or the exchange was ended
   // by a time-out or a cancellation).
@@ -100,6 +108,9 @@ class EasyTransfer {
 
   HttpRequest request_;
   StreamBodySink stream_body_;
+  std::function<void()> batch_end_;
+  std::vector<EasyTransfer*>* batches_ = nullptr;
+  bool in_batch_ = false;  // on `*batches_`
   std::vector<HttpFormPart> form_;
   const CurlLibrary* api_ = nullptr;
   std::unique_ptr<CURL, CurlDeleter> curl_;

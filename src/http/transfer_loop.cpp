@@ -100,13 +100,13 @@ class TransferLoopCore : public std::enable_shared_from_this<TransferLoopCore> {
   }
 
   // The exchange's id, or 0 when it ended at once (its done callback has run).
-  std::uint64_t start(HttpRequest request, StreamBodySink body, TransferDone done,
+  std::uint64_t start(HttpRequest request, BatchedBodySink body, TransferDone done,
                       std::chrono::milliseconds delay = std::chrono::milliseconds(0)) {
     auto entry = std::make_unique<Entry>();
     entry->done = std::move(done);
     if (delay.count() > 0) entry->not_before = Clock::now() + delay;
     std::optional<runtime::CancellationToken> cancel = request.cancel;
-    entry->easy = std::make_unique<EasyTransfer>(std::move(request), std::move(body));
+    entry->easy = std::make_unique<EasyTransfer>(std::move(request), std::move(body), &batches_);
     if (auto refused = entry->easy->prepare(user_agent_)) {
       entry->done(failed(refused->kind, std::move(refused->text)));
       return 0;
@@ -323,11 +323,13 @@ class TransferLoopCore : public std::enable_shared_from_this<TransferLoopCore> {
           if (revents & (POLLERR | POLLNVAL)) action |= CURL_CSELECT_ERR;
           api_->multi_socket_action(multi_.get(), fds[i].fd, action, &running);
         }
+        end_batches();
       }
       if (curl_deadline_ && Clock::now() >= *curl_deadline_) {
         curl_deadline_.reset();
         int running = 0;
         api_->multi_socket_action(multi_.get(), CURL_SOCKET_TIMEOUT, 0, &running);
+        end_batches();
       }
       finish_completed();
     }
@@ -376,6 +378,7 @@ class TransferLoopCore : public std::enable_shared_from_this<TransferLoopCore> {
             entry.easy->resume(now);
             // libcurl may hand the held piece over (and end the exchange) inside this call.
             api_->easy_pause(entry.easy->handle(), CURLPAUSE_CONT);
+            end_batches();  // before a later command may end the exchange
           }
           break;
       }
@@ -427,6 +430,13 @@ class TransferLoopCore : public std::enable_shared_from_this<TransferLoopCore> {
       auto current = it++;
       if (current->second->added && current->second->easy->timed_out(now)) finish(current, CURLE_OPERATION_TIMEDOUT);
     }
+  }
+
+  // Tells each exchange whose sink took pieces in the libcurl calls just made that they are all
+  // it handed over at one go. Called after every such call, before any exchange can end.
+  void end_batches() {
+    for (std::size_t i = 0; i < batches_.size(); ++i) batches_[i]->end_batch();
+    batches_.clear();
   }
 
   void finish_completed() {
@@ -492,6 +502,7 @@ class TransferLoopCore : public std::enable_shared_from_this<TransferLoopCore> {
   std::unordered_map<curl_socket_t, short> sockets_;
   bool sockets_changed_ = true;
   std::optional<Clock::time_point> curl_deadline_;
+  std::vector<EasyTransfer*> batches_;  // the exchanges whose sinks took pieces since the last end_batches()
 };
 
 }  // namespace detail
@@ -506,6 +517,16 @@ LoopTransfer LoopClient::start(HttpRequest request, StreamBodySink body, Transfe
   return start_after(std::chrono::milliseconds(0), std::move(request), std::move(body), std::move(done));
 }
 
+LoopTransfer LoopClient::start_batched(HttpRequest request, BatchedBodySink body, TransferDone done) const {
+  auto core = core_.lock();
+  if (!core) {
+    done(detail::failed(HttpFailureKind::other, "no HTTP transfer loop runs for this request"));
+    return {};
+  }
+  const std::uint64_t id = core->start(std::move(request), std::move(body), std::move(done));
+  return LoopTransfer(core, id);
+}
+
 LoopTransfer LoopClient::start_after(std::chrono::milliseconds delay, HttpRequest request, StreamBodySink body,
                                      TransferDone done) const {
   auto core = core_.lock();
@@ -513,7 +534,8 @@ LoopTransfer LoopClient::start_after(std::chrono::milliseconds delay, HttpReques
     done(detail::failed(HttpFailureKind::other, "no HTTP transfer loop runs for this request"));
     return {};
   }
-  const std::uint64_t id = core->start(std::move(request), std::move(body), std::move(done), delay);
+  const std::uint64_t id =
+      core->start(std::move(request), BatchedBodySink{std::move(body), {}}, std::move(done), delay);
   return LoopTransfer(core, id);
 }
 

@@ -85,6 +85,8 @@ class LoopClient {
   // once with the outcome: on the loop's thread, or within this call when the
   // exchange cannot start (no loop, a stopped loop, a bad request).
   LoopTransfer start(HttpRequest request, StreamBodySink body, TransferDone done) const;
+  // The same with a body sink that hears the end of each of libcurl's hand-overs (stream_body.h).
+  LoopTransfer start_batched(HttpRequest request, BatchedBodySink body, TransferDone done) const;
   // The same, sent only once `delay` has passed (a reconnection that waits as its server asked);
   // the request's time-outs count from then, its cancellation token ends the wait as well.
   LoopTransfer start_after(std::chrono::milliseconds delay, HttpRequest request, StreamBodySink body,

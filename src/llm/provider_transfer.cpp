@@ -1,5 +1,6 @@
 #include "llm/provider_transfer.h"
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <utility>
@@ -21,9 +22,14 @@ struct ProviderTransfer::Shared {
   runtime::CancellationToken stop;
   std::size_t max_queued_bytes = 0;
 
+  // The loop's thread only: the body pieces libcurl has handed over in its current read, queued
+  // as one event when the read ends (end_read).
+  std::string read_pieces;
+
   std::mutex mutex;
   std::deque<TransferEvent> events;  // body pieces joined while nobody takes them
-  std::size_t queued_bytes = 0;      // of the body pieces in `events`
+  std::atomic<std::size_t> queued_bytes{0};  // of the body pieces in `events`; changed under `mutex`
+  std::string spare;                 // a buffer the task has read, for the next read's pieces
   bool held = false;                 // the exchange waits for room (BodyTake::full)
   bool finished = false;             // the last event is queued
   bool waiting = false;              // the task sleeps on `timer`
@@ -38,22 +44,40 @@ struct ProviderTransfer::Shared {
     wake(shared);
   }
 
-  // Queues a body piece when the queue has room, so a task that reads slower
-  // than the provider sends holds at most about `max_queued_bytes` unread;
-  // else holds the exchange until the task makes room. Runs on the loop's thread.
-  static http::BodyTake push_chunk(const std::shared_ptr<Shared>& shared, std::string_view chunk) {
-    std::lock_guard<std::mutex> lock(shared->mutex);
+  // Keeps a body piece for the end of libcurl's read when the queue has room,
+  // so a task that reads slower than the provider sends holds at most about
+  // `max_queued_bytes` unread; else holds the exchange until the task makes
+  // room. Runs on the loop's thread.
+  static http::BodyTake take_piece(const std::shared_ptr<Shared>& shared, std::string_view chunk) {
     if (shared->stop.is_cancelled()) return http::BodyTake::refused;
-    if (shared->queued_bytes >= shared->max_queued_bytes) {
-      shared->held = true;
-      return http::BodyTake::full;
+    if (shared->queued_bytes.load(std::memory_order_acquire) + shared->read_pieces.size() >=
+        shared->max_queued_bytes) {
+      // Decided under the lock, so the task's taking that makes room sees `held`.
+      std::lock_guard<std::mutex> lock(shared->mutex);
+      if (shared->queued_bytes.load(std::memory_order_relaxed) + shared->read_pieces.size() >=
+          shared->max_queued_bytes) {
+        shared->held = true;
+        return http::BodyTake::full;
+      }
     }
+    shared->read_pieces.append(chunk);
+    return http::BodyTake::taken;
+  }
+
+  // Queues the pieces of the read that ended as one event and wakes the task
+  // if it sleeps: one hand-off a read, however many pieces it held. Runs on
+  // the loop's thread, before the exchange's next read or its end.
+  static void end_read(const std::shared_ptr<Shared>& shared) {
+    if (shared->read_pieces.empty()) return;
+    std::lock_guard<std::mutex> lock(shared->mutex);
     TransferEvent event;
     event.kind = TransferEvent::Kind::chunk;
-    event.data.assign(chunk);
+    event.data = std::move(shared->read_pieces);
+    shared->read_pieces = std::move(shared->spare);
+    shared->read_pieces.clear();
+    shared->spare = std::string();
     shared->queue(std::move(event));
     wake(shared);
-    return http::BodyTake::taken;
   }
 
   // Both below run under `mutex`.
@@ -127,10 +151,14 @@ ProviderTransfer::ProviderTransfer(const http::LoopClient& loop, http::HttpReque
     Shared::push(shared, std::move(event), false);
     return true;
   };
-  http::StreamBodySink body = [weak](std::string_view chunk) {
+  http::BatchedBodySink body;
+  body.take = [weak](std::string_view chunk) {
     auto shared = weak.lock();
     if (!shared) return http::BodyTake::refused;
-    return Shared::push_chunk(shared, chunk);
+    return Shared::take_piece(shared, chunk);
+  };
+  body.batch_end = [weak] {
+    if (auto shared = weak.lock()) Shared::end_read(shared);
   };
   http::TransferDone done = [weak](http::HttpOutcome outcome) {
     auto shared = weak.lock();
@@ -145,7 +173,16 @@ ProviderTransfer::ProviderTransfer(const http::LoopClient& loop, http::HttpReque
     }
     Shared::push(shared, std::move(event), true);
   };
-  exchange_ = loop.start(std::move(request), std::move(body), std::move(done));
+  exchange_ = loop.start_batched(std::move(request), std::move(body), std::move(done));
+}
+
+void ProviderTransfer::recycle(std::string buffer) {
+  // A buffer of a reply that came faster than it was read may be large: only one of about a read's
+  // size is kept.
+  constexpr std::size_t kMaxSpareBytes = 64 * 1024;
+  if (buffer.capacity() > kMaxSpareBytes) return;
+  std::lock_guard<std::mutex> lock(shared_->mutex);
+  if (buffer.capacity() > shared_->spare.capacity()) shared_->spare = std::move(buffer);
 }
 
 ProviderTransfer::~ProviderTransfer() {
@@ -179,8 +216,8 @@ boost::asio::awaitable<TransferWait> ProviderTransfer::next(
         shared.events.pop_front();
         bool resume = false;
         if (waited.event->kind == TransferEvent::Kind::chunk) {
-          shared.queued_bytes -= waited.event->data.size();
-          resume = shared.held && shared.queued_bytes < shared.max_queued_bytes;
+          shared.queued_bytes.fetch_sub(waited.event->data.size(), std::memory_order_release);
+          resume = shared.held && shared.queued_bytes.load(std::memory_order_relaxed) < shared.max_queued_bytes;
           if (resume) shared.held = false;
         }
         if (resume) exchange_.resume();

@@ -6,9 +6,11 @@
 //   ProviderTransfer transfer(loop_client, std::move(request));
 //   auto waited = co_await transfer.next(cancel, deadline);
 //
-// Body pieces that arrive while the task is busy are joined into one event,
-// and the loop wakes the task only when it waits, so a stream of many small
-// pieces costs one hand-off per wait, not one per piece. A task that falls
+// The body pieces of one of libcurl's reads (one HTTP chunk each, say) make
+// one event, pieces that arrive while the task is busy are joined into it,
+// and the loop wakes the task only when it waits, at the end of a read: a
+// stream of many small pieces costs one hand-off per wait and per read, not
+// one per piece, and the last piece of a read is passed on at once. A task that falls
 // behind pauses the exchange (the connection's flow control then holds the
 // provider back) rather than piling up its body; taking events resumes it.
 // A wait arms one timer and throws nothing. Dropping the transfer cancels the
@@ -61,6 +63,10 @@ class ProviderTransfer {
   // a ready event. Pass the same token to every wait of one transfer.
   boost::asio::awaitable<TransferWait> next(const runtime::CancellationToken& cancel,
                                             std::optional<std::chrono::steady_clock::time_point> deadline);
+
+  // Hands back the text of a body event the caller has read, so that the
+  // next read's pieces are kept in it rather than in a new buffer.
+  void recycle(std::string buffer);
 
   // Ends the exchange.
   void stop();

@@ -113,6 +113,8 @@ boost::asio::awaitable<Result<StreamedCompletion>> stream_chat_unmasked(StreamCh
             running_since = Clock::now();
           }
         }
+        // Every byte of it is read (the parser keeps what it still needs).
+        transfer.recycle(std::move(event.data));
         switch (step) {
           case StreamStep::failed:
             co_return Err(parser.error());

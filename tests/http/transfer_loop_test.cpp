@@ -252,6 +252,76 @@ TEST_F(TransferLoopTest, AFullReceiverHoldsItsExchangeUntilResumed) {
   EXPECT_EQ(holding->body, numbered_body("h"));  // every held piece came again, in its place
 }
 
+// A body sent in bursts, each burst many HTTP chunks in one write: the sink hears the end of each
+// of libcurl's hand-overs once, after every piece of it and never inside a burst, and the last
+// before the exchange's end.
+TEST_F(TransferLoopTest, ABatchedSinkHearsEachReadEndOnceAfterItsPieces) {
+  constexpr int kBursts = 4;
+  constexpr int kPieces = 25;
+  // Every piece six bytes: "[b.ii]".
+  const auto piece = [](int burst, int i) {
+    return "[" + std::to_string(burst) + "." + (i < 10 ? "0" : "") + std::to_string(i) + "]";
+  };
+  constexpr std::size_t kBurstBytes = kPieces * 6;
+  std::string expected;
+  for (int b = 0; b < kBursts; ++b) {
+    for (int i = 0; i < kPieces; ++i) expected += piece(b, i);
+  }
+  server.route("GET", "/bursts", [&](const RecordedRequest&, HttpResponseWriter& out) {
+    out.set_header("Content-Type", "text/event-stream");
+    out.send_head();
+    for (int b = 0; b < kBursts; ++b) {
+      std::vector<std::string> burst;
+      for (int i = 0; i < kPieces; ++i) burst.push_back(piece(b, i));
+      out.write_together(burst);
+      out.pause(20ms);  // lets the client read each burst apart (it need not)
+    }
+  });
+  struct Log {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::string body;
+    int takes = 0;
+    std::vector<std::size_t> bytes_at_ends;  // how much of the body had been taken at each read's end
+    bool ended_after_done = false;
+    std::optional<HttpOutcome> outcome;
+  };
+  auto log = std::make_shared<Log>();
+  BatchedBodySink sink;
+  sink.take = [log](std::string_view chunk) {
+    std::lock_guard<std::mutex> lock(log->mutex);
+    log->body.append(chunk);
+    ++log->takes;
+    return BodyTake::taken;
+  };
+  sink.batch_end = [log] {
+    std::lock_guard<std::mutex> lock(log->mutex);
+    if (log->outcome) log->ended_after_done = true;
+    log->bytes_at_ends.push_back(log->body.size());
+  };
+  TransferDone done = [log](HttpOutcome outcome) {
+    std::lock_guard<std::mutex> lock(log->mutex);
+    log->outcome = std::move(outcome);
+    log->changed.notify_all();
+  };
+  loop.client().start_batched(get(server, "/bursts"), std::move(sink), std::move(done));
+  std::unique_lock<std::mutex> lock(log->mutex);
+  ASSERT_TRUE(log->changed.wait_for(lock, 20s, [&] { return log->outcome.has_value(); }));
+  ASSERT_TRUE(log->outcome->ok()) << log->outcome->failure->text;
+  EXPECT_EQ(log->body, expected);
+  ASSERT_FALSE(log->bytes_at_ends.empty());
+  EXPECT_LE(log->bytes_at_ends.size(), static_cast<std::size_t>(kBursts));  // one per read, not per piece
+  EXPECT_GT(log->takes, static_cast<int>(log->bytes_at_ends.size()));
+  std::size_t before = 0;
+  for (std::size_t at : log->bytes_at_ends) {
+    EXPECT_GT(at, before);                 // each read's end follows pieces of its own
+    EXPECT_EQ(at % kBurstBytes, 0u) << at;  // and ends whole bursts only
+    before = at;
+  }
+  EXPECT_EQ(log->bytes_at_ends.back(), expected.size());  // the last pieces were passed on before the end
+  EXPECT_FALSE(log->ended_after_done);
+}
+
 TEST_F(TransferLoopTest, LimitsAndFailuresReadAsTheBlockingClientReadsThem) {
   server.route("GET", "/big", [](const RecordedRequest&, HttpResponseWriter& out) {
     out.respond(200, std::string(5000, 'x'));

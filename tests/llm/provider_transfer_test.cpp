@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,6 +97,66 @@ TEST_F(ProviderTransferTest, DroppingTheTransferReleasesAWaitingExchange) {
     std::this_thread::sleep_for(100ms);  // the queue fills and the exchange waits for room
   }  // cancels the held exchange: the loop removes it and the provider sees the client gone
   server.stop();
+}
+
+// A provider that flushes many events at once and then thinks: what it flushed reaches the task in
+// one event, at once (not held for what comes next), and every byte arrives in its order.
+TEST_F(ProviderTransferTest, ABurstOfEventsReachesTheTaskAtOnceAndWhole) {
+  constexpr int kBursts = 3;
+  constexpr int kEvents = 30;
+  const auto event = [](int burst, int i) {
+    return "data: {\"burst\":" + std::to_string(burst) + ",\"event\":" + std::to_string(100 + i) + "}\n\n";
+  };
+  std::string expected;
+  for (int b = 0; b < kBursts; ++b) {
+    for (int i = 0; i < kEvents; ++i) expected += event(b, i);
+  }
+  const std::size_t burst_bytes = expected.size() / kBursts;
+  // The provider sends its next burst only once the task has read the one before: a burst held
+  // back until more came would never arrive.
+  std::mutex mutex;
+  std::condition_variable changed;
+  int bursts_read = 0;
+  server.route("POST", "/v1/chat/completions", [&](const RecordedRequest&, HttpResponseWriter& out) {
+    out.set_header("Content-Type", "text/event-stream");
+    for (int b = 0; b < kBursts; ++b) {
+      std::vector<std::string> burst;
+      for (int i = 0; i < kEvents; ++i) burst.push_back(event(b, i));
+      out.write_together(burst);
+      std::unique_lock<std::mutex> lock(mutex);
+      if (!changed.wait_for(lock, 20s, [&] { return bursts_read > b; })) return;
+    }
+  });
+  ProviderTransfer transfer(loop_.client(), stream_request(server));
+  struct Read {
+    std::string body;
+    std::vector<std::size_t> events;  // each body event's size
+    bool ended = false;
+  };
+  const Read read = runtime::testing::run_task<Read>(runtime_, [&]() -> Task<Read> {
+    Read seen;
+    runtime::CancellationToken cancel;
+    for (;;) {
+      TransferWait waited = co_await transfer.next(cancel, std::chrono::steady_clock::now() + 20s);
+      if (!waited.event) co_return seen;
+      if (waited.event->kind == TransferEvent::Kind::chunk) {
+        seen.body += waited.event->data;
+        seen.events.push_back(waited.event->data.size());
+        transfer.recycle(std::move(waited.event->data));
+        std::lock_guard<std::mutex> lock(mutex);
+        bursts_read = static_cast<int>(seen.body.size() / burst_bytes);
+        changed.notify_all();
+      }
+      if (waited.event->kind == TransferEvent::Kind::end) seen.ended = true;
+      if (waited.event->kind != TransferEvent::Kind::head && waited.event->kind != TransferEvent::Kind::chunk) {
+        co_return seen;
+      }
+    }
+  });
+  EXPECT_TRUE(read.ended);
+  EXPECT_EQ(read.body, expected);
+  // A burst comes in one of libcurl's reads, and its events as one: one body event for each burst.
+  EXPECT_EQ(read.events, std::vector<std::size_t>(kBursts, burst_bytes));
 }
 
 TEST_F(ProviderTransferTest, ErrorBodiesAreReadUpToTheirLimit) {

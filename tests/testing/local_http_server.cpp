@@ -125,6 +125,19 @@ void HttpResponseWriter::write(std::string_view data) {
   }
 }
 
+void HttpResponseWriter::write_together(const std::vector<std::string>& pieces) {
+  if (finished_) return;
+  send_head();
+  if (connection_.head_request) return;
+  std::string bytes;
+  for (const std::string& piece : pieces) {
+    if (piece.empty()) continue;  // an empty chunk would end the body
+    if (chunked_) bytes.append(hex(piece.size())).append("\r\n").append(piece).append("\r\n");
+    else bytes.append(piece);
+  }
+  if (!bytes.empty()) send_raw(bytes);
+}
+
 void HttpResponseWriter::pause(std::chrono::milliseconds duration) {
   std::unique_lock<std::mutex> lock(connection_.stop->mutex);
   connection_.stop->changed.wait_for(lock, duration, [&] { return connection_.stop->stopped; });

@@ -51,6 +51,9 @@ class HttpResponseWriter {
   void send_head();
   // Sends one piece of the body at once.
   void write(std::string_view data);
+  // Sends these pieces at once, in one write: each an HTTP chunk of its own when the body is
+  // chunked (what a provider that flushed several events before the client read looks like).
+  void write_together(const std::vector<std::string>& pieces);
   // Waits (the server's stop cuts the wait short).
   void pause(std::chrono::milliseconds duration);
   // Ends the response; later writes are ignored. Called for the handler when

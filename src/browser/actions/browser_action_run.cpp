@@ -176,13 +176,21 @@ runtime::Task<Result<TabElement>> target_node(const BrowserActionRun& run, LiveB
   co_return TabElement{*node, ""};
 }
 
+CdpCall page_place_call() {
+  return CdpCall{"Runtime.evaluate",
+                 Json{{"expression", "({title: document.title || '', url: location.href || ''})"}, {"returnByValue", true}}};
+}
+
+Result<PageTextRead> page_place_of(Result<Json> reply) {
+  if (!reply) return Err(reply);
+  const Json* value = evaluated_value(*reply);
+  if (value == nullptr || !value->is_object()) return Err("The page's address could not be read.");
+  return PageTextRead{string_member(*value, "title"), string_member(*value, "url"), ""};
+}
+
 runtime::Task<Result<PageTextRead>> read_page_place(CdpPageConnection& page) {
-  Json params{{"expression", "({title: document.title || '', url: location.href || ''})"}, {"returnByValue", true}};
-  auto place = co_await cdp_request(page, "Runtime.evaluate", std::move(params));
-  if (!place) co_return Err(place);
-  const Json* value = evaluated_value(*place);
-  if (value == nullptr || !value->is_object()) co_return Err("The page's address could not be read.");
-  co_return PageTextRead{string_member(*value, "title"), string_member(*value, "url"), ""};
+  CdpCall call = page_place_call();
+  co_return page_place_of(co_await cdp_request(page, std::move(call.method), std::move(call.params)));
 }
 
 runtime::Task<bool> settle_for(const BrowserActionRun& run, std::chrono::milliseconds delay) {

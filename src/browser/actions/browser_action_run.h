@@ -62,6 +62,9 @@ runtime::Task<Result<TabElement>> target_node(const BrowserActionRun& run, LiveB
 
 // The page's address and title (no text).
 runtime::Task<Result<PageTextRead>> read_page_place(CdpPageConnection& page);
+// The same as a call to send in a batch (cdp_requests), and the place its reply gives.
+CdpCall page_place_call();
+Result<PageTextRead> page_place_of(Result<Json> reply);
 
 // Sleeps `delay` (at most 10 s); false when the action was stopped meanwhile.
 runtime::Task<bool> settle_for(const BrowserActionRun& run, std::chrono::milliseconds delay);

@@ -30,11 +30,15 @@ struct ClickPoint {
 runtime::Task<Result<ClickPoint>> element_centre(CdpPageConnection& page, std::int64_t node, const std::string& target) {
   Json scrolled_params = Json::object();
   scrolled_params["backendNodeId"] = node;
-  auto scrolled = co_await cdp_request(page, "DOM.scrollIntoViewIfNeeded", std::move(scrolled_params));
-  if (!scrolled) co_return Err(target + " is not shown on the page, so it cannot be clicked.");
   Json box_params = Json::object();
   box_params["backendNodeId"] = node;
-  auto box = co_await cdp_request(page, "DOM.getBoxModel", std::move(box_params));
+  // In one wait: the page scrolls before it answers, so the box that follows is the one in view.
+  std::vector<CdpCall> calls;
+  calls.push_back(CdpCall{"DOM.scrollIntoViewIfNeeded", std::move(scrolled_params)});
+  calls.push_back(CdpCall{"DOM.getBoxModel", std::move(box_params)});
+  auto replies = co_await cdp_requests(page, std::move(calls));
+  if (!replies[0]) co_return Err(target + " is not shown on the page, so it cannot be clicked.");
+  const Result<Json>& box = replies[1];
   if (!box) co_return Err(target + " is not shown on the page, so it cannot be clicked.");
   const Json* model = find_member(*box, "model");
   const Json* quad = model != nullptr ? array_member(*model, "content") : nullptr;

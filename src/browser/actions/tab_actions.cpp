@@ -65,19 +65,18 @@ Result<std::filesystem::path> write_capture_file(const std::filesystem::path& fo
   return path;
 }
 
-// A small JPEG of what the tab shows now, as a data URL for the window (which may not read the
-// captures folder); empty when the tab could not give one within the bound.
-runtime::Task<std::string> capture_preview(CdpPageConnection& page) {
-  auto metrics = co_await cdp_request(page, "Page.getLayoutMetrics");
-  if (!metrics) co_return std::string();
+// The capture of a small JPEG of what the tab shows, for the window (which may not read the
+// captures folder), from the tab's Page.getLayoutMetrics; none when they name no viewport.
+std::optional<CdpCall> preview_call(const Result<Json>& metrics) {
+  if (!metrics) return std::nullopt;
   const Json* viewport = find_member(*metrics, "cssLayoutViewport");
   if (viewport == nullptr) viewport = find_member(*metrics, "layoutViewport");
   const Json* width = viewport != nullptr ? find_member(*viewport, "clientWidth") : nullptr;
   const Json* height = viewport != nullptr ? find_member(*viewport, "clientHeight") : nullptr;
-  if (width == nullptr || height == nullptr || !width->is_number() || !height->is_number()) co_return std::string();
+  if (width == nullptr || height == nullptr || !width->is_number() || !height->is_number()) return std::nullopt;
   const double w = width->get<double>();
   const double h = height->get<double>();
-  if (!(w > 0) || !(h > 0)) co_return std::string();
+  if (!(w > 0) || !(h > 0)) return std::nullopt;
   const Json* left = find_member(*viewport, "pageX");
   const Json* top = find_member(*viewport, "pageY");
   Json clip{{"x", left != nullptr && left->is_number() ? *left : Json(0)},
@@ -85,12 +84,15 @@ runtime::Task<std::string> capture_preview(CdpPageConnection& page) {
             {"width", w},
             {"height", h},
             {"scale", std::min(1.0, kPreviewWidth / w)}};
-  Json params{{"format", "jpeg"}, {"quality", 60}, {"clip", std::move(clip)}};
-  auto shot = co_await cdp_request(page, "Page.captureScreenshot", std::move(params));
-  if (!shot) co_return std::string();
+  return CdpCall{"Page.captureScreenshot", Json{{"format", "jpeg"}, {"quality", 60}, {"clip", std::move(clip)}}};
+}
+
+// The preview as a data URL; empty when the tab could not give one within the bound.
+std::string preview_of(const Result<Json>& shot) {
+  if (!shot) return std::string();
   std::string data = string_member(*shot, "data");
-  if (data.empty() || data.size() > kMaxPreviewChars) co_return std::string();
-  co_return "data:image/jpeg;base64," + data;
+  if (data.empty() || data.size() > kMaxPreviewChars) return std::string();
+  return "data:image/jpeg;base64," + data;
 }
 
 }  // namespace
@@ -123,12 +125,35 @@ BrowserActionTask screenshot_action(const BrowserActionRun& run) {
       params["clip"] = Json{{"x", 0}, {"y", 0}, {"width", *width}, {"height", *height}, {"scale", 1}};
     }
   }
-  auto shot = co_await cdp_request(*tab->page, "Page.captureScreenshot", std::move(params));
+  // The capture of the viewport, the page's place and its layout in one wait; then the window's preview, whose bounds
+  // come from that layout. The preview is captured apart: a capture of a scaled clip changes what the
+  // tab draws while it is taken, which a capture beside it would show.
+  // A capture of the whole page lays the page out anew while it is taken: what follows it waits for it.
+  std::vector<Result<Json>> replies;
+  if (run.request.full_page) {
+    replies.push_back(co_await cdp_request(*tab->page, "Page.captureScreenshot", std::move(params)));
+    if (replies[0]) {
+      CdpCall place_call = page_place_call();
+      replies.push_back(co_await cdp_request(*tab->page, std::move(place_call.method), std::move(place_call.params)));
+      replies.push_back(co_await cdp_request(*tab->page, "Page.getLayoutMetrics"));
+    }
+  } else {
+    std::vector<CdpCall> calls;
+    calls.push_back(CdpCall{"Page.captureScreenshot", std::move(params)});
+    calls.push_back(page_place_call());
+    calls.push_back(CdpCall{"Page.getLayoutMetrics"});
+    replies = co_await cdp_requests(*tab->page, std::move(calls));
+  }
+  Result<Json>& shot = replies[0];
   if (!shot) co_return run.failed(shot.error());
   auto bytes = base64_decode(string_member(*shot, "data"));
   if (!bytes.has_value() || bytes->empty()) co_return run.failed("The browser returned no screenshot.");
-  auto place = co_await read_page_place(*tab->page);
-  std::string preview = co_await capture_preview(*tab->page);
+  auto place = page_place_of(std::move(replies[1]));
+  std::string preview;
+  if (auto preview_capture = preview_call(replies[2])) {
+    preview = preview_of(
+        co_await cdp_request(*tab->page, std::move(preview_capture->method), std::move(preview_capture->params)));
+  }
   co_await let_go(*tab);
 
   AgentBrowserProcess& process = run.browser.process();

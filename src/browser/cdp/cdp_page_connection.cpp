@@ -69,6 +69,78 @@ runtime::Task<Result<Json>> cdp_request(CdpPageConnection& page, std::string met
   }
 }
 
+runtime::Task<std::vector<Result<Json>>> cdp_requests(CdpPageConnection& page, std::vector<CdpCall> calls) {
+  std::vector<Result<Json>> results(calls.size(), Err(std::string("CDP connection closed")));
+  const auto fail_open = [&](std::vector<bool>& open, const std::string& error) {
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      if (open[i]) results[i] = Err(error);
+    }
+  };
+  std::vector<bool> open(calls.size(), false);
+  if (calls.empty()) co_return results;
+  if (page.cancel().is_cancelled()) {
+    results.assign(calls.size(), Err(std::string(kBrowserActionStopped)));
+    co_return results;
+  }
+  CdpSession* session = page.session();
+  if (session == nullptr || session->ended()) co_return results;
+  if (page.crashed) {
+    results.assign(calls.size(), Err(std::string(kPageCrashed)));
+    co_return results;
+  }
+  std::vector<std::int64_t> ids;
+  ids.reserve(calls.size());
+  for (CdpCall& call : calls) ids.push_back(session->send(call.method, std::move(call.params)));
+  open.assign(calls.size(), true);
+  std::size_t waiting = calls.size();
+  const auto deadline = steady_clock::now() + page.request_timeout;
+  while (waiting > 0) {
+    const auto remaining = until(deadline);
+    if (remaining.count() <= 0) {
+      for (std::size_t i = 0; i < calls.size(); ++i) {
+        if (open[i]) results[i] = Err("CDP timeout waiting for " + calls[i].method);
+      }
+      co_return results;
+    }
+    CdpRead read = co_await session->read(remaining, page.cancel());
+    switch (read.kind) {
+      case CdpRead::Kind::kMessage: {
+        if (read.message.kind == CdpMessage::Kind::kReply) {
+          const auto at = std::find(ids.begin(), ids.end(), read.message.id);
+          if (at != ids.end()) {
+            const std::size_t i = static_cast<std::size_t>(at - ids.begin());
+            if (open[i]) {
+              if (read.message.error) {
+                results[i] = Err("CDP " + calls[i].method + " error: " + *read.message.error);
+              } else {
+                results[i] = std::move(read.message.result);
+              }
+              open[i] = false;
+              --waiting;
+            }
+            break;
+          }
+        }
+        page.read_event(read.message);
+        if (page.crashed) {
+          fail_open(open, std::string(kPageCrashed));
+          co_return results;
+        }
+        break;
+      }
+      case CdpRead::Kind::kNothing:
+        break;
+      case CdpRead::Kind::kClosed:
+        fail_open(open, "CDP connection closed");
+        co_return results;
+      case CdpRead::Kind::kCancelled:
+        fail_open(open, std::string(kBrowserActionStopped));
+        co_return results;
+    }
+  }
+  co_return results;
+}
+
 namespace {
 
 runtime::Task<void> read_events(CdpPageConnection& page, std::chrono::milliseconds duration, bool until_load) {

@@ -75,6 +75,20 @@ class CdpPageConnection {
 // <method>", "CDP <method> error: <error>", "The browser action was stopped.", "The page crashed.".
 runtime::Task<Result<Json>> cdp_request(CdpPageConnection& page, std::string method, Json params = Json::object());
 
+// One request of a batch sent at once (cdp_requests).
+struct CdpCall {
+  std::string method;
+  Json params = Json::object();
+};
+
+// Sends every call at once, in their order, and reads until each has its reply, handing every
+// other message to the event reader: one wait for the lot instead of one round trip each. The
+// session's browser takes them in that order, so a call that must see what an earlier one did
+// may follow it in the batch. Each call's result as cdp_request gives it; once the session ends,
+// the action is stopped, the page crashes or the time runs out, every call still unanswered gets
+// that error.
+runtime::Task<std::vector<Result<Json>>> cdp_requests(CdpPageConnection& page, std::vector<CdpCall> calls);
+
 // Reads and hands to the event reader every message that arrives within `duration`; ends early
 // when the session ends or the action is stopped.
 runtime::Task<void> pump_page_events(CdpPageConnection& page, std::chrono::milliseconds duration);

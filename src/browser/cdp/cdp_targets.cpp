@@ -18,10 +18,14 @@ constexpr const char* kLoadedCheck =
 
 constexpr std::chrono::milliseconds kAttachTimeout{5'000};
 
+// Both sent at once: the page answers them in order, in one wait.
 runtime::Task<Status> enable_page_domains(CdpPageConnection& page) {
-  for (const char* domain : {"Page.enable", "Runtime.enable"}) {
-    auto enabled = co_await cdp_request(page, domain);
-    if (!enabled) co_return Err(enabled);
+  std::vector<CdpCall> calls;
+  calls.push_back(CdpCall{"Page.enable"});
+  calls.push_back(CdpCall{"Runtime.enable"});
+  auto enabled = co_await cdp_requests(page, std::move(calls));
+  for (auto& result : enabled) {
+    if (!result) co_return Err(result);
   }
   co_return Status{};
 }
@@ -54,6 +58,13 @@ runtime::Task<Result<Json>> cdp_browser_request(const LaunchedBrowser& browser, 
   if (!session) co_return Err(session);
   (*session)->request_timeout = timeout;
   co_return co_await cdp_request(**session, std::move(method), std::move(params));
+}
+
+runtime::Task<std::vector<Result<Json>>> cdp_browser_requests(const LaunchedBrowser& browser, std::vector<CdpCall> calls,
+                                                             runtime::CancellationToken cancel) {
+  auto session = browser_session(browser, std::move(cancel));
+  if (!session) co_return std::vector<Result<Json>>(calls.size(), Err(session.error()));
+  co_return co_await cdp_requests(**session, std::move(calls));
 }
 
 runtime::Task<Result<std::unique_ptr<CdpPageConnection>>> cdp_attach_target(const LaunchedBrowser& browser,

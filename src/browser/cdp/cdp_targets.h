@@ -27,6 +27,10 @@ struct BrowserTab {
 runtime::Task<Result<Json>> cdp_browser_request(const LaunchedBrowser& browser, std::string method, Json params,
                                                runtime::CancellationToken cancel,
                                                std::chrono::milliseconds timeout = kCdpRequestTimeout);
+// Requests to the browser itself sent at once, as cdp_requests sends them; each result as
+// cdp_browser_request gives it.
+runtime::Task<std::vector<Result<Json>>> cdp_browser_requests(const LaunchedBrowser& browser, std::vector<CdpCall> calls,
+                                                             runtime::CancellationToken cancel);
 
 // Opens a new tab at `url` and connects to it, with the page and runtime domains enabled (so load
 // and console events arrive). `loaded` is already set when the page finished loading before the

@@ -71,15 +71,16 @@ Status prepare_profile_folder(const std::filesystem::path& profile) {
 // (guard/page_guard.h), it downloads nothing, it reports its targets, and each target it makes is
 // held at its start for the guard.
 runtime::Task<Status> configure_instance(const LaunchedBrowser& browser, runtime::CancellationToken cancel) {
-  const std::pair<const char*, Json> settings[] = {
-      {"Fetch.enable", Json{{"patterns", Json::array({Json{{"urlPattern", "file:*"}}})}}},
-      {"Browser.setDownloadBehavior", Json{{"behavior", "deny"}, {"eventsEnabled", true}}},
-      {"Target.setDiscoverTargets", Json{{"discover", true}}},
-      {"Target.setAutoAttach", Json{{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}}},
-  };
-  for (const auto& [method, params] : settings) {
-    auto set = co_await cdp_browser_request(browser, method, params, cancel);
-    if (!set) co_return Err(set);
+  // Sent at once, in this order, which the browser keeps; no tab exists before all are answered.
+  std::vector<CdpCall> settings;
+  settings.push_back(CdpCall{"Fetch.enable", Json{{"patterns", Json::array({Json{{"urlPattern", "file:*"}}})}}});
+  settings.push_back(CdpCall{"Browser.setDownloadBehavior", Json{{"behavior", "deny"}, {"eventsEnabled", true}}});
+  settings.push_back(CdpCall{"Target.setDiscoverTargets", Json{{"discover", true}}});
+  settings.push_back(CdpCall{"Target.setAutoAttach",
+                             Json{{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}}});
+  auto set = co_await cdp_browser_requests(browser, std::move(settings), std::move(cancel));
+  for (auto& answer : set) {
+    if (!answer) co_return Err(answer);
   }
   co_return Status{};
 }

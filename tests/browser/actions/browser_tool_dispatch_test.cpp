@@ -16,6 +16,7 @@
 #include "browser/cdp/cdp_targets.h"
 #include "browser/launch/agent_browser_process.h"
 #include "browser/live_browser_tab.h"
+#include "support/base64.h"
 #include "support/time.h"
 #include "testing/process_files.h"
 
@@ -221,6 +222,91 @@ TEST_F(AgentBrowserTest, AScreenshotIsAJpegInTheCapturesFolderThatExpiresInTwoDa
     EXPECT_EQ(shot.url, server_.url("/form"));
     EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::others_all,
               std::filesystem::perms::none);
+  }
+}
+
+// What the tab gave for a screenshot's requests made one by one.
+struct OneByOne {
+  std::string error;
+  std::string capture;
+  std::string preview;
+  std::string url;
+};
+OneByOne failed_one_by_one(std::string error) {
+  OneByOne failed;
+  failed.error = std::move(error);
+  return failed;
+}
+
+// What a screenshot gives (the capture file, the window's preview, the page's place) is what the
+// tab gives for the same requests made one after the other, each after the one before answered:
+// for a capture of the viewport and one of the whole page, on a page scrolled down.
+// (A capture of the viewport is taken beside the reads of the page's place and layout.)
+TEST_F(AgentBrowserTest, AScreenshotGivesTheBytesOfItsRequestsMadeOneByOne) {
+  std::string tall = "<!doctype html><title>Tall</title><body style=\"margin:0\">";
+  for (int i = 0; i < 60; ++i) {
+    tall += "<p style=\"height:40px;margin:0;background:hsl(" + std::to_string(i * 6) + ",60%,70%)\">Row " +
+            std::to_string(i) + "</p>";
+  }
+  tall += "<script>scrollTo(0, 300)</script></body>";
+  serve("/tall", tall);
+  ASSERT_TRUE(inspect(server_.url("/tall"), "chat").ok);
+  const std::optional<std::string> tab_id = chats().working_tab("chat");
+  ASSERT_TRUE(tab_id.has_value());
+  for (bool full_page : {false, true, false}) {
+    BrowserActionRequest request;
+    request.action = "screenshot";
+    request.chat_key = "chat";
+    request.full_page = full_page;
+    BrowserActionOutcome shot = act(request);
+    ASSERT_TRUE(shot.ok) << shot.summary;
+    ASSERT_TRUE(shot.screenshot_path.has_value());
+    std::ifstream file(*shot.screenshot_path, std::ios::binary);
+    const std::string capture((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+
+    const OneByOne alone = run<OneByOne>([&]() -> runtime::Task<OneByOne> {
+      OneByOne got;
+      auto launched = co_await ensure_agent_browser(*browser_, runtime::CancellationToken());
+      if (!launched) co_return failed_one_by_one(launched.error());
+      auto page = co_await cdp_attach_target(*launched, *tab_id, runtime::CancellationToken());
+      if (!page) co_return failed_one_by_one(page.error());
+      Json params{{"format", "jpeg"}, {"quality", 80}};
+      if (full_page) {
+        auto metrics = co_await cdp_request(**page, "Page.getLayoutMetrics");
+        if (!metrics) co_return failed_one_by_one(metrics.error());
+        const Json& size = (*metrics)["cssContentSize"];
+        params["captureBeyondViewport"] = true;
+        params["clip"] = Json{{"x", 0}, {"y", 0}, {"width", size["width"]}, {"height", size["height"]}, {"scale", 1}};
+      }
+      auto taken = co_await cdp_request(**page, "Page.captureScreenshot", std::move(params));
+      if (!taken) co_return failed_one_by_one(taken.error());
+      got.capture = base64_decode((*taken)["data"].get<std::string>()).value_or("");
+      Json place{{"expression", "location.href"}, {"returnByValue", true}};
+      auto where = co_await cdp_request(**page, "Runtime.evaluate", std::move(place));
+      if (!where) co_return failed_one_by_one(where.error());
+      got.url = (*where)["result"]["value"].get<std::string>();
+      auto metrics = co_await cdp_request(**page, "Page.getLayoutMetrics");
+      if (!metrics) co_return failed_one_by_one(metrics.error());
+      const Json& viewport = (*metrics)["cssLayoutViewport"];
+      const double width = viewport["clientWidth"].get<double>();
+      Json clip{{"x", viewport["pageX"]}, {"y", viewport["pageY"]}, {"width", width},
+                {"height", viewport["clientHeight"].get<double>()}, {"scale", std::min(1.0, 480 / width)}};
+      Json preview_params{{"format", "jpeg"}, {"quality", 60}, {"clip", std::move(clip)}};
+      auto preview = co_await cdp_request(**page, "Page.captureScreenshot", std::move(preview_params));
+      if (!preview) co_return failed_one_by_one(preview.error());
+      got.preview = "data:image/jpeg;base64," + (*preview)["data"].get<std::string>();
+      co_await disconnect_page(**page);
+      co_return got;
+    });
+    ASSERT_EQ(alone.error, "") << full_page;
+    EXPECT_FALSE(capture.empty()) << full_page;
+    // A capture of the whole page leaves the page where it puts it (scrolled back), so one taken again
+    // after it is not the same picture: its bytes are compared for the viewport only.
+    if (!full_page) {
+      EXPECT_TRUE(capture == alone.capture) << capture.size() << " and " << alone.capture.size();
+    }
+    EXPECT_TRUE(shot.screenshot_preview.value_or("") == alone.preview) << full_page;
+    EXPECT_EQ(shot.url, alone.url) << full_page;
   }
 }
 
