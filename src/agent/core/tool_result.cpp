@@ -27,7 +27,7 @@ std::string take_text(Json& object, const char* key) {
 bool ToolResult::operator==(const ToolResult& other) const {
   return id == other.id && name == other.name && transport_tool_call_id == other.transport_tool_call_id &&
          emitted_arguments == other.emitted_arguments && wire_kind == other.wire_kind && body == other.body &&
-         seats == other.seats;
+         seats == other.seats && confirmation == other.confirmation;
 }
 
 const Json* ToolResult::member(std::string_view key) const {
@@ -57,6 +57,13 @@ std::span<const Json> result_deferred_blocks(const ToolResult& result) {
   return blocks->get_ref<const Json::array_t&>();
 }
 
+std::span<const Json> result_file_blocks(const ToolResult& result) {
+  if (result.confirmation) return result.confirmation->file_blocks;
+  const Json* blocks = result.member("resultFileBlocks");
+  if (blocks == nullptr || !blocks->is_array()) return {};
+  return blocks->get_ref<const Json::array_t&>();
+}
+
 ToolResult tool_result_head(const ToolCall& call, std::string wire_kind) {
   ToolResult result;
   result.id = call.id;
@@ -69,6 +76,7 @@ ToolResult tool_result_head(const ToolCall& call, std::string wire_kind) {
 
 Json tool_result_json(const ToolResult& result) {
   Json out = result.body.is_object() ? result.body : Json::object();
+  if (result.confirmation) write_write_confirmation(*result.confirmation, out);
   if (result.seats) write_result_seats(*result.seats, out);
   out[kIdKey] = result.id;
   out[kNameKey] = result.name;

@@ -8,7 +8,8 @@
 // Every result a round builds keeps its tool's answer typed in `answer` (tool_answer.h) beside the
 // members written from it, with the outcome every reader after the arm asks for (result_outcome.h); the
 // readers take the records from there, and read the members only of a result read in from JSON. The seats the round gives the files
-// the result asks for are kept in `seats` (result_seats.h), written as members only where it leaves.
+// the result asks for are kept in `seats` (result_seats.h), and the proof it gives a mutation that its
+// writes landed in `confirmation` (write_confirmation.h); both are written as members only where it leaves.
 
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "agent/core/result_seats.h"
 #include "agent/core/tool_answer.h"
 #include "agent/core/tool_call.h"
+#include "agent/core/write_confirmation.h"
 #include "support/json.h"
 
 namespace quorvex::tools {
@@ -36,6 +38,9 @@ struct ToolResult {
   // The seats the round gave the files the result asks for; none before it seats them, and for a result
   // read in from JSON (its seats are then among its members).
   std::optional<ResultSeats> seats;
+  // The write facts and file blocks the round gave a mutation result; none before it gives them, and for a
+  // result read in from JSON (they are then among its members).
+  std::optional<WriteConfirmation> confirmation;
   bool operator==(const ToolResult& other) const;
 
   // The record of type `Record` the tool's answer holds, or null.
@@ -56,10 +61,14 @@ struct ToolResult {
 // "deferredDepositBlocks" member when a list (a result read in from JSON); none otherwise.
 std::span<const Json> result_deferred_blocks(const ToolResult& result);
 
+// The blocks of the files a mutation result wrote: its confirmation's when the round gave it one, else its
+// "resultFileBlocks" member when a list (a result read in from JSON); none otherwise.
+std::span<const Json> result_file_blocks(const ToolResult& result);
+
 // The head of the result that answers `call`, with no member of the tool's own yet.
 ToolResult tool_result_head(const ToolCall& call, std::string wire_kind);
 
-// The result's JSON object: the tool's members, its seats and the head.
+// The result's JSON object: the tool's members, its confirmation, its seats and the head.
 Json tool_result_json(const ToolResult& result);
 
 // Each result's JSON object, in order.

@@ -33,7 +33,7 @@ std::optional<std::int64_t> line_count(const Json& value) {
   return static_cast<std::int64_t>(count);
 }
 
-using FactsByPath = std::map<std::string, Json>;
+using FactsByPath = std::map<std::string, WriteFact>;
 
 // Every block the seats sealed, seat by seat.
 template <class Visit>
@@ -53,7 +53,7 @@ FactsByPath gather_facts(const std::vector<std::string>& targets, std::span<cons
     const std::optional<std::int64_t> count = lines ? line_count(*lines) : std::nullopt;
     if (!count || *count < 1) return;
     const bool is_complete = deposit_block_complete(block);
-    Json fact{{"path", path}, {"totalLines", *count}};
+    WriteFact fact{path, *count};
     if (is_complete) {
       facts[path] = std::move(fact);
     } else {
@@ -88,23 +88,21 @@ void attach_confirmation_write_facts(std::vector<ToolResult>& results, const std
     if (result.wire_kind != "mutation" || !result.body.is_object()) continue;
 
     const std::vector<std::string> paths = completed_paths(result.body);
-    Json result_facts = Json::array();
+    WriteConfirmation confirmation;
     std::vector<std::string> seen;
     for (const std::string& path : paths) {
       if (std::find(seen.begin(), seen.end(), path) != seen.end()) continue;
       seen.push_back(path);
-      if (auto fact = facts.find(path); fact != facts.end()) result_facts.push_back(fact->second);
+      if (auto fact = facts.find(path); fact != facts.end()) confirmation.facts.push_back(fact->second);
     }
-    if (result_facts.empty()) continue;
-    result.body["confirmationWriteFacts"] = std::move(result_facts);
+    if (confirmation.facts.empty()) continue;
 
-    Json blocks = Json::array();
     each_sealed_block(seats, [&](const Json& block) {
       if (!block.is_object()) return;
       const std::string path = read_block_source_path(block);
-      if (std::find(paths.begin(), paths.end(), path) != paths.end()) blocks.push_back(block);
+      if (std::find(paths.begin(), paths.end(), path) != paths.end()) confirmation.file_blocks.push_back(block);
     });
-    if (!blocks.empty()) result.body["resultFileBlocks"] = std::move(blocks);
+    result.confirmation = std::move(confirmation);
   }
 }
 

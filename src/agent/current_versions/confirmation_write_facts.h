@@ -12,8 +12,8 @@
 namespace quorvex::tools {
 
 // For each "mutation" result of a round whose completed changes have a fact among the blocks the seats of
-// the inspected paths sealed (taken seat by seat, in order), sets `confirmationWriteFacts` ([{"path",
-// "totalLines"}]) and `resultFileBlocks` (copies of those paths' blocks). A complete block's count wins over
+// the inspected paths sealed (taken seat by seat, in order), sets its confirmation (write_confirmation.h):
+// the facts of those paths and copies of their blocks. A complete block's count wins over
 // a partial one's. Nothing happens for an empty path list. Every path (inspected, completed, a block's) is
 // compared in its normal relative form.
 void attach_confirmation_write_facts(std::vector<ToolResult>& results, const std::vector<std::string>& inspected_paths,

@@ -24,12 +24,13 @@ std::optional<std::string> collect_deposit_blocks(const Json& result) {
   return collect_result_deposit_blocks(tool_result_from_json(result));
 }
 
-// The first of the deferred blocks and "depositBlocks" that is a list with a block, else "resultFileBlocks".
+// The first of the deferred blocks and "depositBlocks" that is a list with a block, else the written files'
+// blocks (result_file_blocks).
 std::optional<std::string> collect_result_deposit_blocks(const ToolResult& result) {
   if (!result.body.is_object()) return std::nullopt;
   std::span<const Json> blocks = result_deferred_blocks(result);
   if (blocks.empty()) blocks = block_list(result, "depositBlocks");
-  if (blocks.empty()) blocks = block_list(result, "resultFileBlocks");
+  if (blocks.empty()) blocks = result_file_blocks(result);
   if (blocks.empty()) return std::nullopt;
   std::vector<CurrentVersionsBlock> read;
   read.reserve(blocks.size());

@@ -265,10 +265,9 @@ std::optional<Json> collect_block_fingerprints(const ToolResult& result) {
     }
   };
   take(result_deferred_blocks(result));
-  for (std::string_view key : {"depositBlocks", "resultFileBlocks"}) {
-    const Json* blocks = result.member(key);
-    if (blocks != nullptr && blocks->is_array()) take(blocks->get_ref<const Json::array_t&>());
-  }
+  if (const Json* blocks = result.member("depositBlocks"); blocks != nullptr && blocks->is_array())
+    take(blocks->get_ref<const Json::array_t&>());
+  take(result_file_blocks(result));
   if (map.empty()) return std::nullopt;
   return map;
 }

@@ -1,11 +1,9 @@
 #pragma once
-// Checks over tool results that several callers share: whether a round answered a query; the checks of
-// failed runs (agent/tools/shared/result_checks) come with them.
+// Checks over tool results that several callers share: whether a round answered a query.
 
 #include <span>
 
 #include "agent/core/tool_result.h"
-#include "agent/tools/shared/result_checks/result_checks.h"
 
 namespace quorvex::tools {
 

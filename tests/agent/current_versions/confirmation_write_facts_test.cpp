@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "agent/core/tool_result.h"
+#include "agent/current_versions/result_deposit_blocks.h"
+#include "agent/current_versions/round_file_seats.h"
 
 namespace quorvex::tools {
 namespace {
@@ -84,11 +86,38 @@ TEST(ConfirmationWriteFacts, OnlyMutationResultsOfCompletedPathsGetThem) {
                                  parsed_facts(R"({"path":"b.ts","totalLines":4,"completeFile":true})"),
                                  parsed_facts(R"({"path":"d.ts","totalLines":5,"completeFile":true})")};
   attach_confirmation_write_facts(results, {"a.ts", "b.ts", "d.ts"}, seated(blocks));
-  EXPECT_EQ(results[0].body["confirmationWriteFacts"],
+  ASSERT_TRUE(results[0].confirmation.has_value());
+  EXPECT_EQ(results[0].confirmation->facts, (std::vector<WriteFact>{{"/b.ts", 4}, {"/a.ts", 3}}));
+  EXPECT_FALSE(results[0].body.contains("confirmationWriteFacts"));  // typed until the result leaves the turn
+  const Json written = tool_result_json(results[0]);
+  EXPECT_EQ(written["confirmationWriteFacts"],
             parsed_facts(R"([{"path":"/b.ts","totalLines":4},{"path":"/a.ts","totalLines":3}])"));
-  EXPECT_EQ(results[0].body["resultFileBlocks"], Json({blocks[0], blocks[1]}));  // in block order
+  EXPECT_EQ(written["resultFileBlocks"], Json({blocks[0], blocks[1]}));  // in block order
+  for (int i : {1, 2, 3, 4}) EXPECT_FALSE(results[i].confirmation.has_value()) << i;
   for (int i : {1, 2, 3}) EXPECT_FALSE(tool_result_json(results[i]).contains("confirmationWriteFacts")) << i;
-  EXPECT_EQ(results[4].body["confirmationWriteFacts"], "kept");
+  EXPECT_EQ(tool_result_json(results[4])["confirmationWriteFacts"], "kept");
+}
+
+// The readers after the round read the same of the result it left as of that result's JSON read back in
+// (a result restored from the store or a door).
+TEST(ConfirmationWriteFacts, TheResultAndItsJsonReadBackReadTheSame) {
+  const std::vector<Json> blocks{
+      parsed_facts(R"({"path":"a.ts","totalLines":3,"completeFile":true,"content":"1\n2\n3","contentFingerprint":"sha:a"})"),
+      parsed_facts(R"({"path":"b.ts","totalLines":4,"completeFile":true,"content":"x","contentFingerprint":"sha:b"})")};
+  std::vector<ToolResult> results = mutation(R"([{"path":"a.ts"},{"path":"b.ts"}])");
+  attach_confirmation_write_facts(results, {"a.ts", "b.ts"}, seated(blocks));
+  ASSERT_TRUE(results[0].confirmation.has_value());
+  const ToolResult read_back = tool_result_from_json(tool_result_json(results[0]));
+  EXPECT_FALSE(read_back.confirmation.has_value());
+  EXPECT_EQ(tool_result_json(read_back), tool_result_json(results[0]));
+  EXPECT_EQ(result_file_blocks(results[0]).size(), 2u);
+  EXPECT_EQ(result_file_blocks(read_back).size(), 2u);
+  const auto rendered = wire::collect_result_deposit_blocks(results[0]);
+  ASSERT_TRUE(rendered.has_value());
+  EXPECT_EQ(rendered, wire::collect_result_deposit_blocks(read_back));
+  const auto fingerprints = wire::collect_block_fingerprints(results[0]);
+  EXPECT_EQ(fingerprints, parsed_facts(R"({"/a.ts":"sha:a","/b.ts":"sha:b"})"));
+  EXPECT_EQ(fingerprints, wire::collect_block_fingerprints(read_back));
 }
 
 TEST(ConfirmationWriteFacts, NothingHappensWithoutPathsOrResultObjects) {

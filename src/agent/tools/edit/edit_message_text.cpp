@@ -16,10 +16,10 @@ std::optional<std::string> edit_message_text(const ToolResult& tool_result, cons
     std::string notes = render_edit_extras(edit);
     if (!is_blank(bodies)) return edit_result_header(bodies, edit_change_kind(edit), notes);
     if (!notes.empty()) return notes;
-    return wire::mint_file_edit_wire(result, {}).value_or(std::string());
+    return wire::mint_file_edit_wire(tool_result, {}).value_or(std::string());
   }
   if (context.failed) return std::nullopt;
-  return message_text_unless_blank(wire::mint_file_edit_wire(result, context.seated_paths));
+  return message_text_unless_blank(wire::mint_file_edit_wire(tool_result, context.seated_paths));
 }
 
 std::string edit_failure_text(const std::string& detail) {

@@ -93,13 +93,24 @@ const records::RecordDescription<FileEditWireResult>& describe(records::Tag<File
   return description;
 }
 
+// The write facts of a result: its confirmation's when the round gave it one, else those read of its
+// members (a fact without a path names no file).
+std::vector<WriteFact> write_facts_of(const ToolResult& result, std::vector<WriteFactLines> read) {
+  if (result.confirmation) return result.confirmation->facts;
+  std::vector<WriteFact> facts;
+  for (WriteFactLines& fact : read) {
+    if (fact.path) facts.push_back({std::move(*fact.path), fact.total_lines});
+  }
+  return facts;
+}
+
 // The line count of the first write fact on the created file's path, else the lines of its new content.
-std::int64_t created_line_count(const std::vector<WriteFactLines>& facts, const FileEditRecord& record) {
+std::int64_t created_line_count(const std::vector<WriteFact>& facts, const FileEditRecord& record) {
   std::int64_t lines = 0;
   const std::string path = paths::rooted_path_form_or_empty(record.path);
   if (!path.empty()) {
-    for (const WriteFactLines& fact : facts) {
-      if (!fact.path || paths::rooted_path_form_or_empty(*fact.path) != path) continue;
+    for (const WriteFact& fact : facts) {
+      if (paths::rooted_path_form_or_empty(fact.path) != path) continue;
       lines = fact.total_lines;
       break;
     }
@@ -126,16 +137,25 @@ bool all_deposited(const std::vector<std::string>& paths, const std::vector<std:
 
 std::optional<std::string> mint_file_edit_wire(const Json& result,
                                                const std::vector<std::string>& deposited_paths) {
+  ToolResult read;
+  read.body = result;
+  return mint_file_edit_wire(read, deposited_paths);
+}
+
+std::optional<std::string> mint_file_edit_wire(const ToolResult& tool_result,
+                                               const std::vector<std::string>& deposited_paths) {
+  const Json& result = tool_result.body;
   std::vector<std::string> created;
   std::vector<std::string> edited;
   std::vector<std::string> file_sections;
   FileEditWireResult wire = records::read_loose_record<FileEditWireResult>(result);
+  const std::vector<WriteFact> write_facts = write_facts_of(tool_result, std::move(wire.write_facts));
   for (FileChangeEntry& entry : wire.completed_changes) {
     const auto record = file_edit_record(std::move(entry));
     if (!record || record->path.empty()) continue;
     if (record->kind == "create") {
       add_unique(created, record->path);
-      const std::int64_t lines = created_line_count(wire.write_facts, *record);
+      const std::int64_t lines = created_line_count(write_facts, *record);
       std::string section = display_name(record->path) + " \u2014 created";
       if (lines >= 1) section += " \u00b7 " + std::to_string(lines) + " lines";
       file_sections.push_back(std::move(section));

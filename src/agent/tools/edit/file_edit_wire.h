@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/core/tool_result.h"
 #include "support/json.h"
 
 namespace quorvex::tools::wire {
@@ -15,6 +16,10 @@ namespace quorvex::tools::wire {
 // None when the result's "completedChanges" give no record with a path (whatever else the result holds).
 // `deposited_paths` are the paths the caller's CURRENT VERSIONS deposit holds (or none).
 std::optional<std::string> mint_file_edit_wire(const Json& result,
+                                               const std::vector<std::string>& deposited_paths);
+// The same of a tool result, its created files' line counts those of its confirmation when it has one
+// (write_confirmation.h), else those of its "confirmationWriteFacts" member.
+std::optional<std::string> mint_file_edit_wire(const ToolResult& result,
                                                const std::vector<std::string>& deposited_paths);
 
 }  // namespace quorvex::tools::wire

@@ -12,7 +12,7 @@
 #include "paths/shell_path_policy.h"
 #include "support/text.h"
 #include "agent/core/round/tool_receipts.h"
-#include "agent/tools/shared/result_checks/result_checks.h"
+#include "agent/tools/terminal/result_checks.h"
 #include "agent/core/round/unrun_tool_calls.h"
 #include "agent/core/arguments/tool_input.h"
 #include "agent/tools/terminal/terminal_input.h"

@@ -2,7 +2,7 @@
 
 #include "agent/core/arguments/tool_input.h"
 #include "agent/tools/shared/change_summary/change_summary.h"
-#include "agent/tools/shared/result_checks/result_checks.h"
+#include "agent/tools/terminal/result_checks.h"
 #include "agent/core/fired_tool_call.h"
 #include "agent/core/tool_wire_text.h"
 #include "agent/tools/terminal/terminal_control_arm.h"

@@ -1,10 +1,12 @@
 #include "agent/turn/prompt/wire_cap.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "agent/current_versions/deposit_coverage.h"
 #include "agent/current_versions/deposit_entries.h"
 #include "agent/current_versions/deposit_text.h"
+#include "agent/current_versions/path_lists.h"
 #include "agent/turn/context/current_versions_seat.h"
 #include "agent/turn/prompt/previous_turns.h"
 #include "agent/turn/prompt/stored_turn_readers.h"
@@ -54,11 +56,12 @@ WireCapReport cap_current_versions(TurnWorld& world, std::optional<records::Curr
   }
   if (dropped.empty()) return {};
 
-  std::vector<std::string> kept;
-  for (const tools::CurrentVersionsEntryMeasure& entry : entries) {
-    if (std::find(dropped.begin(), dropped.end(), entry.path) == dropped.end()) kept.push_back(entry.path);
-  }
-  tools::retain_current_versions_paths(*current_versions, kept);
+  std::vector<std::string> paths;
+  paths.reserve(entries.size());
+  for (const tools::CurrentVersionsEntryMeasure& entry : entries) paths.push_back(entry.path);
+  tools::retain_current_versions_paths(
+      *current_versions,
+      tools::collect_retained_version_paths(paths, std::unordered_set<std::string>(dropped.begin(), dropped.end())));
   // The section as the seat writes it: the deposit's text, with its fingerprints by path beside it.
   const std::optional<std::string> text = tools::render_current_versions_text(*current_versions);
   const std::map<std::string, std::string> blocks = tools::current_versions_blocks_by_path(*current_versions);

@@ -4,9 +4,11 @@
 #include <optional>
 #include <string_view>
 #include <tuple>
+#include <unordered_set>
 
 #include "llm/kept_wire_text_release.h"
 #include "agent/core/tool_wire_text.h"
+#include "agent/current_versions/path_lists.h"
 #include "agent/current_versions/seated_file_blocks.h"
 #include "agent/receipts/receipt_lines.h"
 #include "agent/receipts/reseating/reseat_results.h"
@@ -21,8 +23,8 @@ namespace {
 namespace receipt = tools::wire::receipt;
 using tools::wire::ReceiptLine;
 
-std::set<std::string> normalised_set(const std::vector<std::string>& paths) {
-  std::set<std::string> set;
+std::unordered_set<std::string> normalised_set(const std::vector<std::string>& paths) {
+  std::unordered_set<std::string> set;
   for (const std::string& path : paths) {
     std::string normal = paths::rooted_path_form_or_empty(path);
     if (!normal.empty()) set.insert(std::move(normal));
@@ -63,7 +65,7 @@ std::set<std::string> reseat_files_after_tool_round(std::vector<llm::ProviderCha
                                                     bool seated_files) {
   std::set<std::string> superseded;
   if (touched_paths.empty() && released_paths.empty()) return superseded;
-  const std::set<std::string> reseated = normalised_set(touched_paths);
+  const std::unordered_set<std::string> reseated = normalised_set(touched_paths);
   if (!reseated.empty()) {
     std::vector<std::string> to_hang;
     std::vector<std::pair<std::string, std::vector<std::string>>> to_rewrite;
@@ -77,10 +79,7 @@ std::set<std::string> reseat_files_after_tool_round(std::vector<llm::ProviderCha
         to_hang.push_back(call_id);
         continue;
       }
-      std::vector<std::string> remaining;
-      for (const std::string& path : *named) {
-        if (!reseated.contains(paths::rooted_path_form_or_empty(path))) remaining.push_back(path);
-      }
+      std::vector<std::string> remaining = tools::collect_unseated_paths(*named, reseated);
       if (remaining.empty()) {
         superseded.insert(call_id);
       } else {
@@ -108,7 +107,7 @@ std::set<std::string> reseat_file_results(std::vector<llm::ProviderChatMessage>&
                                           const std::vector<std::string>& paths, bool seated_files) {
   std::set<std::string> superseded;
   if (paths.empty() || !seated_files) return superseded;
-  const std::set<std::string> reseated = normalised_set(paths);
+  const std::unordered_set<std::string> reseated = normalised_set(paths);
   if (reseated.empty()) return superseded;
   std::vector<std::tuple<std::string, std::vector<std::string>, bool>> rewrites;
   for (const auto& [call_id, lines] : calls_by_id) {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <set>
 #include <system_error>
 #include <utility>
 
 #include "agent/current_versions/current_versions_reading.h"
+#include "agent/current_versions/path_lists.h"
 #include "agent/file_edits/writes/tool_file_io.h"
 #include "agent/tools/desktop_tool_executor.h"
 #include "orchestrator/host/host_reach.h"
@@ -94,15 +94,11 @@ Result<CurrentVersionsHandoff> carry_current_versions_handoff(const Orchestrator
   }
 
   const tools::AgentToolHost host = agent_tool_host(services);
-  std::vector<std::pair<std::string, std::string>> write_failures;
+  std::vector<tools::CarryRecord> carried_new;
+  carried_new.reserve(new_files.size());
+  for (const std::string& path : new_files) carried_new.push_back({path, make_new_file(services, host, thread_id, path)});
   std::vector<std::string> combined = existing;
-  for (const std::string& path : new_files) {
-    if (auto failed = make_new_file(services, host, thread_id, path)) {
-      write_failures.emplace_back(path, *failed);
-    } else {
-      combined.push_back(path);
-    }
-  }
+  for (std::string& path : tools::collect_carried_paths(carried_new)) combined.push_back(std::move(path));
 
   if (!combined.empty()) {
     if (!host.index_locks) return Err(std::string(kNoIndexLocks));
@@ -110,12 +106,13 @@ Result<CurrentVersionsHandoff> carry_current_versions_handoff(const Orchestrator
                                                      trimmed(thread_id), combined, coverage);
     if (!inspected.ok()) return Err(inspected.error());
     handoff.inspections = std::move(inspected->blocks);
-    std::set<std::string> held;
-    for (const auto& seat : inspected->seats) {
-      if (seat.status == "complete" || seat.status == "partial") held.insert(seat.path);
-    }
+    std::vector<tools::InspectionRecord> records;
+    records.reserve(inspected->seats.size());
+    for (const auto& seat : inspected->seats) records.push_back({seat.path, seat.status});
+    const std::vector<std::string> held = tools::collect_inspected_paths(records);
     for (const std::string& path : combined) {
-      if (held.count(path) && !handoff_holds(handoff.carried_paths, path)) handoff.carried_paths.push_back(path);
+      if (handoff_holds(held, path) && !handoff_holds(handoff.carried_paths, path))
+        handoff.carried_paths.push_back(path);
     }
   }
   handoff.nothing_carried = handoff.carried_paths.empty();
@@ -130,17 +127,17 @@ Result<CurrentVersionsHandoff> carry_current_versions_handoff(const Orchestrator
     lines.emplace_back("New files to create (empty on disk, seated last):");
     for (const std::string& path : new_files) lines.push_back("- " + path);
   }
-  std::vector<std::string> not_carried;
-  for (const std::string& path : combined) {
-    if (!handoff_holds(handoff.carried_paths, path)) not_carried.push_back(path);
-  }
+  const std::vector<std::string> not_carried = tools::collect_paths_not_in(combined, handoff.carried_paths);
   if (!not_carried.empty()) {
     lines.emplace_back("Failed / empty:");
     for (const std::string& path : not_carried) lines.push_back("- " + path);
   }
-  if (!write_failures.empty()) {
-    lines.emplace_back("Create write failed:");
-    for (const auto& [path, failure] : write_failures) lines.push_back("- " + path + ": " + failure);
+  bool failure_heading = false;
+  for (const tools::CarryRecord& record : carried_new) {
+    if (!record.failure) continue;
+    if (!failure_heading) lines.emplace_back("Create write failed:");
+    failure_heading = true;
+    lines.push_back("- " + record.path + ": " + *record.failure);
   }
   handoff.report = join_texts(lines, "\n");
   return handoff;

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "agent/core/tool_result.h"
+#include "agent/current_versions/confirmation_write_facts.h"
+
 namespace quorvex::tools::wire {
 namespace {
 
@@ -148,6 +151,22 @@ TEST(FileEditWire, FailuresChecksAndToolchains) {
       << text;
   EXPECT_NE(text.find("HOST TOOLCHAIN"), std::string::npos) << text;
   EXPECT_NE(text.find("3.11.2"), std::string::npos) << text;
+}
+
+// A created file's line count is the one its seated body gave the round's result, as the result stands
+// in the turn and as its JSON reads back in.
+TEST(FileEditWire, CreatedLineCountOfTheRoundsWriteFacts) {
+  std::vector<ToolResult> results = {tool_result_from_json(
+      {{"wireKind", "mutation"}, {"completedChanges", Json::array({create("src/a.ts", "x")})}})};
+  wire::InspectSeat seat;
+  seat.status = "complete";
+  seat.blocks = {{{"path", "src/a.ts"}, {"totalLines", 42}, {"completeFile", true}}};
+  attach_confirmation_write_facts(results, {"src/a.ts"}, std::vector<wire::InspectSeat>{seat});
+  ASSERT_TRUE(results[0].confirmation.has_value());
+  const std::string expected = "\u2713 Created: src/a.ts\n\na.ts \u2014 created \u00b7 42 lines";
+  EXPECT_EQ(mint_file_edit_wire(results[0], {}), expected);
+  EXPECT_EQ(mint_file_edit_wire(tool_result_json(results[0]), {}), expected);
+  EXPECT_EQ(mint_file_edit_wire(results[0].body, {}), "\u2713 Created: src/a.ts\n\na.ts \u2014 created \u00b7 1 lines");
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 
 #include "llm/provider_chat_message.h"
 #include "terminal/toolchain_detection.h"
-#include "agent/tools/shared/lists/path_lists.h"
+#include "agent/current_versions/path_lists.h"
 
 namespace quorvex::tools {
 

@@ -2,7 +2,9 @@
 // Path lists cut out of other lists: by inspection status, by what was carried or seated, by what is
 // listed elsewhere. Two comparisons occur: exact (byte for byte) and normalised (both sides through
 // paths::rooted_path_form_or_empty first). Outputs keep the input order and the paths as given; duplicates stay. Where
-// the input is a hash container its own order holds.
+// the input is a hash container its own order holds. The coding job's CURRENT VERSIONS handoff takes its
+// carried, inspected and left-out paths here, the reseating after a tool round the paths a call still
+// names, and the wire cap the deposit's paths it keeps.
 
 #include <filesystem>
 #include <map>

@@ -1,4 +1,4 @@
-#include "agent/receipts/tool_result_checks.h"
+#include "agent/tools/terminal/result_checks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 // Whether a tool result tells of a refused or failed run, and whether a round holds a terminal run
-// that did not fail: the checks the terminal tool and the receipts both make over results.
+// that did not fail: the checks the terminal tool makes over its results, which the receipts make too.
 
 #include <span>
 

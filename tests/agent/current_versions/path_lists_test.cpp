@@ -1,4 +1,4 @@
-#include "agent/tools/shared/lists/path_lists.h"
+#include "agent/current_versions/path_lists.h"
 
 #include <gtest/gtest.h>
 

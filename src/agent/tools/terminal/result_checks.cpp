@@ -1,4 +1,4 @@
-#include "agent/tools/shared/result_checks/result_checks.h"
+#include "agent/tools/terminal/result_checks.h"
 
 #include "agent/core/arguments/tool_input.h"
 #include "support/text.h"
