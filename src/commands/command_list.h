@@ -36,6 +36,7 @@
 #include "records/command_request_records.h"
 #include "records/host_turn_records.h"
 #include "records/lane_id.h"
+#include "records/one_of_schema.h"
 #include "records/stored/brain_thread_args.h"
 #include "records/stored/mcp_records.h"
 #include "records/stored/roduzazed_requests.h"
@@ -132,10 +133,12 @@ inline constexpr CommandDefinition kCommands[] = {
             answers<void>),
     command("vantor_host_provider_set", sync_command<Arg<"llm", std::optional<HostTurnLlmOverlay>>, &host_provider_set>,
             answers<void>),
-    command("vantor_host_turn_reply", sync_command<Arg<"request", HostTurnReplyRequest>, &host_turn_reply>),
+    command("vantor_host_turn_reply", sync_command<Arg<"request", HostTurnReplyRequest>, &host_turn_reply>,
+            answers<void>),
     command("vantor_host_turn_ready", sync_command<Arg<"request", HostTurnReadyRequest>, &host_turn_ready>,
             answers<void>),
-    command("vantor_roduzazed_coding_reply", sync_command<Arg<"request", RoduzazedCodingReplyRequest>, &roduzazed_coding_reply>),
+    command("vantor_roduzazed_coding_reply", sync_command<Arg<"request", RoduzazedCodingReplyRequest>, &roduzazed_coding_reply>,
+            answers<void>),
     command("vantor_roduzazed_coding_ready", sync_command<Arg<"request", RoduzazedCodingReadyRequest>, &roduzazed_coding_ready>,
             answers<void>),
     command("vantor_roduzazed_job_wakes", sync_command<Arg<"request", RoduzazedJobWakesRequest>, &roduzazed_job_wakes>,
@@ -346,7 +349,8 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_desktop_brain_load_feed", task_command<Arg<"threadId", Text>, &brain_load_feed, kWindow>,
             answers<std::vector<Json>>),
     command("vantor_desktop_brain_update_thread_meta",
-            task_command<Arg<"args", UpdateThreadMetaArgs>, &brain_update_thread_meta, kWindow>),
+            task_command<Arg<"args", UpdateThreadMetaArgs>, &brain_update_thread_meta, kWindow>,
+            answers<records::OneOf<brain::StoredThreadView, UnmatchedThreadPatch>>),
     command("vantor_desktop_brain_tombstone_whiteboard",
             task_command<Arg<"args", TombstoneWhiteboardArgs>, &brain_tombstone_whiteboard, kWindow>,
             answers<brain::WhiteboardTombstoned>),

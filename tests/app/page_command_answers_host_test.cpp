@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "brain/thread_load.h"
 #include "brain/turn_upsert.h"
 #include "commands/command_table.h"
 #include "lanes/lane_events.h"
@@ -24,6 +25,7 @@
 #include "system/stub_program.h"
 #include "testing/brain_store_fixture.h"
 #include "testing/host_test.h"
+#include "testing/host_turn_fixture.h"
 #include "testing/roduzazed_job_fixture.h"
 #include "testing/local_llm_provider.h"
 #include "testing/test_broker.h"
@@ -57,6 +59,14 @@ void name_threads(Json& value, const std::map<std::string, std::string>& threads
 // Whether the value has the schema's shape, as the page's reader takes it in, and no member the schema does
 // not name where it closes its properties; `path` tells where the first misfit is.
 bool fits(const Json& value, const Json& schema, std::string& path) {
+  if (const auto shapes = schema.find("anyOf"); shapes != schema.end()) {
+    for (const Json& shape : *shapes) {
+      std::string missed;
+      if (fits(value, shape, missed)) return true;
+      if (path.empty()) path = " (no shape of the union)" + missed;
+    }
+    return false;
+  }
   if (const auto words = schema.find("enum"); words != schema.end()) {
     for (const Json& word : *words) {
       if (word == value) return true;
@@ -465,8 +475,10 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
     }
     EXPECT_GT(heard, 0u) << name;
   }
-  // Every row that names its answer is held to it here, or by a job that runs below.
-  const std::set<std::string> held_by_a_job = {"vantor_roduzazed_start", "vantor_roduzazed_resume_job"};
+  // Every row that names its answer is held to it here, or by a job or a chat's turns that run below.
+  const std::set<std::string> held_by_a_job = {"vantor_roduzazed_start", "vantor_roduzazed_resume_job",
+                                               "vantor_host_turn_reply", "vantor_roduzazed_coding_reply",
+                                               "vantor_desktop_brain_update_thread_meta"};
   for (const commands::CommandDefinition& command : commands::listed_commands()) {
     if (command.answer.schema != nullptr && !held_by_a_job.contains(std::string(command.name))) {
       EXPECT_TRUE(called.contains(std::string(command.name))) << command.name << " is not called";
@@ -548,6 +560,76 @@ TEST_F(PageRoduzazedTable, TheStartResumeAndReportsOfAPausedJobHaveTheirShapes) 
       path.clear();
       EXPECT_TRUE(fits(event.at("payload"), report, path)) << name << " " << event.at("payload").dump() << " at " << path;
     }
+  }
+}
+
+// The commands a chat's turns have the window call, over two turns with a restart of the host between: the
+// window's replies to the turns' asks (the edit approval answered by either reply command) and the chat's thread
+// patched once its turns are stored, and a thread no row has, each answering what its row names.
+class PageTurnAnswers : public testing::HostTurnTest {
+ protected:
+  void held(const char* name, const Json& answer) {
+    const commands::CommandDefinition* command = listed(name);
+    ASSERT_NE(command, nullptr) << name;
+    ASSERT_NE(command->answer.schema, nullptr) << name << " names no answer";
+    std::string path;
+    EXPECT_TRUE(fits(answer, command->answer.schema(), path))
+        << name << " answered " << answer.dump() << " against " << command->answer.schema().dump() << " at " << path;
+  }
+};
+
+TEST_F(PageTurnAnswers, TheRepliesAndThreadPatchesOfTwoTurnsAnswerWhatTheirRowsName) {
+  write_project_file("src/app.ts", "export const total = 1;\n");
+  const struct {
+    const char* reply;
+    const char* from;
+    const char* to;
+  } turns[] = {{"vantor_host_turn_reply", "total = 1", "total = 2"},
+               {"vantor_roduzazed_coding_reply", "total = 2", "total = 3"}};
+  for (const auto& turn : turns) {
+    SCOPED_TRACE(turn.reply);
+    testing::answer_value(
+        host().call("vantor_chat_lane_bind", Json{{"request", {{"chatId", "chat-p"}, {"folder", folder_}}}}));
+    testing::answer_value(
+        host().call("vantor_host_turn_ready", Json{{"request", {{"ready", true}, {"workspaceRoot", folder_}}}}));
+    provider_.enqueue(testing::tool_calls_reply({{"call_read", "workspace_read_files", {{"paths", {"src/app.ts"}}}}}));
+    provider_.enqueue(testing::tool_calls_reply(
+        {{"call_edit", "files_make_edits",
+          Json{{"edits", Json::array({Json{{"path", "src/app.ts"}, {"exact_text_to_replace", turn.from},
+                                            {"replacement_text", turn.to}}})}}}}));
+    provider_.enqueue(testing::text_reply("Changed."));
+    start("chat-p", std::string("Make it ") + turn.to + ".");
+    std::size_t replied = 0;
+    const testing::TurnEvents events = until_seal([&](const Json& request) -> std::optional<Json> {
+      if (request.value("action", std::string()) != "host_turn_file_edit_approval") return std::nullopt;
+      ++replied;
+      const Json answer = testing::answer_value(host().call(
+          turn.reply, Json{{"request", {{"requestId", request.value("requestId", std::string())},
+                                        {"payload", {{"ok", true}, {"approved", true}}}}}}));
+      held(turn.reply, answer);
+      return std::nullopt;  // answered above
+    });
+    EXPECT_EQ(replied, 1u);
+    EXPECT_EQ(events.seal["status"], "turn_complete") << events.seal.dump();
+    EXPECT_EQ(read_project_file("src/app.ts"), std::string("export const ") + turn.to + ";\n");
+
+    // The chat's thread patched: its stored form, which its record alone describes.
+    const Json patched = testing::answer_value(host().call(
+        "vantor_desktop_brain_update_thread_meta", Json{{"args", {{"thread", {{"id", "chat-p"}, {"title", turn.to}}}}}}));
+    held("vantor_desktop_brain_update_thread_meta", patched);
+    EXPECT_EQ(patched.value("title", ""), turn.to);
+    std::string path;
+    EXPECT_TRUE(fits(patched, records::json_schema(describe(records::Tag<brain::StoredThreadView>{})), path))
+        << patched.dump() << " at " << path;
+    // A chat of the folder whose thread is not stored: the patch comes back as it was sent.
+    testing::answer_value(
+        host().call("vantor_chat_lane_bind", Json{{"request", {{"chatId", "chat-unstored"}, {"folder", folder_}}}}));
+    const Json patch{{"id", "chat-unstored"}, {"title", "Nowhere"}, {"metadata", {{"queuedSends", Json::array()}}}};
+    const Json copied =
+        testing::answer_value(host().call("vantor_desktop_brain_update_thread_meta", Json{{"args", {{"thread", patch}}}}));
+    held("vantor_desktop_brain_update_thread_meta", copied);
+    EXPECT_EQ(copied, patch);
+    start_host_again();
   }
 }
 
