@@ -68,6 +68,7 @@
 #include "commands/orchestrator/job_control_commands.h"
 #include "commands/orchestrator/job_start_commands.h"
 #include "commands/orchestrator/lite_commands.h"
+#include "orchestrator/lite/lite_job_start.h"
 #include "orchestrator/table/job_reports.h"
 #include "orchestrator/table/job_snapshot.h"
 #include "ports/gateway_control.h"
@@ -148,7 +149,8 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_roduzazed_seal_exists", sync_command<Arg<"request", RoduzazedSealExistsRequest>, &roduzazed_seal_exists>,
             answers<bool>),
     command("vantor_roduzazed_lite_set_briefing",
-            sync_command<Arg<"request", SetRoduzazedLiteBriefingRequest>, &roduzazed_lite_set_briefing>),
+            sync_command<Arg<"request", SetRoduzazedLiteBriefingRequest>, &roduzazed_lite_set_briefing>,
+            answers<void>),
     // Windows, platform and columns
     command("vantor_desktop_platform", sync_command<NoArgs, &desktop_platform>,
             answers<std::string>),
@@ -336,9 +338,11 @@ inline constexpr CommandDefinition kCommands[] = {
             answers<std::uint32_t>),
     command("vantor_roduzazed_cancel", task_command<NoArgs, &roduzazed_cancel>,
             answers<std::uint32_t>),
-    command("vantor_roduzazed_lite_start", task_command<Arg<"request", StartRoduzazedLiteRequest>, &roduzazed_lite_start>),
+    command("vantor_roduzazed_lite_start", task_command<Arg<"request", StartRoduzazedLiteRequest>, &roduzazed_lite_start>,
+            answers<orchestrator::lite::LiteStartedAnswer>),
     command("vantor_roduzazed_lite_interject",
-            task_command<Arg<"request", InterjectRoduzazedLiteRequest>, &roduzazed_lite_interject>),
+            task_command<Arg<"request", InterjectRoduzazedLiteRequest>, &roduzazed_lite_interject>,
+            answers<void>),
     command("vantor_native_audio_stop_recording",
             task_command<Arg<"sessionId", Text>, &native_audio_stop_recording>),
     // Brain store and mutation ledger

@@ -27,6 +27,7 @@
 #include "testing/host_test.h"
 #include "testing/host_turn_fixture.h"
 #include "testing/roduzazed_job_fixture.h"
+#include "testing/roduzazed_lite_fixture.h"
 #include "testing/local_llm_provider.h"
 #include "testing/test_broker.h"
 
@@ -478,6 +479,8 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
   // Every row that names its answer is held to it here, or by a job or a chat's turns that run below.
   const std::set<std::string> held_by_a_job = {"vantor_roduzazed_start", "vantor_roduzazed_resume_job",
                                                "vantor_host_turn_reply", "vantor_roduzazed_coding_reply",
+                                               "vantor_roduzazed_lite_start", "vantor_roduzazed_lite_set_briefing",
+                                               "vantor_roduzazed_lite_interject",
                                                "vantor_desktop_brain_update_thread_meta"};
   for (const commands::CommandDefinition& command : commands::listed_commands()) {
     if (command.answer.schema != nullptr && !held_by_a_job.contains(std::string(command.name))) {
@@ -631,6 +634,42 @@ TEST_F(PageTurnAnswers, TheRepliesAndThreadPatchesOfTwoTurnsAnswerWhatTheirRowsN
     EXPECT_EQ(copied, patch);
     start_host_again();
   }
+}
+
+// A Lite takeover as the window drives it: its start, the briefing it is given and the user's interjection while
+// its coding turn runs, each answering what its row names, and the job runs to its end.
+class PageLiteAnswers : public testing::RoduzazedLiteTest {};
+
+TEST_F(PageLiteAnswers, TheStartBriefingAndInterjectionAnswerWhatTheirRowsName) {
+  const auto held = [](const char* name, const std::optional<Json>& call) -> Json {
+    const Json answer = answer_value(call);
+    const commands::CommandDefinition* command = listed(name);
+    if (command == nullptr || command->answer.schema == nullptr) {
+      ADD_FAILURE() << name << " names no answer";
+      return answer;
+    }
+    std::string path;
+    EXPECT_TRUE(fits(answer, command->answer.schema(), path))
+        << name << " answered " << answer.dump() << " against " << command->answer.schema().dump() << " at " << path;
+    return answer;
+  };
+  std::atomic<int> coding_turns{0};
+  const auto receipt = write_receipt_then("Done.");
+  lite_.queue(testing::LiteRole::proxy, testing::text_reply("Build the landing page."));
+  lite_.choose(testing::LiteRole::coding, [&](const testing::ProviderRequest& request) {
+    if (++coding_turns == 1) return testing::ReplyScript().text("Working on the page").stall();
+    return receipt(request);
+  });
+  lite_.queue(testing::LiteRole::interject, testing::interject_reply("Blue it is.", "They want blue."));
+
+  const Json started = held("vantor_roduzazed_lite_start", call_lite_start(lite_start_request("Make a landing page.")));
+  const std::string job = started.value("jobId", "");
+  ASSERT_FALSE(job.empty()) << started.dump();
+  ASSERT_TRUE(lite_.wait_for(testing::LiteRole::coding, 1));
+  held("vantor_roduzazed_lite_set_briefing",
+       host().call("vantor_roduzazed_lite_set_briefing", Json{{"request", {{"jobId", job}, {"briefing", "Make it blue."}}}}));
+  held("vantor_roduzazed_lite_interject", interject(job, "Use blue, not grey.", true));
+  EXPECT_EQ(wait_lite_finished(job)["status"], "done");
 }
 
 }  // namespace

@@ -244,7 +244,9 @@ export interface StartRoduzazedLiteInput {
 }
 
 /** Starts a Lite takeover of a chat; resolves with the core's job id ("" when it gave none). */
-export async function startRoduzazedLite(input: StartRoduzazedLiteInput): Promise<{ jobId: string; answer: Raw }> {
+export async function startRoduzazedLite(
+  input: StartRoduzazedLiteInput,
+): Promise<{ jobId: string; answer: CommandAnswer<'vantor_roduzazed_lite_start'> }> {
   requireDesktop(LITE_DESKTOP_ONLY);
   const threadId = text(input.threadId);
   if (!threadId) throw new Error(THREAD_ID_REQUIRED);
@@ -256,8 +258,7 @@ export async function startRoduzazedLite(input: StartRoduzazedLiteInput): Promis
   };
   if (input.wakeToolPrefs !== undefined && input.wakeToolPrefs !== null) request.wakeToolPrefs = input.wakeToolPrefs;
   const answer = await call('vantor_roduzazed_lite_start', { request }, LITE_START_FAILED);
-  const raw = isObject(answer) ? answer : {};
-  return { jobId: firstText(raw, 'jobId'), answer: raw };
+  return { jobId: text(answer?.jobId), answer };
 }
 
 export async function setRoduzazedLiteBriefing(jobId: string, briefing: string): Promise<void> {

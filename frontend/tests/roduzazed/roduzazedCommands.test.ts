@@ -165,7 +165,8 @@ describe('the other wrappers', () => {
   });
 
   it('Lite start and interject read the chat’s provider record', async () => {
-    desktop({ vantor_roduzazed_lite_start: () => ({ jobId: 'L1' }), vantor_roduzazed_lite_interject: () => null });
+    const started = { kind: 'codingRoduzazedLiteStarted', jobId: 'L1', status: 'running', source: 'vantor_roduzazed', threadId: 'chat', jobKind: 'lite' };
+    desktop({ vantor_roduzazed_lite_start: () => started, vantor_roduzazed_lite_interject: () => null });
     const prefs = { houseBrowser: true };
     expect(await startRoduzazedLite({ threadId: ' chat ', triggerQuery: ' fix  it ', workspaceRoot: '/w', llm: { api_key: 'k', model: 'm', byok_key: 'b' }, wakeToolPrefs: prefs })).toMatchObject({ jobId: 'L1' });
     await startRoduzazedLite({ threadId: 'chat', triggerQuery: '', workspaceRoot: ' ' });
