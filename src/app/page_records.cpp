@@ -8,6 +8,7 @@
 #include "agent/core/host_turn_request.h"
 #include "agent/tools/edit/edit_approval_ask.h"
 #include "commands/command_table.h"
+#include "desk/side_chats.h"
 #include "gateway/mirrored_turn_event.h"
 #include "lanes/lane_events.h"
 #include "orchestrator/table/job_reports.h"
@@ -77,6 +78,8 @@ std::string page_records_typescript() {
       "OpenLanesChange", "The payload of a \"vantor://open-lanes-changed\" event: a side chat seated or unseated in a window.");
   module.add<lanes::BindingChange>(
       "BindingChange", "The payload of a \"vantor://chat-lane-binding-changed\" event: the folder a chat is bound to now.");
+  module.add<desk::SideChatOpenedEvent>(
+      "SideChatOpenedEvent", "The payload of a \"vantor://side-chat-opened\" event: a side chat made and seated in a window.");
   module.add_commands(page_commands());
   return module.text();
 }

@@ -17,6 +17,7 @@
 #include "brain/thread_load.h"
 #include "brain/turn_upsert.h"
 #include "commands/command_table.h"
+#include "desk/side_chats.h"
 #include "lanes/lane_events.h"
 #include "orchestrator/table/job_reports.h"
 #include "paths/brain_paths.h"
@@ -465,6 +466,7 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
       {lanes::kDeskChangedEvent, records::json_schema(describe(records::Tag<lanes::DeskChatChange>{}))},
       {lanes::kOpenLanesChangedEvent, records::json_schema(describe(records::Tag<lanes::OpenLanesChange>{}))},
       {lanes::kBindingChangedEvent, records::json_schema(describe(records::Tag<lanes::BindingChange>{}))},
+      {desk::kSideChatOpenedEvent, records::json_schema(describe(records::Tag<desk::SideChatOpenedEvent>{}))},
   };
   for (const auto& [name, schema] : lane_events) {
     std::size_t heard = 0;

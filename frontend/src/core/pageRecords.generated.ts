@@ -293,6 +293,21 @@ export const BindingChangeSchema = {"additionalProperties":false,"properties":{"
 export const readBindingChange = (value: unknown): BindingChange | null =>
   readRecord<BindingChange>(value, BindingChangeSchema, 'BindingChange');
 
+/** The payload of a "vantor://side-chat-opened" event: a side chat made and seated in a window. */
+export interface SideChatOpenedEvent {
+  readonly threadId: string;
+  readonly folder: string;
+  readonly thread: unknown;
+  readonly windowLabel: string;
+  readonly seatedSide: readonly string[];
+  readonly openedBy?: string | null;
+}
+
+export const SideChatOpenedEventSchema = {"additionalProperties":false,"properties":{"folder":{"type":"string"},"openedBy":{"type":"string"},"seatedSide":{"items":{"type":"string"},"type":"array"},"thread":{},"threadId":{"type":"string"},"windowLabel":{"type":"string"}},"required":["threadId","folder","thread","windowLabel","seatedSide"],"type":"object"} as const;
+
+export const readSideChatOpenedEvent = (value: unknown): SideChatOpenedEvent | null =>
+  readRecord<SideChatOpenedEvent>(value, SideChatOpenedEventSchema, 'SideChatOpenedEvent');
+
 /** What each command reads: its arguments, as the core reads them. */
 export interface PageCommandArgs {
   readonly vantor_chat_lane_unseat_side: {
