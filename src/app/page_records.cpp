@@ -5,6 +5,7 @@
 #include "agent/feed/feed_record.h"
 #include "agent/feed/host_turn_context.h"
 #include "agent/feed/host_turn_feed_records.h"
+#include "agent/core/host_turn_kill.h"
 #include "agent/core/host_turn_request.h"
 #include "agent/tools/edit/edit_approval_ask.h"
 #include "commands/command_table.h"
@@ -78,6 +79,10 @@ std::string page_records_typescript() {
       "OpenLanesChange", "The payload of a \"vantor://open-lanes-changed\" event: a side chat seated or unseated in a window.");
   module.add<lanes::BindingChange>(
       "BindingChange", "The payload of a \"vantor://chat-lane-binding-changed\" event: the folder a chat is bound to now.");
+  module.add<tools::ChatKill>(
+      "HostTurnChatKill", "A \"vantor://host-turn-kill\" event that stops a chat's live turn.");
+  module.add<tools::JobsKill>(
+      "HostTurnJobsKill", "A \"vantor://host-turn-kill\" event that stops the live turns of jobs.");
   module.add<desk::SideChatOpenedEvent>(
       "SideChatOpenedEvent", "The payload of a \"vantor://side-chat-opened\" event: a side chat made and seated in a window.");
   module.add_commands(page_commands());

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "agent/core/host_turn_kill.h"
 #include "brain/thread_load.h"
 #include "brain/turn_upsert.h"
 #include "commands/command_table.h"
@@ -556,6 +557,15 @@ TEST_F(PageRoduzazedTable, TheStartResumeAndReportsOfAPausedJobHaveTheirShapes) 
   path.clear();
   EXPECT_TRUE(fits(resumed, resume_row->answer.schema(), path)) << resumed.dump() << " at " << path;
   EXPECT_EQ(wait_finished(job.id)["status"], "done");
+
+  // The pause stopped the job's live turns: each kill is the page's record of a kill of jobs.
+  const std::vector<Json> kills = events_named("vantor://host-turn-kill");
+  EXPECT_FALSE(kills.empty());
+  for (const Json& event : kills) {
+    path.clear();
+    EXPECT_TRUE(fits(event.at("payload"), records::json_schema(describe(records::Tag<tools::JobsKill>{})), path))
+        << event.at("payload").dump() << " at " << path;
+  }
 
   const Json report = records::json_schema(describe(records::Tag<orchestrator::table::OrchestratorJobReport>{}));
   for (const char* name : {"vantor://roduzazed-paused", "vantor://roduzazed-finished"}) {

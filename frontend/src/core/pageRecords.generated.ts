@@ -293,6 +293,30 @@ export const BindingChangeSchema = {"additionalProperties":false,"properties":{"
 export const readBindingChange = (value: unknown): BindingChange | null =>
   readRecord<BindingChange>(value, BindingChangeSchema, 'BindingChange');
 
+/** A "vantor://host-turn-kill" event that stops a chat's live turn. */
+export interface HostTurnChatKill {
+  readonly chatIds: readonly string[];
+  readonly threadIds: readonly string[];
+  readonly turnId?: string | null;
+  readonly turn_id?: string | null;
+}
+
+export const HostTurnChatKillSchema = {"additionalProperties":false,"properties":{"chatIds":{"items":{"type":"string"},"type":"array"},"threadIds":{"items":{"type":"string"},"type":"array"},"turnId":{"type":"string"},"turn_id":{"type":"string"}},"required":["chatIds","threadIds"],"type":"object"} as const;
+
+export const readHostTurnChatKill = (value: unknown): HostTurnChatKill | null =>
+  readRecord<HostTurnChatKill>(value, HostTurnChatKillSchema, 'HostTurnChatKill');
+
+/** A "vantor://host-turn-kill" event that stops the live turns of jobs. */
+export interface HostTurnJobsKill {
+  readonly jobIds: readonly string[];
+  readonly targets: unknown;
+}
+
+export const HostTurnJobsKillSchema = {"additionalProperties":false,"properties":{"jobIds":{"items":{"type":"string"},"type":"array"},"targets":{}},"required":["jobIds","targets"],"type":"object"} as const;
+
+export const readHostTurnJobsKill = (value: unknown): HostTurnJobsKill | null =>
+  readRecord<HostTurnJobsKill>(value, HostTurnJobsKillSchema, 'HostTurnJobsKill');
+
 /** The payload of a "vantor://side-chat-opened" event: a side chat made and seated in a window. */
 export interface SideChatOpenedEvent {
   readonly threadId: string;
