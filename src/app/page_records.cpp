@@ -14,6 +14,7 @@
 #include "lanes/lane_events.h"
 #include "orchestrator/table/job_reports.h"
 #include "orchestrator/table/job_snapshot.h"
+#include "orchestrator/table/wake_record.h"
 #include "records/page_typescript.h"
 #include "workspace/desktop_fs_change.h"
 #include "workspace/index_progress.h"
@@ -71,6 +72,8 @@ std::string page_records_typescript() {
   module.add<orchestrator::table::OrchestratorJobReport>(
       "RoduzazedJobReport",
       "The payload of a \"vantor://roduzazed-paused\" or \"vantor://roduzazed-finished\" event: how a job paused or ended.");
+  module.add<orchestrator::table::WakeRecord>(
+      "RoduzazedWake", "The payload of a \"vantor://roduzazed-wake\" event: one wake of a job, filed or filed again.");
   module.add<lanes::WindowViewChange>(
       "WindowViewChange", "The payload of a \"vantor://window-view-changed\" event: a window's lanes as they now are.");
   module.add<lanes::DeskChatChange>(

@@ -21,6 +21,7 @@
 #include "desk/side_chats.h"
 #include "lanes/lane_events.h"
 #include "orchestrator/table/job_reports.h"
+#include "orchestrator/table/wake_record.h"
 #include "paths/brain_paths.h"
 #include "records/json_schema.h"
 #include "support/json.h"
@@ -520,6 +521,14 @@ TEST_F(PageRoduzazedTable, TheSnapshotAndEveryChangeHaveTheTablesShape) {
     EXPECT_TRUE(fits(payload, schema, path)) << payload.dump() << " at " << path;
   }
   EXPECT_TRUE(listed_the_job);
+  // Every wake filed, as the page's record of a wake.
+  const std::vector<Json> filed = events_named("vantor://roduzazed-wake");
+  EXPECT_FALSE(filed.empty());
+  for (const Json& event : filed) {
+    path.clear();
+    EXPECT_TRUE(fits(event.at("payload"), records::json_schema(describe(records::Tag<orchestrator::table::WakeRecord>{})), path))
+        << event.at("payload").dump() << " at " << path;
+  }
   // The wakes of the job that ran, each with what the model was asked and what came of it.
   const commands::CommandDefinition* wakes_command = listed("vantor_roduzazed_job_wakes");
   ASSERT_NE(wakes_command, nullptr);

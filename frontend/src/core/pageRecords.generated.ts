@@ -245,6 +245,33 @@ export const RoduzazedJobReportSchema = {"additionalProperties":false,"propertie
 export const readRoduzazedJobReport = (value: unknown): RoduzazedJobReport | null =>
   readRecord<RoduzazedJobReport>(value, RoduzazedJobReportSchema, 'RoduzazedJobReport');
 
+/** The payload of a "vantor://roduzazed-wake" event: one wake of a job, filed or filed again. */
+export interface RoduzazedWake {
+  readonly wakeId: string;
+  readonly jobId: string;
+  readonly atMs: number;
+  readonly actor: string;
+  readonly model: string;
+  readonly usage: { readonly cachedTokens?: number | null; readonly completionTokens: number; readonly cost?: number | null; readonly promptTokens: number; readonly totalTokens: number; };
+  readonly messages: readonly unknown[];
+  readonly toolCalls?: readonly unknown[];
+  readonly resultSummary: string;
+  readonly structuredOutput?: unknown | null;
+  readonly rawStructuredContent?: string;
+  readonly reasoning: string;
+  readonly result: string;
+  readonly error?: string | null;
+  readonly decisionAction?: string | null;
+  readonly codingThreadId?: string | null;
+  readonly turnId?: string | null;
+  readonly elapsedMs: number;
+}
+
+export const RoduzazedWakeSchema = {"additionalProperties":false,"properties":{"actor":{"type":"string"},"atMs":{"type":"integer"},"codingThreadId":{"type":"string"},"decisionAction":{"type":"string"},"elapsedMs":{"type":"integer"},"error":{"type":"string"},"jobId":{"type":"string"},"messages":{"items":{},"type":"array"},"model":{"type":"string"},"rawStructuredContent":{"type":"string"},"reasoning":{"type":"string"},"result":{"type":"string"},"resultSummary":{"type":"string"},"structuredOutput":{},"toolCalls":{"items":{},"type":"array"},"turnId":{"type":"string"},"usage":{"additionalProperties":false,"properties":{"cachedTokens":{"type":"integer"},"completionTokens":{"type":"integer"},"cost":{"type":"number"},"promptTokens":{"type":"integer"},"totalTokens":{"type":"integer"}},"required":["promptTokens","completionTokens","totalTokens"],"type":"object"},"wakeId":{"type":"string"}},"required":["wakeId","jobId","atMs","actor","model","usage","messages","resultSummary","reasoning","result","elapsedMs"],"type":"object"} as const;
+
+export const readRoduzazedWake = (value: unknown): RoduzazedWake | null =>
+  readRecord<RoduzazedWake>(value, RoduzazedWakeSchema, 'RoduzazedWake');
+
 /** The payload of a "vantor://window-view-changed" event: a window's lanes as they now are. */
 export interface WindowViewChange {
   readonly layout: string;

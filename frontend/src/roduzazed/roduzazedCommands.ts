@@ -12,7 +12,7 @@ import {
   type Unlisten,
   type Writable,
 } from '../core/bridge';
-import { readRoduzazedJobTable, type RoduzazedJobTable } from '../core/pageRecords.generated';
+import { readRoduzazedJobTable, readRoduzazedWake, type RoduzazedJobTable, type RoduzazedWake } from '../core/pageRecords.generated';
 import { normaliseRoduzazedJob, type RoduzazedJob } from './jobRecord';
 
 export const DESKTOP_ONLY = 'Roduzazed requires the Quorvex desktop app.';
@@ -295,13 +295,13 @@ export async function markRoduzazedCodingReady(workspaceRoot: string | null | un
 }
 
 /** A job event as heard: the changed table read as the core's record of it (null when it is not one). */
-export type RoduzazedEvent = { changed: RoduzazedJobTable | null } | { finished: unknown } | { paused: unknown } | { wake: unknown };
+export type RoduzazedEvent = { changed: RoduzazedJobTable | null } | { finished: unknown } | { paused: unknown } | { wake: RoduzazedWake | null };
 
 const EVENTS: readonly [string, (payload: unknown) => RoduzazedEvent][] = [
   ['vantor://roduzazed-changed', (payload) => ({ changed: readRoduzazedJobTable(payload) })],
   ['vantor://roduzazed-finished', (payload) => ({ finished: payload })],
   ['vantor://roduzazed-paused', (payload) => ({ paused: payload })],
-  ['vantor://roduzazed-wake', (payload) => ({ wake: payload })],
+  ['vantor://roduzazed-wake', (payload) => ({ wake: readRoduzazedWake(payload) })],
 ];
 
 /**

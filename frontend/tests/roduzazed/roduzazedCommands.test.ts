@@ -16,7 +16,7 @@ import {
   subscribeRoduzazedEvents,
   type RoduzazedEvent,
 } from '../../src/roduzazed/roduzazedCommands';
-import { coreTable } from '../support/roduzazedTable';
+import { coreTable, coreWake } from '../support/roduzazedTable';
 import { installScriptedShell, settle, type ScriptedShell } from '../support/scriptedShell';
 
 let shell: ScriptedShell | null = null;
@@ -243,6 +243,8 @@ describe('the job events', () => {
     shell!.emit('vantor://roduzazed-changed', table);
     shell!.emit('vantor://roduzazed-finished', { jobId: 'j1' }, 'other-window');
     shell!.emit('vantor://roduzazed-paused', undefined);
+    shell!.emit('vantor://roduzazed-wake', coreWake({ wakeId: 'w' }));
+    // A wake of only some of its members is heard as no wake.
     shell!.emit('vantor://roduzazed-wake', { wakeId: 'w' });
     // A table the core's record does not describe (a member of another type, one it always writes left
     // out) is heard as no table.
@@ -252,13 +254,14 @@ describe('the job events', () => {
       { changed: table },
       { finished: { jobId: 'j1' } },
       { paused: null },
-      { wake: { wakeId: 'w' } },
+      { wake: coreWake({ wakeId: 'w' }) },
+      { wake: null },
       { changed: null },
       { changed: null },
     ]);
     stop();
-    shell!.emit('vantor://roduzazed-wake', { wakeId: 'w2' });
-    expect(seen).toHaveLength(6);
+    shell!.emit('vantor://roduzazed-wake', coreWake({ wakeId: 'w2' }));
+    expect(seen).toHaveLength(7);
     expect(shell!.listenerCount('vantor://roduzazed-wake')).toBe(0);
   });
 
