@@ -5,13 +5,16 @@
 #include "agent/feed/feed_record.h"
 #include "agent/feed/host_turn_context.h"
 #include "agent/feed/host_turn_feed_records.h"
+#include "agent/core/host_turn_kill.h"
 #include "agent/core/host_turn_request.h"
 #include "agent/tools/edit/edit_approval_ask.h"
 #include "commands/command_table.h"
+#include "desk/side_chats.h"
 #include "gateway/mirrored_turn_event.h"
 #include "lanes/lane_events.h"
 #include "orchestrator/table/job_reports.h"
 #include "orchestrator/table/job_snapshot.h"
+#include "orchestrator/table/wake_record.h"
 #include "records/page_typescript.h"
 #include "workspace/desktop_fs_change.h"
 #include "workspace/index_progress.h"
@@ -69,6 +72,8 @@ std::string page_records_typescript() {
   module.add<orchestrator::table::OrchestratorJobReport>(
       "RoduzazedJobReport",
       "The payload of a \"vantor://roduzazed-paused\" or \"vantor://roduzazed-finished\" event: how a job paused or ended.");
+  module.add<orchestrator::table::WakeRecord>(
+      "RoduzazedWake", "The payload of a \"vantor://roduzazed-wake\" event: one wake of a job, filed or filed again.");
   module.add<lanes::WindowViewChange>(
       "WindowViewChange", "The payload of a \"vantor://window-view-changed\" event: a window's lanes as they now are.");
   module.add<lanes::DeskChatChange>(
@@ -77,6 +82,12 @@ std::string page_records_typescript() {
       "OpenLanesChange", "The payload of a \"vantor://open-lanes-changed\" event: a side chat seated or unseated in a window.");
   module.add<lanes::BindingChange>(
       "BindingChange", "The payload of a \"vantor://chat-lane-binding-changed\" event: the folder a chat is bound to now.");
+  module.add<tools::ChatKill>(
+      "HostTurnChatKill", "A \"vantor://host-turn-kill\" event that stops a chat's live turn.");
+  module.add<tools::JobsKill>(
+      "HostTurnJobsKill", "A \"vantor://host-turn-kill\" event that stops the live turns of jobs.");
+  module.add<desk::SideChatOpenedEvent>(
+      "SideChatOpenedEvent", "The payload of a \"vantor://side-chat-opened\" event: a side chat made and seated in a window.");
   module.add_commands(page_commands());
   return module.text();
 }

@@ -1,7 +1,9 @@
 #include "brain/thread_meta_update.h"
 
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "brain/brain_open.h"
 #include "brain/history_store.h"
@@ -42,12 +44,32 @@ Result<Json> stored_metadata_or_empty(sqlite::Connection& connection, const std:
   return parsed ? std::move(*parsed) : Json::object();
 }
 
+// The queue a write of the window keeps: the window's own queue (`written`, in its order), then every keyed
+// entry of the stored queue whose key the window had not seen when it wrote (`base`) and its queue does not
+// hold: a message queued from outside the window (the phone) between the window's read and its write.
+Json queue_keeping_unseen(const Json& stored, const Json& written, const std::vector<std::string>& base) {
+  Json queue = written;
+  if (!stored.is_array()) return queue;
+  std::set<std::string> known(base.begin(), base.end());
+  for (const Json& entry : written) {
+    if (const Json* key = entry.is_object() ? find_member(entry, "key") : nullptr; key && key->is_string()) {
+      known.insert(key->get<std::string>());
+    }
+  }
+  for (const Json& entry : stored) {
+    const Json* key = entry.is_object() ? find_member(entry, "key") : nullptr;
+    if (!key || !key->is_string() || key->get_ref<const std::string&>().empty()) continue;
+    if (known.insert(key->get<std::string>()).second) queue.push_back(entry);
+  }
+  return queue;
+}
+
 struct MetaValues {
   std::optional<std::string> title, summary, tags, status, model, active_plan, ledger, metadata, updated_at;
 };
 
-Result<MetaValues> build_meta_values(sqlite::Connection& connection, const Json& thread,
-                                     const std::string& id) {
+Result<MetaValues> build_meta_values(sqlite::Connection& connection, const Json& thread, const std::string& id,
+                                     const std::optional<std::vector<std::string>>& queued_sends_base) {
   MetaValues values;
   values.title = string_value(thread, "title");
   values.summary = string_value(thread, "summary");
@@ -66,7 +88,13 @@ Result<MetaValues> build_meta_values(sqlite::Connection& connection, const Json&
   if (metadata != thread.end() && !metadata->is_null()) {
     auto stored = stored_metadata_or_empty(connection, id);
     if (!stored) return Err(stored);
-    auto text = to_json_text(merge_object_keys(*stored, *metadata));
+    Json patch = *metadata;
+    const Json* written = patch.is_object() ? find_member(patch, kQueuedSendsKey) : nullptr;
+    if (queued_sends_base && written && written->is_array() && stored->is_object()) {
+      const Json* kept = find_member(*stored, kQueuedSendsKey);
+      patch[std::string(kQueuedSendsKey)] = queue_keeping_unseen(kept ? *kept : Json(), *written, *queued_sends_base);
+    }
+    auto text = to_json_text(merge_object_keys(*stored, patch));
     if (!text) return Err(text);
     values.metadata = std::move(text).value();
   }
@@ -101,7 +129,8 @@ Status run_meta_update(sqlite::Connection& connection, const MetaValues& values,
 
 }  // namespace
 
-Result<Json> update_thread_meta(HistoryStore& store, const Json& thread) {
+Result<Json> update_thread_meta(HistoryStore& store, const Json& thread,
+                                const std::optional<std::vector<std::string>>& queued_sends_base) {
   auto id = string_field(thread, "id");
   if (!id) return Err(std::string(kThreadIdRequired));
   {
@@ -126,7 +155,7 @@ Result<Json> update_thread_meta(HistoryStore& store, const Json& thread) {
       return thread;
     }
 
-    auto values = build_meta_values(*connection, thread, *id);
+    auto values = build_meta_values(*connection, thread, *id, queued_sends_base);
     Status work = values ? run_meta_update(*connection, *values, *id) : Status(Err(values));
     if (auto committed = transaction.commit_or_rollback(std::move(work)); !committed) {
       return Err(committed);

@@ -4,7 +4,10 @@
 // and the shallow merge of JSON objects both of them (and the whiteboard tombstone) use.
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "brain/history_store.h"
 #include "sqlite/sqlite.h"
@@ -15,8 +18,11 @@ namespace quorvex::brain {
 
 // Updates the columns named by the keys of `thread` (a partial thread object with a string
 // `id`), merging `metadata` into the stored metadata one level deep. Gives the reloaded
-// thread, or a copy of `thread` when no row has its id.
-Result<Json> update_thread_meta(HistoryStore& store, const Json& thread);
+// thread, or a copy of `thread` when no row has its id. With `queued_sends_base` (the keys of
+// the queued messages the writer had seen), a written `queuedSends` keeps after the writer's own
+// entries every kept entry whose key the writer had not seen: one queued from elsewhere meanwhile.
+Result<Json> update_thread_meta(HistoryStore& store, const Json& thread,
+                                const std::optional<std::vector<std::string>>& queued_sends_base = std::nullopt);
 
 // Writes `roduzazedJobId` = job_id and `roduzazedSlot` = slot into the thread's metadata and
 // touches `updated_at`, on the caller's connection (and transaction, if any). false when the

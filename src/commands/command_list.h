@@ -36,6 +36,7 @@
 #include "records/command_request_records.h"
 #include "records/host_turn_records.h"
 #include "records/lane_id.h"
+#include "records/one_of_schema.h"
 #include "records/stored/brain_thread_args.h"
 #include "records/stored/mcp_records.h"
 #include "records/stored/roduzazed_requests.h"
@@ -67,6 +68,7 @@
 #include "commands/orchestrator/job_control_commands.h"
 #include "commands/orchestrator/job_start_commands.h"
 #include "commands/orchestrator/lite_commands.h"
+#include "orchestrator/lite/lite_job_start.h"
 #include "orchestrator/table/job_reports.h"
 #include "orchestrator/table/job_snapshot.h"
 #include "ports/gateway_control.h"
@@ -132,10 +134,12 @@ inline constexpr CommandDefinition kCommands[] = {
             answers<void>),
     command("vantor_host_provider_set", sync_command<Arg<"llm", std::optional<HostTurnLlmOverlay>>, &host_provider_set>,
             answers<void>),
-    command("vantor_host_turn_reply", sync_command<Arg<"request", HostTurnReplyRequest>, &host_turn_reply>),
+    command("vantor_host_turn_reply", sync_command<Arg<"request", HostTurnReplyRequest>, &host_turn_reply>,
+            answers<void>),
     command("vantor_host_turn_ready", sync_command<Arg<"request", HostTurnReadyRequest>, &host_turn_ready>,
             answers<void>),
-    command("vantor_roduzazed_coding_reply", sync_command<Arg<"request", RoduzazedCodingReplyRequest>, &roduzazed_coding_reply>),
+    command("vantor_roduzazed_coding_reply", sync_command<Arg<"request", RoduzazedCodingReplyRequest>, &roduzazed_coding_reply>,
+            answers<void>),
     command("vantor_roduzazed_coding_ready", sync_command<Arg<"request", RoduzazedCodingReadyRequest>, &roduzazed_coding_ready>,
             answers<void>),
     command("vantor_roduzazed_job_wakes", sync_command<Arg<"request", RoduzazedJobWakesRequest>, &roduzazed_job_wakes>,
@@ -145,7 +149,8 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_roduzazed_seal_exists", sync_command<Arg<"request", RoduzazedSealExistsRequest>, &roduzazed_seal_exists>,
             answers<bool>),
     command("vantor_roduzazed_lite_set_briefing",
-            sync_command<Arg<"request", SetRoduzazedLiteBriefingRequest>, &roduzazed_lite_set_briefing>),
+            sync_command<Arg<"request", SetRoduzazedLiteBriefingRequest>, &roduzazed_lite_set_briefing>,
+            answers<void>),
     // Windows, platform and columns
     command("vantor_desktop_platform", sync_command<NoArgs, &desktop_platform>,
             answers<std::string>),
@@ -333,9 +338,11 @@ inline constexpr CommandDefinition kCommands[] = {
             answers<std::uint32_t>),
     command("vantor_roduzazed_cancel", task_command<NoArgs, &roduzazed_cancel>,
             answers<std::uint32_t>),
-    command("vantor_roduzazed_lite_start", task_command<Arg<"request", StartRoduzazedLiteRequest>, &roduzazed_lite_start>),
+    command("vantor_roduzazed_lite_start", task_command<Arg<"request", StartRoduzazedLiteRequest>, &roduzazed_lite_start>,
+            answers<orchestrator::lite::LiteStartedAnswer>),
     command("vantor_roduzazed_lite_interject",
-            task_command<Arg<"request", InterjectRoduzazedLiteRequest>, &roduzazed_lite_interject>),
+            task_command<Arg<"request", InterjectRoduzazedLiteRequest>, &roduzazed_lite_interject>,
+            answers<void>),
     command("vantor_native_audio_stop_recording",
             task_command<Arg<"sessionId", Text>, &native_audio_stop_recording>),
     // Brain store and mutation ledger
@@ -346,7 +353,8 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_desktop_brain_load_feed", task_command<Arg<"threadId", Text>, &brain_load_feed, kWindow>,
             answers<std::vector<Json>>),
     command("vantor_desktop_brain_update_thread_meta",
-            task_command<Arg<"args", UpdateThreadMetaArgs>, &brain_update_thread_meta, kWindow>),
+            task_command<Arg<"args", UpdateThreadMetaArgs>, &brain_update_thread_meta, kWindow>,
+            answers<records::OneOf<brain::StoredThreadView, UnmatchedThreadPatch>>),
     command("vantor_desktop_brain_tombstone_whiteboard",
             task_command<Arg<"args", TombstoneWhiteboardArgs>, &brain_tombstone_whiteboard, kWindow>,
             answers<brain::WhiteboardTombstoned>),

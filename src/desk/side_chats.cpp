@@ -16,6 +16,7 @@
 #include "lanes/lane_events.h"
 #include "paths/brain_paths.h"
 #include "paths/path_checks.h"
+#include "records/record_json.h"
 #include "registry/host_turn_dispatch.h"
 #include "support/diag.h"
 #include "support/text.h"
@@ -74,6 +75,19 @@ const records::RecordDescription<SideChatOpenResult>& describe(records::Tag<Side
   return description;
 }
 
+const records::RecordDescription<SideChatOpenedEvent>& describe(records::Tag<SideChatOpenedEvent>) {
+  using R = SideChatOpenedEvent;
+  static const auto description = records::RecordDescription<R>("SideChatOpenedEvent")
+                                      .required("threadId", &R::thread_id)
+                                      .required("folder", &R::folder)
+                                      .required("thread", &R::thread)
+                                      .required("windowLabel", &R::window_label)
+                                      .required("seatedSide", &R::seated_side)
+                                      .optional("openedBy", &R::opened_by)
+                                      .omit_when_absent();
+  return description;
+}
+
 OrderedJson to_json(const SideChatOpenResult& result) {
   OrderedJson json = OrderedJson::object();
   json["cancelled"] = result.cancelled;
@@ -111,14 +125,10 @@ Result<SideChatOpenResult> open_side_chat(const DeskContext& ctx, const std::str
   }
   lanes::emit_open_lanes_changed(ctx.lanes, window_label, chat, true);
   emit_thread_created(ctx.events, *thread, folder);
-  const auto seated_side = lanes::seated_side_chats_for_window(host.lanes(), window_label);
-  Json opened{{"threadId", chat},
-              {"folder", folder},
-              {"thread", *thread},
-              {"windowLabel", window_label},
-              {"seatedSide", seated_side}};
-  if (origin == SideChatOrigin::Peer) opened["openedBy"] = "peer";
-  (void)ctx.events.emit(kSideChatOpenedEvent, opened);
+  SideChatOpenedEvent opened{chat, folder, *thread, window_label,
+                             lanes::seated_side_chats_for_window(host.lanes(), window_label), std::nullopt};
+  if (origin == SideChatOrigin::Peer) opened.opened_by = "peer";
+  (void)ctx.events.emit(kSideChatOpenedEvent, records::to_json_value(opened));
   return SideChatOpenResult{false, chat, folder};
 }
 

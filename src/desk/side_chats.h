@@ -3,6 +3,7 @@
 // three chats as columns. The lane bookkeeping is the chat lane host's; these
 // operations call it in a fixed order and announce the results.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,19 @@ struct SideChatOpenResult {
 OrderedJson to_json(const SideChatOpenResult& result);  // {"cancelled","threadId","folder"}
 // The keys to_json writes, described for the page's generated types.
 const records::RecordDescription<SideChatOpenResult>& describe(records::Tag<SideChatOpenResult>);
+
+// The payload of "vantor://side-chat-opened": the side chat made and seated, its folder (empty when
+// unbound) and its thread, the window and the side chats seated in it now, and "peer" as `openedBy`
+// when an outside party asked for it (left out when the window did).
+struct SideChatOpenedEvent {
+  std::string thread_id;
+  std::string folder;
+  Json thread;  // the thread as it was made
+  std::string window_label;
+  std::vector<std::string> seated_side;
+  std::optional<std::string> opened_by;
+};
+const records::RecordDescription<SideChatOpenedEvent>& describe(records::Tag<SideChatOpenedEvent>);
 
 // A new "Side chat" thread (in the folder's brain store, or the unbound one for an empty folder),
 // bound to the folder when there is one, seated at the window's side. The folder is trimmed first.

@@ -74,6 +74,14 @@ std::string typescript_type_of(const Json& schema) {
     }
     return type;
   }
+  if (const auto shapes = schema.find("anyOf"); shapes != schema.end() && shapes->is_array() && !shapes->empty()) {
+    std::string type;
+    for (const Json& shape : *shapes) {
+      if (!type.empty()) type += " | ";
+      type += grouped(typescript_type_of(shape));
+    }
+    return type;
+  }
   const auto type = schema.find("type");
   if (type == schema.end() || !type->is_string()) return "unknown";
   const std::string& name = type->get_ref<const std::string&>();

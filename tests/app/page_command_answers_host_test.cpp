@@ -14,17 +14,23 @@
 #include <string>
 #include <string_view>
 
+#include "agent/core/host_turn_kill.h"
+#include "brain/thread_load.h"
 #include "brain/turn_upsert.h"
 #include "commands/command_table.h"
+#include "desk/side_chats.h"
 #include "lanes/lane_events.h"
 #include "orchestrator/table/job_reports.h"
+#include "orchestrator/table/wake_record.h"
 #include "paths/brain_paths.h"
 #include "records/json_schema.h"
 #include "support/json.h"
 #include "system/stub_program.h"
 #include "testing/brain_store_fixture.h"
 #include "testing/host_test.h"
+#include "testing/host_turn_fixture.h"
 #include "testing/roduzazed_job_fixture.h"
+#include "testing/roduzazed_lite_fixture.h"
 #include "testing/local_llm_provider.h"
 #include "testing/test_broker.h"
 
@@ -57,6 +63,14 @@ void name_threads(Json& value, const std::map<std::string, std::string>& threads
 // Whether the value has the schema's shape, as the page's reader takes it in, and no member the schema does
 // not name where it closes its properties; `path` tells where the first misfit is.
 bool fits(const Json& value, const Json& schema, std::string& path) {
+  if (const auto shapes = schema.find("anyOf"); shapes != schema.end()) {
+    for (const Json& shape : *shapes) {
+      std::string missed;
+      if (fits(value, shape, missed)) return true;
+      if (path.empty()) path = " (no shape of the union)" + missed;
+    }
+    return false;
+  }
   if (const auto words = schema.find("enum"); words != schema.end()) {
     for (const Json& word : *words) {
       if (word == value) return true;
@@ -454,6 +468,7 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
       {lanes::kDeskChangedEvent, records::json_schema(describe(records::Tag<lanes::DeskChatChange>{}))},
       {lanes::kOpenLanesChangedEvent, records::json_schema(describe(records::Tag<lanes::OpenLanesChange>{}))},
       {lanes::kBindingChangedEvent, records::json_schema(describe(records::Tag<lanes::BindingChange>{}))},
+      {desk::kSideChatOpenedEvent, records::json_schema(describe(records::Tag<desk::SideChatOpenedEvent>{}))},
   };
   for (const auto& [name, schema] : lane_events) {
     std::size_t heard = 0;
@@ -465,8 +480,12 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
     }
     EXPECT_GT(heard, 0u) << name;
   }
-  // Every row that names its answer is held to it here, or by a job that runs below.
-  const std::set<std::string> held_by_a_job = {"vantor_roduzazed_start", "vantor_roduzazed_resume_job"};
+  // Every row that names its answer is held to it here, or by a job or a chat's turns that run below.
+  const std::set<std::string> held_by_a_job = {"vantor_roduzazed_start", "vantor_roduzazed_resume_job",
+                                               "vantor_host_turn_reply", "vantor_roduzazed_coding_reply",
+                                               "vantor_roduzazed_lite_start", "vantor_roduzazed_lite_set_briefing",
+                                               "vantor_roduzazed_lite_interject",
+                                               "vantor_desktop_brain_update_thread_meta"};
   for (const commands::CommandDefinition& command : commands::listed_commands()) {
     if (command.answer.schema != nullptr && !held_by_a_job.contains(std::string(command.name))) {
       EXPECT_TRUE(called.contains(std::string(command.name))) << command.name << " is not called";
@@ -502,6 +521,14 @@ TEST_F(PageRoduzazedTable, TheSnapshotAndEveryChangeHaveTheTablesShape) {
     EXPECT_TRUE(fits(payload, schema, path)) << payload.dump() << " at " << path;
   }
   EXPECT_TRUE(listed_the_job);
+  // Every wake filed, as the page's record of a wake.
+  const std::vector<Json> filed = events_named("vantor://roduzazed-wake");
+  EXPECT_FALSE(filed.empty());
+  for (const Json& event : filed) {
+    path.clear();
+    EXPECT_TRUE(fits(event.at("payload"), records::json_schema(describe(records::Tag<orchestrator::table::WakeRecord>{})), path))
+        << event.at("payload").dump() << " at " << path;
+  }
   // The wakes of the job that ran, each with what the model was asked and what came of it.
   const commands::CommandDefinition* wakes_command = listed("vantor_roduzazed_job_wakes");
   ASSERT_NE(wakes_command, nullptr);
@@ -540,6 +567,15 @@ TEST_F(PageRoduzazedTable, TheStartResumeAndReportsOfAPausedJobHaveTheirShapes) 
   EXPECT_TRUE(fits(resumed, resume_row->answer.schema(), path)) << resumed.dump() << " at " << path;
   EXPECT_EQ(wait_finished(job.id)["status"], "done");
 
+  // The pause stopped the job's live turns: each kill is the page's record of a kill of jobs.
+  const std::vector<Json> kills = events_named("vantor://host-turn-kill");
+  EXPECT_FALSE(kills.empty());
+  for (const Json& event : kills) {
+    path.clear();
+    EXPECT_TRUE(fits(event.at("payload"), records::json_schema(describe(records::Tag<tools::JobsKill>{})), path))
+        << event.at("payload").dump() << " at " << path;
+  }
+
   const Json report = records::json_schema(describe(records::Tag<orchestrator::table::OrchestratorJobReport>{}));
   for (const char* name : {"vantor://roduzazed-paused", "vantor://roduzazed-finished"}) {
     const std::vector<Json> heard = events_named(name);
@@ -549,6 +585,112 @@ TEST_F(PageRoduzazedTable, TheStartResumeAndReportsOfAPausedJobHaveTheirShapes) 
       EXPECT_TRUE(fits(event.at("payload"), report, path)) << name << " " << event.at("payload").dump() << " at " << path;
     }
   }
+}
+
+// The commands a chat's turns have the window call, over two turns with a restart of the host between: the
+// window's replies to the turns' asks (the edit approval answered by either reply command) and the chat's thread
+// patched once its turns are stored, and a thread no row has, each answering what its row names.
+class PageTurnAnswers : public testing::HostTurnTest {
+ protected:
+  void held(const char* name, const Json& answer) {
+    const commands::CommandDefinition* command = listed(name);
+    ASSERT_NE(command, nullptr) << name;
+    ASSERT_NE(command->answer.schema, nullptr) << name << " names no answer";
+    std::string path;
+    EXPECT_TRUE(fits(answer, command->answer.schema(), path))
+        << name << " answered " << answer.dump() << " against " << command->answer.schema().dump() << " at " << path;
+  }
+};
+
+TEST_F(PageTurnAnswers, TheRepliesAndThreadPatchesOfTwoTurnsAnswerWhatTheirRowsName) {
+  write_project_file("src/app.ts", "export const total = 1;\n");
+  const struct {
+    const char* reply;
+    const char* from;
+    const char* to;
+  } turns[] = {{"vantor_host_turn_reply", "total = 1", "total = 2"},
+               {"vantor_roduzazed_coding_reply", "total = 2", "total = 3"}};
+  for (const auto& turn : turns) {
+    SCOPED_TRACE(turn.reply);
+    testing::answer_value(
+        host().call("vantor_chat_lane_bind", Json{{"request", {{"chatId", "chat-p"}, {"folder", folder_}}}}));
+    testing::answer_value(
+        host().call("vantor_host_turn_ready", Json{{"request", {{"ready", true}, {"workspaceRoot", folder_}}}}));
+    provider_.enqueue(testing::tool_calls_reply({{"call_read", "workspace_read_files", {{"paths", {"src/app.ts"}}}}}));
+    provider_.enqueue(testing::tool_calls_reply(
+        {{"call_edit", "files_make_edits",
+          Json{{"edits", Json::array({Json{{"path", "src/app.ts"}, {"exact_text_to_replace", turn.from},
+                                            {"replacement_text", turn.to}}})}}}}));
+    provider_.enqueue(testing::text_reply("Changed."));
+    start("chat-p", std::string("Make it ") + turn.to + ".");
+    std::size_t replied = 0;
+    const testing::TurnEvents events = until_seal([&](const Json& request) -> std::optional<Json> {
+      if (request.value("action", std::string()) != "host_turn_file_edit_approval") return std::nullopt;
+      ++replied;
+      const Json answer = testing::answer_value(host().call(
+          turn.reply, Json{{"request", {{"requestId", request.value("requestId", std::string())},
+                                        {"payload", {{"ok", true}, {"approved", true}}}}}}));
+      held(turn.reply, answer);
+      return std::nullopt;  // answered above
+    });
+    EXPECT_EQ(replied, 1u);
+    EXPECT_EQ(events.seal["status"], "turn_complete") << events.seal.dump();
+    EXPECT_EQ(read_project_file("src/app.ts"), std::string("export const ") + turn.to + ";\n");
+
+    // The chat's thread patched: its stored form, which its record alone describes.
+    const Json patched = testing::answer_value(host().call(
+        "vantor_desktop_brain_update_thread_meta", Json{{"args", {{"thread", {{"id", "chat-p"}, {"title", turn.to}}}}}}));
+    held("vantor_desktop_brain_update_thread_meta", patched);
+    EXPECT_EQ(patched.value("title", ""), turn.to);
+    std::string path;
+    EXPECT_TRUE(fits(patched, records::json_schema(describe(records::Tag<brain::StoredThreadView>{})), path))
+        << patched.dump() << " at " << path;
+    // A chat of the folder whose thread is not stored: the patch comes back as it was sent.
+    testing::answer_value(
+        host().call("vantor_chat_lane_bind", Json{{"request", {{"chatId", "chat-unstored"}, {"folder", folder_}}}}));
+    const Json patch{{"id", "chat-unstored"}, {"title", "Nowhere"}, {"metadata", {{"queuedSends", Json::array()}}}};
+    const Json copied =
+        testing::answer_value(host().call("vantor_desktop_brain_update_thread_meta", Json{{"args", {{"thread", patch}}}}));
+    held("vantor_desktop_brain_update_thread_meta", copied);
+    EXPECT_EQ(copied, patch);
+    start_host_again();
+  }
+}
+
+// A Lite takeover as the window drives it: its start, the briefing it is given and the user's interjection while
+// its coding turn runs, each answering what its row names, and the job runs to its end.
+class PageLiteAnswers : public testing::RoduzazedLiteTest {};
+
+TEST_F(PageLiteAnswers, TheStartBriefingAndInterjectionAnswerWhatTheirRowsName) {
+  const auto held = [](const char* name, const std::optional<Json>& call) -> Json {
+    const Json answer = answer_value(call);
+    const commands::CommandDefinition* command = listed(name);
+    if (command == nullptr || command->answer.schema == nullptr) {
+      ADD_FAILURE() << name << " names no answer";
+      return answer;
+    }
+    std::string path;
+    EXPECT_TRUE(fits(answer, command->answer.schema(), path))
+        << name << " answered " << answer.dump() << " against " << command->answer.schema().dump() << " at " << path;
+    return answer;
+  };
+  std::atomic<int> coding_turns{0};
+  const auto receipt = write_receipt_then("Done.");
+  lite_.queue(testing::LiteRole::proxy, testing::text_reply("Build the landing page."));
+  lite_.choose(testing::LiteRole::coding, [&](const testing::ProviderRequest& request) {
+    if (++coding_turns == 1) return testing::ReplyScript().text("Working on the page").stall();
+    return receipt(request);
+  });
+  lite_.queue(testing::LiteRole::interject, testing::interject_reply("Blue it is.", "They want blue."));
+
+  const Json started = held("vantor_roduzazed_lite_start", call_lite_start(lite_start_request("Make a landing page.")));
+  const std::string job = started.value("jobId", "");
+  ASSERT_FALSE(job.empty()) << started.dump();
+  ASSERT_TRUE(lite_.wait_for(testing::LiteRole::coding, 1));
+  held("vantor_roduzazed_lite_set_briefing",
+       host().call("vantor_roduzazed_lite_set_briefing", Json{{"request", {{"jobId", job}, {"briefing", "Make it blue."}}}}));
+  held("vantor_roduzazed_lite_interject", interject(job, "Use blue, not grey.", true));
+  EXPECT_EQ(wait_lite_finished(job)["status"], "done");
 }
 
 }  // namespace

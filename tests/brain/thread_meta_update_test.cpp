@@ -140,6 +140,34 @@ TEST_F(BrainThreadMetaTest, QueuedSendsAreAppendedInOrderOnceEachKeepingTheRest)
   EXPECT_EQ(thread_column("t3", "id"), "<none>");
 }
 
+// A queue written with the keys its writer had seen keeps, after the writer's own entries in its order, every
+// keyed entry kept since that the writer had not seen; one written without them is kept as written.
+TEST_F(BrainThreadMetaTest, AQueueWrittenOverWhatItsWriterSawKeepsTheEntriesAddedSince) {
+  add_thread("t1", R"({"a":1,"queuedSends":[{"key":"w1","content":"one"},{"key":"w2","content":"two"},)"
+                   R"({"content":"keyless"},{"key":"remote-1","content":"phoned"},{"key":"remote-2","content":"again"}]})");
+  const Json two{{"key", "w2"}, {"content", "two"}};
+  const Json three{{"key", "w3"}, {"content", "three"}};
+  const Json again{{"key", "remote-2"}, {"content", "again"}};
+  const struct {
+    Json queue;
+    std::optional<std::vector<std::string>> base;
+    const char* kept;
+  } writes[] = {
+      // The window removed w1 and added w3, having seen w1, w2 and the phone's second message.
+      {Json::array({two, three}), std::vector<std::string>{"w1", "w2", "remote-2"},
+       R"([{"key":"w2","content":"two"},{"key":"w3","content":"three"},{"key":"remote-1","content":"phoned"}])"},
+      // It sends on, having seen the phone's first message too: the queue is its own.
+      {Json::array({again}), std::vector<std::string>{"w2", "w3", "remote-1"}, R"([{"key":"remote-2","content":"again"}])"},
+      // Without the keys seen, the queue is kept as written.
+      {Json::array(), std::nullopt, R"([])"},
+  };
+  for (const auto& write : writes) {
+    auto updated = update_thread_meta(store(), Json{{"id", "t1"}, {"metadata", {{"queuedSends", write.queue}}}}, write.base);
+    ASSERT_TRUE(updated) << updated.error();
+    EXPECT_EQ(metadata("t1"), (Json{{"a", 1}, {"queuedSends", Json::parse(write.kept)}}));
+  }
+}
+
 TEST(BrainMergeObjectKeysTest, MergesObjectsAndOtherwiseTakesThePatch) {
   struct Case {
     Json base, patch, expected;

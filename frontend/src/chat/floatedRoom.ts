@@ -3,7 +3,7 @@
 // core's "side chat opened" event read into plain values.
 import type { RoomsState } from './roomsState';
 import type { FloatExisting } from './sideChatRooms';
-import { readOpenLanesChange } from '../core/pageRecords.generated';
+import { readOpenLanesChange, readSideChatOpenedEvent } from '../core/pageRecords.generated';
 
 /** The rooms' state with the chat's folder and, for a Roduzazed room, its job. */
 export function withFloatedChat(s: RoomsState, id: string, folder: string, input: FloatExisting): RoomsState {
@@ -33,18 +33,15 @@ export interface SideChatOpened {
   /** The window's own asks float and take focus; an outside party's are placed. */
   mine: boolean;
   folder: string;
-  /** The seated side chats the event carries, when it carries them. */
-  seated: unknown;
+  /** The window's seated side chats after the opening, when they are known. */
+  seated: readonly string[] | null;
 }
 
-export function readSideChatOpened(payloadValue: unknown): SideChatOpened {
-  const payload = (payloadValue ?? {}) as Record<string, unknown>;
-  const thread = (payload.thread ?? null) as Record<string, unknown> | null;
-  const id = String(payload.threadId ?? payload.thread_id ?? thread?.id ?? '').trim();
-  const mine = payload.openedBy !== 'peer';
-  const folder = typeof payload.folder === 'string' ? payload.folder.trim() : '';
-  const seated = Array.isArray(payload) ? payload : payload.seatedSide;
-  return { id, mine, folder, seated };
+/** The core's "side chat opened" event read into plain values; null when it is not one. */
+export function readSideChatOpened(payloadValue: unknown): SideChatOpened | null {
+  const payload = readSideChatOpenedEvent(payloadValue);
+  if (!payload) return null;
+  return { id: payload.threadId.trim(), mine: payload.openedBy !== 'peer', folder: payload.folder.trim(), seated: payload.seatedSide };
 }
 
 export interface OpenLanesChanged {

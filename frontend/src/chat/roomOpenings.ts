@@ -8,6 +8,7 @@ import { isChatGenerating } from '../lanes/generatingChats';
 import { deskNewChat, pickFolderPath, sideChatOpen, splitNewChat } from '../lanes/laneCommands';
 import { windowViewStore } from '../lanes/windowView';
 import type { WorkspaceBrainActions } from '../threads/WorkspaceBrainProvider';
+import type { SideChatOpened } from './floatedRoom';
 import { loadChatFeed } from './roomSources';
 import { ROOM_TEXTS } from './roomTexts';
 import type { RoomsState } from './roomsState';
@@ -49,7 +50,7 @@ export function roomOpenings({
   update: Update;
   setError: SetError;
   createFork: CreateFork;
-  handleSideChatOpened: (payload: unknown) => void;
+  handleSideChatOpened: (opened: SideChatOpened) => void;
 }): Pick<RoomOperations, 'openSideChat' | 'forkSideChatToFolder' | 'openMainChat'> {
   return {
     async openSideChat(mode = 'new', sourceChatId) {
@@ -62,7 +63,7 @@ export function roomOpenings({
         }
         const opened = await sideChatOpen();
         if (opened.cancelled) return null;
-        handleSideChatOpened({ ...opened.raw, threadId: opened.threadId, folder: opened.folder });
+        handleSideChatOpened({ id: opened.threadId, mine: true, folder: opened.folder, seated: null });
         return opened.threadId || null;
       } catch (error) {
         setError(failureText(error, 'Something went wrong.'));

@@ -6,7 +6,7 @@ import { useCallback, useRef, type MutableRefObject } from 'react';
 import { isChatGenerating } from '../lanes/generatingChats';
 import { hasWaitingRequest } from '../lanes/chatBusy';
 import { windowViewStore } from '../lanes/windowView';
-import { readSideChatOpened } from './floatedRoom';
+import type { SideChatOpened } from './floatedRoom';
 import type { RoomsState } from './roomsState';
 
 /** What the seating does that an arrival uses. */
@@ -17,22 +17,21 @@ export interface ArrivalSeating {
   pinSideChat(id: string): void;
 }
 
-/** The handler of a "side chat opened" event. */
+/** The handler of a side chat opened: told by the core's event, or the window's own opening. */
 export function useSideChatArrivals(
   stateRef: MutableRefObject<RoomsState>,
   update: (change: (s: RoomsState) => RoomsState) => void,
   { apply, refreshRoomsFromSnapshot, focusNow, pinSideChat }: ArrivalSeating,
-): (payloadValue: unknown) => void {
+): (opened: SideChatOpened) => void {
   // Side chats an outside party opened (the command line, an agent), while they are open.
   const arrived = useRef(new Set<string>());
 
   const handleSideChatOpened = useCallback(
-    (payloadValue: unknown) => {
-      const { id, mine, folder, seated } = readSideChatOpened(payloadValue);
+    ({ id, mine, folder, seated }: SideChatOpened) => {
       if (!id) return;
       const wasOpen = stateRef.current.openRoomIds.includes(id);
       const folders = { ...stateRef.current.folders, ...(folder ? { [id]: folder } : {}) };
-      if (Array.isArray(seated)) apply(seated as string[], folders);
+      if (seated) apply(seated, folders);
       else {
         if (folder) update((s) => ({ ...s, folders }));
         void refreshRoomsFromSnapshot();

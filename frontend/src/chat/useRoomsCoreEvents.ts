@@ -7,6 +7,7 @@ import { subscribeCore } from '../core/useCoreEvent';
 import { isChatBusy } from '../lanes/chatBusy';
 import { readChatLaneBinding } from '../lanes/laneCommands';
 import { windowViewStore } from '../lanes/windowView';
+import { readSideChatOpened, type SideChatOpened } from './floatedRoom';
 import { workspaceRoot } from './roomSources';
 import type { RoomsState } from './roomsState';
 import type { FloatExisting } from './sideChatRooms';
@@ -14,7 +15,7 @@ import type { BindingChange } from '../core/pageRecords.generated';
 
 export interface RoomsEventHandlers {
   applyOpenLanesChanged(payload: unknown): void;
-  handleSideChatOpened(payload: unknown): void;
+  handleSideChatOpened(opened: SideChatOpened): void;
   update(change: (s: RoomsState) => RoomsState): void;
   floatExistingChat(input: FloatExisting): Promise<string | null>;
   pinSideChat(id: string): void;
@@ -28,7 +29,10 @@ export function useRoomsCoreEvents(on: boolean, stateRef: MutableRefObject<Rooms
     if (!on) return undefined;
     const stops = [
       subscribeCore('global', 'vantor://open-lanes-changed', (event) => applyOpenLanesChanged(event.payload)),
-      subscribeCore('window', 'vantor://side-chat-opened', (event) => handleSideChatOpened(event.payload)),
+      subscribeCore('window', 'vantor://side-chat-opened', (event) => {
+        const opened = readSideChatOpened(event.payload);
+        if (opened) handleSideChatOpened(opened);
+      }),
       subscribeCore<Partial<BindingChange>>('global', 'vantor://chat-lane-binding-changed', (event) => {
         const id = String(event.payload?.chatId ?? '').trim();
         if (!id || !stateRef.current.openRoomIds.includes(id)) return;

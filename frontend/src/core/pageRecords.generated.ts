@@ -245,6 +245,33 @@ export const RoduzazedJobReportSchema = {"additionalProperties":false,"propertie
 export const readRoduzazedJobReport = (value: unknown): RoduzazedJobReport | null =>
   readRecord<RoduzazedJobReport>(value, RoduzazedJobReportSchema, 'RoduzazedJobReport');
 
+/** The payload of a "vantor://roduzazed-wake" event: one wake of a job, filed or filed again. */
+export interface RoduzazedWake {
+  readonly wakeId: string;
+  readonly jobId: string;
+  readonly atMs: number;
+  readonly actor: string;
+  readonly model: string;
+  readonly usage: { readonly cachedTokens?: number | null; readonly completionTokens: number; readonly cost?: number | null; readonly promptTokens: number; readonly totalTokens: number; };
+  readonly messages: readonly unknown[];
+  readonly toolCalls?: readonly unknown[];
+  readonly resultSummary: string;
+  readonly structuredOutput?: unknown | null;
+  readonly rawStructuredContent?: string;
+  readonly reasoning: string;
+  readonly result: string;
+  readonly error?: string | null;
+  readonly decisionAction?: string | null;
+  readonly codingThreadId?: string | null;
+  readonly turnId?: string | null;
+  readonly elapsedMs: number;
+}
+
+export const RoduzazedWakeSchema = {"additionalProperties":false,"properties":{"actor":{"type":"string"},"atMs":{"type":"integer"},"codingThreadId":{"type":"string"},"decisionAction":{"type":"string"},"elapsedMs":{"type":"integer"},"error":{"type":"string"},"jobId":{"type":"string"},"messages":{"items":{},"type":"array"},"model":{"type":"string"},"rawStructuredContent":{"type":"string"},"reasoning":{"type":"string"},"result":{"type":"string"},"resultSummary":{"type":"string"},"structuredOutput":{},"toolCalls":{"items":{},"type":"array"},"turnId":{"type":"string"},"usage":{"additionalProperties":false,"properties":{"cachedTokens":{"type":"integer"},"completionTokens":{"type":"integer"},"cost":{"type":"number"},"promptTokens":{"type":"integer"},"totalTokens":{"type":"integer"}},"required":["promptTokens","completionTokens","totalTokens"],"type":"object"},"wakeId":{"type":"string"}},"required":["wakeId","jobId","atMs","actor","model","usage","messages","resultSummary","reasoning","result","elapsedMs"],"type":"object"} as const;
+
+export const readRoduzazedWake = (value: unknown): RoduzazedWake | null =>
+  readRecord<RoduzazedWake>(value, RoduzazedWakeSchema, 'RoduzazedWake');
+
 /** The payload of a "vantor://window-view-changed" event: a window's lanes as they now are. */
 export interface WindowViewChange {
   readonly layout: string;
@@ -292,6 +319,45 @@ export const BindingChangeSchema = {"additionalProperties":false,"properties":{"
 
 export const readBindingChange = (value: unknown): BindingChange | null =>
   readRecord<BindingChange>(value, BindingChangeSchema, 'BindingChange');
+
+/** A "vantor://host-turn-kill" event that stops a chat's live turn. */
+export interface HostTurnChatKill {
+  readonly chatIds: readonly string[];
+  readonly threadIds: readonly string[];
+  readonly turnId?: string | null;
+  readonly turn_id?: string | null;
+}
+
+export const HostTurnChatKillSchema = {"additionalProperties":false,"properties":{"chatIds":{"items":{"type":"string"},"type":"array"},"threadIds":{"items":{"type":"string"},"type":"array"},"turnId":{"type":"string"},"turn_id":{"type":"string"}},"required":["chatIds","threadIds"],"type":"object"} as const;
+
+export const readHostTurnChatKill = (value: unknown): HostTurnChatKill | null =>
+  readRecord<HostTurnChatKill>(value, HostTurnChatKillSchema, 'HostTurnChatKill');
+
+/** A "vantor://host-turn-kill" event that stops the live turns of jobs. */
+export interface HostTurnJobsKill {
+  readonly jobIds: readonly string[];
+  readonly targets: unknown;
+}
+
+export const HostTurnJobsKillSchema = {"additionalProperties":false,"properties":{"jobIds":{"items":{"type":"string"},"type":"array"},"targets":{}},"required":["jobIds","targets"],"type":"object"} as const;
+
+export const readHostTurnJobsKill = (value: unknown): HostTurnJobsKill | null =>
+  readRecord<HostTurnJobsKill>(value, HostTurnJobsKillSchema, 'HostTurnJobsKill');
+
+/** The payload of a "vantor://side-chat-opened" event: a side chat made and seated in a window. */
+export interface SideChatOpenedEvent {
+  readonly threadId: string;
+  readonly folder: string;
+  readonly thread: unknown;
+  readonly windowLabel: string;
+  readonly seatedSide: readonly string[];
+  readonly openedBy?: string | null;
+}
+
+export const SideChatOpenedEventSchema = {"additionalProperties":false,"properties":{"folder":{"type":"string"},"openedBy":{"type":"string"},"seatedSide":{"items":{"type":"string"},"type":"array"},"thread":{},"threadId":{"type":"string"},"windowLabel":{"type":"string"}},"required":["threadId","folder","thread","windowLabel","seatedSide"],"type":"object"} as const;
+
+export const readSideChatOpenedEvent = (value: unknown): SideChatOpenedEvent | null =>
+  readRecord<SideChatOpenedEvent>(value, SideChatOpenedEventSchema, 'SideChatOpenedEvent');
 
 /** What each command reads: its arguments, as the core reads them. */
 export interface PageCommandArgs {
@@ -646,7 +712,7 @@ export interface PageCommandArgs {
     readonly threadId: string;
   };
   readonly vantor_desktop_brain_update_thread_meta: {
-    readonly args: { readonly thread: unknown; };
+    readonly args: { readonly queuedSendsBase?: readonly string[] | null; readonly thread: unknown; };
   };
   readonly vantor_desktop_brain_tombstone_whiteboard: {
     readonly args: { readonly threadId: string; readonly toolCallId: string; readonly turnId: string; };
@@ -778,14 +844,14 @@ export interface PageCommandAnswers {
   readonly vantor_host_chat_turn_stop: boolean;
   readonly vantor_house_tool_seating_set: null;
   readonly vantor_host_provider_set: null;
-  readonly vantor_host_turn_reply: unknown;
+  readonly vantor_host_turn_reply: null;
   readonly vantor_host_turn_ready: null;
-  readonly vantor_roduzazed_coding_reply: unknown;
+  readonly vantor_roduzazed_coding_reply: null;
   readonly vantor_roduzazed_coding_ready: null;
   readonly vantor_roduzazed_job_wakes: { readonly jobId: string; readonly usage: { readonly cachedTokens: number; readonly completionTokens: number; readonly cost: number; readonly promptTokens: number; readonly totalTokens: number; readonly wakeCount: number; }; readonly wakes: readonly { readonly actor: string; readonly atMs: number; readonly codingThreadId?: string | null; readonly decisionAction?: string | null; readonly elapsedMs: number; readonly error?: string | null; readonly jobId: string; readonly messages: readonly unknown[]; readonly model: string; readonly rawStructuredContent?: string | null; readonly reasoning: string; readonly result: string; readonly resultSummary: string; readonly structuredOutput?: unknown | null; readonly toolCalls?: readonly unknown[] | null; readonly turnId?: string | null; readonly usage: { readonly cachedTokens?: number | null; readonly completionTokens: number; readonly cost?: number | null; readonly promptTokens: number; readonly totalTokens: number; }; readonly wakeId: string; }[]; };
   readonly vantor_roduzazed_snapshot: { readonly jobs: readonly { readonly blocker?: string | null; readonly briefing?: string | null; readonly diskPulse: { readonly addedLines: number; readonly created: number; readonly deleted: number; readonly edited: number; readonly files: number; readonly hasActivity: boolean; readonly removedLines: number; }; readonly finishedAtMs?: number | null; readonly handbackTrigger?: string | null; readonly hasSeal: boolean; readonly id: string; readonly kind: string; readonly liveActor?: string | null; readonly outcomeIntent: string; readonly pauseReason?: string | null; readonly projectFolder: string; readonly receiptMustContain?: string | null; readonly receiptPath?: string | null; readonly rounds: number; readonly runOwner: string; readonly startedAtMs: number; readonly status: string; readonly summary: string; readonly threadId?: string | null; readonly threadIdB?: string | null; readonly usage: { readonly cachedTokens: number; readonly completionTokens: number; readonly cost: number; readonly promptTokens: number; readonly totalTokens: number; readonly wakeCount: number; }; }[]; readonly runningCount: number; };
   readonly vantor_roduzazed_seal_exists: boolean;
-  readonly vantor_roduzazed_lite_set_briefing: unknown;
+  readonly vantor_roduzazed_lite_set_briefing: null;
   readonly vantor_desktop_platform: string;
   readonly vantor_desktop_host_name: string;
   readonly vantor_desktop_web_service: string | null;
@@ -874,13 +940,13 @@ export interface PageCommandAnswers {
   readonly vantor_roduzazed_pause_job: number;
   readonly vantor_roduzazed_cancel_job: number;
   readonly vantor_roduzazed_cancel: number;
-  readonly vantor_roduzazed_lite_start: unknown;
-  readonly vantor_roduzazed_lite_interject: unknown;
+  readonly vantor_roduzazed_lite_start: { readonly jobId: string; readonly jobKind: 'lite'; readonly kind: 'codingRoduzazedLiteStarted'; readonly source: 'vantor_roduzazed'; readonly status: 'running'; readonly threadId: string; };
+  readonly vantor_roduzazed_lite_interject: null;
   readonly vantor_native_audio_stop_recording: unknown;
   readonly vantor_desktop_brain_load_index: { readonly project?: unknown | null; readonly roduzazedThreads: readonly { readonly createdAt?: string | null; readonly id: string; readonly model?: string | null; readonly queuedSends?: readonly unknown[] | null; readonly roduzazedJobId?: string | null; readonly roduzazedRun?: unknown | null; readonly status: string; readonly summary: string; readonly title: string; readonly turnCount: number; readonly updatedAt?: string | null; }[]; readonly tabThreadMap: Readonly<Record<string, unknown>>; readonly threads: readonly { readonly createdAt?: string | null; readonly id: string; readonly model?: string | null; readonly queuedSends?: readonly unknown[] | null; readonly roduzazedJobId?: string | null; readonly roduzazedRun?: unknown | null; readonly status: string; readonly summary: string; readonly title: string; readonly turnCount: number; readonly updatedAt?: string | null; }[]; };
   readonly vantor_desktop_brain_load_thread: { readonly activePlan?: unknown | null; readonly createdAt?: string | null; readonly id: string; readonly ledger?: unknown | null; readonly metadata?: unknown | null; readonly model?: string | null; readonly status: string; readonly summary: string; readonly tags?: unknown | null; readonly title: string; readonly turns: readonly unknown[]; readonly updatedAt?: string | null; } | null;
   readonly vantor_desktop_brain_load_feed: readonly unknown[];
-  readonly vantor_desktop_brain_update_thread_meta: unknown;
+  readonly vantor_desktop_brain_update_thread_meta: { readonly activePlan?: unknown | null; readonly createdAt?: string | null; readonly id: string; readonly ledger?: unknown | null; readonly metadata?: unknown | null; readonly model?: string | null; readonly status: string; readonly summary: string; readonly tags?: unknown | null; readonly title: string; readonly turns: readonly unknown[]; readonly updatedAt?: string | null; } | { readonly id: string; };
   readonly vantor_desktop_brain_tombstone_whiteboard: { readonly feed: readonly unknown[]; readonly thread: { readonly activePlan?: unknown | null; readonly createdAt?: string | null; readonly id: string; readonly ledger?: unknown | null; readonly metadata?: unknown | null; readonly model?: string | null; readonly status: string; readonly summary: string; readonly tags?: unknown | null; readonly title: string; readonly turns: readonly unknown[]; readonly updatedAt?: string | null; }; };
   readonly vantor_desktop_brain_create_thread: { readonly activePlan?: unknown | null; readonly createdAt?: string | null; readonly id: string; readonly ledger?: unknown | null; readonly metadata?: unknown | null; readonly model?: string | null; readonly status: string; readonly summary: string; readonly tags?: unknown | null; readonly title: string; readonly turns: readonly unknown[]; readonly updatedAt?: string | null; };
   readonly vantor_desktop_brain_save_thread_map: null;
@@ -935,11 +1001,14 @@ export const PageCommandAnswerSchemas: { readonly [K in PageCommand]?: PageSchem
   vantor_host_chat_turn_stop: {"type":"boolean"},
   vantor_house_tool_seating_set: {"type":"null"},
   vantor_host_provider_set: {"type":"null"},
+  vantor_host_turn_reply: {"type":"null"},
   vantor_host_turn_ready: {"type":"null"},
+  vantor_roduzazed_coding_reply: {"type":"null"},
   vantor_roduzazed_coding_ready: {"type":"null"},
   vantor_roduzazed_job_wakes: {"additionalProperties":false,"properties":{"jobId":{"type":"string"},"usage":{"additionalProperties":false,"properties":{"cachedTokens":{"type":"integer"},"completionTokens":{"type":"integer"},"cost":{"type":"number"},"promptTokens":{"type":"integer"},"totalTokens":{"type":"integer"},"wakeCount":{"type":"integer"}},"required":["promptTokens","completionTokens","totalTokens","cachedTokens","wakeCount","cost"],"type":"object"},"wakes":{"items":{"additionalProperties":false,"properties":{"actor":{"type":"string"},"atMs":{"type":"integer"},"codingThreadId":{"type":"string"},"decisionAction":{"type":"string"},"elapsedMs":{"type":"integer"},"error":{"type":"string"},"jobId":{"type":"string"},"messages":{"items":{},"type":"array"},"model":{"type":"string"},"rawStructuredContent":{"type":"string"},"reasoning":{"type":"string"},"result":{"type":"string"},"resultSummary":{"type":"string"},"structuredOutput":{},"toolCalls":{"items":{},"type":"array"},"turnId":{"type":"string"},"usage":{"additionalProperties":false,"properties":{"cachedTokens":{"type":"integer"},"completionTokens":{"type":"integer"},"cost":{"type":"number"},"promptTokens":{"type":"integer"},"totalTokens":{"type":"integer"}},"required":["promptTokens","completionTokens","totalTokens"],"type":"object"},"wakeId":{"type":"string"}},"required":["wakeId","jobId","atMs","actor","model","usage","messages","resultSummary","reasoning","result","elapsedMs"],"type":"object"},"type":"array"}},"required":["jobId","wakes","usage"],"type":"object"},
   vantor_roduzazed_snapshot: {"additionalProperties":false,"properties":{"jobs":{"items":{"additionalProperties":false,"properties":{"blocker":{"type":"string"},"briefing":{"type":"string"},"diskPulse":{"additionalProperties":false,"properties":{"addedLines":{"type":"integer"},"created":{"type":"integer"},"deleted":{"type":"integer"},"edited":{"type":"integer"},"files":{"type":"integer"},"hasActivity":{"type":"boolean"},"removedLines":{"type":"integer"}},"required":["created","edited","deleted","files","addedLines","removedLines","hasActivity"],"type":"object"},"finishedAtMs":{"type":"integer"},"handbackTrigger":{"type":"string"},"hasSeal":{"type":"boolean"},"id":{"type":"string"},"kind":{"type":"string"},"liveActor":{"type":"string"},"outcomeIntent":{"type":"string"},"pauseReason":{"type":"string"},"projectFolder":{"type":"string"},"receiptMustContain":{"type":"string"},"receiptPath":{"type":"string"},"rounds":{"type":"integer"},"runOwner":{"type":"string"},"startedAtMs":{"type":"integer"},"status":{"type":"string"},"summary":{"type":"string"},"threadId":{"type":"string"},"threadIdB":{"type":"string"},"usage":{"additionalProperties":false,"properties":{"cachedTokens":{"type":"integer"},"completionTokens":{"type":"integer"},"cost":{"type":"number"},"promptTokens":{"type":"integer"},"totalTokens":{"type":"integer"},"wakeCount":{"type":"integer"}},"required":["promptTokens","completionTokens","totalTokens","cachedTokens","wakeCount","cost"],"type":"object"}},"required":["id","status","outcomeIntent","summary","projectFolder","runOwner","kind","rounds","startedAtMs","hasSeal","diskPulse","usage"],"type":"object"},"type":"array"},"runningCount":{"type":"integer"}},"required":["runningCount","jobs"],"type":"object"},
   vantor_roduzazed_seal_exists: {"type":"boolean"},
+  vantor_roduzazed_lite_set_briefing: {"type":"null"},
   vantor_desktop_platform: {"type":"string"},
   vantor_desktop_host_name: {"type":"string"},
   vantor_desktop_web_service: {"type":"string"},
@@ -1020,9 +1089,12 @@ export const PageCommandAnswerSchemas: { readonly [K in PageCommand]?: PageSchem
   vantor_roduzazed_pause_job: {"type":"integer"},
   vantor_roduzazed_cancel_job: {"type":"integer"},
   vantor_roduzazed_cancel: {"type":"integer"},
+  vantor_roduzazed_lite_start: {"additionalProperties":false,"properties":{"jobId":{"type":"string"},"jobKind":{"enum":["lite"],"type":"string"},"kind":{"enum":["codingRoduzazedLiteStarted"],"type":"string"},"source":{"enum":["vantor_roduzazed"],"type":"string"},"status":{"enum":["running"],"type":"string"},"threadId":{"type":"string"}},"required":["kind","jobId","status","source","threadId","jobKind"],"type":"object"},
+  vantor_roduzazed_lite_interject: {"type":"null"},
   vantor_desktop_brain_load_index: {"additionalProperties":false,"properties":{"project":{},"roduzazedThreads":{"items":{"additionalProperties":false,"properties":{"createdAt":{"type":"string"},"id":{"type":"string"},"model":{"type":"string"},"queuedSends":{"items":{},"type":"array"},"roduzazedJobId":{"type":"string"},"roduzazedRun":{},"status":{"type":"string"},"summary":{"type":"string"},"title":{"type":"string"},"turnCount":{"type":"integer"},"updatedAt":{"type":"string"}},"required":["id","title","summary","status","turnCount"],"type":"object"},"type":"array"},"tabThreadMap":{"additionalProperties":true,"type":"object"},"threads":{"items":{"additionalProperties":false,"properties":{"createdAt":{"type":"string"},"id":{"type":"string"},"model":{"type":"string"},"queuedSends":{"items":{},"type":"array"},"roduzazedJobId":{"type":"string"},"roduzazedRun":{},"status":{"type":"string"},"summary":{"type":"string"},"title":{"type":"string"},"turnCount":{"type":"integer"},"updatedAt":{"type":"string"}},"required":["id","title","summary","status","turnCount"],"type":"object"},"type":"array"}},"required":["threads","tabThreadMap","roduzazedThreads"],"type":"object"},
   vantor_desktop_brain_load_thread: {"additionalProperties":false,"properties":{"activePlan":{},"createdAt":{"type":"string"},"id":{"type":"string"},"ledger":{},"metadata":{},"model":{"type":"string"},"status":{"type":"string"},"summary":{"type":"string"},"tags":{},"title":{"type":"string"},"turns":{"items":{},"type":"array"},"updatedAt":{"type":"string"}},"required":["id","title","summary","status","turns"],"type":"object"},
   vantor_desktop_brain_load_feed: {"items":{},"type":"array"},
+  vantor_desktop_brain_update_thread_meta: {"anyOf":[{"additionalProperties":false,"properties":{"activePlan":{},"createdAt":{"type":"string"},"id":{"type":"string"},"ledger":{},"metadata":{},"model":{"type":"string"},"status":{"type":"string"},"summary":{"type":"string"},"tags":{},"title":{"type":"string"},"turns":{"items":{},"type":"array"},"updatedAt":{"type":"string"}},"required":["id","title","summary","status","turns"],"type":"object"},{"additionalProperties":true,"properties":{"id":{"type":"string"}},"required":["id"],"type":"object"}]},
   vantor_desktop_brain_tombstone_whiteboard: {"additionalProperties":false,"properties":{"feed":{"items":{},"type":"array"},"thread":{"additionalProperties":false,"properties":{"activePlan":{},"createdAt":{"type":"string"},"id":{"type":"string"},"ledger":{},"metadata":{},"model":{"type":"string"},"status":{"type":"string"},"summary":{"type":"string"},"tags":{},"title":{"type":"string"},"turns":{"items":{},"type":"array"},"updatedAt":{"type":"string"}},"required":["id","title","summary","status","turns"],"type":"object"}},"required":["feed","thread"],"type":"object"},
   vantor_desktop_brain_create_thread: {"additionalProperties":false,"properties":{"activePlan":{},"createdAt":{"type":"string"},"id":{"type":"string"},"ledger":{},"metadata":{},"model":{"type":"string"},"status":{"type":"string"},"summary":{"type":"string"},"tags":{},"title":{"type":"string"},"turns":{"items":{},"type":"array"},"updatedAt":{"type":"string"}},"required":["id","title","summary","status","turns"],"type":"object"},
   vantor_desktop_brain_save_thread_map: {"type":"null"},

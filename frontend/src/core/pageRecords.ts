@@ -14,6 +14,8 @@ export interface PageSchema {
   readonly properties?: { readonly [key: string]: PageSchema };
   readonly required?: readonly string[];
   readonly additionalProperties?: boolean;
+  /** A value of one of these shapes. */
+  readonly anyOf?: readonly PageSchema[];
 }
 
 const isObject = (value: unknown): value is Record<string, unknown> =>
@@ -22,6 +24,7 @@ const isObject = (value: unknown): value is Record<string, unknown> =>
 /** Whether the value has the schema's shape. */
 export function fitsSchema(value: unknown, schema: PageSchema): boolean {
   if (schema.enum) return schema.enum.includes(value);
+  if (schema.anyOf) return schema.anyOf.some((shape) => fitsSchema(value, shape));
   switch (schema.type) {
     case 'string':
       return typeof value === 'string';
@@ -57,6 +60,17 @@ export function fitsSchema(value: unknown, schema: PageSchema): boolean {
  */
 export function unnamedKey(value: unknown, schema: PageSchema, at = ''): string | null {
   if (schema.enum) return null;
+  if (schema.anyOf) {
+    // A value of a shape that names all its keys has none astray; else the first shape it has tells.
+    let stray: string | null = null;
+    for (const shape of schema.anyOf) {
+      if (!fitsSchema(value, shape)) continue;
+      const found = unnamedKey(value, shape, at);
+      if (found === null) return null;
+      stray ??= found;
+    }
+    return stray;
+  }
   if (schema.type === 'array' && Array.isArray(value) && schema.items) {
     for (let i = 0; i < value.length; i += 1) {
       const found = unnamedKey(value[i], schema.items, `${at}[${i}]`);

@@ -222,7 +222,7 @@ export class RoduzazedJobStore {
         this.takeList(readRoduzazedSnapshot(payload).jobs, payload.jobs);
         this.merge();
       }
-    } else if ('wake' in event) {
+    } else if ('wake' in event && event.wake) {
       for (const listener of Array.from(this.wakeListeners)) {
         try {
           listener(event.wake);

@@ -12,7 +12,7 @@ import {
   type Unlisten,
   type Writable,
 } from '../core/bridge';
-import { readRoduzazedJobTable, type RoduzazedJobTable } from '../core/pageRecords.generated';
+import { readRoduzazedJobTable, readRoduzazedWake, type RoduzazedJobTable, type RoduzazedWake } from '../core/pageRecords.generated';
 import { normaliseRoduzazedJob, type RoduzazedJob } from './jobRecord';
 
 export const DESKTOP_ONLY = 'Roduzazed requires the Quorvex desktop app.';
@@ -244,7 +244,9 @@ export interface StartRoduzazedLiteInput {
 }
 
 /** Starts a Lite takeover of a chat; resolves with the core's job id ("" when it gave none). */
-export async function startRoduzazedLite(input: StartRoduzazedLiteInput): Promise<{ jobId: string; answer: Raw }> {
+export async function startRoduzazedLite(
+  input: StartRoduzazedLiteInput,
+): Promise<{ jobId: string; answer: CommandAnswer<'vantor_roduzazed_lite_start'> }> {
   requireDesktop(LITE_DESKTOP_ONLY);
   const threadId = text(input.threadId);
   if (!threadId) throw new Error(THREAD_ID_REQUIRED);
@@ -256,8 +258,7 @@ export async function startRoduzazedLite(input: StartRoduzazedLiteInput): Promis
   };
   if (input.wakeToolPrefs !== undefined && input.wakeToolPrefs !== null) request.wakeToolPrefs = input.wakeToolPrefs;
   const answer = await call('vantor_roduzazed_lite_start', { request }, LITE_START_FAILED);
-  const raw = isObject(answer) ? answer : {};
-  return { jobId: firstText(raw, 'jobId'), answer: raw };
+  return { jobId: text(answer?.jobId), answer };
 }
 
 export async function setRoduzazedLiteBriefing(jobId: string, briefing: string): Promise<void> {
@@ -294,13 +295,13 @@ export async function markRoduzazedCodingReady(workspaceRoot: string | null | un
 }
 
 /** A job event as heard: the changed table read as the core's record of it (null when it is not one). */
-export type RoduzazedEvent = { changed: RoduzazedJobTable | null } | { finished: unknown } | { paused: unknown } | { wake: unknown };
+export type RoduzazedEvent = { changed: RoduzazedJobTable | null } | { finished: unknown } | { paused: unknown } | { wake: RoduzazedWake | null };
 
 const EVENTS: readonly [string, (payload: unknown) => RoduzazedEvent][] = [
   ['vantor://roduzazed-changed', (payload) => ({ changed: readRoduzazedJobTable(payload) })],
   ['vantor://roduzazed-finished', (payload) => ({ finished: payload })],
   ['vantor://roduzazed-paused', (payload) => ({ paused: payload })],
-  ['vantor://roduzazed-wake', (payload) => ({ wake: payload })],
+  ['vantor://roduzazed-wake', (payload) => ({ wake: readRoduzazedWake(payload) })],
 ];
 
 /**

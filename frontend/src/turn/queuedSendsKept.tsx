@@ -1,5 +1,7 @@
 // The desktop keeps each chat's queued messages with the chat's thread in the core's store (its
-// metadata's `queuedSends`, written on every change of the queue), so that a reload of the window,
+// metadata's `queuedSends`, written on every change of the queue, with the keys of every entry the
+// page had seen: the core keeps beside the page's queue an entry the phone added that the page had
+// not heard of yet, where a whole-queue write would drop it), so that a reload of the window,
 // a page whose web process crashed and a restart of the app find them again: the folder's thread
 // index lists a chat's kept queue, and the page takes it back once per chat. A queue taken back
 // waits, as any other, for its chat's running turn to end, and, after a restart, for the chat's
@@ -33,17 +35,28 @@ interface Writing {
   busy: boolean;
 }
 
-/** One write at a time per chat, the latest queue last: a change made while one is written follows it. */
-function queueWriter(): (threadId: string, queue: KeptQueuedSend[]) => void {
+/**
+ * One write at a time per chat, the latest queue last: a change made while one is written follows it. Each write
+ * names the keys of every entry the chat's queue held on this page that the kept queue may still hold (the base
+ * the page writes over); a key the page removed leaves the base once a write without it is kept.
+ */
+export function queueWriter(): (threadId: string, queue: KeptQueuedSend[]) => void {
   const writing = new Map<string, Writing>();
+  const seen = new Map<string, Set<string>>();
   const flush = async (threadId: string, slot: Writing) => {
     slot.busy = true;
     while (slot.latest) {
       const queue = slot.latest;
       slot.latest = null;
+      const keys = seen.get(threadId) ?? new Set<string>();
+      const base = Array.from(keys);
       try {
         // No `updatedAt`: a queued message does not make the chat newer in the history.
-        await invokeCore('vantor_desktop_brain_update_thread_meta', { args: { thread: { id: threadId, metadata: { queuedSends: queue } } } });
+        await invokeCore('vantor_desktop_brain_update_thread_meta', {
+          args: { thread: { id: threadId, metadata: { queuedSends: queue } }, queuedSendsBase: base },
+        });
+        const written = new Set(queue.map((entry) => entry.key));
+        for (const key of base) if (!written.has(key)) keys.delete(key);
       } catch (error) {
         console.warn(`${LOG} keeping the queue of ${threadId} failed:`, error);
       }
@@ -52,6 +65,9 @@ function queueWriter(): (threadId: string, queue: KeptQueuedSend[]) => void {
     writing.delete(threadId);
   };
   return (threadId, queue) => {
+    const keys = seen.get(threadId) ?? new Set<string>();
+    seen.set(threadId, keys);
+    for (const entry of queue) if (entry.key) keys.add(entry.key);
     const slot = writing.get(threadId) ?? { latest: null, busy: false };
     writing.set(threadId, slot);
     slot.latest = queue;

@@ -175,6 +175,43 @@ describe('SideChatRoomsProvider', () => {
     });
     expect(rooms!.error).toBe('Fork requires an explicit source chat. The desk thread is not a default.');
   });
+  it('side chats the core tells of are seated from the list their event carries and take the focus, and a payload under keys the core does not write opens nothing', async () => {
+    let seated: string[] = [];
+    shell = installScriptedShell(baseCore(() => [...seated]));
+    await mount();
+    const opened = (threadId: string, openedBy?: string) => ({
+      threadId,
+      folder: `/w/${threadId}`,
+      thread: { id: threadId, title: 'Side chat' },
+      windowLabel: 'main',
+      seatedSide: [...seated],
+      ...(openedBy ? { openedBy } : {}),
+    });
+    const tell = (payload: unknown) =>
+      act(async () => {
+        shell!.emit('vantor://side-chat-opened', payload);
+        await settle(10);
+      });
+    const snapshots = () => shell!.calls.filter((call) => call.cmd === 'vantor_chat_lane_snapshot').length;
+    const atMount = snapshots();
+    // One the command line opened while nothing waits in the window, then one the window opened.
+    seated = ['p1'];
+    await tell(opened('p1', 'peer'));
+    expect(rooms!.rooms.map((r) => r.id)).toEqual(['p1']);
+    expect(rooms!.focusedRoom?.id).toBe('p1');
+    seated = ['p1', 'w1'];
+    await tell(opened('w1'));
+    expect(rooms!.rooms.map((r) => r.id)).toEqual(['p1', 'w1']);
+    expect(rooms!.focusedRoom?.id).toBe('w1');
+    expect(snapshots()).toBe(atMount);
+    // Keys the core never writes name no chat.
+    seated = ['p1', 'w1', 'x1'];
+    await tell({ thread_id: 'x1', thread: { id: 'x1' } });
+    await tell([ 'x1' ]);
+    expect(rooms!.focusedRoom?.id).toBe('w1');
+    expect(snapshots()).toBe(atMount);
+  });
+
   it("the window's own open-lanes events are applied from their list, over several seats and unseats, and match what a reload shows", async () => {
     let seated = ['a', 'b'];
     shell = installScriptedShell(baseCore(() => [...seated]));

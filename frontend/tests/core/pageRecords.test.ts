@@ -52,6 +52,20 @@ describe('the records the core writes for the page', () => {
     else expect(read).toThrow(`has a key its record does not name: ${stray}`);
   });
 
+  it('takes a value of any shape of a union, and finds a stray key only where no shape it has names all its keys', () => {
+    const stored: PageSchema = { type: 'object', additionalProperties: false, properties: { id: { type: 'string' }, title: { type: 'string' } }, required: ['id', 'title'] };
+    const count: PageSchema = { type: 'object', additionalProperties: false, properties: { n: { type: 'integer' } }, required: ['n'] };
+    const open: PageSchema = { type: 'object', additionalProperties: true, properties: { id: { type: 'string' } }, required: ['id'] };
+    const closed: PageSchema = { anyOf: [stored, count] };
+    expect(fitsSchema({ id: 't', title: 'A' }, closed)).toBe(true);
+    expect(fitsSchema({ n: 2 }, closed)).toBe(true);
+    expect(fitsSchema({ id: 't' }, closed)).toBe(false);
+    expect(fitsSchema('t', { anyOf: [stored, { type: 'string' }] })).toBe(true);
+    expect(unnamedKey({ id: 't', title: 'A', more: 1 }, closed)).toBe('.more');
+    expect(unnamedKey({ id: 't', title: 'A', more: 1 }, { anyOf: [stored, open] })).toBeNull();
+    expect(unnamedKey({ id: 't', title: 'A' }, { anyOf: [stored, open] })).toBeNull();
+  });
+
   it('finds a stray key in a list of records at the top', () => {
     const schema: PageSchema = { type: 'array', items: { type: 'object', additionalProperties: false, properties: { id: { type: 'string' } } } };
     expect(unnamedKey([{ id: 'a' }, { id: 'b', more: 1 }], schema)).toBe('[1].more');

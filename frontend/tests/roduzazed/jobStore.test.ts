@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { normaliseRoduzazedJob, type RoduzazedJob } from '../../src/roduzazed/jobRecord';
 import { shelve } from '../../src/roduzazed/jobMerge';
 import { createRoduzazedJobStore, type RoduzazedJobStore } from '../../src/roduzazed/jobStore';
-import { coreTable } from '../support/roduzazedTable';
+import { coreTable, coreWake } from '../support/roduzazedTable';
 import { installScriptedShell, settle, type ScriptedShell } from '../support/scriptedShell';
 
 const CHANGED = 'vantor://roduzazed-changed';
@@ -176,7 +176,7 @@ describe('the job list', () => {
     for (const [name, payload] of [
       ['vantor://roduzazed-finished', { jobId: 'j1', status: 'done' }],
       ['vantor://roduzazed-paused', { jobId: 'j1' }],
-      ['vantor://roduzazed-wake', { jobId: 'j1', wakeId: 'w1' }],
+      ['vantor://roduzazed-wake', coreWake({ jobId: 'j1', wakeId: 'w1' })],
     ] as const) {
       const before = snapshots();
       listing = [{ id: 'j1', status: name.endsWith('paused') ? 'paused' : 'done' }];
@@ -184,7 +184,7 @@ describe('the job list', () => {
       await settle();
       expect(snapshots()).toBe(before + 1);
     }
-    expect(wakes).toEqual([{ jobId: 'j1', wakeId: 'w1' }]);
+    expect(wakes).toEqual([coreWake({ jobId: 'j1', wakeId: 'w1' })]);
 
     const second = store.subscribe(() => {});
     stopViews.forEach((stop) => stop());

@@ -16,7 +16,7 @@ import {
   subscribeRoduzazedEvents,
   type RoduzazedEvent,
 } from '../../src/roduzazed/roduzazedCommands';
-import { coreTable } from '../support/roduzazedTable';
+import { coreTable, coreWake } from '../support/roduzazedTable';
 import { installScriptedShell, settle, type ScriptedShell } from '../support/scriptedShell';
 
 let shell: ScriptedShell | null = null;
@@ -165,7 +165,8 @@ describe('the other wrappers', () => {
   });
 
   it('Lite start and interject read the chat’s provider record', async () => {
-    desktop({ vantor_roduzazed_lite_start: () => ({ jobId: 'L1' }), vantor_roduzazed_lite_interject: () => null });
+    const started = { kind: 'codingRoduzazedLiteStarted', jobId: 'L1', status: 'running', source: 'vantor_roduzazed', threadId: 'chat', jobKind: 'lite' };
+    desktop({ vantor_roduzazed_lite_start: () => started, vantor_roduzazed_lite_interject: () => null });
     const prefs = { houseBrowser: true };
     expect(await startRoduzazedLite({ threadId: ' chat ', triggerQuery: ' fix  it ', workspaceRoot: '/w', llm: { api_key: 'k', model: 'm', byok_key: 'b' }, wakeToolPrefs: prefs })).toMatchObject({ jobId: 'L1' });
     await startRoduzazedLite({ threadId: 'chat', triggerQuery: '', workspaceRoot: ' ' });
@@ -242,6 +243,8 @@ describe('the job events', () => {
     shell!.emit('vantor://roduzazed-changed', table);
     shell!.emit('vantor://roduzazed-finished', { jobId: 'j1' }, 'other-window');
     shell!.emit('vantor://roduzazed-paused', undefined);
+    shell!.emit('vantor://roduzazed-wake', coreWake({ wakeId: 'w' }));
+    // A wake of only some of its members is heard as no wake.
     shell!.emit('vantor://roduzazed-wake', { wakeId: 'w' });
     // A table the core's record does not describe (a member of another type, one it always writes left
     // out) is heard as no table.
@@ -251,13 +254,14 @@ describe('the job events', () => {
       { changed: table },
       { finished: { jobId: 'j1' } },
       { paused: null },
-      { wake: { wakeId: 'w' } },
+      { wake: coreWake({ wakeId: 'w' }) },
+      { wake: null },
       { changed: null },
       { changed: null },
     ]);
     stop();
-    shell!.emit('vantor://roduzazed-wake', { wakeId: 'w2' });
-    expect(seen).toHaveLength(6);
+    shell!.emit('vantor://roduzazed-wake', coreWake({ wakeId: 'w2' }));
+    expect(seen).toHaveLength(7);
     expect(shell!.listenerCount('vantor://roduzazed-wake')).toBe(0);
   });
 

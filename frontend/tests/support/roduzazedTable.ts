@@ -1,6 +1,6 @@
 // The Roduzazed table as the core writes it (`vantor://roduzazed-changed`, the snapshot command's answer):
 // every job with each member its record requires, the test's own members over them.
-import type { RoduzazedJobTable } from '../../src/core/pageRecords.generated';
+import type { RoduzazedJobTable, RoduzazedWake } from '../../src/core/pageRecords.generated';
 
 type TableJob = RoduzazedJobTable['jobs'][number];
 
@@ -24,6 +24,24 @@ export function coreJob(job: Record<string, unknown>): TableJob {
     usage: NO_USAGE,
     ...job,
   } as TableJob;
+}
+
+/** One wake as `vantor://roduzazed-wake` carries it: the core's empty values for what the test leaves out. */
+export function coreWake(wake: Record<string, unknown>): RoduzazedWake {
+  return {
+    wakeId: '',
+    jobId: '',
+    atMs: 0,
+    actor: '',
+    model: '',
+    usage: { promptTokens: 0, completionTokens: 0, totalTokens: 0 },
+    messages: [],
+    resultSummary: '',
+    reasoning: '',
+    result: '',
+    elapsedMs: 0,
+    ...wake,
+  } as RoduzazedWake;
 }
 
 /** The table of these jobs. */

@@ -13,6 +13,7 @@ import {
   setQueueKeeper,
   type KeptQueuedSend,
 } from '../../src/turn/queuedSends';
+import { installScriptedShell, settle } from '../support/scriptedShell';
 
 afterEach(() => {
   resetQueuedSendsForTests();
@@ -183,5 +184,49 @@ describe('a message queued from elsewhere (the phone)', () => {
     queueMessageFromElsewhere({ threadId: 'idle', text: 'late', entry: { key: 'remote-3', content: 'late', images: [], options: {}, queuedAt: 1 } });
     expect(queuedSendsFor('idle')).toEqual([]);
     expect(kept.at(-1)).toEqual([]);
+  });
+});
+
+describe('the desktop keeping a chat queue in the core', () => {
+  it('writes each queue with the keys of every entry it had seen, so the core keeps one the phone queued meanwhile', async () => {
+    const { queueMessageFromElsewhere, queueWriter } = await import('../../src/turn/queuedSendsKept');
+    const shell = installScriptedShell({ vantor_desktop_brain_update_thread_meta: (args) => (args.args as { thread: unknown }).thread });
+    try {
+      setQueueKeeper(queueWriter());
+      const written = () =>
+        shell.calls
+          .filter((call) => call.cmd === 'vantor_desktop_brain_update_thread_meta')
+          .map((call) => {
+            const { thread, queuedSendsBase } = call.args.args as { thread: { metadata: { queuedSends: KeptQueuedSend[] } }; queuedSendsBase: string[] };
+            return { queue: thread.metadata.queuedSends.map((entry) => entry.content), base: [...queuedSendsBase].sort() };
+          });
+      const a = chat('a');
+      a.send('running');
+      a.send('one');
+      a.send('two');
+      await settle();
+      const [one, two] = queuedSendsFor('a');
+      // The user removes the first while the phone's message is kept by the core but not yet heard here.
+      removeQueuedSend(one);
+      await settle();
+      queueMessageFromElsewhere({ threadId: 'a', text: 'phoned', entry: { key: 'remote-1', content: 'phoned', images: [], options: {}, queuedAt: 3 } });
+      await settle();
+      a.endTurn();
+      await settle();
+      a.endTurn();
+      await settle();
+      expect(a.sent).toEqual(['running', 'two']);
+      expect(written()).toEqual([
+        { queue: ['one'], base: [one.key] },
+        { queue: ['one', 'two'], base: [one.key, two.key].sort() },
+        { queue: ['two'], base: [one.key, two.key].sort() },
+        // The removed entry left the base once the write without it was kept.
+        { queue: ['two', 'phoned'], base: ['remote-1', two.key].sort() },
+        { queue: ['phoned'], base: ['remote-1', two.key].sort() },
+        { queue: [], base: ['remote-1'] },
+      ]);
+    } finally {
+      shell.uninstall();
+    }
   });
 });

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "agent/core/arguments/tool_input.h"
+#include "agent/core/host_turn_kill.h"
 #include "agent/core/host_turn_request.h"
 #include "records/description.h"
 #include "records/record_json.h"
@@ -43,13 +44,7 @@ const records::RecordDescription<SentNotify>& describe(records::Tag<SentNotify>)
   return description;
 }
 
-// Stops a chat's live turn: the chat under both names, and the turn under both spellings when one is named.
-struct ChatKill {
-  std::vector<std::string> chat_ids;
-  std::vector<std::string> thread_ids;
-  std::optional<std::string> turn_id;
-  std::optional<std::string> turn_id_snake;
-};
+}  // namespace
 
 const records::RecordDescription<ChatKill>& describe(records::Tag<ChatKill>) {
   using R = ChatKill;
@@ -63,12 +58,6 @@ const records::RecordDescription<ChatKill>& describe(records::Tag<ChatKill>) {
   return description;
 }
 
-// Stops the turns of jobs.
-struct JobsKill {
-  std::vector<std::string> job_ids;
-  Json targets;
-};
-
 const records::RecordDescription<JobsKill>& describe(records::Tag<JobsKill>) {
   using R = JobsKill;
   static const auto description = records::RecordDescription<R>("JobsKill")
@@ -76,6 +65,8 @@ const records::RecordDescription<JobsKill>& describe(records::Tag<JobsKill>) {
                                       .required("targets", &R::targets);
   return description;
 }
+
+namespace {
 
 // What a window and the mirror are told when a gate's reply is settled.
 struct GateSettled {

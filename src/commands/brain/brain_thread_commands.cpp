@@ -227,9 +227,10 @@ runtime::Task<void> brain_update_thread_meta(shell::InvokeCall call, UpdateThrea
   std::optional<Result<Json>> outcome;
   auto set_aside = std::make_shared<std::vector<sqlite::SetAsideStore>>();
   try {
-    auto job = [&owner = history_stores(*call.app), path = *path, thread = args.thread, set_aside] {
+    auto job = [&owner = history_stores(*call.app), path = *path, thread = args.thread,
+                base = args.queued_sends_base, set_aside] {
       return brain::run_on_sound_brain(owner, path, *set_aside, [&](brain::HistoryStore& store) {
-        return brain::update_thread_meta(store, thread);
+        return brain::update_thread_meta(store, thread, base);
       });
     };
     outcome = co_await call.app->runtime().run_blocking(std::move(job));

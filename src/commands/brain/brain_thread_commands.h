@@ -8,6 +8,7 @@
 #include <string>
 
 #include "commands/requests/brain_requests.h"
+#include "records/json_schema.h"
 #include "records/stored/brain_thread_args.h"
 #include "runtime/runtime.h"
 #include "support/json.h"
@@ -23,6 +24,10 @@ runtime::Task<void> brain_load_thread(shell::InvokeCall call, std::string thread
 runtime::Task<void> brain_load_feed(shell::InvokeCall call, std::string thread_id);
 // vantor_desktop_brain_create_thread
 runtime::Task<void> brain_create_thread(shell::InvokeCall call, records::stored::CreateThreadArgs args);
+// What vantor_desktop_brain_update_thread_meta answers when no thread has the patch's id: the patch as the
+// window sent it, an object with its `id` (otherwise it answers the thread as it is stored now).
+struct UnmatchedThreadPatch {};
+
 // vantor_desktop_brain_update_thread_meta
 runtime::Task<void> brain_update_thread_meta(shell::InvokeCall call, records::stored::UpdateThreadMetaArgs args);
 // vantor_desktop_brain_tombstone_whiteboard
@@ -45,3 +50,17 @@ runtime::Task<void> brain_unarchive_thread(shell::InvokeCall call, ArchiveThread
 runtime::Task<void> brain_archive_roduzazed_units(shell::InvokeCall call, records::stored::ArchiveRoduzazedUnitsArgs args);
 
 }  // namespace quorvex::commands
+
+namespace quorvex::records {
+
+template <>
+struct ValueSchema<commands::UnmatchedThreadPatch> {
+  static Json schema() {
+    return Json{{"type", "object"},
+                {"additionalProperties", true},
+                {"properties", {{"id", {{"type", "string"}}}}},
+                {"required", Json::array({"id"})}};
+  }
+};
+
+}  // namespace quorvex::records

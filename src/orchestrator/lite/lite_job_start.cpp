@@ -71,6 +71,26 @@ std::string lite_receipt_path(std::chrono::system_clock::time_point now, std::st
   return path;
 }
 
+const records::RecordDescription<LiteStartedAnswer>& describe(records::Tag<LiteStartedAnswer>) {
+  using R = LiteStartedAnswer;
+  static const auto description = records::RecordDescription<R>("LiteStartedAnswer")
+                                      .offered_only<std::string>("kind")
+                                      .offered_enum({kLiteStartedKind})
+                                      .offered_required()
+                                      .required("jobId", &R::job_id)
+                                      .offered_only<std::string>("status")
+                                      .offered_enum({"running"})
+                                      .offered_required()
+                                      .offered_only<std::string>("source")
+                                      .offered_enum({"vantor_roduzazed"})
+                                      .offered_required()
+                                      .required("threadId", &R::thread_id)
+                                      .offered_only<std::string>("jobKind")
+                                      .offered_enum({"lite"})
+                                      .offered_required();
+  return description;
+}
+
 OrderedJson lite_started_answer_json(const std::string& job_id, const std::string& thread_id) {
   OrderedJson answer = OrderedJson::object();
   answer["kind"] = kLiteStartedKind;

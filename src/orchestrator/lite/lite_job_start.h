@@ -16,6 +16,7 @@
 
 #include "orchestrator/host/orchestrator_host_services.h"
 #include "records/command_request_records.h"
+#include "records/description.h"
 #include "runtime/runtime.h"
 #include "support/json.h"
 #include "support/result.h"
@@ -32,6 +33,13 @@ inline constexpr const char* kLiteStartedKind = "codingRoduzazedLiteStarted";
 std::string lite_receipt_path(std::chrono::system_clock::time_point now, std::string_view job_id);
 
 OrderedJson lite_started_answer_json(const std::string& job_id, const std::string& thread_id);
+
+// The answer above, described for the page's generated types.
+struct LiteStartedAnswer {
+  std::string job_id;
+  std::string thread_id;
+};
+const records::RecordDescription<LiteStartedAnswer>& describe(records::Tag<LiteStartedAnswer>);
 
 struct LiteStartCall {
   std::shared_ptr<const host::OrchestratorHostServices> services;

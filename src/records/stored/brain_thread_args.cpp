@@ -15,7 +15,9 @@ const RecordDescription<CreateThreadArgs>& describe(Tag<CreateThreadArgs>) {
 
 const RecordDescription<UpdateThreadMetaArgs>& describe(Tag<UpdateThreadMetaArgs>) {
   static const auto description =
-      RecordDescription<UpdateThreadMetaArgs>("UpdateThreadMetaArgs").required("thread", &UpdateThreadMetaArgs::thread);
+      RecordDescription<UpdateThreadMetaArgs>("UpdateThreadMetaArgs")
+          .required("thread", &UpdateThreadMetaArgs::thread)
+          .optional("queuedSendsBase", &UpdateThreadMetaArgs::queued_sends_base);
   return description;
 }
 

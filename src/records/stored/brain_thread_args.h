@@ -20,9 +20,12 @@ struct CreateThreadArgs {
 };
 const RecordDescription<CreateThreadArgs>& describe(Tag<CreateThreadArgs>);
 
-// `vantor_desktop_brain_update_thread_meta`: the thread record, copied whole (null too).
+// `vantor_desktop_brain_update_thread_meta`: the thread record, copied whole (null too), and the keys
+// of the queued messages the window had seen when it wrote the queue its metadata holds: an entry kept
+// since (the phone's) is kept beside the window's queue. Without them the written queue is kept as is.
 struct UpdateThreadMetaArgs {
   Json thread;
+  std::optional<std::vector<std::string>> queued_sends_base;
 };
 const RecordDescription<UpdateThreadMetaArgs>& describe(Tag<UpdateThreadMetaArgs>);
 

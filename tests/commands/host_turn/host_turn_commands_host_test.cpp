@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "agent/core/host_turn_kill.h"
+#include "records/record_json.h"
 #include "testing/host_test.h"
 #include "testing/local_llm_provider.h"
 
@@ -57,6 +59,15 @@ TEST_F(HostTurnCommands, StartPreparesTheTurnAndAnswersStarted) {
                                                  {{"request", {{"threadId", " chat-1 "}, {"turnId", turn_id}}}});
   EXPECT_EQ(answer_value(stopped), true);
   EXPECT_NE(std::find(stop_events.begin(), stop_events.end(), "vantor://host-turn-kill"), stop_events.end());
+  // The kill names the chat and the turn as the page's record of it does, and nothing else.
+  for (const Json& line : host().events()) {
+    if (line.value("event", "") != "vantor://host-turn-kill") continue;
+    const Result<tools::ChatKill> kill = records::read_from_value<tools::ChatKill>(line["payload"]);
+    ASSERT_TRUE(kill.ok()) << kill.error();
+    EXPECT_EQ(records::to_json_value(*kill), line["payload"]);
+    EXPECT_EQ(line["payload"]["chatIds"], Json::array({"chat-1"}));
+    EXPECT_EQ(line["payload"]["turnId"], turn_id);
+  }
   for (;;) {
     auto notify = host().next_event("vantor://host-turn-notify");
     ASSERT_TRUE(notify) << "the stopped turn was not sealed";

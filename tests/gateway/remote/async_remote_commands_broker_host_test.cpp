@@ -87,5 +87,83 @@ TEST_F(RemoteAsyncBrokerHost, AnApprovalAnsweredFromThePhoneLetsTheEditThrough) 
   EXPECT_EQ(read_project_file("src/app.ts"), "export const total = 2;\n");
 }
 
+// The window writes its chat's whole queue of messages on every change while the phone adds to the same kept
+// queue: a message the phone queued between the window's last look and its write stays kept, the messages the
+// window sent or removed go, and the kept queue is what the chat holds after a restart.
+TEST_F(RemoteAsyncBrokerHost, AMessageThePhoneQueuedBeforeTheWindowsWriteIsKept) {
+  write_project_file("src/app.ts", "export const total = 1;\n");
+  answer_value(host().call("vantor_host_turn_ready", Json{{"request", {{"ready", true}, {"workspaceRoot", folder_}}}}));
+  provider_.enqueue(quorvex::testing::tool_calls_reply({{"call_read", "workspace_read_files", {{"paths", {"src/app.ts"}}}}}));
+  provider_.enqueue(quorvex::testing::tool_calls_reply(
+      {{"call_edit", "files_make_edits",
+        Json{{"edits", Json::array({Json{{"path", "src/app.ts"},
+                                          {"exact_text_to_replace", "total = 1"},
+                                          {"replacement_text", "total = 2"}}})}}}}));
+  provider_.enqueue(quorvex::testing::text_reply("The total is 2."));
+  const auto entry = [](const std::string& key, const std::string& text) {
+    return Json{{"key", key}, {"content", text}, {"images", Json::array()}, {"options", Json::object()}, {"queuedAt", 1}};
+  };
+  // The window writes its queue as it shows it, with the keys it had seen of the kept one.
+  const auto write_queue = [&](Json queue, Json seen) {
+    answer_value(host().call("vantor_desktop_brain_update_thread_meta",
+                             Json{{"args", {{"thread", {{"id", kChat}, {"metadata", {{"queuedSends", std::move(queue)}}}}},
+                                            {"queuedSendsBase", std::move(seen)}}}}));
+  };
+  const auto kept_texts = [&] {
+    std::vector<std::string> texts;
+    const Json thread = stored_thread(kChat);
+    const Json metadata = thread.is_object() ? thread.value("metadata", Json::object()) : Json::object();
+    for (const Json& kept : metadata.value("queuedSends", Json::array())) texts.push_back(kept.value("content", ""));
+    return texts;
+  };
+  const auto phone_sends = [&](const std::string& text) {
+    return broker_.command(Json{{"type", "host_chat_turn_start"}, {"threadId", kChat}, {"text", text},
+                                {"windowLabel", "main"}, {"workspaceRootPath", folder_}});
+  };
+
+  start(kChat, "Please bump the total.");
+  std::vector<Json> phone;
+  std::vector<std::vector<std::string>> kept;
+  const quorvex::testing::TurnEvents events = until_seal([&](const Json& request) -> std::optional<Json> {
+    if (request.value("action", std::string()) != "host_turn_file_edit_approval") return std::nullopt;
+    // While the turn waits on the user: the window queues two messages.
+    write_queue(Json::array({entry("w-1", "First from the window"), entry("w-2", "Second from the window")}),
+                Json::array({"w-1", "w-2"}));
+    kept.push_back(kept_texts());
+    // The phone queues one; the window has not heard of it when it removes its first message.
+    phone.push_back(phone_sends("From the phone"));
+    write_queue(Json::array({entry("w-2", "Second from the window")}), Json::array({"w-1", "w-2"}));
+    kept.push_back(kept_texts());
+    // The window hears of the phone's message and takes it into its queue, then sends its second message.
+    Json heard;
+    for (const Json& line : host().events()) {
+      if (line.value("event", "") == "vantor://queue-chat-message") heard = line["payload"]["entry"];
+    }
+    EXPECT_TRUE(heard.is_object());
+    write_queue(Json::array({entry("w-2", "Second from the window"), heard}),
+                Json::array({"w-1", "w-2", heard.value("key", "")}));
+    write_queue(Json::array({heard}), Json::array({"w-1", "w-2", heard.value("key", "")}));
+    kept.push_back(kept_texts());
+    // The phone queues another while the window writes the queue it had.
+    phone.push_back(phone_sends("Again from the phone"));
+    write_queue(Json::array({heard}), Json::array({heard.value("key", "")}));
+    kept.push_back(kept_texts());
+    return Json{{"ok", true}, {"approved", true}};
+  });
+  EXPECT_EQ(events.seal["status"], "turn_complete") << events.seal.dump();
+  EXPECT_EQ(read_project_file("src/app.ts"), "export const total = 2;\n");
+  ASSERT_EQ(phone.size(), 2u);
+  for (const Json& answer : phone) EXPECT_EQ(answer["text"], "queued") << answer.dump();
+  using Texts = std::vector<std::string>;
+  ASSERT_EQ(kept.size(), 4u);
+  EXPECT_EQ(kept[0], (Texts{"First from the window", "Second from the window"}));
+  EXPECT_EQ(kept[1], (Texts{"Second from the window", "From the phone"}));
+  EXPECT_EQ(kept[2], (Texts{"From the phone"}));
+  EXPECT_EQ(kept[3], (Texts{"From the phone", "Again from the phone"}));
+  // A restart finds the queue as it was kept.
+  start_host_again();
+  EXPECT_EQ(kept_texts(), (Texts{"From the phone", "Again from the phone"}));
+}
+
 }  // namespace
 }  // namespace quorvex::gateway::remote

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "desk/side_chats.h"
+#include "records/record_json.h"
 #include "support/json.h"
 #include "testing/child_process.h"
 #include "testing/local_llm_provider.h"
@@ -157,6 +159,11 @@ TEST_F(PeerTurnRoutes, OneshotRunsOneTurnInANewSideChatAndAnswersWithItsText) {
   std::optional<Json> opened = next_event(kSideChatOpened);
   ASSERT_TRUE(opened);
   EXPECT_EQ((*opened)["threadId"], thread);
+  // Asked for from outside the window, in the shape of the page's record of it.
+  EXPECT_EQ((*opened)["openedBy"], "peer");
+  const Result<desk::SideChatOpenedEvent> read = records::read_from_value<desk::SideChatOpenedEvent>(*opened);
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(records::to_json_value(*read), *opened);
   const Json stored = stored_thread(thread);
   EXPECT_NE(stored.dump().find("Hello from the turn."), std::string::npos) << stored.dump();
   EXPECT_EQ(lite_.count(LiteRole::coding), 1u);

@@ -3,7 +3,7 @@
 // job targets, and the notices the host-turn listener hands over (release,
 // preparation steps, the start of preparation).
 import { currentWindowLabel } from '../../core/bridge';
-import type { RoduzazedJobReport } from '../../core/pageRecords.generated';
+import { readHostTurnJobsKill, type RoduzazedJobReport } from '../../core/pageRecords.generated';
 import type { KeysOf } from '../../turn/hostTurn/hostTurnContext';
 import { isObject, text } from '../../feed/feedItem';
 import {
@@ -127,9 +127,10 @@ export function onRoduzazedPaused(payload: unknown, windowLabel = currentWindowL
 
 /** `vantor://host-turn-kill` for jobs: a target paused only stops its threads, any other target (or listed id) is cancelled. */
 export function onJobKill(payload: unknown): void {
-  if (!isObject(payload)) return;
-  if (Array.isArray(payload.targets)) {
-    for (const target of payload.targets) {
+  const kill = readHostTurnJobsKill(payload);
+  if (!kill) return;
+  if (Array.isArray(kill.targets)) {
+    for (const target of kill.targets) {
       if (!isObject(target)) continue;
       const jobId = jobIdOf(target);
       if (!jobId) continue;
@@ -138,8 +139,7 @@ export function onJobKill(payload: unknown): void {
     }
     return;
   }
-  if (!Array.isArray(payload.jobIds)) return;
-  for (const id of payload.jobIds) if (text(id)) cancelJob(text(id));
+  for (const id of kill.jobIds) if (text(id)) cancelJob(text(id));
 }
 
 /** A preparation notice (or a sealed turn's verification receipt) as a step row of its thread. */

@@ -5,6 +5,7 @@
 import { useEffect, useRef } from 'react';
 
 import { isDesktopShell, listenGlobal, listenWindow, type Unlisten } from '../../core/bridge';
+import { readHostTurnChatKill, readHostTurnJobsKill } from '../../core/pageRecords.generated';
 import { setGeneratingTest } from '../../feed/feedStore';
 import { isChatGenerating } from '../../lanes/generatingChats';
 import { setPendingGateSource } from '../../lanes/chatBusy';
@@ -14,7 +15,7 @@ import { workspaceTools } from '../../workspace/tools/workspaceTools';
 import { listHumanGates } from '../gates/humanGates';
 import { applyFeedRecord } from './feedRecords';
 import { sendHostTurnReady } from './hostTurnCommands';
-import { isObject, text } from './hostTurnContext';
+import { text } from './hostTurnContext';
 import { killedJobIds, releasePreOpenedOfTurn, settleChatRuns, settleJobRuns } from './hostTurnRuns';
 import { handleNotify } from './notices';
 import { handleHostTurnRequest } from './requests';
@@ -26,14 +27,16 @@ setPendingGateSource(() => listHumanGates().map((gate) => ({ kind: gate.kind, th
 let pageNotify: Unlisten | null = null;
 
 export function applyHostTurnKill(payload: unknown): void {
-  if (!isObject(payload)) return;
-  const list = (value: unknown) => (Array.isArray(value) ? value.map(text).filter(Boolean) : []);
-  for (const jobId of list(payload.jobIds)) {
+  const list = (value: readonly string[]) => value.map(text).filter(Boolean);
+  const jobs = readHostTurnJobsKill(payload);
+  for (const jobId of list(jobs?.jobIds ?? [])) {
     killedJobIds.add(jobId);
     settleJobRuns(jobId);
   }
-  const turnId = text(payload.turnId) || text(payload.turn_id);
-  for (const chatId of new Set([...list(payload.chatIds), ...list(payload.threadIds)])) settleChatRuns(chatId, turnId);
+  const chats = readHostTurnChatKill(payload);
+  if (!chats) return;
+  const turnId = text(chats.turnId) || text(chats.turn_id);
+  for (const chatId of new Set([...list(chats.chatIds), ...list(chats.threadIds)])) settleChatRuns(chatId, turnId);
   if (turnId) releasePreOpenedOfTurn(turnId);
 }
 

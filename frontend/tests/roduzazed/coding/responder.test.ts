@@ -91,7 +91,7 @@ describe('the coding request table', () => {
 
   it('a job the window stopped gets no start card from a later goal', () => {
     seat();
-    onJobKill({ jobIds: ['j1'] });
+    onJobKill({ jobIds: ['j1'], targets: [{ jobId: 'j1', threadId: null, runOwner: 'vantor_host', reason: 'cancel' }] });
     bindFromLock({ locked: true, jobId: 'j1', threadId: 'a1', outcomeIntent: 'Ship', status: 'running' });
     expect(cards()).toEqual([]);
   });
@@ -373,11 +373,11 @@ describe('finish, pause, feed and kill', () => {
     seat('j1');
     bindFromSeated({ jobId: 'j2', threadId: 'a2', threadIdB: 'b2' });
     locks = [];
-    onJobKill({ targets: [{ jobId: 'j1', reason: 'pause' }, { jobId: 'j2', reason: 'user' }] });
+    onJobKill({ jobIds: ['j1', 'j2'], targets: [{ jobId: 'j1', reason: 'pause' }, { jobId: 'j2', reason: 'user' }] });
     expect(stoppedJobs.has('j1')).toBe(false);
     expect(stoppedJobs.has('j2')).toBe(true);
     expect(locks).toEqual([{ locked: false, jobId: 'j2', status: 'cancelled', runOwner: 'vantor_host', threadId: 'a2', threadIdB: 'b2' }]);
-    onJobKill({ jobIds: ['j1'] });
+    onJobKill({ jobIds: ['j1'], targets: [{ jobId: 'j1', threadId: null, runOwner: 'vantor_host', reason: 'cancel' }] });
     expect(stoppedJobs.has('j1')).toBe(true);
   });
 });

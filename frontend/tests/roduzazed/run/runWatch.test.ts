@@ -7,6 +7,7 @@ import { resetTruthLinesForTests, truthLinesOf } from '../../../src/roduzazed/ru
 import { resetHostTurnRunsForTests } from '../../../src/turn/hostTurn/hostTurnRuns';
 import { handleNotify, setRoduzazedSlotListener } from '../../../src/turn/hostTurn/notices';
 import { installScriptedShell, settle, type ScriptedShell } from '../../support/scriptedShell';
+import { coreWake } from '../../support/roduzazedTable';
 
 let shell: ScriptedShell;
 
@@ -45,7 +46,7 @@ describe('the job events', () => {
   it('a truth wake stores the lines; a finished job loses its layout, a paused one keeps it', async () => {
     const stop = watchRoduzazedRuns();
     await settle();
-    shell.emit('vantor://roduzazed-wake', { wakeId: 'w', jobId: 'job-1', atMs: 1, actor: 'world_recon_outcome_truth', structuredOutput: { whatShouldBeTrue: ['It builds'] } });
+    shell.emit('vantor://roduzazed-wake', coreWake({ wakeId: 'w', jobId: 'job-1', atMs: 1, actor: 'world_recon_outcome_truth', structuredOutput: { whatShouldBeTrue: ['It builds'] } }));
     expect(truthLinesOf('job-1')).toEqual(['It builds']);
 
     noteRoduzazedSlot('job-1', 'b');

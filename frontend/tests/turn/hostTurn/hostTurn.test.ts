@@ -225,7 +225,7 @@ describe('approvals and questions', () => {
   it('a kill of the turn releases its approval: the core hears it was aborted', async () => {
     handleHostTurnRequest({ requestId: 'r4', action: 'host_turn_file_edit_approval', body: { ...head, operationId: 'e', toolId: 'e', toolName: 'file.edit', paths: ['a.ts'], targetCount: 1 } });
     await settle();
-    applyHostTurnKill({ chatIds: ['c1'], turnId: 't1' });
+    applyHostTurnKill({ chatIds: ['c1'], threadIds: ['c1'], turnId: 't1', turn_id: 't1' });
     await settle();
     expect(listHumanGates()).toHaveLength(0);
     expect(replies()[0].payload).toEqual({ ok: false, approved: false, reason: 'aborted', status: 'cancelled' });
@@ -419,7 +419,7 @@ describe('a killed turn', () => {
   it('keeps the reply text that had streamed in when the kill comes before the seal', async () => {
     await open();
     feed({ kind: 'assistant', content: 'Half a reply', fragment: true });
-    applyHostTurnKill({ chatIds: ['c1'], turnId: 't1' });
+    applyHostTurnKill({ chatIds: ['c1'], threadIds: ['c1'], turnId: 't1', turn_id: 't1' });
     await sealHostTurn({ ...head, status: 'cancelled' });
     expect(threadFeedItems('c1').find((item) => item.id === 'assistant_t1')).toMatchObject({ content: 'Half a reply', metadata: { stopped: true } });
   });
@@ -427,9 +427,17 @@ describe('a killed turn', () => {
   it('keeps it too when the kill names only the chat', async () => {
     await open();
     feed({ kind: 'assistant', content: 'Counting slowly: one more,', fragment: true });
-    applyHostTurnKill({ chatIds: ['c1'] });
+    applyHostTurnKill({ chatIds: ['c1'], threadIds: ['c1'] });
     expect(getLiveSlot('c1', 'assistant')).toBeNull();
     await sealHostTurn({ ...head, status: 'cancelled' });
     expect(threadFeedItems('c1').find((item) => item.id === 'assistant_t1')).toMatchObject({ content: 'Counting slowly: one more,', metadata: { stopped: true } });
+  });
+});
+
+describe('a kill as the core writes it', () => {
+  it('is read only under the keys its record names: a stray key fails loudly, a payload of another shape stops nothing', () => {
+    expect(() => applyHostTurnKill({ chatIds: ['c1'], threadIds: ['c1'], stopped: true })).toThrow('has a key its record does not name: stopped');
+    expect(() => applyHostTurnKill({ jobIds: ['j1'], targets: [], reason: 'pause' })).toThrow('has a key its record does not name: reason');
+    expect(() => applyHostTurnKill({ chat_ids: ['c1'] })).not.toThrow();
   });
 });
