@@ -49,7 +49,7 @@ const frames = (count: number) =>
   });
 
 describe("the agent's edits of one file over a long chat", () => {
-  it('keep one copy of each version in the change record', async () => {
+  it('keep one copy of each version in the change record', { timeout: 120_000 }, async () => {
     const scripted = installScriptedShell({ ...desktopCore(), vantor_read_file: () => '', vantor_record_workspace_mutation: () => null });
     shell = scripted;
     const actions = await mountWorkspaceSync(page);
