@@ -382,8 +382,33 @@ const FIBER_CENSUS = `
     if (fiber.sibling) stack.push(fiber.sibling);
     if (fiber.child) stack.push(fiber.child);
   }
+  // The open chat's sealed items that keep the page from letting go of earlier turns: not settled, or
+  // the window's own, by type, name and state.
+  const feedElement = document.querySelector('[data-testid=thread-feed]');
+  const fiberKey = feedElement && Object.keys(feedElement).find((name) => name.startsWith('__reactFiber'));
+  let feedFiber = fiberKey ? feedElement[fiberKey] : null;
+  const isItems = (list) => Array.isArray(list) && list.length > 0 && list.every((item) => item && typeof item === 'object' && typeof item.id === 'string');
+  let sealed = null;
+  for (; feedFiber && !sealed; feedFiber = feedFiber.return) {
+    if (!feedFiber.memoizedProps || typeof feedFiber.memoizedProps.chatId !== 'string') continue;
+    for (let hook = feedFiber.memoizedState; hook && typeof hook === 'object' && 'next' in hook; hook = hook.next) if (isItems(hook.memoizedState)) { sealed = hook.memoizedState; break; }
+  }
+  const holding = {};
+  for (const item of sealed ?? []) {
+    const meta = item.metadata && typeof item.metadata === 'object' ? item.metadata : {};
+    const states = [];
+    if (item.type === 'tool' && item.status === 'running') states.push('running');
+    if (meta.pending === true) states.push('pending');
+    if (meta.streaming === true) states.push('streaming');
+    if (meta.roduzazed === true || meta.actor === 'roduzazed' || meta.humanProxy === true) states.push('roduzazed');
+    if (meta.specialtyKind) states.push('specialty ' + meta.specialtyKind);
+    if (states.length === 0) continue;
+    const key = item.type + (item.name ? ':' + item.name : '') + ' ' + states.join(',');
+    holding[key] = (holding[key] ?? 0) + 1;
+    holding[key + ' (one)'] ??= JSON.stringify({ ...item, content: typeof item.content === 'string' ? item.content.slice(0, 80) : item.content }).slice(0, 1200);
+  }
   const top = Object.entries(holders).sort((a, b) => b[1] - a[1]).slice(0, 60);
-  return { fibers, total: Object.values(holders).reduce((sum, bytes) => sum + bytes, 0), top: Object.fromEntries(top), shapes: Object.fromEntries(top.map(([name]) => [name, shapes[name] ?? ''])) };`;
+  return { fibers, sealedItems: sealed ? sealed.length : 0, holding, total: Object.values(holders).reduce((sum, bytes) => sum + bytes, 0), top: Object.fromEntries(top), shapes: Object.fromEntries(top.map(([name]) => [name, shapes[name] ?? ''])) };`;
 
 const PAGE_COUNTS = `
   const counts = window.__urlCounts ?? { made: 0, live: new Set() };
