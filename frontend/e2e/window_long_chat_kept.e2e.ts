@@ -6,13 +6,15 @@ import { describe, expect, it } from 'vitest';
 
 import type { RunningApp } from './harness/app';
 import { connectEndpoint, openFolder, send, waitForSettledReply } from './harness/chatSteps';
-import { textReply } from './harness/scriptedProvider';
+import { textReply, toolCallsReply } from './harness/scriptedProvider';
 import { chatSuite } from './harness/suite';
 import { waitFor } from './harness/webdriver';
 
 const MODEL = 'scripted-coder';
 const TURNS = 30;
 const suite = chatSuite('keptchat', { 'notes.md': '# Notes\n' }, [MODEL]);
+/** A home of its own for the chat whose turns read a file first. */
+const toolSuite = chatSuite('keptreads', { 'notes.md': '# Notes\n' }, [MODEL]);
 
 const js = <T>(app: RunningApp, script: string) => app.session.execute<T>(script);
 
@@ -93,5 +95,38 @@ describe('a long chat in the window', () => {
     await pageBackToTheStart(app);
     expect(await drawnMessages(app)).toEqual([...all, message(TURNS + 1)]);
     await app.screenshot('62-long-chat-reloaded-paged-back');
+  });
+
+  it('lets go of earlier turns whose first round read a file before the reply', { timeout: 600000 }, async () => {
+    const { folder, provider } = toolSuite;
+    const app = await toolSuite.start();
+    await openFolder(app, folder, 'keptreads');
+    await connectEndpoint(app, provider, MODEL);
+    const ask = (turn: number) => `Read the notes for part ${turn}`;
+    // A round that only calls a tool: its reply gets no text.
+    const read = (turn: number) => toolCallsReply([{ id: `call_read_${turn}`, name: 'workspace_read_files', args: { paths: ['notes.md'] } }]);
+    for (let turn = 1; turn <= TURNS; turn += 1) {
+      // Two rounds a turn, each with a reply of its own: the read, then the answer.
+      provider.enqueue(read(turn));
+      provider.enqueue(textReply(`${replyOf(turn)} The notes say nothing more.`, { pieces: 4 }));
+      await send(app, ask(turn));
+      await waitForSettledReply(app, replyOf(turn), 60000);
+    }
+    const all = Array.from({ length: TURNS }, (_, i) => ask(i + 1));
+    const everyItem = await waitFor('the earlier turns let go of', async () => {
+      const held = await heldItems(app);
+      return held > 0 && held < 3 * TURNS ? held : null;
+    }, 30000);
+    expect(everyItem).toBeLessThan(3 * TURNS);
+    expect(await label(app)).toMatch(/^Load 13 earlier \(\d+ hidden\)$/);
+    await app.screenshot('63-long-tool-chat-end');
+    await pageBackToTheStart(app);
+    expect(await drawnMessages(app)).toEqual(all);
+    await app.screenshot('64-long-tool-chat-paged-back');
+    await reload(app);
+    await waitForSettledReply(app, replyOf(TURNS), 60000);
+    await waitFor('the earlier turns let go of after the reload', async () => ((await heldItems(app)) < 3 * TURNS ? true : null), 30000);
+    await pageBackToTheStart(app);
+    expect(await drawnMessages(app)).toEqual(all);
   });
 });

@@ -38,6 +38,8 @@ const APP_ENV = JSON.parse(process.env.QUORVEX_LONG_CHAT_APP_ENV ?? '{}') as Rec
 const KEEP_MAPS = process.env.QUORVEX_LONG_CHAT_KEEP_MAPS === '1';
 /** Counts the page's calls and the records it is handed, by name, with their bytes (what the window's path carries a turn). */
 const CENSUS = process.env.QUORVEX_LONG_CHAT_CENSUS === '1';
+/** Each reading also weighs what the page's React tree holds, by component and hook (FIBER_CENSUS), kept beside the figures. */
+const FIBERS = process.env.QUORVEX_LONG_CHAT_FIBERS === '1';
 /** Turns a block of the per-turn summary spans (the wall time and each process's CPU a turn, averaged over the block). */
 const BLOCK = Number(process.env.QUORVEX_LONG_CHAT_BLOCK ?? '25');
 /**
@@ -97,7 +99,7 @@ interface Reading {
   webByKind: Record<string, number>;
   /** The web process's threads. */
   webThreads: number;
-  page: { elements: number; feedBlocks: number; audio: number; objectUrlsLive: number; objectUrlsMade: number };
+  page: { elements: number; feedBlocks: number; audio: number; objectUrlsLive: number; objectUrlsMade: number; stores: Record<string, unknown> | null };
 }
 
 function webProcess(running: RunningApp): number {
@@ -319,11 +321,108 @@ const CENSUS_READ = `
   census.events = {};
   return read;`;
 
+/**
+ * What the page's React tree holds, by component and hook: every fiber's hook states, and its props where
+ * they hold more than another fiber already reached, walked once each (shared objects count where first
+ * reached), strings by their length. The largest holders and their bytes; a store a component reads through
+ * `useSyncExternalStore` shows as that hook's state.
+ */
+const FIBER_CENSUS = `
+  const rootElement = document.getElementById('root');
+  const containerKey = rootElement && Object.keys(rootElement).find((name) => name.startsWith('__reactContainer'));
+  let root = containerKey ? rootElement[containerKey] : null;
+  if (root && root.stateNode && root.stateNode.current) root = root.stateNode.current;
+  const seen = new Set();
+  const sizeOf = (value, depth) => {
+    if (value === null || value === undefined) return 0;
+    const type = typeof value;
+    if (type === 'string') return value.length + 16;
+    if (type !== 'object') return 8;
+    if (seen.has(value) || depth > 40) return 0;
+    if (value instanceof Node || value instanceof Window) return 0;
+    if (value.$$typeof || (value.tag !== undefined && value.stateNode !== undefined && value.return !== undefined)) return 0;
+    seen.add(value);
+    let bytes = 32;
+    try {
+      if (value instanceof Map) { for (const [key, entry] of value) bytes += sizeOf(key, depth + 1) + sizeOf(entry, depth + 1) + 16; return bytes; }
+      if (value instanceof Set) { for (const entry of value) bytes += sizeOf(entry, depth + 1) + 8; return bytes; }
+      if (Array.isArray(value)) { for (const entry of value) bytes += sizeOf(entry, depth + 1) + 8; return bytes; }
+      for (const key of Object.keys(value)) bytes += key.length + 8 + sizeOf(value[key], depth + 1);
+    } catch {}
+    return bytes;
+  };
+  const nameOf = (fiber) => {
+    const type = fiber.type;
+    if (!type) return '#' + fiber.tag;
+    if (typeof type === 'string') return type;
+    return type.displayName || type.name || (type.render && (type.render.displayName || type.render.name)) || (type._context ? 'Context' : '#' + fiber.tag);
+  };
+  const holders = {};
+  const shapes = {};
+  const shapeOf = (value, depth = 0) => {
+    if (value instanceof Map) return 'Map ' + value.size + ' [' + Array.from(value.keys()).slice(0, 3).map((key) => String(key).slice(0, 60)).join(' | ') + '] of ' + shapeOf(value.values().next().value, depth + 1);
+    if (value && typeof value === 'object' && depth < 3 && Object.keys(value).length === 1) return '{' + Object.keys(value)[0] + ': ' + shapeOf(Object.values(value)[0], depth + 1) + '}';
+    if (Array.isArray(value)) return 'array ' + value.length + ' of ' + (value[0] && typeof value[0] === 'object' ? Object.keys(value[0]).slice(0, 8).join(',') : typeof value[0]);
+    if (value && typeof value === 'object') return (value.constructor && value.constructor.name) + ' {' + Object.keys(value).slice(0, 14).join(',') + '}';
+    return typeof value;
+  };
+  const add = (name, bytes, value) => { if (bytes > 0) { holders[name] = (holders[name] ?? 0) + bytes; if (bytes > 2000) shapes[name] = shapeOf(value); } };
+  const stack = root ? [root] : [];
+  let fibers = 0;
+  while (stack.length) {
+    const fiber = stack.pop();
+    fibers += 1;
+    const name = nameOf(fiber);
+    if (typeof fiber.type !== 'string') {
+      let index = 0;
+      for (let hook = fiber.memoizedState; hook && typeof hook === 'object' && 'next' in hook; hook = hook.next, index += 1) add(name + ' hook ' + index, sizeOf(hook.memoizedState, 0), hook.memoizedState);
+      if (fiber.stateNode && fiber.tag === 1) add(name + ' state', sizeOf(fiber.stateNode.state, 0), fiber.stateNode.state);
+      add(name + ' props', sizeOf(fiber.memoizedProps, 0), fiber.memoizedProps);
+    }
+    if (fiber.sibling) stack.push(fiber.sibling);
+    if (fiber.child) stack.push(fiber.child);
+  }
+  // The open chat's sealed items that keep the page from letting go of earlier turns: not settled, or
+  // the window's own, by type, name and state.
+  const feedElement = document.querySelector('[data-testid=thread-feed]');
+  const fiberKey = feedElement && Object.keys(feedElement).find((name) => name.startsWith('__reactFiber'));
+  let feedFiber = fiberKey ? feedElement[fiberKey] : null;
+  const isItems = (list) => Array.isArray(list) && list.length > 0 && list.every((item) => item && typeof item === 'object' && typeof item.id === 'string');
+  let sealed = null;
+  for (; feedFiber && !sealed; feedFiber = feedFiber.return) {
+    if (!feedFiber.memoizedProps || typeof feedFiber.memoizedProps.chatId !== 'string') continue;
+    for (let hook = feedFiber.memoizedState; hook && typeof hook === 'object' && 'next' in hook; hook = hook.next) if (isItems(hook.memoizedState)) { sealed = hook.memoizedState; break; }
+  }
+  const holding = {};
+  for (const item of sealed ?? []) {
+    const meta = item.metadata && typeof item.metadata === 'object' ? item.metadata : {};
+    const states = [];
+    if (item.type === 'tool' && item.status === 'running') states.push('running');
+    if (meta.pending === true) states.push('pending');
+    if (meta.streaming === true) states.push('streaming');
+    if (meta.roduzazed === true || meta.actor === 'roduzazed' || meta.humanProxy === true) states.push('roduzazed');
+    if (meta.specialtyKind) states.push('specialty ' + meta.specialtyKind);
+    if (states.length === 0) continue;
+    const key = item.type + (item.name ? ':' + item.name : '') + ' ' + states.join(',');
+    holding[key] = (holding[key] ?? 0) + 1;
+    holding[key + ' (one)'] ??= JSON.stringify({ ...item, content: typeof item.content === 'string' ? item.content.slice(0, 80) : item.content }).slice(0, 1200);
+  }
+  const top = Object.entries(holders).sort((a, b) => b[1] - a[1]).slice(0, 60);
+  return { fibers, sealedItems: sealed ? sealed.length : 0, holding, total: Object.values(holders).reduce((sum, bytes) => sum + bytes, 0), top: Object.fromEntries(top), shapes: Object.fromEntries(top.map(([name]) => [name, shapes[name] ?? ''])) };`;
+
 const PAGE_COUNTS = `
   const counts = window.__urlCounts ?? { made: 0, live: new Set() };
   return { elements: document.getElementsByTagName('*').length,
            feedBlocks: document.querySelectorAll('[data-testid=thread-feed] .feed-block').length,
-           audio: window.__audios ?? 0, objectUrlsLive: counts.live.size, objectUrlsMade: counts.made };`;
+           audio: window.__audios ?? 0, objectUrlsLive: counts.live.size, objectUrlsMade: counts.made,
+           stores: (() => {
+             const capture = window.__vantorSessionHealth?.capture?.('bench');
+             if (!capture) return null;
+             const { brain, workspace, feed, memory } = capture;
+             return { memory, feed: { items: feed.itemCount, chars: feed.approxChars },
+                      thread: { threads: brain.threadCount, turns: brain.activeThreadTurns, rawEvents: brain.activeThreadRawEvents, chars: brain.activeThreadApproxChars },
+                      workspace: { changeHistory: workspace.changeHistoryLength, originalChars: workspace.originalContentChars, tabs: workspace.openTabs, tabChars: workspace.openTabContentChars } };
+           })() };`;
 
 /** A script run in the page, asked again when WebKitWebDriver leaves a call unanswered (each script here may run twice). */
 async function inPage<T>(running: RunningApp, what: string, script: string, ...args: unknown[]): Promise<T> {
@@ -336,6 +435,10 @@ async function settleThenRead(running: RunningApp, turn: number, when: string): 
   await new Promise((resolve) => setTimeout(resolve, 5000));
   const page = await inPage<Reading['page']>(running, 'the page counts', PAGE_COUNTS);
   const reading = { turn, when, rssKiB: residentByName(running), webByKind: webByKind(running), webThreads: webThreads(running), page };
+  if (FIBERS) {
+    const fibers = await inPage<Record<string, unknown>>(running, 'the fiber census', FIBER_CENSUS);
+    writeFileSync(join(artefactsDir, `long-chat-fibers-${turn}-${when.replace(/\W+/g, '-')}.json`), `${JSON.stringify(fibers, null, 1)}\n`);
+  }
   console.log(`[bench] turn ${turn} ${when}: ${JSON.stringify(reading.rssKiB)} ${reading.webThreads} threads ${JSON.stringify(reading.webByKind)} ${JSON.stringify(page)}`);
   return reading;
 }

@@ -124,6 +124,14 @@ export async function sealHostTurn(body: unknown): Promise<Record<string, unknow
       else if (!reply) item.createdAt = new Date().toISOString();
       upsertThreadFeedItem(context.threadId, item, { turnId: context.turnId });
     }
+    // A round that only called tools left its pending reply empty: with the turn over it streams no more, as
+    // the turn's reply does not (a live-looking item would keep the chat's earlier turns in the page).
+    for (const item of turnItems) {
+      const meta = metaOf(item);
+      if (item.id === replyId || item.type !== 'text' || item.role !== 'assistant' || hasText(item)) continue;
+      if (meta.pending !== true && meta.streaming !== true) continue;
+      updateThreadFeedItem(context.threadId, item.id, (current) => ({ ...current, metadata: { ...metaOf(current), pending: false, streaming: false } }));
+    }
     return {
       ok: true,
       status: failed ? 'failed' : cancelled ? 'cancelled' : 'turn_complete',

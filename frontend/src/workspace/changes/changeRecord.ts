@@ -42,6 +42,28 @@ export function buildChangeRecord(
   };
 }
 
+/**
+ * The text a new record of `path` starts from, as one string with the text the record before it ended in
+ * (or the path's original) when they agree: a chain of edits to one file then keeps one copy of each
+ * version, not two, for as long as the change record holds them. `newer` holds records made since
+ * `history`, oldest first.
+ */
+export function sharedBefore(
+  text: string | null | undefined,
+  path: string,
+  history: readonly ChangeRecord[],
+  original: string | undefined,
+  newer: readonly ChangeRecord[] = [],
+): string | null | undefined {
+  if (typeof text !== 'string') return text;
+  let newest: ChangeRecord | undefined;
+  for (let at = newer.length - 1; at >= 0 && !newest; at -= 1) if (newer[at].path === path) newest = newer[at];
+  newest ??= history.find((entry) => entry.path === path);
+  if (newest && newest.afterContent === text) return newest.afterContent;
+  if (original === text) return original;
+  return text;
+}
+
 /** One file of a ledger mutation. */
 export interface MutationFile {
   path: string;

@@ -1,6 +1,7 @@
 // How a change of the disk, the agent or the window changes the workspace
 // store. Pure functions from the current state to a patch (null: nothing changed).
 import type { DesktopFsChange } from '../../core/pageRecords.generated';
+import { sharedBefore } from '../changes/changeRecord';
 import { lineDiffStats, withBinarySizes } from '../lineDiff';
 import { sameRoot } from '../paths';
 import { closeTabsUnder, movedPath, refreshTabContent, repathKeys, repathTabs } from '../tabs';
@@ -216,7 +217,7 @@ export function applyAnnouncedChange(state: WorkspaceState, change: AnnouncedCha
   const status: ChangeMeta['status'] = unlink ? 'deleted' : change.action === 'add' || previous?.status === 'added' ? 'added' : 'modified';
   const by: ChangeAuthor = authorOf(change.source) ?? previous?.lastModifiedBy ?? 'human';
   const original = state.originalContentByPath[path] ?? change.originalContent ?? change.beforeContent;
-  const before = change.beforeContent !== undefined ? change.beforeContent : original;
+  const before = sharedBefore(change.beforeContent !== undefined ? change.beforeContent : original, path, state.changeHistory, original);
   const contentGiven = change.content !== undefined;
   // The counts come from the texts when both are known, so they agree with the diff the user opens;
   // the announced counts only stand in when a text is missing.
@@ -309,7 +310,7 @@ export function applyAgentWrites(state: WorkspaceState, writes: AgentWrite[], no
     }
     tabs = refreshTabContent(tabs, path, write.content);
     const original = originals[path] ?? write.originalContent ?? write.beforeContent;
-    const before = write.beforeContent !== undefined ? write.beforeContent : original;
+    const before = sharedBefore(write.beforeContent !== undefined ? write.beforeContent : original, path, state.changeHistory, original, added);
     let stats = original !== undefined ? withBinarySizes(lineDiffStats(original, write.content), write.binarySizes) : validDiffStats(write.diffStats);
     if (!stats) stats = previous?.diffStats ?? null;
     const madeEmpty = write.action === 'add' && isAgentSource(write.source) && !isInternalPath(path) && previous?.status !== 'deleted' && original === '';

@@ -30,8 +30,21 @@ function sameRecord(a: TerminalSessionRecord, b: TerminalSessionRecord): boolean
   );
 }
 
+/** The states in which a session's card is drawn, its output, prompt and addresses read from its record. */
+const DRAWN_STATUSES: ReadonlySet<string> = new Set(['running', 'ready_background', 'blocked_for_input', 'detached']);
+/** Ended sessions kept whole, the newest first; older ones keep what tells their cards that they ended. */
+const ENDED_KEPT_WHOLE = 16;
+
+/** An ended session's record without the output, prompt and addresses that only a live session's card reads. */
+function endedRecord(record: TerminalSessionRecord): TerminalSessionRecord {
+  if (!record.stdout && !record.summary && !record.inputPrompt && record.detectedUrls.length === 0) return record;
+  return { ...record, detectedUrls: [], inputPrompt: '', summary: '', stdout: '' };
+}
+
 export class TerminalSessionStore {
   private records = new Map<string, TerminalSessionRecord>();
+  /** The ended sessions whose records are still whole, oldest first. */
+  private endedWhole: string[] = [];
   private published: ReadonlyMap<string, TerminalSessionRecord> = new Map();
   private listeners = new Set<() => void>();
   private scheduled = false;
@@ -64,8 +77,25 @@ export class TerminalSessionStore {
     };
     if (previous && sameRecord(previous, next)) return false;
     this.records.set(sessionId, next);
+    this.keepEndedWhole(sessionId, !DRAWN_STATUSES.has(status));
     this.schedule();
     return true;
+  }
+
+  /**
+   * A window runs many commands over a long chat: the newest ended sessions stay whole, older ones keep their
+   * state and command only (their cards are drawn no more), so the store holds no output of every run.
+   */
+  private keepEndedWhole(sessionId: string, ended: boolean): void {
+    const at = this.endedWhole.indexOf(sessionId);
+    if (at >= 0) this.endedWhole.splice(at, 1);
+    if (!ended) return;
+    this.endedWhole.push(sessionId);
+    while (this.endedWhole.length > ENDED_KEPT_WHOLE) {
+      const oldest = this.endedWhole.shift()!;
+      const record = this.records.get(oldest);
+      if (record) this.records.set(oldest, endedRecord(record));
+    }
   }
 
   seed(sessions: { sessionId: string; status: string; command?: string }[]): void {

@@ -47,6 +47,29 @@ describe('the terminal session store', () => {
     expect(store.read().get('s2')).toMatchObject({ status: 'completed', stdout: 'a\n' });
   });
 
+  it("keeps the output of the newest ended sessions only: a long chat's runs leave their state, not their output", async () => {
+    const store = new TerminalSessionStore();
+    const output = (run: number) => Array.from({ length: 60 }, (_, line) => `run ${run} line ${line} of its output\n`).join('');
+    // Each turn's command runs in the background a moment, then ends, as the window hears it from the core.
+    for (let run = 1; run <= 300; run += 1) {
+      store.applyEventPayload({ sessionId: `pty_${run}`, boundary: { status: 'ready_background', command: `check ${run}`, recentOutput: 'started\n', detectedUrls: [`http://127.0.0.1:${4000 + run}`] } });
+      store.applyEventPayload({ sessionId: `pty_${run}`, boundary: { status: 'completed', command: `check ${run}`, recentOutput: output(run) } });
+    }
+    await Promise.resolve();
+    const records = store.read();
+    expect(records.size).toBe(300);
+    const kept = Array.from(records.values()).reduce((sum, record) => sum + record.stdout.length + record.summary.length, 0);
+    expect(kept).toBeLessThanOrEqual(16 * output(300).length);
+    // The newest ended runs read as before; an old one still says it ended, with its command.
+    expect(records.get('pty_300')).toMatchObject({ status: 'completed', command: 'check 300', stdout: output(300) });
+    expect(records.get('pty_1')).toMatchObject({ status: 'completed', command: 'check 1' });
+    // A live session's record stays whole however many have ended.
+    store.applyEventPayload({ sessionId: 'pty_live', boundary: { status: 'blocked_for_input', command: 'npm init', recentOutput: 'name?', inputPrompt: 'name?' } });
+    for (let run = 301; run <= 340; run += 1) store.applyEventPayload({ sessionId: `pty_${run}`, boundary: { status: 'completed', command: `check ${run}`, recentOutput: output(run) } });
+    await Promise.resolve();
+    expect(store.read().get('pty_live')).toMatchObject({ status: 'blocked_for_input', stdout: 'name?', inputPrompt: 'name?' });
+  });
+
   it('ignores updates without a session or a status', () => {
     const store = new TerminalSessionStore();
     expect(store.update({ sessionId: 's3' })).toBe(false);

@@ -169,4 +169,63 @@ describe('a long chat kept in the window', () => {
     expect(label()).toBe(`Load 13 earlier (${2 * 63 - 13} hidden)`);
     expect(threadFeedItems(chat).length).toBeLessThanOrEqual(held);
   });
+
+  // The core names each round's reply apart ("<turn>:wake:<round>:assistant"): a round that only calls
+  // tools opens a pending reply that never gets text, and the seal names the last round's reply.
+  const roundReply = (turn: number, round: number) => `t${turn}:wake:${round}:assistant`;
+  async function playToolRoundsTurn(turn: number) {
+    const head = (round: number) => ({ ...headOf(turn), assistantLiveId: roundReply(turn, round) });
+    await act(async () => {
+      await handleNotify({ action: 'host_turn_context', body: { ...head(1), text: `Work through turn ${turn}` } });
+    });
+    const [start, tools, , reply] = turnRecords(turn) as Record<string, unknown>[];
+    for (const record of [
+      { ...start, ...head(1) },
+      { ...tools, ...head(1) },
+      { ...head(2), wakeIndex: 2, delta: { kind: 'attempt_start' } },
+      { ...head(2), wakeIndex: 2, delta: { kind: 'tool_results', events: [{ id: `call_edit_${turn}`, name: 'files_make_edits', status: 'done', args: { edits: [] }, result: 'applied' }] } },
+      { ...head(3), wakeIndex: 3, delta: { kind: 'attempt_start' } },
+      { ...reply, ...head(3), wakeIndex: 3 },
+    ]) {
+      await act(async () => {
+        applyFeedRecord(record);
+        await Promise.resolve();
+      });
+    }
+    await act(async () => {
+      await handleNotify({ action: 'seal_host_turn', body: { ...head(3), status: 'turn_complete', assistantText: `Turn ${turn} done.` } });
+    });
+    keepStored();
+  }
+
+  it('lets go of earlier turns whose rounds each opened a reply, the tool rounds\' left empty', { timeout: 240000 }, async () => {
+    stored.clear();
+    setChatYolo(chat, true);
+    stage.shell.handle('vantor_desktop_brain_load_feed', (args) => (args.threadId === chat ? Array.from(stored.values()) : []));
+    await render();
+    let early = 0;
+    for (let turn = 1; turn <= 80; turn += 1) {
+      await playToolRoundsTurn(turn);
+      if (turn <= 30) early = Math.max(early, threadFeedItems(chat).length);
+    }
+    // No reply of a sealed turn is left streaming, and the page holds no more after 80 turns than after 30.
+    expect(threadFeedItems(chat).filter((item) => item.metadata?.pending === true || item.metadata?.streaming === true)).toEqual([]);
+    expect(threadFeedItems(chat).length).toBeLessThanOrEqual(early);
+    expect(label()).toBe(`Load 13 earlier (${2 * 80 - 13} hidden)`);
+    expect(drawnTurns()).toEqual(Array.from({ length: 6 }, (_, i) => 75 + i));
+    const live = content();
+
+    // Paging up brings every turn back, drawn as a page that never let go draws them.
+    await pageBackToTheStart();
+    expect(drawnTurns()).toEqual(Array.from({ length: 80 }, (_, i) => i + 1));
+    const paged = content();
+    stage.shell.uninstall();
+    await act(async () => page.root.render(<></>));
+    resetThreadFeedsForTests();
+    hydrateThreadFeed(chat, Array.from(stored.values()));
+    await render();
+    expect(content()).toBe(live);
+    await pageBackToTheStart();
+    expect(content()).toBe(paged);
+  });
 });
