@@ -11,10 +11,15 @@
 // Prints, per case, the median and best of `runs` runs in milliseconds per bind, and the writes
 // the grouped burst took.
 //
-// Then it seats side chats in one window, one after the other, as the seat command does (seat,
-// its answer and its event each read the window's seated list), each seat waiting for its save:
-// 250, 500, 1,000 and 2,000 seats, per seat the time of the seat and its save and the time of the
-// list reads, and the exponent of a least-squares fit of log time on log seats (1 is linear).
+// Then it seats side chats in one window, one after the other, as the seat command does, each seat
+// waiting for its save: 250, 500, 1,000 and 2,000 seats, per seat the time of the seat and its save,
+// and the time of what the seat answers and announces (its answer's text and its
+// `open-lanes-changed` event written out, both carrying the window's seated list) two ways in turn:
+// `now`, the command's road (the list read once, written once for the answer and moved into the
+// event), and `before`, the road it replaced (the list read into a vector for each, each made into
+// JSON of its own); the bench checks that both write the same bytes. Each figure comes with the
+// exponent of a least-squares fit of log total time on log seats (1 is linear; the list's part
+// cannot be below 2, since the n-th seat's answer and event carry n ids).
 //
 //   chat_lane_bind_bench [binds=200] [runs=5] [seats=250]
 #include <algorithm>
@@ -29,7 +34,9 @@
 #include <string>
 #include <vector>
 
+#include "lanes/chat_lane_host.h"
 #include "lanes/chat_lane_persist.h"
+#include "lanes/lane_events.h"
 #include "lanes/folder_bindings.h"
 #include "lanes/lane_arrangement.h"
 #include "lanes/lane_reads.h"
@@ -120,13 +127,51 @@ Run burst(const ports::AppPaths& paths, int stored, int binds, bool grouped,
 }
 
 struct SeatRun {
-  double seat_ms = 0;  // seats and their saves
-  double list_ms = 0;  // the seated list read twice a seat (the answer, the event)
+  double seat_ms = 0;    // seats and their saves
+  double now_ms = 0;     // the answer and the event as the seat command makes them
+  double before_ms = 0;  // the same bytes by the road it replaced
 };
+
+// Writes each event out as the shell does before it goes to the windows, and keeps the last text.
+class WrittenEvents : public ports::EventSink {
+ public:
+  Status emit(const std::string& event, const Json& payload) override {
+    auto text = to_json_text(payload);
+    if (!text.ok()) return Err(text.error());
+    last = event + " " + std::move(text).value();
+    return {};
+  }
+  Status emit_to(const std::string&, const std::string& event, const Json& payload) override {
+    return emit(event, payload);
+  }
+  std::string last;
+};
+
+// The seat command's answer and event after the seat: its answer's text and the event's.
+std::string answer_and_event_now(lanes::ChatLaneHost& host, WrittenEvents& events, const std::string& chat) {
+  Json seated = lanes::seated_side_json_for_window(host.lanes(), "main");
+  std::string answer = to_json_text(seated).value();
+  lanes::emit_open_lanes_changed(host, "main", chat, true, std::move(seated));
+  return answer + "\n" + events.last;
+}
+
+// The same as the command made them before: the list read into a vector for the event and again for
+// the answer, each made into JSON of its own.
+std::string answer_and_event_before(lanes::ChatLaneHost& host, WrittenEvents& events, const std::string& chat) {
+  const std::vector<std::string> side = lanes::seated_side_chats_for_window(host.lanes(), "main");
+  host.emit(lanes::kOpenLanesChangedEvent,
+            Json{{"windowLabel", "main"}, {"chatId", chat}, {"seated", true}, {"seatedSide", side}});
+  const std::string answer =
+      to_json_text(OrderedJson(lanes::seated_side_chats_for_window(host.lanes(), "main"))).value();
+  return answer + "\n" + events.last;
+}
 
 // `seats` side chats seated in one window one after the other, each waiting for its save.
 SeatRun seat_one_by_one(const ports::AppPaths& paths, int seats, runtime::Runtime& runtime) {
-  lanes::ChatLaneState lanes(stored_bindings(100), paths);
+  lanes::ChatLaneHost host(stored_bindings(100), paths);
+  auto events = std::make_shared<WrittenEvents>();
+  host.attach(events, nullptr);
+  lanes::ChatLaneState& lanes = host.lanes();
   if (auto first = lanes::write_lane_file(lanes); !first.ok()) {
     std::fprintf(stderr, "%s\n", first.error().c_str());
     std::exit(1);
@@ -150,12 +195,21 @@ SeatRun seat_one_by_one(const ports::AppPaths& paths, int seats, runtime::Runtim
       std::exit(1);
     }
     run.seat_ms += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    start = Clock::now();
+    // The two roads in turn, the first of them changing every seat.
+    std::string texts[2];
+    for (int road = 0; road < 2; ++road) {
+      const bool now = (road == 0) == (i % 2 == 0);
+      start = Clock::now();
+      texts[now ? 0 : 1] = now ? answer_and_event_now(host, *events, chat) : answer_and_event_before(host, *events, chat);
+      (now ? run.now_ms : run.before_ms) += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    }
+    if (texts[0] != texts[1]) {
+      std::fprintf(stderr, "the answer and event differ:\n%s\n%s\n", texts[0].c_str(), texts[1].c_str());
+      std::exit(1);
+    }
     listed += lanes::seated_side_chats_for_window(lanes, "main").size();
-    listed += lanes::seated_side_chats_for_window(lanes, "main").size();
-    run.list_ms += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   }
-  if (listed != static_cast<std::size_t>(seats) * static_cast<std::size_t>(seats + 1)) std::exit(1);
+  if (listed != static_cast<std::size_t>(seats) * static_cast<std::size_t>(seats + 1) / 2) std::exit(1);
   return run;
 }
 
@@ -206,25 +260,32 @@ int main(int argc, char** argv) {
 
   std::vector<double> sizes;
   std::vector<double> seat_totals;
-  std::vector<double> list_totals;
+  std::vector<double> now_totals;
+  std::vector<double> before_totals;
   for (int seats = first_seats; seats <= first_seats * 8; seats *= 2) {
     std::vector<double> seat_ms;
-    std::vector<double> list_ms;
+    std::vector<double> now_ms;
+    std::vector<double> before_ms;
     for (int run = 0; run < std::max(1, runs / 2); ++run) {
       const SeatRun result = seat_one_by_one(paths, seats, runtime);
       seat_ms.push_back(result.seat_ms);
-      list_ms.push_back(result.list_ms);
+      now_ms.push_back(result.now_ms);
+      before_ms.push_back(result.before_ms);
     }
     std::sort(seat_ms.begin(), seat_ms.end());
-    std::sort(list_ms.begin(), list_ms.end());
+    std::sort(now_ms.begin(), now_ms.end());
+    std::sort(before_ms.begin(), before_ms.end());
     sizes.push_back(seats);
     seat_totals.push_back(seat_ms.front());
-    list_totals.push_back(std::max(1e-6, list_ms.front()));
-    std::printf("%5d seats one by one: seat and save %8.3f ms a seat, list reads %8.4f ms a seat (best of %zu)\n", seats,
-                seat_ms.front() / seats, list_ms.front() / seats, seat_ms.size());
+    now_totals.push_back(std::max(1e-6, now_ms.front()));
+    before_totals.push_back(std::max(1e-6, before_ms.front()));
+    std::printf("%5d seats one by one: seat and save %8.3f ms a seat; answer and event %8.4f ms a seat now, %8.4f "
+                "before (best of %zu)\n",
+                seats, seat_ms.front() / seats, now_ms.front() / seats, before_ms.front() / seats, seat_ms.size());
     std::fflush(stdout);
   }
-  std::printf("seats: fitted exponent of the seats and saves %.2f, of the list reads %.2f\n",
-              fitted_exponent(sizes, seat_totals), fitted_exponent(sizes, list_totals));
+  std::printf("seats: fitted exponent of the seats and saves %.2f; of the answers and events %.2f now, %.2f before\n",
+              fitted_exponent(sizes, seat_totals), fitted_exponent(sizes, now_totals),
+              fitted_exponent(sizes, before_totals));
   return 0;
 }

@@ -1,6 +1,7 @@
 // The Roduzazed orchestrator's own cost: a scripted job of N coding rounds in the real core (the
 // headless test host) against the local provider on 127.0.0.1, beside the same coding streams
-// consumed by N bare host turns (the turns the job drives, started by the window instead). Each job
+// consumed by N bare host turns (the turns the job drives, started by the window instead, on the
+// folder indexed as the window indexes a folder it opens and as the job indexes its own). Each job
 // round is one driver wake (a hand-off, a short streamed tool call) and one coding turn (a streamed
 // reply of K KiB in pieces of about 100 bytes); a last wake closes the job. Each mode prints the host
 // process's CPU time, its peak memory and its most threads; `pairs` runs the two modes in child
@@ -30,12 +31,14 @@
 #include <vector>
 
 #include "bench_child_process.h"
+#include "paths/brain_paths.h"
 #include "spread.h"
 #include "support/json.h"
 #include "testing/local_llm_provider.h"
 #include "testing/roduzazed_job_fixture.h"
 #include "testing/temp_dir.h"
 #include "testing/test_host_process.h"
+#include "workspace/index_build.h"
 
 namespace {
 
@@ -222,6 +225,19 @@ HostFigures run_bare(int rounds, std::size_t bytes) {
   }));
   host.call("vantor_chat_lane_bind", Json{{"request", {{"chatId", "bench-coding"}, {"folder", folder}}}});
   make_ready(host, folder);
+  // The window indexes a folder it opens, and the job indexes its folder in its preparation: without
+  // the index the bare turns' workspace maps would rank no files, work the job's coding turns do.
+  // Built here, into the store the turns' maps read, before the clock starts (the job's own index is
+  // counted in its CPU time, so the bare figures are if anything a little low).
+  auto brain = quorvex::paths::workspace_brain_dir(host.app_paths(), folder);
+  const quorvex::Status indexed =
+      brain.ok() ? quorvex::workspace::ensure_workspace_index(folder,
+                                                              *brain / std::string(quorvex::paths::kIndexStoreFileName))
+                 : quorvex::Status(quorvex::Err(brain.error()));
+  if (!indexed.ok()) {
+    std::fprintf(stderr, "index failed: %s\n", indexed.error().c_str());
+    std::exit(1);
+  }
   const Clock::time_point started = Clock::now();
   int threads = 0;
   bool ok = true;
@@ -297,8 +313,8 @@ int run_pairs(const std::string& self, int pairs, int rounds, std::size_t kib) {
   }
   const auto o = quorvex::bench::spread_of(overhead);
   const auto l = quorvex::bench::spread_of(linearity);
-  std::printf("job / bare host CPU, %d rounds: min %.2f median %.2f max %.2f (goal <= 1.5): %s\n", rounds, o.min,
-              o.median, o.max, overhead.empty() ? "no figures" : o.median <= 1.5 ? "ok" : "OVER");
+  std::printf("job / bare host CPU, %d rounds: min %.2f median %.2f max %.2f (goal <= 1.2): %s\n", rounds, o.min,
+              o.median, o.max, overhead.empty() ? "no figures" : o.median <= 1.2 ? "ok" : "OVER");
   std::printf("job %d rounds / job %d rounds host CPU: min %.2f median %.2f max %.2f (goal <= 12): %s\n", rounds, small,
               l.min, l.median, l.max, linearity.empty() ? "no figures" : l.median <= 12 ? "ok" : "OVER");
   std::printf("load after: %s\n", load().c_str());

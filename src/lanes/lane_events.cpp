@@ -67,9 +67,18 @@ void emit_window_view_changed(ChatLaneHost& host, const std::string& label) {
 
 void emit_open_lanes_changed(ChatLaneHost& host, const std::string& label, const std::string& chat_id,
                              bool seated) {
-  const std::vector<std::string> side = seated_side_chats_for_window(host.lanes(), label);
-  host.emit(kOpenLanesChangedEvent,
-            Json{{"windowLabel", label}, {"chatId", chat_id}, {"seated", seated}, {"seatedSide", side}});
+  emit_open_lanes_changed(host, label, chat_id, seated, seated_side_json_for_window(host.lanes(), label));
+}
+
+void emit_open_lanes_changed(ChatLaneHost& host, const std::string& label, const std::string& chat_id,
+                             bool seated, Json seated_side) {
+  // Members set one by one so the list is moved in, not copied (the object keeps its keys in byte order).
+  Json payload = Json::object();
+  payload["chatId"] = chat_id;
+  payload["seated"] = seated;
+  payload["seatedSide"] = std::move(seated_side);
+  payload["windowLabel"] = label;
+  host.emit(kOpenLanesChangedEvent, payload);
 }
 
 void emit_binding_changed(ChatLaneHost& host, const std::string& chat_id, const std::string& folder) {
@@ -82,16 +91,20 @@ Status ensure_window_watcher(ChatLaneHost& host, const std::string& label, const
   return starter(label, folder);
 }
 
-void announce_window_desk(ChatLaneHost& host, brain::HistoryStores& stores, const std::string& label) {
-  const WindowLaneView view = window_view_for(host.lanes(), label);
-  const std::string desk = view.desk.value_or(std::string());
+Result<std::string> announce_window_desk(ChatLaneHost& host, brain::HistoryStores& stores, const std::string& label) {
+  // The desk and the layout alone: the whole view would copy every chat's binding.
+  const std::string desk = desk_chat_for_window(host.lanes(), label).value_or(std::string());
   std::string folder;
   if (!desk.empty()) {
     if (auto binding = binding_for_chat(host.lanes(), desk)) folder = binding->main.folder;
   }
   emit_desk_chat_changed(host, stores, label, desk, folder);
-  emit_open_lanes_changed(host, label, desk, !desk.empty());
-  if (!folder.empty() && view.layout == WindowLayout::Classic) (void)ensure_window_watcher(host, label, folder);
+  Json seated_side = seated_side_json_for_window(host.lanes(), label);
+  Result<std::string> text = to_json_text(seated_side);
+  emit_open_lanes_changed(host, label, desk, !desk.empty(), std::move(seated_side));
+  if (!folder.empty() && window_layout(host.lanes(), label) == WindowLayout::Classic)
+    (void)ensure_window_watcher(host, label, folder);
+  return text;
 }
 
 std::string focused_window_label(const ports::WindowDirectory& windows) {

@@ -53,11 +53,15 @@ const records::RecordDescription<BindingChange>& describe(records::Tag<BindingCh
 // {"windowLabel","chatId","seated","seatedSide"}.
 void emit_open_lanes_changed(ChatLaneHost& host, const std::string& label, const std::string& chat_id,
                              bool seated);
+// The same with the window's seated list already read (`seated_side_json_for_window`).
+void emit_open_lanes_changed(ChatLaneHost& host, const std::string& label, const std::string& chat_id,
+                             bool seated, Json seated_side);
 // {"chatId","folder"}.
 void emit_binding_changed(ChatLaneHost& host, const std::string& chat_id, const std::string& folder);
 // After a side chat or column left the window: its desk chat and folder
 // again, the open lanes, and the watcher on the folder in the classic layout.
-void announce_window_desk(ChatLaneHost& host, brain::HistoryStores& stores, const std::string& label);
+// Gives the JSON text of the seated list the open lanes carried, for a command that answers it too.
+Result<std::string> announce_window_desk(ChatLaneHost& host, brain::HistoryStores& stores, const std::string& label);
 
 // The watcher step of the desk commands: the host's starter, or success without one.
 Status ensure_window_watcher(ChatLaneHost& host, const std::string& label, const std::string& folder);

@@ -109,6 +109,20 @@ std::vector<std::string> seated_side_chats_for_window(ChatLaneState& lanes, std:
   return {it->second.begin(), it->second.end()};
 }
 
+Json seated_side_json_for_window(ChatLaneState& lanes, std::string_view label) {
+  Json list = Json::array();
+  const std::string key = trimmed(label);
+  if (key.empty()) return list;
+  auto seated = lanes.seated_side.lock();
+  if (!seated.ok()) return list;
+  const auto it = (*seated)->find(key);
+  if (it == (*seated)->end()) return list;
+  auto& items = list.get_ref<Json::array_t&>();
+  items.reserve(it->second.size());
+  for (const std::string& chat : it->second) items.emplace_back(chat);
+  return list;
+}
+
 WindowLayout window_layout(ChatLaneState& lanes, std::string_view label) {
   const std::string key = trimmed(label);
   if (key.empty()) return WindowLayout::Classic;

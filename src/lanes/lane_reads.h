@@ -59,6 +59,9 @@ std::optional<ChatBinding> binding_for_chat(ChatLaneState& lanes, std::string_vi
 std::vector<ChatBinding> all_chat_bindings(ChatLaneState& lanes);
 std::optional<std::string> desk_chat_for_window(ChatLaneState& lanes, std::string_view label);
 std::vector<std::string> seated_side_chats_for_window(ChatLaneState& lanes, std::string_view label);
+// The same ids, in the same order, as a JSON array of texts made straight from the seated set: what a seat
+// or unseat answers and its `open-lanes-changed` event carries, built once for both.
+Json seated_side_json_for_window(ChatLaneState& lanes, std::string_view label);
 WindowLayout window_layout(ChatLaneState& lanes, std::string_view label);
 // Normalised; empty unless the window is in split view.
 std::vector<std::string> window_columns(ChatLaneState& lanes, std::string_view label);

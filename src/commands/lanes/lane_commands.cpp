@@ -47,10 +47,10 @@ void answer_view(shell::InvokeCall& call, lanes::ChatLaneHost& host) {
   respond_once_lanes_saved(call, host.lanes(), Result<OrderedJson>(view_json(call, host)));
 }
 
-void answer_seated_side(shell::InvokeCall& call, lanes::ChatLaneHost& host) {
-  respond_once_lanes_saved(
-      call, host.lanes(),
-      Result<std::vector<std::string>>(lanes::seated_side_chats_for_window(host.lanes(), call.window_label)));
+// The window's seated list as its open lanes announced it: one read and one text for the event and the answer.
+void answer_seated_side(shell::InvokeCall& call, lanes::ChatLaneHost& host, Result<std::string> text) {
+  if (reject_on_error(call, text)) return;
+  resolve_once_lanes_saved(call.responder, host.lanes(), std::move(text).value());
 }
 
 void answer_binding(shell::InvokeCall& call, lanes::ChatLaneHost& host,
@@ -98,8 +98,7 @@ void chat_lane_unseat_side(shell::InvokeCall& call, const records::SeatSideChatR
   SplitLeaveWatch leave(call, host, trimmed(request.chat_id));
   if (reject_on_error(call, lanes::unseat_side_chat(host.lanes(), call.window_label, request.chat_id))) return;
   if (reject_on_error(call, leave.settle())) return;
-  lanes::announce_window_desk(host, history_stores(lane_app_of(call)), call.window_label);
-  answer_seated_side(call, host);
+  answer_seated_side(call, host, lanes::announce_window_desk(host, history_stores(lane_app_of(call)), call.window_label));
 }
 
 void chat_lane_seat_side(shell::InvokeCall& call, const records::SeatSideChatRequest& request) {
@@ -107,8 +106,11 @@ void chat_lane_seat_side(shell::InvokeCall& call, const records::SeatSideChatReq
   if (found == nullptr) return;
   auto& host = *found;
   if (reject_on_error(call, lanes::seat_side_chat(host.lanes(), call.window_label, request.chat_id))) return;
-  lanes::emit_open_lanes_changed(lane_host(lane_app_of(call)), call.window_label, request.chat_id, true);
-  answer_seated_side(call, host);
+  Json seated = lanes::seated_side_json_for_window(host.lanes(), call.window_label);
+  Result<std::string> text = to_json_text(seated);
+  lanes::emit_open_lanes_changed(lane_host(lane_app_of(call)), call.window_label, request.chat_id, true,
+                                 std::move(seated));
+  answer_seated_side(call, host, std::move(text));
 }
 
 void chat_lane_snapshot(shell::InvokeCall& call) {
@@ -245,7 +247,7 @@ void column_unseat(shell::InvokeCall& call, const records::ColumnChatRequest& re
     return;
   }
   if (reject_on_error(call, leave.settle())) return;
-  lanes::announce_window_desk(host, history_stores(lane_app_of(call)), call.window_label);
+  (void)lanes::announce_window_desk(host, history_stores(lane_app_of(call)), call.window_label);
   answer_view(call, host);
 }
 

@@ -5,6 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -260,6 +263,47 @@ TEST_F(LaneCommandsHost, ALargeLaneStateShowsItsSeatsAndBindsAfterEveryKill) {
   const Json view = answer_value(host->call("vantor_chat_lane_snapshot"));
   EXPECT_EQ(view["seatedSide"], last_view["seatedSide"]);
   EXPECT_EQ(view["bindings"], last_view["bindings"]);
+}
+
+// Seats and unseats in two windows over rounds, the app started again between: every seat's and unseat's answer
+// and its open-lanes event carry the calling window's seated chats, in id order, and nothing else.
+TEST_F(LaneCommandsHost, SeatsAndUnseatsAnswerAndAnnounceTheirWindowsSeatedChatsOverRestarts) {
+  std::map<std::string, std::set<std::string>> seated;  // window -> chats, as the user left them
+  auto listed = [&](const std::string& window) {
+    Json list = Json::array();
+    for (const std::string& chat : seated[window]) list.push_back(chat);
+    return list;
+  };
+  for (int run = 0; run < 2; ++run) {
+    auto host = start();
+    for (int round = 0; round < 3; ++round) {
+      for (const std::string window : {"main", "other"}) {
+        for (int i = 0; i < 3; ++i) {
+          // Ids out of order, so the lists' order is the ids' and not the seats'.
+          const std::string chat = window + "-" + std::to_string((7 * (run * 9 + round * 3 + i)) % 23);
+          seated[window].insert(chat);
+          auto [answer, events] =
+              call_with_events(*host, "vantor_chat_lane_seat_side", lane_request({{"chatId", chat}}), window);
+          EXPECT_EQ(answer_value(answer), listed(window)) << window << " " << chat;
+          ASSERT_EQ(names(events), (std::vector<std::string>{"vantor://open-lanes-changed"}));
+          EXPECT_EQ(events[0]["payload"], (Json{{"windowLabel", window}, {"chatId", chat}, {"seated", true},
+                                                {"seatedSide", listed(window)}}));
+        }
+        const std::string leaving = *std::next(seated[window].begin(), static_cast<std::ptrdiff_t>(round % 2));
+        seated[window].erase(leaving);
+        auto [answer, events] =
+            call_with_events(*host, "vantor_chat_lane_unseat_side", lane_request({{"chatId", leaving}}), window);
+        EXPECT_EQ(answer_value(answer), listed(window)) << window << " " << leaving;
+        ASSERT_EQ(events.size(), 3u);
+        EXPECT_EQ(events[2]["payload"],
+                  (Json{{"windowLabel", window}, {"chatId", ""}, {"seated", false}, {"seatedSide", listed(window)}}));
+      }
+    }
+    for (const std::string window : {"main", "other"}) {
+      EXPECT_EQ(answer_value(host->call("vantor_chat_lane_snapshot", Json::object(), window))["seatedSide"],
+                listed(window));
+    }
+  }
 }
 
 }  // namespace
