@@ -108,7 +108,9 @@ void build_conversation_from(TurnWorld& world, const tools::PreviousTurnsPieces*
     messages.push_back(std::move(user));
   }
   for (llm::ProviderChatMessage& context : input.context_messages) messages.push_back(std::move(context));
-  world.messages = std::move(messages);
+  // The conversation it replaces holds the copies of the turn's exchanges the last request sent: the tail
+  // refresh after it puts back those whose exchange did not change.
+  world.dropped_exchange_copies = std::exchange(world.messages, std::move(messages));
 }
 
 // A turn on a re-used head keeps the head; its tail goes back to what a rebuilt opening would give: the
