@@ -116,6 +116,11 @@ export default defineConfig({
   },
   test: {
     environment: 'jsdom',
+    // The suite runs beside the core's tests on a loaded machine: a test checks what the page does,
+    // never how fast, so its limit only catches a test that hangs. Tokenizer loads, the page's
+    // whole-chat checks and the module scans take seconds on a busy core.
+    testTimeout: 30000,
+    hookTimeout: 30000,
     include: ['tests/**/*.test.ts', 'tests/**/*.test.tsx'],
     // Tests against the core's test broker run after the core is built (vitest.broker.config.ts).
     exclude: ['tests/**/*.broker.test.ts', 'node_modules/**'],

@@ -71,6 +71,13 @@ constexpr std::string_view kPrune =
     "UNION "
     "SELECT after_snapshot_id FROM workspace_mutation_files WHERE after_snapshot_id IS NOT NULL "
     ")";
+// The texts the rows of one mutation point to, read before the mutation is recorded again.
+constexpr std::string_view kSnapshotsOfMutation =
+    "SELECT before_snapshot_id, after_snapshot_id FROM workspace_mutation_files WHERE mutation_id = ?1";
+// One text removed when no file row points to it any more.
+constexpr std::string_view kPruneOne =
+    "DELETE FROM file_snapshots WHERE id = ?1 AND NOT EXISTS ( "
+    "SELECT 1 FROM workspace_mutation_files WHERE before_snapshot_id = ?1 OR after_snapshot_id = ?1)";
 
 // Columns of the detail read, by position.
 constexpr int kFilePath = 1;
@@ -194,9 +201,11 @@ Result<WorkspaceMutationFile> read_mutation_file(const Json& entry) {
 
 Status insert_file_entry(sqlite::Statement& snapshot_insert, sqlite::Statement& file_insert,
                          const std::string& mutation_id, const std::string& created_at,
-                         const WorkspaceMutationFile& file) {
+                         const WorkspaceMutationFile& file, std::vector<std::string>& written_snapshot_ids) {
   FileSnapshot before = snapshot_file_content(file.before_content);
   FileSnapshot after = snapshot_file_content(file.after_content);
+  written_snapshot_ids.push_back(before.id);
+  written_snapshot_ids.push_back(after.id);
   if (auto s = insert_snapshot(snapshot_insert, before, created_at); !s) return s;
   if (auto s = insert_snapshot(snapshot_insert, after, created_at); !s) return s;
   auto created_folders = created_folders_text(file.created_folders);
@@ -208,6 +217,45 @@ Status insert_file_entry(sqlite::Statement& snapshot_insert, sqlite::Statement& 
                                         before.sha256, after.sha256, file.args_json, *created_folders});
   if (!bound) return bound;
   return file_insert.run();
+}
+
+// The texts the mutation's earlier rows point to: recording an id again replaces its rows, and
+// only these can lose their last reference by it.
+Status collect_snapshots_of_mutation(sqlite::Connection& connection, const std::string& mutation_id,
+                                     std::vector<std::string>& out) {
+  auto statement = connection.prepare(kSnapshotsOfMutation);
+  if (!statement) return Err(statement);
+  if (auto s = statement->bind(1, mutation_id); !s) return s;
+  while (true) {
+    auto has_row = statement->step();
+    if (!has_row) return Err(has_row);
+    if (!*has_row) return {};
+    for (int column : {0, 1}) {
+      if (auto id = statement->column_optional_text(column)) out.push_back(std::move(*id));
+    }
+  }
+}
+
+Status prune_snapshots_among(sqlite::Connection& connection, std::vector<std::string> candidates) {
+  if (candidates.empty()) return {};
+  std::sort(candidates.begin(), candidates.end());
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  auto statement = connection.prepare(kPruneOne);
+  if (!statement) return Err(statement);
+  for (const std::string& id : candidates) {
+    statement->reset();
+    if (auto s = statement->bind(1, id); !s) return s;
+    if (auto ran = statement->run(); !ran) return ran;
+  }
+  return {};
+}
+
+bool names_a_path_twice(const std::vector<WorkspaceMutationFile>& files) {
+  std::vector<std::string_view> seen;
+  seen.reserve(files.size());
+  for (const WorkspaceMutationFile& file : files) seen.push_back(file.path.text());
+  std::sort(seen.begin(), seen.end());
+  return std::adjacent_find(seen.begin(), seen.end()) != seen.end();
 }
 
 }  // namespace
@@ -272,6 +320,10 @@ Status record_workspace_mutation(HistoryStore& store, const WorkspaceMutation& m
   sqlite::Transaction transaction(*connection, sqlite::TransactionMode::kImmediate);
   if (!transaction.begun()) return transaction.begun();
   Status written = [&]() -> Status {
+    // Only a mutation recorded again, or one naming a path twice (the later entry replaces the
+    // earlier), can leave a text no row points to; a new mutation only adds references.
+    std::vector<std::string> candidates;
+    if (auto s = collect_snapshots_of_mutation(*connection, mutation.id, candidates); !s) return s;
     auto mutation_insert = connection->prepare(kMutationInsert);
     if (!mutation_insert) return Err(mutation_insert);
     Status bound = bind_all(*mutation_insert,
@@ -285,16 +337,20 @@ Status record_workspace_mutation(HistoryStore& store, const WorkspaceMutation& m
     if (!snapshot_insert) return Err(snapshot_insert);
     auto file_insert = connection->prepare(kFileInsert);
     if (!file_insert) return Err(file_insert);
+    std::vector<std::string> written_snapshot_ids;
     for (const WorkspaceMutationFile& file : mutation.files) {
-      if (auto s = insert_file_entry(*snapshot_insert, *file_insert, mutation.id, created_at, file); !s) return s;
+      if (auto s = insert_file_entry(*snapshot_insert, *file_insert, mutation.id, created_at, file,
+                                     written_snapshot_ids);
+          !s) {
+        return s;
+      }
     }
-    return {};
+    if (names_a_path_twice(mutation.files)) {
+      candidates.insert(candidates.end(), written_snapshot_ids.begin(), written_snapshot_ids.end());
+    }
+    return prune_snapshots_among(*connection, std::move(candidates));
   }();
-  if (auto committed = transaction.commit_or_rollback(std::move(written)); !committed) return committed;
-
-  auto pruned = prune_file_snapshots(*connection);
-  if (!pruned) return Err(pruned);
-  return {};
+  return transaction.commit_or_rollback(std::move(written));
 }
 
 Result<std::optional<Json>> latest_applied_mutation(HistoryStore& store,

@@ -92,35 +92,32 @@ class TurnLoader {
   // the call.
   Status for_each(std::string_view thread_id, const std::function<Status(Json)>& take,
                   std::optional<std::string_view> only_id = std::nullopt) {
-    auto turns_statement = connection_.prepare_kept(only_id ? kOneTurnQuery : kTurnsQuery);
-    if (!turns_statement.ok()) return Err(turns_statement);
-    auto events_statement = connection_.prepare_kept(
-        fields_ == StoredEventFields::kAll ? kEventsQuery : kEventsWithoutPayloadsQuery);
-    if (!events_statement.ok()) return Err(events_statement);
-    events_ = &*events_statement;
-    if (auto st = turns_statement->bind(1, thread_id); !st.ok()) return Err(st);
-    if (only_id) {
-      if (auto st = turns_statement->bind(2, *only_id); !st.ok()) return Err(st);
-    }
-
-    auto read = for_each_row(*turns_statement, [&](const sqlite::Statement& row) -> Status {
-      auto turn = build_turn(row);
-      if (!turn.ok()) return Err(turn);
-      return take(std::move(turn).value());
+    return walk(only_id ? kOneTurnQuery : kTurnsQuery, thread_id, only_id, [&take](Json turn) -> Result<bool> {
+      if (auto st = take(std::move(turn)); !st.ok()) return Err(st);
+      return true;
     });
-    events_ = nullptr;
-    return read;
   }
 
   // Calls `take` with each turn object, the newest first, while it answers true; the first error ends the call.
   Status for_each_newest_first(std::string_view thread_id, const std::function<Result<bool>(Json)>& take) {
-    auto turns_statement = connection_.prepare_kept(kTurnsNewestFirstQuery);
+    return walk(kTurnsNewestFirstQuery, thread_id, std::nullopt, take);
+  }
+
+ private:
+  // Builds each turn the query gives for the thread (and the turn `only_id` when given), with its events read
+  // through one statement, and hands it to `take` while it answers true; the first error ends the walk.
+  Status walk(std::string_view query, std::string_view thread_id, std::optional<std::string_view> only_id,
+              const std::function<Result<bool>(Json)>& take) {
+    auto turns_statement = connection_.prepare_kept(query);
     if (!turns_statement.ok()) return Err(turns_statement);
     auto events_statement = connection_.prepare_kept(
         fields_ == StoredEventFields::kAll ? kEventsQuery : kEventsWithoutPayloadsQuery);
     if (!events_statement.ok()) return Err(events_statement);
-    events_ = &*events_statement;
     if (auto st = turns_statement->bind(1, thread_id); !st.ok()) return Err(st);
+    if (only_id) {
+      if (auto st = turns_statement->bind(2, *only_id); !st.ok()) return Err(st);
+    }
+    events_ = &*events_statement;
     Status read;
     while (read.ok()) {
       auto has_row = turns_statement->step();
@@ -145,7 +142,6 @@ class TurnLoader {
     return read;
   }
 
- private:
   Result<Json> build_turn(const sqlite::Statement& row) {
     auto id = read_text(row, 0);
     if (!id.ok()) return Err(id);
@@ -339,25 +335,32 @@ Result<Json> load_thread_turns(sqlite::Connection& connection, std::string_view 
   return turns;
 }
 
-Result<bool> for_each_thread_turn(sqlite::Connection& connection, std::string_view thread_id,
-                                  const std::function<Status(Json)>& take, StoredEventFields fields) {
+namespace {
+
+// False when the thread is not there; else its turns walked by `walk` through a loader of `fields`.
+Result<bool> walk_thread_turns(sqlite::Connection& connection, std::string_view thread_id, StoredEventFields fields,
+                               const std::function<Status(TurnLoader&)>& walk) {
   auto thread = read_thread_row(connection, thread_id);
   if (!thread.ok()) return Err(thread);
   if (!*thread) return false;
   TurnLoader loader(connection, fields);
-  if (auto read = loader.for_each(thread_id, take); !read.ok()) return Err(read);
+  if (auto read = walk(loader); !read.ok()) return Err(read);
   return true;
+}
+
+}  // namespace
+
+Result<bool> for_each_thread_turn(sqlite::Connection& connection, std::string_view thread_id,
+                                  const std::function<Status(Json)>& take, StoredEventFields fields) {
+  return walk_thread_turns(connection, thread_id, fields,
+                           [&](TurnLoader& loader) { return loader.for_each(thread_id, take); });
 }
 
 Result<bool> for_each_thread_turn_newest_first(sqlite::Connection& connection, std::string_view thread_id,
                                                const std::function<Result<bool>(Json)>& take,
                                                StoredEventFields fields) {
-  auto thread = read_thread_row(connection, thread_id);
-  if (!thread.ok()) return Err(thread);
-  if (!*thread) return false;
-  TurnLoader loader(connection, fields);
-  if (auto read = loader.for_each_newest_first(thread_id, take); !read.ok()) return Err(read);
-  return true;
+  return walk_thread_turns(connection, thread_id, fields,
+                           [&](TurnLoader& loader) { return loader.for_each_newest_first(thread_id, take); });
 }
 
 Result<bool> thread_holds_turn(sqlite::Connection& connection, std::string_view thread_id, std::string_view turn_id) {

@@ -346,6 +346,22 @@ TEST_F(LedgerTest, RecordingAnIdAgainReplacesItWhole) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM file_snapshots WHERE content IN ('only in first', 'b', 'c1')"), 0);
 }
 
+TEST_F(LedgerTest, ARecordedAgainMutationKeepsTheTextsOtherRowsStillPointTo) {
+  record(edit("m0", "other.ts", "shared before", "shared after", "t0"));
+  Json first = {{"id", "m1"},
+                {"files", Json::array({Json{{"path", "a.ts"}, {"beforeContent", "shared before"},
+                                            {"afterContent", "only m1"}},
+                                       Json{{"path", "a.ts"}, {"afterContent", "shared after"}}})}};
+  record(first);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM file_snapshots WHERE content = 'only m1'"), 0)
+      << "the entry the later one for the same path replaced leaves no text behind";
+  record(edit("m1", "b.ts", "", "new", "t1"));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM file_snapshots WHERE content IN ('shared before', 'shared after')"), 2);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM file_snapshots"), 4);  // m0's two, m1's empty text and "new"
+  record(edit("m2", "c.ts", "new", "newer", "t1"));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM file_snapshots"), 5);
+}
+
 class LedgerUndoPathTest : public ::testing::Test {
  protected:
   quorvex::testing::TempDir root_;

@@ -14,6 +14,7 @@
 #include "paths/path_forms.h"
 #include "paths/path_rules.h"
 #include "support/json.h"
+#include "support/json_members.h"
 #include "support/text.h"
 #include "workspace/tool_path_resolution.h"
 
@@ -47,22 +48,65 @@ bool names_bound_folder_file(const lanes::ChatBinding& binding, const std::strin
   return std::any_of(binding.attached.begin(), binding.attached.end(), holds);
 }
 
+const Json* list_or_none(const Json* value) { return value != nullptr && value->is_array() ? value : nullptr; }
+
+// What a read's answer and each of its inspections say, read once.
+struct ReadAnswerMembers {
+  const Json* blocks = nullptr;
+  const Json* inspections = nullptr;
+  bool others = false;
+};
+
+constexpr JsonMemberName<ReadAnswerMembers> kReadAnswerMembers[] = {
+    {"blocks", &ReadAnswerMembers::blocks},
+    {"inspections", &ReadAnswerMembers::inspections},
+};
+
+struct InspectionMembers {
+  const Json* path = nullptr;
+  const Json* content_fingerprint = nullptr;
+  const Json* content_fingerprint_snake = nullptr;  // "content_fingerprint", read when the other is absent
+  const Json* blocks = nullptr;
+  bool others = false;
+};
+
+constexpr JsonMemberName<InspectionMembers> kInspectionMembers[] = {
+    {"path", &InspectionMembers::path},
+    {"contentFingerprint", &InspectionMembers::content_fingerprint},
+    {"content_fingerprint", &InspectionMembers::content_fingerprint_snake},
+    {"blocks", &InspectionMembers::blocks},
+};
+
+// A record of the inspections a turn holds: whether it says the path was read whole.
+struct InspectionRecordMembers {
+  const Json* complete = nullptr;
+  bool others = false;
+};
+
+constexpr JsonMemberName<InspectionRecordMembers> kInspectionRecordMembers[] = {
+    {"complete", &InspectionRecordMembers::complete},
+};
+
 }  // namespace
 
 ReadAnswer read_workspace_read_answer(const Json& value) {
   ReadAnswer answer;
-  answer.blocks = array_member(value, "blocks");
-  const Json* inspections = array_member(value, "inspections");
+  const ReadAnswerMembers members = json_members(value, kReadAnswerMembers);
+  answer.blocks = list_or_none(members.blocks);
+  const Json* inspections = list_or_none(members.inspections);
   if (inspections == nullptr) return answer;
   answer.lists_inspections = true;
   for (const Json& inspection : *inspections) {
+    const InspectionMembers held = json_members(inspection, kInspectionMembers);
     ReadInspection read;
     read.source = &inspection;
-    const Json* path = first_present_member(inspection, {"path"});
-    if (path != nullptr && path->is_string()) read.path = paths::rooted_path_form_or_empty(path->get_ref<const std::string&>());
-    read.fingerprint = trimmed_text(first_present_member(inspection, {"contentFingerprint"}));
-    read.either_fingerprint = trimmed_text(first_present_member(inspection, {"contentFingerprint", "content_fingerprint"}));
-    read.blocks = array_member(inspection, "blocks");
+    if (held.path != nullptr && held.path->is_string()) {
+      read.path = paths::rooted_path_form_or_empty(held.path->get_ref<const std::string&>());
+    }
+    read.fingerprint = trimmed_text(held.content_fingerprint);
+    read.either_fingerprint =
+        trimmed_text(held.content_fingerprint != nullptr ? held.content_fingerprint : held.content_fingerprint_snake);
+    read.blocks = list_or_none(held.blocks);
     answer.inspections.push_back(std::move(read));
   }
   return answer;
@@ -121,7 +165,7 @@ bool is_path_inspection_complete(const std::optional<Json>& inspections, const s
     }
   }
   if (record == nullptr) return false;
-  const Json* complete = find_member(*record, "complete");
+  const Json* complete = json_members(*record, kInspectionRecordMembers).complete;
   return complete != nullptr && complete->is_boolean() && complete->get<bool>();
 }
 

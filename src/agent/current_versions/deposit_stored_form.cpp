@@ -8,6 +8,7 @@
 #include "agent/current_versions/deposit_block.h"
 #include "paths/path_forms.h"
 #include "records/record_json.h"
+#include "support/json_members.h"
 #include "support/text.h"
 
 namespace quorvex::tools {
@@ -19,18 +20,73 @@ namespace {
 // The largest magnitude a stored integer may have to read back exactly through the lenient integer reading.
 constexpr std::int64_t kExactIntegers = std::int64_t{1} << 53;
 
-bool holds_only_keys(const Json& object, std::initializer_list<std::string_view> keys) {
-  for (const auto& [key, value] : object.items()) {
-    bool listed = false;
-    for (std::string_view allowed : keys) listed = listed || key == allowed;
-    if (!listed) return false;
+// A block's members as the sealed form writes them.
+struct StoredBlockMembers {
+  const Json* id = nullptr;
+  const Json* path = nullptr;
+  const Json* content = nullptr;
+  const Json* complete_file = nullptr;
+  const Json* start = nullptr;
+  const Json* end = nullptr;
+  const Json* total_lines = nullptr;
+  const Json* content_fingerprint = nullptr;
+  bool others = false;
+};
+
+constexpr JsonMemberName<StoredBlockMembers> kBlockMembers[] = {
+    {"id", &StoredBlockMembers::id},
+    {"path", &StoredBlockMembers::path},
+    {"content", &StoredBlockMembers::content},
+    {"completeFile", &StoredBlockMembers::complete_file},
+    {"start", &StoredBlockMembers::start},
+    {"end", &StoredBlockMembers::end},
+    {"totalLines", &StoredBlockMembers::total_lines},
+    {"contentFingerprint", &StoredBlockMembers::content_fingerprint},
+};
+
+// An entry's members as the deposit writes them.
+struct StoredEntryMembers {
+  const Json* path = nullptr;
+  const Json* blocks = nullptr;
+  const Json* retain_wakes = nullptr;
+  const Json* content_fingerprint = nullptr;
+  bool others = false;
+
+  // The entry's blocks, only when they are a list.
+  const Json* block_list() const { return blocks != nullptr && blocks->is_array() ? blocks : nullptr; }
+};
+
+constexpr JsonMemberName<StoredEntryMembers> kEntryMembers[] = {
+    {"path", &StoredEntryMembers::path},
+    {"blocks", &StoredEntryMembers::blocks},
+    {"retainWakes", &StoredEntryMembers::retain_wakes},
+    {"contentFingerprint", &StoredEntryMembers::content_fingerprint},
+};
+
+// A deposit's lists, each only when it is one.
+struct StoredDepositLists {
+  const Json* entries = nullptr;
+  const Json* paths = nullptr;
+  const Json* blocks = nullptr;
+  bool others = false;
+};
+
+constexpr JsonMemberName<StoredDepositLists> kDepositLists[] = {
+    {"entries", &StoredDepositLists::entries},
+    {"paths", &StoredDepositLists::paths},
+    {"blocks", &StoredDepositLists::blocks},
+};
+
+StoredDepositLists stored_deposit_lists(const Json& deposit) {
+  StoredDepositLists lists = json_members(deposit, kDepositLists);
+  for (const Json** list : {&lists.entries, &lists.paths, &lists.blocks}) {
+    if (*list != nullptr && !(*list)->is_array()) *list = nullptr;
   }
-  return true;
+  return lists;
 }
 
 // Absent, or an integer the lenient reading gives back exactly.
-bool exact_integer_or_absent(const Json& object, const char* key) {
-  const Json* value = find_member(object, key);
+bool exact_integer_or_absent(const Json* value) {
   if (value == nullptr) return true;
   if (value->is_number_unsigned()) return value->get<std::uint64_t>() <= static_cast<std::uint64_t>(kExactIntegers);
   if (!value->is_number_integer()) return false;
@@ -40,21 +96,13 @@ bool exact_integer_or_absent(const Json& object, const char* key) {
 
 bool is_text(const Json* value) { return value != nullptr && value->is_string(); }
 
-// The stored members of a deposit and of its entries: each list only when it is one.
-const Json* stored_entry_list(const Json& deposit) { return array_member(deposit, "entries"); }
-const Json* stored_block_list(const Json& deposit) { return array_member(deposit, "blocks"); }
-const Json* stored_path_list(const Json& deposit) { return array_member(deposit, "paths"); }
-const Json* stored_entry_blocks(const Json& entry) { return array_member(entry, "blocks"); }
-
 // The entry's "path" normalised when it is a string; empty otherwise.
-std::string stored_entry_path(const Json& entry) {
-  const Json* path = first_present_member(entry, {"path"});
-  return is_text(path) ? paths::rooted_path_form_or_empty(path->get_ref<const std::string&>()) : std::string();
+std::string stored_entry_path(const StoredEntryMembers& entry) {
+  return is_text(entry.path) ? paths::rooted_path_form_or_empty(entry.path->get_ref<const std::string&>()) : std::string();
 }
 
 // "retainWakes" when it is an integer that fits 64 signed bits (a float does not count).
-std::optional<std::int64_t> stored_retain_wakes(const Json& entry) {
-  const Json* value = first_present_member(entry, {"retainWakes"});
+std::optional<std::int64_t> stored_retain_wakes(const Json* value) {
   if (value == nullptr || !value->is_number_integer()) return std::nullopt;
   if (value->is_number_unsigned()) {
     const auto number = value->get<std::uint64_t>();
@@ -66,25 +114,21 @@ std::optional<std::int64_t> stored_retain_wakes(const Json& entry) {
 
 // Whether writing the reading gives exactly the stored block.
 bool in_sealed_form(const Json& block, const DepositBlock& read) {
-  if (!block.is_object() ||
-      !holds_only_keys(block, {"id", "path", "content", "completeFile", "start", "end", "totalLines", "contentFingerprint"})) {
+  if (!block.is_object()) return false;
+  const StoredBlockMembers stored = json_members(block, kBlockMembers);
+  if (stored.others) return false;
+  if (!is_text(stored.id) || !is_text(stored.path) || !is_text(stored.content) || stored.complete_file == nullptr ||
+      !stored.complete_file->is_boolean()) {
     return false;
   }
-  const Json* id = find_member(block, "id");
-  const Json* path = find_member(block, "path");
-  const Json* content = find_member(block, "content");
-  const Json* complete = find_member(block, "completeFile");
-  if (!is_text(id) || !is_text(path) || !is_text(content) || complete == nullptr || !complete->is_boolean()) {
+  if (read.sealed.path.empty() || stored.path->get_ref<const std::string&>() != read.sealed.path) return false;
+  if (stored.id->get_ref<const std::string&>() != read.key) return false;
+  if (stored.content->get_ref<const std::string&>().find("\r\n") != std::string::npos) return false;
+  if (!exact_integer_or_absent(stored.start) || !exact_integer_or_absent(stored.end) ||
+      !exact_integer_or_absent(stored.total_lines)) {
     return false;
   }
-  if (read.sealed.path.empty() || path->get_ref<const std::string&>() != read.sealed.path) return false;
-  if (id->get_ref<const std::string&>() != read.key) return false;
-  if (content->get_ref<const std::string&>().find("\r\n") != std::string::npos) return false;
-  if (!exact_integer_or_absent(block, "start") || !exact_integer_or_absent(block, "end") ||
-      !exact_integer_or_absent(block, "totalLines")) {
-    return false;
-  }
-  if (const Json* fingerprint = find_member(block, "contentFingerprint")) {
+  if (const Json* fingerprint = stored.content_fingerprint) {
     if (!is_text(fingerprint)) return false;
     const std::string& text = fingerprint->get_ref<const std::string&>();
     if (text.empty() || text != read.sealed.content_fingerprint) return false;
@@ -98,32 +142,30 @@ bool stored_flag(const Json& block, std::string_view key) {
 }
 
 // Whether writing the reading gives exactly the stored entry (its blocks each as they are written).
-bool in_written_form(const Json& entry, const records::DepositEntry& read) {
-  if (!entry.is_object() || !holds_only_keys(entry, {"path", "blocks", "retainWakes", "contentFingerprint"})) return false;
-  const Json* path = find_member(entry, "path");
-  if (!is_text(path) || read.path.empty() || path->get_ref<const std::string&>() != read.path) return false;
-  if (array_member(entry, "blocks") == nullptr) return false;
-  const Json* wakes = find_member(entry, "retainWakes");
+bool in_written_form(const Json& entry, const StoredEntryMembers& stored, const records::DepositEntry& read) {
+  if (!entry.is_object() || stored.others) return false;
+  if (!is_text(stored.path) || read.path.empty() || stored.path->get_ref<const std::string&>() != read.path) return false;
+  if (stored.block_list() == nullptr) return false;
+  const Json* wakes = stored.retain_wakes;
   if (wakes == nullptr || !wakes->is_number_integer() || !read.retain_wakes) return false;
-  if (const Json* fingerprint = find_member(entry, "contentFingerprint")) {
+  if (const Json* fingerprint = stored.content_fingerprint) {
     if (!is_text(fingerprint) || fingerprint->get_ref<const std::string&>().empty()) return false;
   }
   return true;
 }
 
 records::DepositEntry read_deposit_entry(const Json& entry) {
+  const StoredEntryMembers stored = json_members(entry, kEntryMembers);
   records::DepositEntry read;
-  read.path = stored_entry_path(entry);
-  if (const Json* blocks = stored_entry_blocks(entry)) {
+  read.path = stored_entry_path(stored);
+  if (const Json* blocks = stored.block_list()) {
     read.blocks.reserve(blocks->size());
     for (const Json& block : *blocks) read.blocks.push_back(read_deposit_block(block));
   }
   read.is_object = entry.is_object();
-  read.retain_wakes = stored_retain_wakes(entry);
-  if (const Json* fingerprint = first_present_member(entry, {"contentFingerprint"}); is_text(fingerprint)) {
-    read.content_fingerprint = fingerprint->get<std::string>();
-  }
-  if (!in_written_form(entry, read)) read.written = entry.dump();
+  read.retain_wakes = stored_retain_wakes(stored.retain_wakes);
+  if (is_text(stored.content_fingerprint)) read.content_fingerprint = stored.content_fingerprint->get<std::string>();
+  if (!in_written_form(entry, stored, read)) read.written = entry.dump();
   return read;
 }
 
@@ -147,27 +189,29 @@ void derive_lists(const Json& entries, Json& paths, Json& blocks) {
   blocks = Json::array();
   if (!entries.is_array()) return;
   for (const Json& entry : entries) {
-    if (const Json* path = first_present_member(entry, {"path"})) paths.push_back(*path);
-    if (const Json* held = stored_entry_blocks(entry)) {
+    const StoredEntryMembers stored = json_members(entry, kEntryMembers);
+    if (stored.path != nullptr) paths.push_back(*stored.path);
+    if (const Json* held = stored.block_list()) {
       for (const Json& block : *held) blocks.push_back(block);
     }
   }
 }
 
 // Whether the stored "paths" and "blocks" are the ones the entries give, compared without copying them.
-bool lists_derived(const Json& stored, const Json* entries) {
-  const Json* paths = array_member(stored, "paths");
-  const Json* blocks = array_member(stored, "blocks");
+bool lists_derived(const StoredDepositLists& stored) {
+  const Json* paths = stored.paths;
+  const Json* blocks = stored.blocks;
   if (paths == nullptr || blocks == nullptr) return false;
   std::size_t path_at = 0;
   std::size_t block_at = 0;
-  if (entries != nullptr) {
-    for (const Json& entry : *entries) {
-      if (const Json* path = first_present_member(entry, {"path"})) {
+  if (stored.entries != nullptr) {
+    for (const Json& entry : *stored.entries) {
+      const StoredEntryMembers members = json_members(entry, kEntryMembers);
+      if (const Json* path = members.path) {
         if (path_at >= paths->size() || (*paths)[path_at] != *path) return false;
         ++path_at;
       }
-      if (const Json* held = stored_entry_blocks(entry)) {
+      if (const Json* held = members.block_list()) {
         for (const Json& block : *held) {
           if (block_at >= blocks->size() || (*blocks)[block_at] != block) return false;
           ++block_at;
@@ -212,23 +256,23 @@ Json write_deposit_block(const DepositBlock& block) {
 std::optional<CurrentVersionsDeposit> read_current_versions_deposit(const Json& stored) {
   if (!stored.is_object()) return std::nullopt;
   CurrentVersionsDeposit deposit;
-  const Json* entries = stored_entry_list(stored);
-  deposit.lists_entries = entries != nullptr;
-  if (entries != nullptr) {
-    deposit.entries.reserve(entries->size());
-    for (const Json& entry : *entries) deposit.entries.push_back(read_deposit_entry(entry));
+  const StoredDepositLists lists = stored_deposit_lists(stored);
+  deposit.lists_entries = lists.entries != nullptr;
+  if (lists.entries != nullptr) {
+    deposit.entries.reserve(lists.entries->size());
+    for (const Json& entry : *lists.entries) deposit.entries.push_back(read_deposit_entry(entry));
   }
-  deposit.derived_lists = lists_derived(stored, entries);
+  deposit.derived_lists = lists_derived(lists);
   if (!deposit.derived_lists) {
-    if (const Json* paths = stored_path_list(stored)) {
-      for (const Json& path : *paths) {
+    if (lists.paths != nullptr) {
+      for (const Json& path : *lists.paths) {
         if (!path.is_string()) continue;
         std::string normal = paths::rooted_path_form_or_empty(path.get_ref<const std::string&>());
         if (!normal.empty()) deposit.listed_paths.push_back(std::move(normal));
       }
     }
-    if (const Json* blocks = stored_block_list(stored)) {
-      for (const Json& block : *blocks) deposit.listed_blocks.push_back(read_deposit_block(block));
+    if (lists.blocks != nullptr) {
+      for (const Json& block : *lists.blocks) deposit.listed_blocks.push_back(read_deposit_block(block));
     }
   }
   Json others = Json::object();

@@ -9,6 +9,7 @@
 #include "agent/file_view/giant_base64.h"
 #include "paths/path_forms.h"
 #include "records/loose_readers.h"
+#include "support/json_members.h"
 #include "support/text.h"
 #include "workspace/index_file_policy.h"
 
@@ -190,6 +191,29 @@ void annotate_inspect_results(std::vector<ToolResult>& results, const std::vecto
   }
 }
 
+namespace {
+
+// What the seat reads of a block to cut it: its "path", "start" and "totalLines" as they are.
+struct SeatBlockMembers {
+  const Json* path = nullptr;
+  const Json* start = nullptr;
+  const Json* total_lines = nullptr;
+  bool others = false;
+};
+
+constexpr JsonMemberName<SeatBlockMembers> kSeatBlockMembers[] = {
+    {"path", &SeatBlockMembers::path},
+    {"start", &SeatBlockMembers::start},
+    {"totalLines", &SeatBlockMembers::total_lines},
+};
+
+std::optional<std::int64_t> integer_of(const Json* value) {
+  if (value == nullptr || !value->is_number_integer()) return std::nullopt;
+  return value->get<std::int64_t>();
+}
+
+}  // namespace
+
 void prepare_seat_block(Json& block) {
   if (!block.is_object()) return;
   const std::string* content_member = deposit_block_content(block);
@@ -199,23 +223,19 @@ void prepare_seat_block(Json& block) {
   const bool well_formed = deposit_block_fingerprint(block).find(':') != std::string::npos;
   if (!well_formed) block["contentFingerprint"] = workspace::compute_content_fingerprint(content);
 
-  const Json* total_member = find_member(block, "totalLines");
+  const SeatBlockMembers members = json_members(block, kSeatBlockMembers);
   const std::int64_t block_lines = workspace::count_lines(content);
-  const std::int64_t total = total_member != nullptr && total_member->is_number_integer()
-                                 ? std::max(total_member->get<std::int64_t>(), block_lines)
-                                 : block_lines;
+  const std::optional<std::int64_t> held_total = integer_of(members.total_lines);
+  const std::int64_t total = held_total ? std::max(*held_total, block_lines) : block_lines;
+  const std::string path =
+      members.path != nullptr && members.path->is_string() ? members.path->get<std::string>() : std::string();
+  const std::int64_t start = std::max<std::int64_t>(integer_of(members.start).value_or(1), 1);
   const ElidedView view = elide_giant_base64(content);
   std::string shown;
   // What is shown decides: a block of a few lines of a long file is never cut.
   if (block_lines <= kSeatBlockMaxLines) {
     shown = view.text;
   } else {
-    const Json* path_member = find_member(block, "path");
-    const std::string path =
-        path_member != nullptr && path_member->is_string() ? path_member->get<std::string>() : std::string();
-    const Json* start_member = find_member(block, "start");
-    const std::int64_t start =
-        start_member != nullptr && start_member->is_number_integer() ? std::max<std::int64_t>(start_member->get<std::int64_t>(), 1) : 1;
     const std::int64_t shown_end = start + kSeatBlockMaxLines - 1;
     const std::int64_t block_end = start + block_lines - 1;
     const std::string next = std::to_string(shown_end + 1);

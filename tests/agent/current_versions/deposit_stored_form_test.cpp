@@ -94,6 +94,10 @@ TEST(DepositStoredForm, ReadingAndWritingAgainKeepsTheBytes) {
       {"a line number past exact doubles", huge_end},
       {"derived lists in another order",
        R"({"blocks":[{"b":2},{"a":1}],"entries":[{"blocks":[{"a":1},{"b":2}],"path":"/x","retainWakes":1}],"paths":["/x"]})"},
+      {"a block whose numbers or fingerprint the sealed form would write otherwise",
+       R"({"blocks":[],"entries":[{"blocks":[{"completeFile":false,"content":"x","id":"/a.md#2","path":"/a.md","start":2.0},)"
+       R"({"completeFile":true,"content":"y","contentFingerprint":"","id":"/b.md","path":"/b.md"},)"
+       R"({"completeFile":true,"content":"z","id":"/c.md","path":"/c.md","seen":1}],"path":"/a.md","retainWakes":6}],"paths":["/a.md"]})"},
       {"blocks of other spellings",
        R"({"blocks":[],"entries":[{"blocks":[{"complete_file":true,"sourceFile":"a.md","text":"t\r\n"},)"
        R"({"completeFile":true,"content":"c","contentFingerprint":" f ","id":"/b.md","path":"/b.md"},)"

@@ -47,32 +47,50 @@ std::optional<std::string> live_turn_of_thread(std::string_view thread_id) {
 
 namespace {
 
-void unmark_metadata(Json& holder, std::string_view cut_off) {
+// What a running turn's record says of its status where it holds one.
+enum class RunningStatus {
+  kNone,            // nothing (an event's metadata)
+  kWhereItIs,       // "running" in place of a status the object holds (the turn itself)
+  kAlways,          // "running" (the turn's metadata)
+};
+
+// Takes the stop marks off one object of a kept record: "stopped", the "error" that is the cut-off text, and
+// the status as `status` says.
+void take_off_stop_marks(Json& object, std::string_view cut_off, RunningStatus status) {
+  if (!object.is_object()) return;
+  object.erase("stopped");
+  if (const auto error = object.find("error"); error != object.end() && error->is_string() && *error == cut_off)
+    object.erase(error);
+  if (status == RunningStatus::kNone) return;
+  const auto held = object.find("status");
+  if (held != object.end()) {
+    *held = "running";
+  } else if (status == RunningStatus::kAlways) {
+    object.emplace("status", "running");
+  }
+}
+
+// The marks off the object's "metadata", when that is an object.
+void take_off_metadata_marks(Json& holder, std::string_view cut_off, RunningStatus status) {
   if (!holder.is_object()) return;
-  const auto metadata = holder.find("metadata");
-  if (metadata == holder.end() || !metadata->is_object()) return;
-  metadata->erase("stopped");
-  if (const auto error = metadata->find("error"); error != metadata->end() && error->is_string() && *error == cut_off)
-    metadata->erase(error);
+  if (const auto metadata = holder.find("metadata"); metadata != holder.end())
+    take_off_stop_marks(*metadata, cut_off, status);
 }
 
 }  // namespace
 
-void unmark_running_event(Json& event, std::string_view cut_off) { unmark_metadata(event, cut_off); }
+void unmark_running_event(Json& event, std::string_view cut_off) {
+  take_off_metadata_marks(event, cut_off, RunningStatus::kNone);
+}
 
 void unmark_running_turn(Json& turn, std::string_view cut_off) {
   if (!turn.is_object()) return;
-  unmark_metadata(turn, cut_off);
-  if (auto metadata = turn.find("metadata"); metadata != turn.end() && metadata->is_object())
-    (*metadata)["status"] = "running";
-  if (turn.contains("status")) turn["status"] = "running";
-  if (turn.contains("stopped")) turn.erase("stopped");
-  if (const auto error = turn.find("error"); error != turn.end() && error->is_string() && *error == cut_off)
-    turn.erase(error);
+  take_off_metadata_marks(turn, cut_off, RunningStatus::kAlways);
+  take_off_stop_marks(turn, cut_off, RunningStatus::kWhereItIs);
   for (const char* key : {"rawEvents", "raw_events"}) {
     const auto events = turn.find(key);
     if (events == turn.end() || !events->is_array()) continue;
-    for (Json& event : *events) unmark_metadata(event, cut_off);
+    for (Json& event : *events) unmark_running_event(event, cut_off);
   }
 }
 

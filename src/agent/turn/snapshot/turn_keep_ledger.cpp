@@ -14,10 +14,7 @@
 namespace quorvex::turn {
 namespace {
 
-TurnKeepLedger::Event event_facts(const Json& event) {
-  const Json* type = event.is_object() ? find_member(event, "type") : nullptr;
-  return {is_assistant_event(event), type != nullptr && type->is_string() && type->get_ref<const std::string&>() == "tool_call"};
-}
+TurnKeepLedger::Event event_facts(const Json& event) { return {is_assistant_event(event), is_tool_call_event(event)}; }
 
 // A ledger of nothing stored: the whole record is written.
 TurnKeepLedger fresh_ledger() {
@@ -183,14 +180,17 @@ std::optional<KeepPlan> plan_keep(const TurnKeepSource& source, const TurnKeepLe
   return plan;
 }
 
-// How a kept record says the turn ended: cut off with the error, should the process end now.
-TurnEndMetadata kept_end(const std::string& error) { return turn_end_metadata("cancelled", error); }
+// How a kept record says the turn ended: cut off with the error, should the process end now, by a turn
+// that still runs.
+TurnEndMetadata kept_end(const std::string& error) {
+  TurnEndMetadata end = turn_end_metadata("cancelled", error);
+  end.live = true;
+  return end;
+}
 
 Json kept_record(const TurnSnapshotState& head, const std::string& error, std::string completed_at,
                  std::vector<Json> events) {
-  Json record = turn_record_of(head, kept_end(error), std::move(completed_at), std::move(events), {});
-  if (record.is_object() && record["metadata"].is_object()) record["metadata"]["live"] = true;
-  return record;
+  return turn_record_of(head, kept_end(error), std::move(completed_at), std::move(events), {});
 }
 
 // The plan as one whole record over the stored turn.

@@ -460,13 +460,15 @@ constexpr std::string_view kStoppedByYou = "Stopped by you.";
 // What marking a stored event stopped reads of it: its role (trimmed).
 struct StoredEventRole {
   std::optional<std::string> role;
+  std::optional<std::string> type;
 };
 
 const records::RecordDescription<StoredEventRole>& describe(records::Tag<StoredEventRole>) {
   using R = StoredEventRole;
-  static const auto description = records::RecordDescription<R>("StoredEventRole")
-                                      .field("role", &R::role, records::Presence::kDefaulted,
-                                             records::read_text_when_text);
+  static const auto description =
+      records::RecordDescription<R>("StoredEventRole")
+          .field("role", &R::role, records::Presence::kDefaulted, records::read_text_when_text)
+          .field("type", &R::type, records::Presence::kDefaulted, records::read_text_when_text);
   return description;
 }
 
@@ -521,6 +523,11 @@ bool is_assistant_event(const Json& event) {
   return role && trim_white_space(*role) == "assistant";
 }
 
+bool is_tool_call_event(const Json& event) {
+  if (!event.is_object()) return false;
+  return records::read_loose_record<StoredEventRole>(event).type == "tool_call";
+}
+
 void mark_event_stopped(Json& event, const std::optional<std::string>& error) {
   Json& metadata = event["metadata"];
   if (metadata.is_null()) metadata = Json::object();
@@ -556,12 +563,14 @@ const records::RecordDescription<TurnEndMetadata>& describe(records::Tag<TurnEnd
                                       .defaulted("stopped", &R::stopped)
                                       .omit_when_empty()
                                       .optional("error", &R::error)
-                                      .omit_when_absent();
+                                      .omit_when_absent()
+                                      .defaulted("live", &R::live)
+                                      .omit_when_empty();
   return description;
 }
 
 TurnEndMetadata turn_end_metadata(std::string_view status, const std::optional<std::string>& error) {
-  return TurnEndMetadata{std::string(status), status == "cancelled", error};
+  return TurnEndMetadata{std::string(status), status == "cancelled", error, false};
 }
 
 Json turn_user_event(const TurnSnapshotState& state) {

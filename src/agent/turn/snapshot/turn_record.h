@@ -27,11 +27,13 @@ inline constexpr std::string_view kCutReplyNote =
 Json snapshot_user_metadata(const TurnSnapshotState& state);
 
 // How a turn ended, as the metadata of its stored record says: the status, stopped true for
-// "cancelled", and the error (unchanged) when one is given.
+// "cancelled", the error (unchanged) when one is given, and live true (written only then) for the record a
+// turn keeps while it still runs (turn_keep_ledger.h).
 struct TurnEndMetadata {
   std::string status;
   bool stopped = false;
   std::optional<std::string> error;
+  bool live = false;
 };
 
 const records::RecordDescription<TurnEndMetadata>& describe(records::Tag<TurnEndMetadata>);
@@ -59,6 +61,8 @@ Json turn_record_of(const TurnSnapshotState& state, const TurnEndMetadata& end, 
 std::optional<std::size_t> last_spoken_round(const std::vector<AssistantSegment>& segments);
 // An object event whose role (trimmed) is "assistant".
 bool is_assistant_event(const Json& event);
+// An object event whose type is "tool_call".
+bool is_tool_call_event(const Json& event);
 // The marks of a stopped turn's last assistant event: stopped, the error (trimmed; "Stopped by you." when
 // blank or none) and, unless its metadata has a non-blank one, a completion time; nothing when its
 // metadata is neither null nor an object.

@@ -1,0 +1,68 @@
+// A kept record read while its turn still runs in this process reads as running: the stop marks the record
+// carries for a process that ends without a word come off, and nothing else changes.
+
+#include "agent/turn/snapshot/live_turns.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quorvex::turn {
+namespace {
+
+constexpr const char* kQuitCutOff = "Cut off when the app quit.";
+
+TEST(LiveTurns, AKeptRecordReadWhileItsTurnRunsShowsItRunning) {
+  const struct {
+    const char* name;
+    const char* kept;
+    const char* shown;
+  } cases[] = {
+      {"a kept turn with its events",
+       R"({"error":"Cut off when the app quit.","id":"t1","metadata":{"error":"Cut off when the app quit.","live":true,)"
+       R"("status":"cancelled","stopped":true},"rawEvents":[{"metadata":{"error":"Cut off when the app quit.",)"
+       R"("stopped":true,"turnCompletedAt":"x"},"role":"assistant"},{"role":"user"}],"status":"cancelled","stopped":true})",
+       R"({"id":"t1","metadata":{"live":true,"status":"running"},"rawEvents":[{"metadata":{"turnCompletedAt":"x"},)"
+       R"("role":"assistant"},{"role":"user"}],"status":"running"})"},
+      {"another error stays, and so do events under the other spelling",
+       R"({"error":"disk full","metadata":{"error":"disk full"},"raw_events":[{"metadata":{"stopped":true}}]})",
+       R"({"error":"disk full","metadata":{"error":"disk full","status":"running"},"raw_events":[{"metadata":{}}]})"},
+      {"a turn without metadata or status gets none",
+       R"({"id":"t2","stopped":false})", R"({"id":"t2"})"},
+      {"metadata that is no object stays as it is", R"({"metadata":"x","status":1})",
+       R"({"metadata":"x","status":"running"})"},
+  };
+  for (const auto& each : cases) {
+    Json turn = Json::parse(each.kept);
+    unmark_running_turn(turn, kQuitCutOff);
+    EXPECT_EQ(turn.dump(), each.shown) << each.name;
+  }
+  Json not_an_object = Json::array({1});
+  unmark_running_turn(not_an_object, kQuitCutOff);
+  EXPECT_EQ(not_an_object.dump(), "[1]");
+}
+
+TEST(LiveTurns, TheFeedOfARunningTurnLosesItsStopMarksAndOnlyThatTurns) {
+  mark_turn_live("thread-a", "turn-running");
+  std::vector<Json> items = {
+      Json::parse(R"({"turnId":"turn-running","metadata":{"error":"Cut off when the app quit.","stopped":true},"status":"x"})"),
+      Json::parse(R"({"turnId":"turn-earlier","metadata":{"error":"Cut off when the app quit.","stopped":true}})"),
+      Json::parse(R"("a text")"),
+  };
+  unmark_running_feed(items, "thread-b", kQuitCutOff);
+  EXPECT_EQ(items[0].dump(), R"({"metadata":{"error":"Cut off when the app quit.","stopped":true},"status":"x","turnId":"turn-running"})");
+  unmark_running_feed(items, "thread-a", kQuitCutOff);
+  EXPECT_EQ(items[0].dump(), R"({"metadata":{},"status":"x","turnId":"turn-running"})");
+  EXPECT_EQ(items[1].dump(), R"({"metadata":{"error":"Cut off when the app quit.","stopped":true},"turnId":"turn-earlier"})");
+  EXPECT_EQ(items[2].dump(), R"("a text")");
+  EXPECT_TRUE(is_turn_live("turn-running"));
+  EXPECT_EQ(live_turn_of_thread("thread-a"), "turn-running");
+  unmark_turn_live("turn-running");
+  EXPECT_FALSE(is_turn_live("turn-running"));
+  EXPECT_EQ(live_turn_of_thread("thread-a"), std::nullopt);
+  unmark_running_feed(items, "thread-a", kQuitCutOff);  // no turn runs: nothing changes
+}
+
+}  // namespace
+}  // namespace quorvex::turn
