@@ -6,7 +6,6 @@
 #include <string.h>
 #include <system_error>
 
-#include "support/json.h"
 #include "support/text.h"
 
 namespace quorvex::llm {
@@ -83,14 +82,88 @@ bool body_reads_as(std::string_view escaped, std::string_view value) {
   return whole && matched == value.size();
 }
 
-// The place of the escaped body of `quoted` (a JSON string, quotes and all) in `text` at or after `from`
-// that reads back as `value`, or npos.
-std::size_t body_place(std::string_view quoted, std::string_view value, std::string_view text, std::size_t from) {
-  if (from > text.size()) return std::string_view::npos;
-  const void* found = ::memmem(text.data() + from, text.size() - from, quoted.data(), quoted.size());
-  if (found == nullptr) return std::string_view::npos;
-  const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) + 1;
-  return body_reads_as(text.substr(at, quoted.size() - 2), value) ? at : std::string_view::npos;
+// How the wire's writer (the JSON library's dump, UTF-8 kept as it is) writes `byte` inside a string: into
+// `escape` when escaped, true; false when written as it is.
+bool escaped_byte(unsigned char byte, std::string& escape) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  switch (byte) {
+    case '"': escape = "\\\""; return true;
+    case '\\': escape = "\\\\"; return true;
+    case '\b': escape = "\\b"; return true;
+    case '\f': escape = "\\f"; return true;
+    case '\n': escape = "\\n"; return true;
+    case '\r': escape = "\\r"; return true;
+    case '\t': escape = "\\t"; return true;
+    default: break;
+  }
+  if (byte >= 0x20) return false;
+  escape = "\\u00";
+  escape += kHex[byte >> 4];
+  escape += kHex[byte & 0xF];
+  return true;
+}
+
+// Calls `run` with the pieces of `value` as the writer writes it inside a string, in order: runs of bytes
+// written as they are, and each escape; stops (false) when `run` refuses one.
+template <typename Run>
+bool for_each_written_piece(std::string_view value, Run&& run) {
+  std::string escape;
+  std::size_t at = 0;
+  while (at < value.size()) {
+    std::size_t end = at;
+    while (end < value.size() && !escaped_byte(static_cast<unsigned char>(value[end]), escape)) ++end;
+    if (end > at && !run(value.substr(at, end - at))) return false;
+    if (end == value.size()) return true;
+    if (!run(std::string_view(escape))) return false;
+    at = end + 1;
+  }
+  return true;
+}
+
+// The size of the escaped body `value` is written as, when `text` holds that body from `at` on, followed by
+// the closing quote; npos when it does not.
+std::size_t written_body_size_at(std::string_view text, std::size_t at, std::string_view value) {
+  std::size_t size = 0;
+  const bool whole = for_each_written_piece(value, [&](std::string_view piece) {
+    if (at + size + piece.size() > text.size() ||
+        std::memcmp(text.data() + at + size, piece.data(), piece.size()) != 0) {
+      return false;
+    }
+    size += piece.size();
+    return true;
+  });
+  if (!whole || at + size >= text.size() || text[at + size] != '"') return std::string_view::npos;
+  return size;
+}
+
+// The opening quote and the first pieces of `value` as the writer writes them: a needle of a few dozen bytes
+// however long the value is.
+std::string written_opening(std::string_view value) {
+  constexpr std::size_t kOpeningBytes = 48;
+  std::string opening = "\"";
+  for_each_written_piece(value.substr(0, kOpeningBytes), [&opening](std::string_view piece) {
+    opening.append(piece);
+    return true;
+  });
+  return opening;
+}
+
+// The place of the escaped body of `value`, as the writer writes it and reading back as `value`, in `text`
+// at or after `from`; npos when there is none. Its size in `size`.
+std::size_t body_place(std::string_view opening, std::string_view value, std::string_view text, std::size_t from,
+                       std::size_t& size) {
+  while (from <= text.size()) {
+    const void* found = ::memmem(text.data() + from, text.size() - from, opening.data(), opening.size());
+    if (found == nullptr) return std::string_view::npos;
+    const auto quote = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+    const std::size_t body = written_body_size_at(text, quote + 1, value);
+    if (body != std::string_view::npos && body_reads_as(text.substr(quote + 1, body), value)) {
+      size = body;
+      return quote + 1;
+    }
+    from = quote + 1;
+  }
+  return std::string_view::npos;
 }
 
 std::uint32_t offset_of(std::size_t offset) {
@@ -105,13 +178,15 @@ KeptTextField KeptTextField::of(std::string_view value, std::string_view text, s
   KeptTextField field;
   if (value.empty()) return field;
   if (text.size() <= UINT32_MAX) {
-    // The string as the wire's writer writes it, quotes and all, then its body's place in the text.
-    const std::string quoted = Json(std::string(value)).dump(-1, ' ', false, Json::error_handler_t::replace);
-    std::size_t at = body_place(quoted, value, text, cursor);
-    if (at == std::string_view::npos && cursor != 0) at = body_place(quoted, value, text, 0);
+    // The body's place in the text, found by its opening as the wire's writer writes it and compared piece by
+    // piece: the value is never written out whole a second time nor searched for as one long needle.
+    const std::string opening = written_opening(value);
+    std::size_t size = 0;
+    std::size_t at = body_place(opening, value, text, cursor, size);
+    if (at == std::string_view::npos && cursor != 0) at = body_place(opening, value, text, 0, size);
     if (at != std::string_view::npos) {
       field.at_ = static_cast<std::uint32_t>(at);
-      field.size_ = static_cast<std::uint32_t>(quoted.size() - 2);
+      field.size_ = static_cast<std::uint32_t>(size);
       cursor = at + field.size_;
       return field;
     }

@@ -490,5 +490,32 @@ TEST(MessageWireTextTest, AKeptTextCopiedIntoARegionHoldsItAllThereAndReadsTheSa
   }
 }
 
+
+// A field is kept as its place in the text also where earlier strings of the text begin as it does (a long
+// opening in common, or the whole field as the start of a longer one), and comes back byte for byte.
+TEST(MessageWireTextTest, AFieldIsFoundPastEarlierStringsThatBeginAsItDoes) {
+  const std::string model = "deepseek/deepseek-v4-pro";  // a family that writes the reasoning back
+  const std::string common = std::string(80, 'x') + "\"quoted\" \\ \n\t\x01 Grüße ";
+  for (const auto& [first, second] : std::vector<std::pair<std::string, std::string>>{
+           {common + "and more", common},
+           {common, common + "and more"},
+           {common + "one", common + "two"},
+           {common, common}}) {
+    ProviderChatMessage calls = new_assistant_tool_calls_message(first, {wire_call("call_1", "workspace_query", "{}")});
+    calls.reasoning = second;
+    std::vector<ProviderChatMessage> messages{calls, new_tool_result_message("call_1", second + first)};
+    const std::string body = builder_body_text(model, messages, true);
+    ASSERT_EQ(sent_body_text(kept_text_body(model, messages, {}, true)), body);
+    const KeptWireText& assistant = *messages[0].kept_wire;
+    EXPECT_TRUE(assistant.source.content.in_text());
+    EXPECT_TRUE(assistant.source.reasoning->in_text());
+    EXPECT_EQ(assistant.read(assistant.source.content), first);
+    EXPECT_EQ(assistant.read(*assistant.source.reasoning), second);
+    EXPECT_TRUE(messages[1].kept_wire->source.content.in_text());
+    EXPECT_EQ(messages[1].kept_wire->read(messages[1].kept_wire->source.content), second + first);
+    for (const ProviderChatMessage& message : messages) EXPECT_TRUE(wire_text_holds(*message.kept_wire, message));
+  }
+}
+
 }  // namespace
 }  // namespace quorvex::llm

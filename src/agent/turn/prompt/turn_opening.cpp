@@ -108,25 +108,38 @@ void build_conversation_from(TurnWorld& world, const tools::PreviousTurnsPieces*
     messages.push_back(std::move(user));
   }
   for (llm::ProviderChatMessage& context : input.context_messages) messages.push_back(std::move(context));
-  world.messages = std::move(messages);
+  // The conversation it replaces holds the copies of the turn's exchanges the last request sent: the tail
+  // refresh after it puts back those whose exchange did not change.
+  world.dropped_exchange_copies = std::exchange(world.messages, std::move(messages));
 }
 
 // A turn on a re-used head keeps the head; its tail goes back to what a rebuilt opening would give: the
 // messages the turn added at the mark (the previous answer, the user message) and the context seats. The
 // turn's own exchanges that the tail carried since its last request are dropped (every message that is not a
 // seat, after the turn's user message, and every unseated system text, which only they bring): the tail
-// refresh appends them again, each once.
+// refresh appends them again, each once, putting back the dropped copies of those that did not change.
 void rebuild_tail_on_kept_head(TurnWorld& world) {
   world.opening_input.reset();
-  const auto mark = world.messages.begin() + static_cast<std::ptrdiff_t>(std::min(world.turn_start_mark, world.messages.size()));
+  const std::size_t mark = std::min(world.turn_start_mark, world.messages.size());
+  std::vector<llm::ProviderChatMessage>& dropped = world.dropped_exchange_copies;
+  dropped.clear();
   bool after_user = false;
-  const auto dropped = std::remove_if(mark, world.messages.end(), [&after_user](const llm::ProviderChatMessage& message) {
-    if (message.context_slot) return false;
-    if (after_user || message.role == "system") return true;
-    after_user = message.role == "user";
-    return false;
-  });
-  world.messages.erase(dropped, world.messages.end());
+  std::size_t kept = mark;
+  for (std::size_t at = mark; at < world.messages.size(); ++at) {
+    llm::ProviderChatMessage& message = world.messages[at];
+    bool drop = false;
+    if (!message.context_slot) {
+      drop = after_user || message.role == "system";
+      if (!drop) after_user = message.role == "user";
+    }
+    if (drop) {
+      dropped.push_back(std::move(message));
+    } else {
+      if (kept != at) world.messages[kept] = std::move(message);
+      ++kept;
+    }
+  }
+  world.messages.resize(kept);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "agent/turn/rounds/tool_round_refresh.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
 
 #include "agent/current_versions/seat_expiry.h"
@@ -20,6 +21,54 @@ namespace quorvex::turn {
 namespace {
 
 constexpr std::uint8_t kClearedAfterRoundSlot = 7;
+
+// True when the copy has the record's shape: the sizes of what the wire reads. A copy carrying the record's
+// kept wire text reads as the record (nothing changes a copy in place), so this only guards against a copy
+// changed in place by mistake, which is then copied afresh.
+bool same_shape(const llm::ProviderChatMessage& copy, const llm::ProviderChatMessage& record) {
+  if (copy.role != record.role || copy.content.size() != record.content.size() ||
+      copy.tool_call_id != record.tool_call_id || copy.tool_calls.has_value() != record.tool_calls.has_value()) {
+    return false;
+  }
+  if (!copy.tool_calls) return true;
+  const std::vector<llm::ProviderToolCall>& calls = *copy.tool_calls;
+  const std::vector<llm::ProviderToolCall>& recorded = *record.tool_calls;
+  if (calls.size() != recorded.size()) return false;
+  for (std::size_t at = 0; at < calls.size(); ++at) {
+    if (calls[at].id != recorded[at].id || calls[at].function.arguments.size() != recorded[at].function.arguments.size())
+      return false;
+  }
+  return true;
+}
+
+// Appends a copy of each exchange record to the tail: the copy the rebuild took out of the tail when it still
+// carries the record's kept wire text (the record did not change since it was copied: what changes a record
+// lets go of its text), else a new copy. So a round copies only its new and changed exchanges, not every
+// exchange of the turn with every earlier call's arguments.
+void append_exchange_copies(std::vector<llm::ProviderChatMessage>& tail,
+                            const std::vector<llm::ProviderChatMessage>& records,
+                            std::vector<llm::ProviderChatMessage>& dropped) {
+  std::unordered_map<const llm::KeptWireText*, std::size_t> by_text;
+  by_text.reserve(dropped.size());
+  for (std::size_t at = 0; at < dropped.size(); ++at) {
+    if (dropped[at].kept_wire) by_text.emplace(dropped[at].kept_wire.get(), at);
+  }
+  tail.reserve(tail.size() + records.size() + 1);
+  for (const llm::ProviderChatMessage& record : records) {
+    const auto found = record.kept_wire ? by_text.find(record.kept_wire.get()) : by_text.end();
+    if (found != by_text.end() && same_shape(dropped[found->second], record)) {
+      llm::ProviderChatMessage& copy = dropped[found->second];
+      by_text.erase(found);
+      // What the wire never reads may have changed on the record without its text.
+      copy.metadata = record.metadata;
+      copy.context_slot = record.context_slot;
+      tail.push_back(std::move(copy));
+    } else {
+      tail.push_back(record);
+    }
+  }
+  dropped.clear();
+}
 
 }  // namespace
 
@@ -66,7 +115,7 @@ void refresh_tail_after_tool_round(TurnWorld& world, ToolRoundRefresh& refresh) 
     prune_tool_exchanges(records.wire, records.calls_by_id, context, records.groups, refresh.seated_files);
   }
   trim_old_reasoning_details(records.wire);
-  // The exchanges are copied into the tail after every round, so their wire texts are written on the
+  // The exchanges are put into the tail after every round, so their wire texts are written on the
   // records themselves, where they hold from round to round: a copy carries its record's text, and each
   // request writes only the messages that are new or changed since the last. What changes a field the wire
   // reads of a record lets go of its text (llm::forget_wire_text), so only the round's new and changed
@@ -80,7 +129,7 @@ void refresh_tail_after_tool_round(TurnWorld& world, ToolRoundRefresh& refresh) 
     return message.context_slot == kClearedAfterRoundSlot;
   });
   tools::reseat_turn_seats(tail, refresh.turn_seats.value_or(tools::TurnSeats{}));
-  tail.insert(tail.end(), records.wire.begin(), records.wire.end());
+  append_exchange_copies(tail, records.wire, world.dropped_exchange_copies);
   seat_next_move_nudge(tail, refresh.date_line);
   if (refresh.pending) {
     refresh.pending = false;

@@ -68,6 +68,10 @@ struct TurnWorld {
   std::optional<Json> open_router_provider;
   std::optional<records::CurrentVersionsDeposit> current_versions;  // the turn's CURRENT VERSIONS deposit
   std::size_t turn_start_mark = 0;       // where this turn's own messages begin
+  // The copies of the turn's exchanges a rebuild of the conversation took out of it (with the rest of what it
+  // replaced), for the tail refresh after it to put back those whose exchange did not change rather than
+  // copying every exchange again; emptied by that refresh.
+  std::vector<llm::ProviderChatMessage> dropped_exchange_copies;
   // The previous-turns block's pieces from the turn's one reading of its stored thread (by its opening or its
   // first shortening under the wire cap), for the rebuilds and shortenings after it; none until then.
   std::shared_ptr<const tools::PreviousTurnsPieces> previous_turns;

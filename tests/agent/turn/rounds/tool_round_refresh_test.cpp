@@ -1,12 +1,15 @@
 #include "agent/turn/rounds/tool_round_refresh.h"
 #include "agent/turn/context/step_budget.h"
 #include "agent/turn/context/path_notes.h"
+#include "agent/turn/prompt/turn_opening.h"
+#include "platform/host_platform_facts.h"
 #include "llm/kept_wire_text_release.h"
 #include "llm/message_wire_text.h"
 #include "llm/provider_settings.h"
 #include "llm/request_body.h"
 
 #include <map>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -290,6 +293,93 @@ TEST(RefreshTail, TheRefreshAfterEachRoundChecksNoKeptExchangeAndLeavesNoneStale
     EXPECT_EQ(send_world(world).body, send_world(fresh).body) << "round " << round;
   }
   EXPECT_FALSE(groups.empty()) << "the recorded exchanges were pruned";
+}
+
+
+// A long turn as the loop runs it: before each round's refresh the conversation is rebuilt, from a new opening
+// (the chat's first turn) or on the turn's kept head, which takes the exchanges out, and the refresh puts them
+// back. Every other exchange is recorded (and so pruned to its summary), and from the seventh round the oldest
+// call that still has its reasoning loses it. The copies of the exchanges that did not change are the ones the
+// tail held before (each call's long arguments are not copied again every round); the new and changed ones are
+// copied afresh and read as their records; what goes out is what the body's writer makes of the messages
+// afresh.
+TEST(RefreshTail, AnExchangeThatDidNotChangeKeepsItsCopyInTheTailFromRoundToRound) {
+  for (const bool kept_head : {false, true}) {
+    SCOPED_TRACE(kept_head ? "on a kept head" : "from a new opening");
+    TurnWorld world;
+    world.model = "vendor/some-model";
+    world.messages = {llm::new_chat_message("system", "earlier turn"), llm::new_user_message("question")};
+    world.turn_start_mark = kept_head ? 1 : 0;
+    std::vector<llm::ProviderChatMessage> wire;
+    CallsById calls;
+    Texts called;
+    CompactedGroups groups;
+    std::vector<tools::PathNote> notes;
+    // The calls whose copies the tail held after the round before. Each such copy's arguments are given room to
+    // grow (which changes no byte of them): a copy made anew has none, so the one the tail held is known again
+    // by its room, wherever a new copy's bytes land.
+    std::set<std::string> copied_before;
+    for (int round = 1; round <= 12; ++round) {
+      const std::string id = "c" + std::to_string(round);
+      llm::ProviderToolCall call;
+      call.id = id;
+      call.function = {"workspace_query", Json{{"query", std::string(4000, 'a' + round)}}.dump()};
+      wire.push_back(llm::new_assistant_tool_calls_message("step " + id, {call}));
+      wire.back().reasoning = "why " + id;
+      wire.push_back(llm::new_tool_result_message(id, "matches for " + id));
+      if (round % 2 == 1) {
+        calls[id] = {receipt::PlainText{"\u2713 Noted " + id}};
+        called.push_back(id);
+      }
+      // The reasoning the refresh will trim (the oldest call that still has it, from the seventh round on).
+      std::optional<std::string> trimmed_call;
+      if (round >= 7) trimmed_call = "c" + std::to_string(round - 6);
+
+      if (!kept_head) world.opening_input = TurnOpeningInput{.mode = "desktop", .platform = "linux"};
+      build_turn_conversation(world, nullptr, false, "question", std::nullopt, std::nullopt,
+                              platform::HostPlatformFacts{});
+      bool touched = true;
+      bool pending = false;
+      std::vector<tools::PathNote> new_notes;
+      ToolRoundRefresh refresh{touched, pending, notes, new_notes, true, {}, {wire, calls, called, groups},
+                               std::nullopt, "(date)"};
+      refresh_tail_after_tool_round(world, refresh);
+      EXPECT_TRUE(world.dropped_exchange_copies.empty()) << "round " << round;
+
+      std::size_t calls_in_tail = 0;
+      std::size_t kept_copies = 0;
+      for (llm::ProviderChatMessage& message : world.messages) {
+        if (message.role != "tool" && !message.tool_calls) continue;
+        ASSERT_TRUE(message.kept_wire) << "round " << round;
+        EXPECT_TRUE(llm::wire_text_holds(*message.kept_wire, message)) << "round " << round << ": " << message.content;
+        if (!message.tool_calls) continue;
+        ++calls_in_tail;
+        llm::ProviderToolCall& sent = message.tool_calls->front();
+        std::string& arguments = sent.function.arguments;
+        const bool held_before = arguments.capacity() > arguments.size();
+        if (copied_before.contains(sent.id)) {
+          if (sent.id == trimmed_call) {
+            EXPECT_EQ(message.reasoning, "") << "round " << round << ": " << sent.id;
+            EXPECT_FALSE(held_before) << "round " << round << ": " << sent.id << " changed, yet its copy was kept";
+          } else {
+            EXPECT_TRUE(held_before) << "round " << round << ": " << sent.id << " copied again";
+            ++kept_copies;
+          }
+        } else {
+          EXPECT_FALSE(held_before) << "round " << round << ": " << sent.id;
+        }
+        arguments.reserve(arguments.size() + 64);
+        copied_before.insert(sent.id);
+      }
+      EXPECT_EQ(calls_in_tail, std::size_t(round)) << "round " << round;
+      EXPECT_EQ(kept_copies, std::size_t(round - 1) - (trimmed_call ? 1u : 0u)) << "round " << round;
+
+      TurnWorld fresh = world;
+      for (const llm::ProviderChatMessage& message : fresh.messages) message.kept_wire.reset();
+      EXPECT_EQ(send_world(world).body, send_world(fresh).body) << "round " << round;
+    }
+    EXPECT_FALSE(groups.empty()) << "the recorded exchanges were pruned";
+  }
 }
 
 }  // namespace
