@@ -89,9 +89,6 @@ export type CommandArgsParameter<K extends PageCommand> = {} extends PageCommand
 /** A record being built key by key: the generated record with its keys writable. */
 export type Writable<T> = { -readonly [P in keyof T]: T[P] };
 
-/** Whether an answer with a key its record does not name throws: everywhere but a production build. */
-const strictAnswers = import.meta.env.MODE !== 'production';
-
 /** The answer, once it is known to hold no key the record of the command's answer does not name. */
 function checkedAnswer(cmd: string, answer: unknown): unknown {
   const schema = (PageCommandAnswerSchemas as { readonly [name: string]: PageSchema | undefined })[cmd];
@@ -114,7 +111,9 @@ export function invokeCore(cmd: string, args: object = {}): Promise<unknown> {
   if (!invoke) return Promise.reject(new Error(NATIVE_BRIDGE_MISSING));
   try {
     const answer = invoke(cmd, args as Record<string, unknown>);
-    return strictAnswers ? answer.then((value) => checkedAnswer(cmd, value)) : answer;
+    // Written out at the test rather than kept in a constant: a production build folds it to false and
+    // leaves the check and every command's answer schema out of the first script.
+    return import.meta.env.MODE !== 'production' ? answer.then((value) => checkedAnswer(cmd, value)) : answer;
   } catch (reason) {
     return Promise.reject(reason);
   }

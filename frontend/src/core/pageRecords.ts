@@ -93,13 +93,12 @@ export function unnamedKey(value: unknown, schema: PageSchema, at = ''): string 
   return null;
 }
 
-/** Whether a payload with a key its record does not name throws: everywhere but a production build. */
-const strictReading = import.meta.env.MODE !== 'production';
-
 /** The payload as its record, or null when it does not have the record's shape. */
 export function readRecord<T>(value: unknown, schema: PageSchema, name = 'record'): T | null {
   if (!fitsSchema(value, schema)) return null;
-  if (strictReading) {
+  // A payload with a key its record does not name throws everywhere but a production build, whose
+  // bundle folds the test and holds no key check.
+  if (import.meta.env.MODE !== 'production') {
     const stray = unnamedKey(value, schema);
     if (stray !== null) throw new Error(`The core's ${name} has a key its record does not name: ${stray.replace(/^\./, '')}`);
   }
