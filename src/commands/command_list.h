@@ -353,7 +353,7 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_desktop_brain_load_feed", task_command<Arg<"threadId", Text>, &brain_load_feed, kWindow>,
             answers<std::vector<Json>>),
     command("vantor_desktop_brain_update_thread_meta",
-            task_command<Arg<"args", UpdateThreadMetaArgs>, &brain_update_thread_meta, kWindow>,
+            task_command<UpdateThreadMetaRequest, &brain_update_thread_meta, kWindow>,
             answers<records::OneOf<brain::StoredThreadView, UnmatchedThreadPatch>>),
     command("vantor_desktop_brain_tombstone_whiteboard",
             task_command<Arg<"args", TombstoneWhiteboardArgs>, &brain_tombstone_whiteboard, kWindow>,

@@ -712,7 +712,8 @@ export interface PageCommandArgs {
     readonly threadId: string;
   };
   readonly vantor_desktop_brain_update_thread_meta: {
-    readonly args: { readonly queuedSendsBase?: readonly string[] | null; readonly thread: unknown; };
+    readonly args: { readonly thread: unknown; };
+    readonly queuedSendsBase?: readonly string[] | null;
   };
   readonly vantor_desktop_brain_tombstone_whiteboard: {
     readonly args: { readonly threadId: string; readonly toolCallId: string; readonly turnId: string; };

@@ -53,7 +53,8 @@ export function queueWriter(): (threadId: string, queue: KeptQueuedSend[]) => vo
       try {
         // No `updatedAt`: a queued message does not make the chat newer in the history.
         await invokeCore('vantor_desktop_brain_update_thread_meta', {
-          args: { thread: { id: threadId, metadata: { queuedSends: queue } }, queuedSendsBase: base },
+          args: { thread: { id: threadId, metadata: { queuedSends: queue } } },
+          queuedSendsBase: base,
         });
         const written = new Set(queue.map((entry) => entry.key));
         for (const key of base) if (!written.has(key)) keys.delete(key);

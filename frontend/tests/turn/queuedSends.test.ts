@@ -197,7 +197,8 @@ describe('the desktop keeping a chat queue in the core', () => {
         shell.calls
           .filter((call) => call.cmd === 'vantor_desktop_brain_update_thread_meta')
           .map((call) => {
-            const { thread, queuedSendsBase } = call.args.args as { thread: { metadata: { queuedSends: KeptQueuedSend[] } }; queuedSendsBase: string[] };
+            const { thread } = call.args.args as { thread: { metadata: { queuedSends: KeptQueuedSend[] } } };
+            const queuedSendsBase = call.args.queuedSendsBase as string[];
             return { queue: thread.metadata.queuedSends.map((entry) => entry.content), base: [...queuedSendsBase].sort() };
           });
       const a = chat('a');

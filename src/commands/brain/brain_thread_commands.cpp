@@ -215,7 +215,8 @@ runtime::Task<void> brain_create_thread(shell::InvokeCall call, CreateThreadArgs
   respond_once_lanes_saved(call, (*lanes)->lanes(), created);
 }
 
-runtime::Task<void> brain_update_thread_meta(shell::InvokeCall call, UpdateThreadMetaArgs args) {
+runtime::Task<void> brain_update_thread_meta(shell::InvokeCall call, UpdateThreadMetaRequest request) {
+  const UpdateThreadMetaArgs& args = request.args;
   auto lanes = take_registry_lanes(call);
   if (reject_on_error(call, lanes)) co_return;
 
@@ -228,7 +229,7 @@ runtime::Task<void> brain_update_thread_meta(shell::InvokeCall call, UpdateThrea
   auto set_aside = std::make_shared<std::vector<sqlite::SetAsideStore>>();
   try {
     auto job = [&owner = history_stores(*call.app), path = *path, thread = args.thread,
-                base = args.queued_sends_base, set_aside] {
+                base = std::move(request.queued_sends_base), set_aside] {
       return brain::run_on_sound_brain(owner, path, *set_aside, [&](brain::HistoryStore& store) {
         return brain::update_thread_meta(store, thread, base);
       });

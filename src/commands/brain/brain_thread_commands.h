@@ -29,7 +29,7 @@ runtime::Task<void> brain_create_thread(shell::InvokeCall call, records::stored:
 struct UnmatchedThreadPatch {};
 
 // vantor_desktop_brain_update_thread_meta
-runtime::Task<void> brain_update_thread_meta(shell::InvokeCall call, records::stored::UpdateThreadMetaArgs args);
+runtime::Task<void> brain_update_thread_meta(shell::InvokeCall call, UpdateThreadMetaRequest request);
 // vantor_desktop_brain_tombstone_whiteboard
 runtime::Task<void> brain_tombstone_whiteboard(shell::InvokeCall call, records::stored::TombstoneWhiteboardArgs args);
 // vantor_desktop_brain_save_thread_map

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "commands/core/command_request.h"
+#include "records/stored/brain_thread_args.h"
 #include "records/stored/workspace_requests.h"
 
 namespace quorvex::commands {
@@ -23,6 +25,17 @@ constexpr auto describe_args(ArgsTag<ArchiveThreadArgs>) {
   using R = ArchiveThreadArgs;
   return arg_fields(arg_field("threadId", &R::thread_id), arg_field("updatedAt", &R::updated_at),
                     arg_field("roduzazedJobId", &R::roduzazed_job_id), arg_field("threadIdB", &R::thread_id_b));
+}
+
+// vantor_desktop_brain_update_thread_meta: the patch, and beside it the keys of the queued messages the
+// window had seen when it wrote the chat's queue (a stored entry whose key it had not seen is kept).
+struct UpdateThreadMetaRequest {
+  records::stored::UpdateThreadMetaArgs args;
+  std::optional<std::vector<std::string>> queued_sends_base;
+};
+constexpr auto describe_args(ArgsTag<UpdateThreadMetaRequest>) {
+  using R = UpdateThreadMetaRequest;
+  return arg_fields(arg_field("args", &R::args), arg_field("queuedSendsBase", &R::queued_sends_base));
 }
 
 // vantor_record_workspace_mutation: the workspace folder and the mutation applied to it.

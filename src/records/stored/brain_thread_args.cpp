@@ -16,8 +16,7 @@ const RecordDescription<CreateThreadArgs>& describe(Tag<CreateThreadArgs>) {
 const RecordDescription<UpdateThreadMetaArgs>& describe(Tag<UpdateThreadMetaArgs>) {
   static const auto description =
       RecordDescription<UpdateThreadMetaArgs>("UpdateThreadMetaArgs")
-          .required("thread", &UpdateThreadMetaArgs::thread)
-          .optional("queuedSendsBase", &UpdateThreadMetaArgs::queued_sends_base);
+          .required("thread", &UpdateThreadMetaArgs::thread);
   return description;
 }
 

@@ -25,7 +25,6 @@ const RecordDescription<CreateThreadArgs>& describe(Tag<CreateThreadArgs>);
 // since (the phone's) is kept beside the window's queue. Without them the written queue is kept as is.
 struct UpdateThreadMetaArgs {
   Json thread;
-  std::optional<std::vector<std::string>> queued_sends_base;
 };
 const RecordDescription<UpdateThreadMetaArgs>& describe(Tag<UpdateThreadMetaArgs>);
 

@@ -106,8 +106,8 @@ TEST_F(RemoteAsyncBrokerHost, AMessageThePhoneQueuedBeforeTheWindowsWriteIsKept)
   // The window writes its queue as it shows it, with the keys it had seen of the kept one.
   const auto write_queue = [&](Json queue, Json seen) {
     answer_value(host().call("vantor_desktop_brain_update_thread_meta",
-                             Json{{"args", {{"thread", {{"id", kChat}, {"metadata", {{"queuedSends", std::move(queue)}}}}},
-                                            {"queuedSendsBase", std::move(seen)}}}}));
+                             Json{{"args", {{"thread", {{"id", kChat}, {"metadata", {{"queuedSends", std::move(queue)}}}}}}},
+                                  {"queuedSendsBase", std::move(seen)}}));
   };
   const auto kept_texts = [&] {
     std::vector<std::string> texts;
