@@ -1,6 +1,6 @@
 // The live terminal sessions the window knows of, kept from the core's
 // boundary and completion events. Records are replaced, never changed.
-import { useSyncExternalStore } from 'react';
+import { useCallback, useSyncExternalStore } from 'react';
 
 import type { EventHandler, Unlisten } from '../../core/bridge';
 import { readTerminalReceipt, type TerminalSessionFacts } from './terminalReceipt';
@@ -45,19 +45,45 @@ export class TerminalSessionStore {
   private records = new Map<string, TerminalSessionRecord>();
   /** The ended sessions whose records are still whole, oldest first. */
   private endedWhole: string[] = [];
+  /** The whole-store snapshot, built when read after a change; a card reads its own session instead. */
   private published: ReadonlyMap<string, TerminalSessionRecord> = new Map();
+  private publishedStale = false;
   private listeners = new Set<() => void>();
+  /** Listeners of one session each: an update tells only the readers of the sessions it changed. */
+  private sessionListeners = new Map<string, Set<() => void>>();
+  /** The sessions changed since the last notification. */
+  private changed = new Set<string>();
   private scheduled = false;
   private listening = false;
 
   read(): ReadonlyMap<string, TerminalSessionRecord> {
+    if (this.publishedStale) {
+      this.publishedStale = false;
+      this.published = new Map(this.records);
+    }
     return this.published;
+  }
+
+  /** One session's record, the same object until an update changes it. */
+  session(sessionId: string): TerminalSessionRecord | undefined {
+    return this.records.get(sessionId);
   }
 
   subscribe = (listener: () => void): (() => void) => {
     this.listeners.add(listener);
     return () => this.listeners.delete(listener);
   };
+
+  /** Hears the changes of one session only. */
+  subscribeSession(sessionId: string, listener: () => void): () => void {
+    let set = this.sessionListeners.get(sessionId);
+    if (!set) this.sessionListeners.set(sessionId, (set = new Set()));
+    set.add(listener);
+    return () => {
+      set.delete(listener);
+      if (set.size === 0 && this.sessionListeners.get(sessionId) === set) this.sessionListeners.delete(sessionId);
+    };
+  }
 
   /** Applies one update; a missing field keeps the previous record's value. True when something changed. */
   update(update: SessionUpdate): boolean {
@@ -77,6 +103,7 @@ export class TerminalSessionStore {
     };
     if (previous && sameRecord(previous, next)) return false;
     this.records.set(sessionId, next);
+    this.changed.add(sessionId);
     this.keepEndedWhole(sessionId, !DRAWN_STATUSES.has(status));
     this.schedule();
     return true;
@@ -94,7 +121,11 @@ export class TerminalSessionStore {
     while (this.endedWhole.length > ENDED_KEPT_WHOLE) {
       const oldest = this.endedWhole.shift()!;
       const record = this.records.get(oldest);
-      if (record) this.records.set(oldest, endedRecord(record));
+      if (!record) continue;
+      const trimmed = endedRecord(record);
+      if (trimmed === record) continue;
+      this.records.set(oldest, trimmed);
+      this.changed.add(oldest);
     }
   }
 
@@ -150,7 +181,13 @@ export class TerminalSessionStore {
     this.scheduled = true;
     queueMicrotask(() => {
       this.scheduled = false;
-      this.published = new Map(this.records);
+      this.publishedStale = true;
+      const changed = Array.from(this.changed);
+      this.changed.clear();
+      for (const sessionId of changed) {
+        const set = this.sessionListeners.get(sessionId);
+        if (set) for (const listener of Array.from(set)) listener();
+      }
       for (const listener of Array.from(this.listeners)) listener();
     });
   }
@@ -160,4 +197,13 @@ export const terminalSessions = new TerminalSessionStore();
 
 export function useTerminalSessions(): ReadonlyMap<string, TerminalSessionRecord> {
   return useSyncExternalStore(terminalSessions.subscribe, () => terminalSessions.read());
+}
+
+const NO_SESSION = (): undefined => undefined;
+const NO_SUBSCRIPTION = () => () => {};
+
+/** One session's record, re-read only when that session changes; no session for an empty id. */
+export function useTerminalSession(sessionId: string): TerminalSessionRecord | undefined {
+  const subscribe = useCallback((listener: () => void) => terminalSessions.subscribeSession(sessionId, listener), [sessionId]);
+  return useSyncExternalStore(sessionId ? subscribe : NO_SUBSCRIPTION, sessionId ? () => terminalSessions.session(sessionId) : NO_SESSION);
 }

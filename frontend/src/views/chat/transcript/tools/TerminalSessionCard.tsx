@@ -8,7 +8,7 @@ import { isDesktopShell } from '../../../../core/bridge';
 import { commandOf, isRunAppRow, isTerminalRun } from '../../../../turn/tools/toolFaces';
 import { observationOf, type ToolEvent } from '../../../../turn/tools/toolEvents';
 import { openReplyLink } from '../MessageMarkdown';
-import { terminalSessions, useTerminalSessions, type TerminalSessionRecord } from '../../../../workspace/tools/terminalSessions';
+import { terminalSessions, useTerminalSession, type TerminalSessionRecord } from '../../../../workspace/tools/terminalSessions';
 import { workspaceTools } from '../../../../workspace/tools/workspaceTools';
 
 const ALIVE = new Set(['ready_background', 'blocked_for_input', 'detached']);
@@ -22,12 +22,18 @@ export interface LiveSession {
   stdout: string;
 }
 
+/** The id of the terminal session a terminal run's row names, else ''. */
+export function sessionIdOf(event: ToolEvent): string {
+  if (!isTerminalRun(event)) return '';
+  const observation = observationOf(event);
+  return text(observation.terminalSessionId) || text(observation.sessionId);
+}
+
 /** The row's session while it is alive: known to the session store as running in the background, waiting or detached, or a run-app run that runs or has addresses. */
-export function sessionOf(event: ToolEvent, sessions: ReadonlyMap<string, TerminalSessionRecord>): LiveSession | null {
+export function sessionOf(event: ToolEvent, record: TerminalSessionRecord | undefined): LiveSession | null {
   if (!isTerminalRun(event)) return null;
   const observation = observationOf(event);
-  const sessionId = text(observation.terminalSessionId) || text(observation.sessionId);
-  const record = sessionId ? sessions.get(sessionId) : undefined;
+  const sessionId = sessionIdOf(event);
   const urls = Array.isArray(observation.detectedUrls) ? observation.detectedUrls.map(String) : [];
   const status = record?.status ?? text(observation.terminalStatus);
   const alive = record ? ALIVE.has(record.status) : isRunAppRow(event) && (event.status === 'running' || urls.length > 0);
@@ -43,8 +49,7 @@ export function sessionOf(event: ToolEvent, sessions: ReadonlyMap<string, Termin
 }
 
 export function useLiveSession(event: ToolEvent): LiveSession | null {
-  const sessions = useTerminalSessions();
-  return sessionOf(event, sessions);
+  return sessionOf(event, useTerminalSession(sessionIdOf(event)));
 }
 
 const STATUS_WORDS: Record<string, string> = {
