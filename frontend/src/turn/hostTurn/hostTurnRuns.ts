@@ -36,7 +36,22 @@ interface GateWait {
 export const humanGateAbortByTurn = new Map<string, GateWait>();
 export const paintedOpenTurns = new Set<string>();
 export const sealingHostTurns = new Set<string>();
+/**
+ * How many sealed turns the page remembers against a repeated seal. A seal is repeated while its turn closes
+ * (the core's answer and a kill crossing it), never hundreds of turns later, so a long chat's window keeps the
+ * newest seals only instead of one key per turn it ever ran.
+ */
+export const SEALS_REMEMBERED = 256;
+
+/** The turns (or sessions) sealed in this window, the newest `SEALS_REMEMBERED`, oldest first. */
 export const sealedHostTurns = new Set<string>();
+
+/** Notes that the turn was sealed, forgetting the oldest seal past the bound. */
+export function noteSealed(key: string): void {
+  sealedHostTurns.delete(key);
+  sealedHostTurns.add(key);
+  while (sealedHostTurns.size > SEALS_REMEMBERED) sealedHostTurns.delete(sealedHostTurns.values().next().value as string);
+}
 export const killedJobIds = new Set<string>();
 /** The approvals opened early from painted edits, by face id, until the core asks or the turn ends. */
 const preOpened = new Map<string, { controller: AbortController; turnId: string }>();

@@ -11,7 +11,7 @@ import { withTurnOpened } from '../../threads/threadRecords';
 import { setThreadState } from '../../threads/threadStore';
 import { applyFeedRecord } from './feedRecords';
 import { hostTurnContext, isObject, shownTurnError, text, transportCode, type KeysOf } from './hostTurnContext';
-import { closeTurn, releasePreOpenedOfTurn, sealedHostTurns, sealingHostTurns, settleChatRuns } from './hostTurnRuns';
+import { closeTurn, noteSealed, releasePreOpenedOfTurn, sealedHostTurns, sealingHostTurns, settleChatRuns } from './hostTurnRuns';
 import { paintOpening } from './turnPaint';
 
 /** Turns YOLO on for a Roduzazed-driven chat (or the default without a chat) and the settings' YOLO mode. */
@@ -150,7 +150,7 @@ export async function sealHostTurn(body: unknown): Promise<Record<string, unknow
     else clearLiveSlots(context.threadId);
     if (key) {
       sealingHostTurns.delete(key);
-      sealedHostTurns.add(key);
+      noteSealed(key);
     }
   }
 }

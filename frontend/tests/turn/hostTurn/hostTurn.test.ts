@@ -6,7 +6,7 @@ import { applyFeedRecord } from '../../../src/turn/hostTurn/feedRecords';
 import { startRequest } from '../../../src/turn/hostTurn/hostTurnCommands';
 import { hostTurnContext, shownTurnError, transportCode } from '../../../src/turn/hostTurn/hostTurnContext';
 import { applyHostTurnKill } from '../../../src/turn/hostTurn/HostTurnListener';
-import { resetHostTurnRunsForTests } from '../../../src/turn/hostTurn/hostTurnRuns';
+import { resetHostTurnRunsForTests, sealedHostTurns } from '../../../src/turn/hostTurn/hostTurnRuns';
 import { handleNotify, sealHostTurn } from '../../../src/turn/hostTurn/notices';
 import { handleHostTurnRequest } from '../../../src/turn/hostTurn/requests';
 import { slimToolEvent } from '../../../src/feed/toolSlimming';
@@ -276,6 +276,27 @@ describe('the seal', () => {
     expect(getLiveSlot('c1', 'assistant')).toBeNull();
     expect(threadActiveRun('c1').turnId).toBe('');
     expect(await sealHostTurn({ ...head, status: 'turn_complete' })).toEqual({ ok: true, skippedDuplicate: true });
+  });
+
+  it("a long chat's window remembers as many seals after 600 turns as after 300, and still skips a recent turn's repeated seal", async () => {
+    const turn = async (n: number) => {
+      const at = { ...head, turnId: `t${n}`, sessionId: `s${n}`, assistantLiveId: `assistant_t${n}` };
+      await handleNotify({ action: 'host_turn_context', body: { ...at, text: `Turn ${n}` } });
+      applyFeedRecord({ ...at, delta: { kind: 'assistant', content: `Reply ${n}.`, fragment: true } });
+      expect(await sealHostTurn({ ...at, status: 'turn_complete', assistantText: `Reply ${n}.` })).toMatchObject({ ok: true, turnId: `t${n}` });
+      return at;
+    };
+    for (let n = 1; n <= 300; n += 1) await turn(n);
+    const after300 = sealedHostTurns.size;
+    for (let n = 301; n <= 600; n += 1) await turn(n);
+    expect(sealedHostTurns.size).toBe(after300);
+    // The newest turns' repeated seals are skipped as before, and the reply they sealed is left as it was.
+    for (const n of [600, 500, 400]) {
+      const at = { ...head, turnId: `t${n}`, sessionId: `s${n}`, assistantLiveId: `assistant_t${n}` };
+      const before = threadFeedItems('c1').find((item) => item.id === `assistant_t${n}`);
+      expect(await sealHostTurn({ ...at, status: 'failed', error: 'late' })).toEqual({ ok: true, skippedDuplicate: true });
+      expect(threadFeedItems('c1').find((item) => item.id === `assistant_t${n}`)).toBe(before);
+    }
   });
 
   it('a cancelled turn with no reply text stamps the turn\u2019s last item with "Stopped by you."', async () => {
