@@ -28,6 +28,18 @@ class RemoteAsyncBrokerHost : public quorvex::testing::HostTurnTest {
     answer_value(host().call("gateway_set_enabled", Json{{"enabled", true}, {"config", config}}));
     ASSERT_TRUE(broker_.wait_for_desktop(20s));
   }
+  // A turn that reads src/app.ts, edits it (an edit that waits for approval) and answers.
+  void script_a_turn_that_reads_then_edits() {
+    write_project_file("src/app.ts", "export const total = 1;\n");
+    answer_value(host().call("vantor_host_turn_ready", Json{{"request", {{"ready", true}, {"workspaceRoot", folder_}}}}));
+    provider_.enqueue(quorvex::testing::tool_calls_reply({{"call_read", "workspace_read_files", {{"paths", {"src/app.ts"}}}}}));
+    provider_.enqueue(quorvex::testing::tool_calls_reply(
+        {{"call_edit", "files_make_edits",
+          Json{{"edits", Json::array({Json{{"path", "src/app.ts"},
+                                            {"exact_text_to_replace", "total = 1"},
+                                            {"replacement_text", "total = 2"}}})}}}}));
+    provider_.enqueue(quorvex::testing::text_reply("The total is 2."));
+  }
   Json execute_payload(const std::string& command) const {
     return Json{{"type", "execute"}, {"command", command}, {"windowLabel", "main"}, {"workspaceRootPath", folder_}};
   }
@@ -61,15 +73,7 @@ TEST_F(RemoteAsyncBrokerHost, TheCancelledExecuteAnswersCancelled) {
 }
 
 TEST_F(RemoteAsyncBrokerHost, AnApprovalAnsweredFromThePhoneLetsTheEditThrough) {
-  write_project_file("src/app.ts", "export const total = 1;\n");
-  answer_value(host().call("vantor_host_turn_ready", Json{{"request", {{"ready", true}, {"workspaceRoot", folder_}}}}));
-  provider_.enqueue(quorvex::testing::tool_calls_reply({{"call_read", "workspace_read_files", {{"paths", {"src/app.ts"}}}}}));
-  provider_.enqueue(quorvex::testing::tool_calls_reply(
-      {{"call_edit", "files_make_edits",
-        Json{{"edits", Json::array({Json{{"path", "src/app.ts"},
-                                          {"exact_text_to_replace", "total = 1"},
-                                          {"replacement_text", "total = 2"}}})}}}}));
-  provider_.enqueue(quorvex::testing::text_reply("The total is 2."));
+  script_a_turn_that_reads_then_edits();
 
   start(kChat, "Please bump the total.");
   std::vector<Json> replies;
@@ -91,15 +95,7 @@ TEST_F(RemoteAsyncBrokerHost, AnApprovalAnsweredFromThePhoneLetsTheEditThrough) 
 // queue: a message the phone queued between the window's last look and its write stays kept, the messages the
 // window sent or removed go, and the kept queue is what the chat holds after a restart.
 TEST_F(RemoteAsyncBrokerHost, AMessageThePhoneQueuedBeforeTheWindowsWriteIsKept) {
-  write_project_file("src/app.ts", "export const total = 1;\n");
-  answer_value(host().call("vantor_host_turn_ready", Json{{"request", {{"ready", true}, {"workspaceRoot", folder_}}}}));
-  provider_.enqueue(quorvex::testing::tool_calls_reply({{"call_read", "workspace_read_files", {{"paths", {"src/app.ts"}}}}}));
-  provider_.enqueue(quorvex::testing::tool_calls_reply(
-      {{"call_edit", "files_make_edits",
-        Json{{"edits", Json::array({Json{{"path", "src/app.ts"},
-                                          {"exact_text_to_replace", "total = 1"},
-                                          {"replacement_text", "total = 2"}}})}}}}));
-  provider_.enqueue(quorvex::testing::text_reply("The total is 2."));
+  script_a_turn_that_reads_then_edits();
   const auto entry = [](const std::string& key, const std::string& text) {
     return Json{{"key", key}, {"content", text}, {"images", Json::array()}, {"options", Json::object()}, {"queuedAt", 1}};
   };

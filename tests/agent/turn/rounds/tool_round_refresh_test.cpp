@@ -221,6 +221,24 @@ TEST(RefreshTail, EachRequestOfALongTurnWritesOnlyItsNewAndChangedExchanges) {
   }
 }
 
+// One round of a long turn: a call with long arguments and its answer; every other one is recorded (its
+// receipt noted), and so pruned to its summary in later rounds. Gives the call's id.
+std::string add_round_exchange(int round, std::vector<llm::ProviderChatMessage>& wire, CallsById& calls,
+                               Texts& called) {
+  const std::string id = "c" + std::to_string(round);
+  llm::ProviderToolCall call;
+  call.id = id;
+  call.function = {"workspace_query", Json{{"query", std::string(4000, 'a' + round)}}.dump()};
+  wire.push_back(llm::new_assistant_tool_calls_message("step " + id, {call}));
+  wire.back().reasoning = "why " + id;
+  wire.push_back(llm::new_tool_result_message(id, "matches for " + id));
+  if (round % 2 == 1) {
+    calls[id] = {receipt::PlainText{"\u2713 Noted " + id}};
+    called.push_back(id);
+  }
+  return id;
+}
+
 // A long turn as its refreshes see it: each round adds an exchange, every other one is recorded (and so pruned
 // to its summary, which later rounds render again), and from the seventh round the oldest call that still has
 // its reasoning loses it. The refresh after each round writes the texts of the new and changed exchanges and
@@ -239,17 +257,7 @@ TEST(RefreshTail, TheRefreshAfterEachRoundChecksNoKeptExchangeAndLeavesNoneStale
   std::vector<tools::PathNote> notes;
   const llm::WireDialect dialect = llm::wire_dialect(world.model, llm::uses_house_endpoint(world.endpoint));
   for (int round = 1; round <= 12; ++round) {
-    const std::string id = "c" + std::to_string(round);
-    llm::ProviderToolCall call;
-    call.id = id;
-    call.function = {"workspace_query", Json{{"query", std::string(4000, 'a' + round)}}.dump()};
-    wire.push_back(llm::new_assistant_tool_calls_message("step " + id, {call}));
-    wire.back().reasoning = "why " + id;
-    wire.push_back(llm::new_tool_result_message(id, "matches for " + id));
-    if (round % 2 == 1) {
-      calls[id] = {receipt::PlainText{"\u2713 Noted " + id}};
-      called.push_back(id);
-    }
+    const std::string id = add_round_exchange(round, wire, calls, called);
     world.messages = opening;  // the conversation is rebuilt before each round's refresh
     bool touched = true;
     bool pending = false;
@@ -320,17 +328,7 @@ TEST(RefreshTail, AnExchangeThatDidNotChangeKeepsItsCopyInTheTailFromRoundToRoun
     // by its room, wherever a new copy's bytes land.
     std::set<std::string> copied_before;
     for (int round = 1; round <= 12; ++round) {
-      const std::string id = "c" + std::to_string(round);
-      llm::ProviderToolCall call;
-      call.id = id;
-      call.function = {"workspace_query", Json{{"query", std::string(4000, 'a' + round)}}.dump()};
-      wire.push_back(llm::new_assistant_tool_calls_message("step " + id, {call}));
-      wire.back().reasoning = "why " + id;
-      wire.push_back(llm::new_tool_result_message(id, "matches for " + id));
-      if (round % 2 == 1) {
-        calls[id] = {receipt::PlainText{"\u2713 Noted " + id}};
-        called.push_back(id);
-      }
+      const std::string id = add_round_exchange(round, wire, calls, called);
       // The reasoning the refresh will trim (the oldest call that still has it, from the seventh round on).
       std::optional<std::string> trimmed_call;
       if (round >= 7) trimmed_call = "c" + std::to_string(round - 6);
