@@ -39,6 +39,8 @@
 #include "records/one_of_schema.h"
 #include "records/stored/brain_thread_args.h"
 #include "records/stored/mcp_records.h"
+#include "records/stored/mcp_setup_job_snapshot.h"
+#include "records/stored/mcp_setup_results.h"
 #include "records/stored/roduzazed_requests.h"
 #include "records/stored/workspace_requests.h"
 #include "records/workspace_state.h"
@@ -394,12 +396,16 @@ inline constexpr CommandDefinition kCommands[] = {
             task_command<MarkRolledBackArgs, &mark_workspace_mutation_rolled_back>,
             answers<void>),
     // MCP, workspaces and workspace stores
-    command("vantor_mcp_server_tools", task_command<Arg<"server", Json>, &mcp_server_tools>),
+    command("vantor_mcp_server_tools", task_command<Arg<"server", Json>, &mcp_server_tools>,
+            answers<McpServerToolList>),
     command("vantor_mcp_disconnect", task_command<Arg<"serverId", Text>, &mcp_disconnect>,
             answers<void>),
-    command("vantor_mcp_setup_run", task_command<Arg<"input", McpSetupRunInput>, &mcp_setup_run>),
-    command("vantor_mcp_setup_start", task_command<Arg<"input", McpSetupRunInput>, &mcp_setup_start>),
-    command("vantor_mcp_setup_job_snapshot", task_command<Arg<"jobDir", Text>, &mcp_setup_job_snapshot>),
+    command("vantor_mcp_setup_run", task_command<Arg<"input", McpSetupRunInput>, &mcp_setup_run>,
+            answers<records::stored::McpSetupRunResult>),
+    command("vantor_mcp_setup_start", task_command<Arg<"input", McpSetupRunInput>, &mcp_setup_start>,
+            answers<records::stored::McpSetupStartResult>),
+    command("vantor_mcp_setup_job_snapshot", task_command<Arg<"jobDir", Text>, &mcp_setup_job_snapshot>,
+            answers<records::stored::McpSetupJobSnapshot>),
     command("vantor_mcp_setup_store_secret", task_command<StoreSecretArgs, &mcp_setup_store_secret>,
             answers<void>),
     command("vantor_mcp_setup_clear_secrets", task_command<Arg<"serverId", Text>, &mcp_setup_clear_secrets>,

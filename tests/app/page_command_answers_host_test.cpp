@@ -32,6 +32,7 @@
 #include "testing/roduzazed_job_fixture.h"
 #include "testing/roduzazed_lite_fixture.h"
 #include "testing/local_llm_provider.h"
+#include "testing/mcp_host_fixture.h"
 #include "testing/test_broker.h"
 
 namespace quorvex::app {
@@ -485,7 +486,9 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
                                                "vantor_host_turn_reply", "vantor_roduzazed_coding_reply",
                                                "vantor_roduzazed_lite_start", "vantor_roduzazed_lite_set_briefing",
                                                "vantor_roduzazed_lite_interject",
-                                               "vantor_desktop_brain_update_thread_meta"};
+                                               "vantor_desktop_brain_update_thread_meta",
+                                               "vantor_mcp_server_tools", "vantor_mcp_setup_run",
+                                               "vantor_mcp_setup_start", "vantor_mcp_setup_job_snapshot"};
   for (const commands::CommandDefinition& command : commands::listed_commands()) {
     if (command.answer.schema != nullptr && !held_by_a_job.contains(std::string(command.name))) {
       EXPECT_TRUE(called.contains(std::string(command.name))) << command.name << " is not called";
@@ -691,6 +694,48 @@ TEST_F(PageLiteAnswers, TheStartBriefingAndInterjectionAnswerWhatTheirRowsName) 
        host().call("vantor_roduzazed_lite_set_briefing", Json{{"request", {{"jobId", job}, {"briefing", "Make it blue."}}}}));
   held("vantor_roduzazed_lite_interject", interject(job, "Use blue, not grey.", true));
   EXPECT_EQ(wait_lite_finished(job)["status"], "done");
+}
+
+// The window's MCP doors as the extensions sheet drives them: a server's tools listed, a setup job run to its
+// end, one started in the background and read once it settled, each answering what its row names.
+class PageMcpAnswers : public testing::McpServersHostTest<testing::HostTest> {
+ protected:
+  testing::TestHostOptions host_options() const override {
+    auto options = McpServersHostTest::host_options();
+    options.env["QUORVEX_MCP_BUILDER"] = testing::mcp_fixture("fake_builder.mjs").string();
+    return options;
+  }
+  Json held(const char* name, const Json& args) {
+    SCOPED_TRACE(name);
+    const Json answer = answer_value(host().call(name, args));
+    const commands::CommandDefinition* command = listed(name);
+    if (command == nullptr || command->answer.schema == nullptr) {
+      ADD_FAILURE() << name << " names no answer";
+      return answer;
+    }
+    std::string path;
+    EXPECT_TRUE(fits(answer, command->answer.schema(), path))
+        << name << " answered " << answer.dump() << " against " << command->answer.schema().dump() << " at " << path;
+    return answer;
+  }
+};
+
+TEST_F(PageMcpAnswers, TheToolsAndSetupJobsAnswerWhatTheirRowsName) {
+  const Json tools = held("vantor_mcp_server_tools", Json{{"server", fixture_server("fixture", "basic")}});
+  EXPECT_FALSE(tools.value("tools", Json::array()).empty()) << tools.dump();
+  // The live session is reused the second time.
+  held("vantor_mcp_server_tools", Json{{"server", fixture_server("fixture", "basic")}});
+  const Json input{{"name", "Weather"}, {"description", "A weather API"}, {"llmApiKey", "sk-page"},
+                   {"llmModel", "openai/gpt-test"}};
+  EXPECT_EQ(held("vantor_mcp_setup_run", Json{{"input", input}})["phase"], "ready");
+  for (const Json& given : {input, Json{{"docsUrl", "https://x.test"}}}) {
+    const Json started = held("vantor_mcp_setup_start", Json{{"input", given}});
+    const auto settled = host().next_event("vantor://mcp-setup-job-settled");
+    ASSERT_TRUE(settled.has_value());
+    EXPECT_EQ(held("vantor_mcp_setup_job_snapshot", Json{{"jobDir", started["jobDir"]}})["phase"],
+              (*settled)["payload"]["phase"]);
+  }
+  answer_value(host().call("vantor_mcp_disconnect", Json{{"serverId", "fixture"}}));
 }
 
 }  // namespace

@@ -105,8 +105,8 @@ async function connect(body: Record<string, unknown>): Promise<McpServiceReply> 
     if (previous) await invokeCore('vantor_mcp_disconnect', { serverId: id }).catch(() => {});
     try {
       const server = { id, name: entry.name, transport: entry.transport, url: entry.url, command: entry.command, args: entry.args, env: entry.env };
-      const answer = await (invokeCore('vantor_mcp_server_tools', { server }) as Promise<{ tools?: unknown }>);
-      entry.tools = Array.isArray(answer?.tools) ? answer.tools : [];
+      const answer = await invokeCore('vantor_mcp_server_tools', { server });
+      entry.tools = answer.tools.map(({ name, description }) => ({ name, description }));
     } catch (reason) {
       return { ok: false, body: { error: failureText(reason, 'Failed to connect MCP server.') } };
     }

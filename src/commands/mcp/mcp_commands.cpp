@@ -11,6 +11,7 @@
 #include "mcp/mcp_secret_store.h"
 #include "mcp/mcp_setup_job.h"
 #include "ports/event_sink.h"
+#include "records/codec.h"
 #include "records/stored/mcp_setup_job_snapshot.h"
 #include "records/stored/mcp_setup_results.h"
 
@@ -48,6 +49,19 @@ Result<JsonText> written_as(const Result<Record>& outcome, Writer writer) {
 }
 
 }  // namespace
+
+const records::RecordDescription<McpListedTool>& describe(records::Tag<McpListedTool>) {
+  using R = McpListedTool;
+  static const auto description =
+      records::RecordDescription<R>("McpListedTool").required("name", &R::name).required("description", &R::description);
+  return description;
+}
+
+const records::RecordDescription<McpServerToolList>& describe(records::Tag<McpServerToolList>) {
+  using R = McpServerToolList;
+  static const auto description = records::RecordDescription<R>("McpServerToolList").required("tools", &R::tools);
+  return description;
+}
 
 runtime::Task<void> mcp_server_tools(shell::InvokeCall call, Json server_json) {
   auto server = records::stored::read_mcp_server_payload(server_json, records::stored::McpServerOrigin::kLocalWindow);

@@ -7,13 +7,27 @@
 // arguments, hands the work over and answers.
 
 #include <string>
+#include <vector>
 
 #include "commands/requests/system_requests.h"
+#include "records/description.h"
 #include "records/stored/mcp_records.h"
 #include "runtime/runtime.h"
 #include "shell/invoke_call.h"
 
 namespace quorvex::commands {
+
+// One tool of a connected server as vantor_mcp_server_tools lists it, and the list, described for the
+// page's types.
+struct McpListedTool {
+  std::string name;
+  std::string description;
+};
+const records::RecordDescription<McpListedTool>& describe(records::Tag<McpListedTool>);
+struct McpServerToolList {
+  std::vector<McpListedTool> tools;
+};
+const records::RecordDescription<McpServerToolList>& describe(records::Tag<McpServerToolList>);
 
 // vantor_mcp_server_tools {server}: the server record (this computer's window's own, with the secrets
 // stored for its id) connected in the application's session registry, or its live session reused;
