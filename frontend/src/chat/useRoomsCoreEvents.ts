@@ -11,7 +11,7 @@ import { readSideChatOpened, type SideChatOpened } from './floatedRoom';
 import { workspaceRoot } from './roomSources';
 import type { RoomsState } from './roomsState';
 import type { FloatExisting } from './sideChatRooms';
-import type { BindingChange } from '../core/pageRecords.generated';
+import { readBindingChange } from '../core/pageRecords.generated';
 
 export interface RoomsEventHandlers {
   applyOpenLanesChanged(payload: unknown): void;
@@ -33,10 +33,11 @@ export function useRoomsCoreEvents(on: boolean, stateRef: MutableRefObject<Rooms
         const opened = readSideChatOpened(event.payload);
         if (opened) handleSideChatOpened(opened);
       }),
-      subscribeCore<Partial<BindingChange>>('global', 'vantor://chat-lane-binding-changed', (event) => {
-        const id = String(event.payload?.chatId ?? '').trim();
-        if (!id || !stateRef.current.openRoomIds.includes(id)) return;
-        const folder = typeof event.payload?.folder === 'string' ? event.payload.folder.trim() : '';
+      subscribeCore('global', 'vantor://chat-lane-binding-changed', (event) => {
+        const change = readBindingChange(event.payload);
+        const id = change?.chatId.trim() ?? '';
+        if (!change || !id || !stateRef.current.openRoomIds.includes(id)) return;
+        const folder = change.folder.trim();
         update((s) => {
           const folders = { ...s.folders };
           if (folder) folders[id] = folder;

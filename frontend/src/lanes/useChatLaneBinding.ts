@@ -4,7 +4,7 @@ import { useEffect, useState } from 'react';
 
 import { useCoreEvent } from '../core/useCoreEvent';
 import { readChatLaneMainFolder } from './laneCommands';
-import type { BindingChange } from '../core/pageRecords.generated';
+import { readBindingChange } from '../core/pageRecords.generated';
 
 export type BindingStatus = 'loading' | 'bound' | 'unbound';
 
@@ -22,10 +22,10 @@ export function useChatLaneBinding(chatId: string): { folder: string; status: Bi
       live = false;
     };
   }, [id]);
-  useCoreEvent<Partial<BindingChange>>('global', 'vantor://chat-lane-binding-changed', (event) => {
-    const payload = event.payload ?? {};
-    if (typeof payload.chatId !== 'string' || payload.chatId.trim() !== id) return;
-    const folder = typeof payload.folder === 'string' ? payload.folder.trim() : '';
+  useCoreEvent('global', 'vantor://chat-lane-binding-changed', (event) => {
+    const change = readBindingChange(event.payload);
+    if (!change || change.chatId.trim() !== id) return;
+    const folder = change.folder.trim();
     setState({ id, folder, status: folder ? 'bound' : 'unbound' });
   });
   return state.id === id ? { folder: state.folder, status: state.status } : { folder: '', status: 'loading' };

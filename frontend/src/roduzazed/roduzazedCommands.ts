@@ -12,7 +12,14 @@ import {
   type Unlisten,
   type Writable,
 } from '../core/bridge';
-import { readRoduzazedJobTable, readRoduzazedWake, type RoduzazedJobTable, type RoduzazedWake } from '../core/pageRecords.generated';
+import {
+  readRoduzazedJobReport,
+  readRoduzazedJobTable,
+  readRoduzazedWake,
+  type RoduzazedJobReport,
+  type RoduzazedJobTable,
+  type RoduzazedWake,
+} from '../core/pageRecords.generated';
 import { normaliseRoduzazedJob, type RoduzazedJob } from './jobRecord';
 
 export const DESKTOP_ONLY = 'Roduzazed requires the Quorvex desktop app.';
@@ -294,13 +301,17 @@ export async function markRoduzazedCodingReady(workspaceRoot: string | null | un
   }
 }
 
-/** A job event as heard: the changed table read as the core's record of it (null when it is not one). */
-export type RoduzazedEvent = { changed: RoduzazedJobTable | null } | { finished: unknown } | { paused: unknown } | { wake: RoduzazedWake | null };
+/** A job event as heard: each payload read as the core's record of it (null when it is not one). */
+export type RoduzazedEvent =
+  | { changed: RoduzazedJobTable | null }
+  | { finished: RoduzazedJobReport | null }
+  | { paused: RoduzazedJobReport | null }
+  | { wake: RoduzazedWake | null };
 
 const EVENTS: readonly [string, (payload: unknown) => RoduzazedEvent][] = [
   ['vantor://roduzazed-changed', (payload) => ({ changed: readRoduzazedJobTable(payload) })],
-  ['vantor://roduzazed-finished', (payload) => ({ finished: payload })],
-  ['vantor://roduzazed-paused', (payload) => ({ paused: payload })],
+  ['vantor://roduzazed-finished', (payload) => ({ finished: readRoduzazedJobReport(payload) })],
+  ['vantor://roduzazed-paused', (payload) => ({ paused: readRoduzazedJobReport(payload) })],
   ['vantor://roduzazed-wake', (payload) => ({ wake: readRoduzazedWake(payload) })],
 ];
 

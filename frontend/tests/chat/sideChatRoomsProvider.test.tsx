@@ -253,4 +253,39 @@ describe('SideChatRoomsProvider', () => {
     await mount();
     expect(shown()).toEqual(beforeReload);
   });
+  it("a chat's binding change moves its room's folder, a bound folder of nothing unbinds it, and a payload off the core's record changes nothing", async () => {
+    shell = installScriptedShell(baseCore(() => ['a', 'b']));
+    await mount();
+    const folders = () => rooms!.rooms.map((r) => [r.id, r.folder]);
+    const bind = (payload: unknown) =>
+      act(async () => {
+        shell!.emit('vantor://chat-lane-binding-changed', payload);
+        await settle(10);
+      });
+    expect(folders()).toEqual([
+      ['a', '/w/a'],
+      ['b', '/w/b'],
+    ]);
+    // Rebound back and forth over several changes, then unbound the way the core writes it.
+    for (const folder of ['/w/moved', '/w/a', '/w/moved']) {
+      await bind({ chatId: 'a', folder });
+      expect(folders()[0]).toEqual(['a', folder]);
+    }
+    await bind({ chatId: 'b', folder: '' });
+    expect(folders()[1][1]).not.toBe('/w/b');
+    const afterCore = folders();
+    // A member left out, one of another type, keys the core does not write: nothing moves.
+    for (const payload of [{ chatId: 'a' }, { chatId: 'a', folder: null }, { chatId: 'a', folder: 7 }, { chat_id: 'a', folder: '/w/x' }, null]) {
+      await bind(payload);
+      expect(folders()).toEqual(afterCore);
+    }
+    // A reload reads the bindings again from the core.
+    act(() => page.root.render(<></>));
+    rooms = null;
+    await mount();
+    expect(folders()).toEqual([
+      ['a', '/w/a'],
+      ['b', '/w/b'],
+    ]);
+  });
 });

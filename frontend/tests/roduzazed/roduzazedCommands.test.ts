@@ -16,7 +16,7 @@ import {
   subscribeRoduzazedEvents,
   type RoduzazedEvent,
 } from '../../src/roduzazed/roduzazedCommands';
-import { coreTable, coreWake } from '../support/roduzazedTable';
+import { coreReport, coreTable, coreWake } from '../support/roduzazedTable';
 import { installScriptedShell, settle, type ScriptedShell } from '../support/scriptedShell';
 
 let shell: ScriptedShell | null = null;
@@ -241,7 +241,9 @@ describe('the job events', () => {
     await settle();
     const table = coreTable([{ id: 'j1', status: 'running', threadId: 't-a' }], 1);
     shell!.emit('vantor://roduzazed-changed', table);
-    shell!.emit('vantor://roduzazed-finished', { jobId: 'j1' }, 'other-window');
+    shell!.emit('vantor://roduzazed-finished', coreReport({ jobId: 'j1' }), 'other-window');
+    // A report of only some of its members is heard as no report.
+    shell!.emit('vantor://roduzazed-finished', { jobId: 'j1' });
     shell!.emit('vantor://roduzazed-paused', undefined);
     shell!.emit('vantor://roduzazed-wake', coreWake({ wakeId: 'w' }));
     // A wake of only some of its members is heard as no wake.
@@ -252,7 +254,8 @@ describe('the job events', () => {
     shell!.emit('vantor://roduzazed-changed', { jobs: [] });
     expect(seen).toEqual([
       { changed: table },
-      { finished: { jobId: 'j1' } },
+      { finished: coreReport({ jobId: 'j1' }) },
+      { finished: null },
       { paused: null },
       { wake: coreWake({ wakeId: 'w' }) },
       { wake: null },
@@ -261,7 +264,7 @@ describe('the job events', () => {
     ]);
     stop();
     shell!.emit('vantor://roduzazed-wake', coreWake({ wakeId: 'w2' }));
-    expect(seen).toHaveLength(7);
+    expect(seen).toHaveLength(8);
     expect(shell!.listenerCount('vantor://roduzazed-wake')).toBe(0);
   });
 

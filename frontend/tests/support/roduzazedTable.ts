@@ -1,6 +1,6 @@
 // The Roduzazed table as the core writes it (`vantor://roduzazed-changed`, the snapshot command's answer):
 // every job with each member its record requires, the test's own members over them.
-import type { RoduzazedJobTable, RoduzazedWake } from '../../src/core/pageRecords.generated';
+import type { RoduzazedJobReport, RoduzazedJobTable, RoduzazedWake } from '../../src/core/pageRecords.generated';
 
 type TableJob = RoduzazedJobTable['jobs'][number];
 
@@ -42,6 +42,24 @@ export function coreWake(wake: Record<string, unknown>): RoduzazedWake {
     elapsedMs: 0,
     ...wake,
   } as RoduzazedWake;
+}
+
+/** How a job paused or ended as `vantor://roduzazed-finished` and `-paused` carry it: the core's empty values for what the test leaves out. */
+export function coreReport(report: Record<string, unknown>): RoduzazedJobReport {
+  return {
+    kind: 'codingRoduzazedFinished',
+    jobId: '',
+    status: '',
+    summary: '',
+    source: 'vantor_roduzazed',
+    outcomeIntent: '',
+    projectFolder: '',
+    rounds: 0,
+    wakes: [],
+    usage: { promptTokens: 0, completionTokens: 0, totalTokens: 0, cachedTokens: 0, wakeCount: 0, cost: 0 },
+    hasSeal: false,
+    ...report,
+  } as RoduzazedJobReport;
 }
 
 /** The table of these jobs. */

@@ -3,7 +3,6 @@
 // of each Roduzazed-driven turn, and the end of a job (its layout forgotten).
 import { useEffect } from 'react';
 
-import { isObject, text } from '../../feed/feedItem';
 import { setRoduzazedSlotListener } from '../../turn/hostTurn/notices';
 import { subscribeRoduzazedEvents, type RoduzazedEvent } from '../roduzazedCommands';
 import { forgetRoduzazedSlotTopology, noteRoduzazedSlot } from './slotTopology';
@@ -12,11 +11,10 @@ import { offerTruthWake } from './truthLines';
 /** One job event applied to the run views' stores. */
 export function applyRunEvent(event: RoduzazedEvent): void {
   if ('wake' in event) offerTruthWake(event.wake);
-  else if ('finished' in event && isObject(event.finished)) {
-    const payload = event.finished;
-    const jobId = text(payload.jobId);
+  else if ('finished' in event && event.finished) {
+    const jobId = event.finished.jobId.trim();
     // A paused job keeps its layout for the resume.
-    if (jobId && text(payload.status).toLowerCase() !== 'paused') forgetRoduzazedSlotTopology(jobId);
+    if (jobId && event.finished.status.trim().toLowerCase() !== 'paused') forgetRoduzazedSlotTopology(jobId);
   }
 }
 

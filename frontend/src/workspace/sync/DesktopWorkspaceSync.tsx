@@ -9,7 +9,7 @@ import { useWorkspaceSelector } from '../store';
 import { createAgentWrites } from './agentWrites';
 import { createCoreDiskFeed } from './coreDiskFeed';
 import { createIndexFeed } from './indexFeed';
-import { createSyncFrames, payloadObject } from './syncFrames';
+import { createSyncFrames } from './syncFrames';
 import { onBeforeWrite, onDiskBatch, onTreeChanged } from './windowFileEvents';
 
 export function DesktopWorkspaceSync() {
@@ -33,7 +33,7 @@ export function DesktopWorkspaceSync() {
     const unlistens: Unlisten[] = [];
     const keep = (unlisten: Unlisten) => (frames.isLive() ? unlistens.push(unlisten) : unlisten());
     if (isDesktopShell() && root) {
-      listenGlobal<Record<string, unknown>>('vantor://desktop-fs-change', (event) => onDesktopFsChange(payloadObject(event.payload))).then(
+      listenGlobal('vantor://desktop-fs-change', (event) => onDesktopFsChange(event.payload)).then(
         keep,
         (error) => console.warn('[desktop] failed to subscribe to index deltas:', error),
       );

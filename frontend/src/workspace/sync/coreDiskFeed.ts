@@ -1,14 +1,14 @@
 // The core's file-system events of the open folder: the agent's writes are
 // announced as the window's own tree changes, every other change is gathered
 // into one batch a frame and taken to the symbol index.
-import type { DesktopFsChange } from '../../core/pageRecords.generated';
+import { readDesktopFsChange } from '../../core/pageRecords.generated';
 import { countHealthTick } from '../../core/sessionHealth';
 import { folderList } from '../changes/pathNames';
 import { sameRoot } from '../paths';
 import { validDiffStats } from './applyChanges';
 import { isAgentSource, isIgnoredPath, workspacePathOf } from './pathRules';
 import { isRecentWrite, markRecentWrite } from './recentWrites';
-import { text, type SyncFrames } from './syncFrames';
+import type { SyncFrames } from './syncFrames';
 
 export function createCoreDiskFeed(frames: SyncFrames, root: string, queueSymbols: (change: Record<string, unknown>) => void) {
   const pendingDisk = new Map<string, Record<string, unknown>>();
@@ -21,38 +21,39 @@ export function createCoreDiskFeed(frames: SyncFrames, root: string, queueSymbol
     window.dispatchEvent(new CustomEvent('vantor:desktop-tree-changed-batch', { detail: { changes } }));
     changes.forEach(queueSymbols);
   };
-  return function onDesktopFsChange(event: Record<string, unknown>): void {
+  return function onDesktopFsChange(payload: unknown): void {
     if (!frames.isLive()) return;
     countHealthTick('desktopFsEvent');
-    const payload: Partial<Record<keyof DesktopFsChange, unknown>> = event;
-    const eventRoot = (text(payload.rootPath) ?? '').trim();
+    const change = readDesktopFsChange(payload);
+    if (!change) return;
+    const eventRoot = change.rootPath.trim();
     if (!sameRoot(eventRoot, root)) return;
-    const rawPath = text(payload.newPath) || text(payload.path) || '';
+    const rawPath = change.newPath || change.path;
     const slashed = rawPath.replace(/\\/g, '/');
     const path = slashed ? (slashed.startsWith('/') ? slashed : `/${slashed}`) : '';
     if (!path || isIgnoredPath(path)) return;
-    if (isAgentSource(payload.source)) {
+    if (isAgentSource(change.source)) {
       markRecentWrite(workspacePathOf(path, root));
-      const before = text(payload.beforeContent);
+      const before = change.beforeContent ?? undefined;
       window.dispatchEvent(
         new CustomEvent('vantor:tree-changed', {
           detail: {
-            action: text(payload.action) ?? 'change',
+            action: change.action,
             path,
             rootPath: eventRoot,
-            content: payload.content,
+            content: change.content,
             beforeContent: before,
             originalContent: before,
-            source: String(payload.source).toLowerCase() === 'agent' ? 'bot' : payload.source,
-            diffStats: validDiffStats(payload.diffStats),
-            createdFolders: folderList(payload.createdFolders),
+            source: change.source.toLowerCase() === 'agent' ? 'bot' : change.source,
+            diffStats: validDiffStats(change.diffStats),
+            createdFolders: folderList(change.createdFolders),
           },
         }),
       );
       return;
     }
     if (isRecentWrite(workspacePathOf(path, root))) return;
-    pendingDisk.set(path, { ...payload, rootPath: eventRoot });
+    pendingDisk.set(path, { ...change, rootPath: eventRoot });
     if (!diskFrame) {
       diskFrame = true;
       frames.frame(flushDisk);

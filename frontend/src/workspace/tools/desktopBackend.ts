@@ -10,7 +10,7 @@ import { LaneBindingCache } from '../../lanes/laneBindings';
 import { resolveBoundPath, THREAD_ID_REQUIRED, type ResolvedPath } from './resolvePath';
 import { searchBatch, type SearchRequest, type SearchOptions, type SearchResult } from './searchBatch';
 import { awaitBoundaryFromCore, createReceiptWaiter, NO_SESSION_ID, type TerminalReceipt } from './terminalReceipt';
-import type { BindingChange } from '../../core/pageRecords.generated';
+import { readBindingChange } from '../../core/pageRecords.generated';
 
 export interface ChatOptions {
   threadId?: string;
@@ -53,8 +53,8 @@ export class DesktopWorkspaceBackend {
   readonly bindings = new LaneBindingCache();
 
   constructor(private readonly snapshot: () => WorkspaceState) {
-    listenGlobal<Partial<BindingChange>>('vantor://chat-lane-binding-changed', (event) =>
-      this.invalidateLaneBindings(typeof event.payload?.chatId === 'string' ? event.payload.chatId : null),
+    listenGlobal('vantor://chat-lane-binding-changed', (event) =>
+      this.invalidateLaneBindings(readBindingChange(event.payload)?.chatId ?? null),
     ).catch((error) => console.warn('[desktop] chat lane binding subscription failed:', error));
   }
 

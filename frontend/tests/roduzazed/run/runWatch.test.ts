@@ -7,7 +7,7 @@ import { resetTruthLinesForTests, truthLinesOf } from '../../../src/roduzazed/ru
 import { resetHostTurnRunsForTests } from '../../../src/turn/hostTurn/hostTurnRuns';
 import { handleNotify, setRoduzazedSlotListener } from '../../../src/turn/hostTurn/notices';
 import { installScriptedShell, settle, type ScriptedShell } from '../../support/scriptedShell';
-import { coreWake } from '../../support/roduzazedTable';
+import { coreReport, coreWake } from '../../support/roduzazedTable';
 
 let shell: ScriptedShell;
 
@@ -50,10 +50,22 @@ describe('the job events', () => {
     expect(truthLinesOf('job-1')).toEqual(['It builds']);
 
     noteRoduzazedSlot('job-1', 'b');
-    shell.emit('vantor://roduzazed-finished', { jobId: 'job-1', status: 'paused' });
+    shell.emit('vantor://roduzazed-finished', coreReport({ jobId: 'job-1', status: 'paused' }));
     expect(roduzazedSlotTopology('job-1').effective).toBe('dual');
-    shell.emit('vantor://roduzazed-finished', { jobId: 'job-1', status: 'done' });
+    // An end of only some of the members the core writes, or under keys it does not write, ends no job.
+    for (const payload of [{ jobId: 'job-1', status: 'done' }, { ...coreReport({ status: 'done' }), jobId: undefined, job_id: 'job-1' }, { ...coreReport({ jobId: 'job-1', status: 'done' }), rounds: 'two' }]) {
+      shell.emit('vantor://roduzazed-finished', payload);
+      expect(roduzazedSlotTopology('job-1').effective).toBe('dual');
+    }
+    shell.emit('vantor://roduzazed-finished', coreReport({ jobId: 'job-1', status: 'done' }));
     expect(roduzazedSlotTopology('job-1').effective).toBe('single');
+    // A second job, paused and then ended, the same way.
+    noteRoduzazedSlot('job-2', 'b');
+    shell.emit('vantor://roduzazed-paused', coreReport({ kind: 'codingRoduzazedPaused', jobId: 'job-2', status: 'paused' }));
+    shell.emit('vantor://roduzazed-finished', coreReport({ jobId: 'job-2', status: 'paused' }));
+    expect(roduzazedSlotTopology('job-2').effective).toBe('dual');
+    shell.emit('vantor://roduzazed-finished', coreReport({ jobId: 'job-2', status: 'failed' }));
+    expect(roduzazedSlotTopology('job-2').effective).toBe('single');
     stop();
     await settle();
     expect(shell.listenerCount('vantor://roduzazed-wake')).toBe(0);

@@ -46,12 +46,35 @@ describe('the symbol index in a desktop window', () => {
     symbolIndex.hydrateFromSnapshot({ symbols: files.map((filePath) => ({ filePath, name: 'x', type: 'variable' })) });
 
     act(() => {
-      scripted.emit(FS_CHANGE, { rootPath: '/srv/app', action: 'unlink', path: '/src/gone.ts' });
-      scripted.emit(FS_CHANGE, { rootPath: '/srv/app', action: 'rename', oldPath: '/src/old.ts', newPath: '/src/new.ts', path: '/src/new.ts' });
-      scripted.emit(FS_CHANGE, { rootPath: '/srv/app', action: 'change', path: '/src/edited.ts' });
+      scripted.emit(FS_CHANGE, { rootPath: '/srv/app', action: 'unlink', path: '/src/gone.ts', source: 'desktop' });
+      scripted.emit(FS_CHANGE, { rootPath: '/srv/app', action: 'rename', oldPath: '/src/old.ts', newPath: '/src/new.ts', path: '/src/new.ts', source: 'desktop' });
+      scripted.emit(FS_CHANGE, { rootPath: '/srv/app', action: 'change', path: '/src/edited.ts', source: 'desktop' });
     });
     await frames(3);
 
     expect(files.map((path) => symbolIndex.hashOf(path))).toEqual([null, null, null, 'cli-snapshot']);
+  });
+
+  it("hears only changes of the shape the core writes, change after change", async () => {
+    const scripted = await openWindow();
+    vi.spyOn(console, 'info').mockImplementation(() => {});
+    const files = ['/src/a.ts', '/src/b.ts'];
+    symbolIndex.hydrateFromSnapshot({ symbols: files.map((filePath) => ({ filePath, name: 'x', type: 'variable' })) });
+    const hashes = () => files.map((path) => symbolIndex.hashOf(path));
+    const unlinkA = { rootPath: '/srv/app', action: 'unlink', path: '/src/a.ts', source: 'desktop' };
+    // A member the core always writes left out, or one of another type: each is heard as no change.
+    const { source: _source, ...withoutSource } = unlinkA;
+    const { action: _action, ...withoutAction } = unlinkA;
+    for (const payload of [withoutSource, withoutAction, { ...unlinkA, oldPath: 7 }, { ...unlinkA, source: 1 }]) {
+      act(() => scripted.emit(FS_CHANGE, payload));
+      await frames(2);
+      expect(hashes()).toEqual(['cli-snapshot', 'cli-snapshot']);
+    }
+    act(() => scripted.emit(FS_CHANGE, unlinkA));
+    await frames(2);
+    expect(hashes()).toEqual([null, 'cli-snapshot']);
+    act(() => scripted.emit(FS_CHANGE, { ...unlinkA, path: '/src/b.ts', oldPath: null, newPath: null }));
+    await frames(2);
+    expect(hashes()).toEqual([null, null]);
   });
 });
