@@ -41,6 +41,14 @@ std::vector<std::string> collect_carried_paths(const std::vector<CarryRecord>& r
   return out;
 }
 
+std::vector<std::pair<std::string, std::string>> failed_handoff_paths(const std::vector<CarryRecord>& records) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const CarryRecord& record : records) {
+    if (record.failure) out.emplace_back(record.path, *record.failure);
+  }
+  return out;
+}
+
 std::vector<std::string> collect_paths_not_in(const std::vector<std::string>& paths,
                                               const std::vector<std::string>& others) {
   std::vector<std::string> out;

@@ -13,6 +13,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 
@@ -37,6 +38,8 @@ std::vector<std::string> collect_path_components(const std::filesystem::path& re
 std::vector<std::string> collect_inspected_paths(const std::vector<InspectionRecord>& records);
 // The paths carried without a failure.
 std::vector<std::string> collect_carried_paths(const std::vector<CarryRecord>& records);
+// (path, failure text) of the carried records that failed, in order.
+std::vector<std::pair<std::string, std::string>> failed_handoff_paths(const std::vector<CarryRecord>& records);
 // The paths of the first list that the second does not hold (exact).
 std::vector<std::string> collect_paths_not_in(const std::vector<std::string>& paths,
                                               const std::vector<std::string>& others);

@@ -12,7 +12,7 @@
 #include "support/text.h"
 #include "agent/side_calls/automatic_verification.h"
 #include "agent/side_calls/verification_output.h"
-#include "agent/tools/shared/result_checks/terminal_result_readers.h"
+#include "agent/tools/shared/terminal_results/terminal_result_readers.h"
 
 namespace quorvex::gates {
 namespace {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quorvex::tools {
@@ -26,6 +27,8 @@ TEST(PathLists, InspectedAndCarriedPaths) {
   const std::vector<CarryRecord> carried{
       {"x", std::nullopt}, {"y", std::string("Permission denied")}, {"z", std::nullopt}};
   EXPECT_EQ(collect_carried_paths(carried), (Texts{"x", "z"}));
+  EXPECT_EQ(failed_handoff_paths(carried),
+            (std::vector<std::pair<std::string, std::string>>{{"y", "Permission denied"}}));
 }
 
 TEST(PathLists, ExactDifferences) {

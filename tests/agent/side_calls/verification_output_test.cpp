@@ -10,7 +10,7 @@
 
 #include "agent/core/arguments/tool_input.h"
 #include "agent/core/tool_result.h"
-#include "agent/tools/shared/result_checks/terminal_result_readers.h"
+#include "agent/tools/shared/terminal_results/terminal_result_readers.h"
 
 namespace quorvex::tools {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "agent/core/tool_result.h"
 #include "agent/tools/shared/change_summary/change_summary.h"
-#include "agent/tools/shared/result_checks/terminal_result_readers.h"
+#include "agent/tools/shared/terminal_results/terminal_result_readers.h"
 #include "support/json.h"
 
 namespace quorvex::tools {

@@ -132,12 +132,10 @@ Result<CurrentVersionsHandoff> carry_current_versions_handoff(const Orchestrator
     lines.emplace_back("Failed / empty:");
     for (const std::string& path : not_carried) lines.push_back("- " + path);
   }
-  bool failure_heading = false;
-  for (const tools::CarryRecord& record : carried_new) {
-    if (!record.failure) continue;
-    if (!failure_heading) lines.emplace_back("Create write failed:");
-    failure_heading = true;
-    lines.push_back("- " + record.path + ": " + *record.failure);
+  const std::vector<std::pair<std::string, std::string>> failed = tools::failed_handoff_paths(carried_new);
+  if (!failed.empty()) {
+    lines.emplace_back("Create write failed:");
+    for (const auto& [path, failure] : failed) lines.push_back("- " + path + ": " + failure);
   }
   handoff.report = join_texts(lines, "\n");
   return handoff;

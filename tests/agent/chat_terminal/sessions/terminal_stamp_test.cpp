@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "agent/core/tool_result.h"
-#include "agent/tools/shared/result_checks/terminal_result_readers.h"
+#include "agent/tools/shared/terminal_results/terminal_result_readers.h"
 #include "agent/tools/terminal/terminal_tool_result.h"
 #include "records/record_json.h"
 #include "testing/temp_dir.h"

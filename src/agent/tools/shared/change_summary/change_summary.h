@@ -15,7 +15,7 @@
 #include "agent/core/round/file_seat.h"
 #include "agent/core/round_summary_item.h"
 #include "agent/core/tool_result.h"
-#include "agent/tools/shared/result_checks/terminal_result_readers.h"
+#include "agent/tools/shared/terminal_results/terminal_result_readers.h"
 
 namespace quorvex::tools {
 

@@ -39,15 +39,6 @@ std::vector<std::size_t> assistant_reasoning_positions(
   return out;
 }
 
-std::vector<std::pair<std::string, std::string>> failed_handoff_paths(
-    const std::vector<CarryRecord>& records) {
-  std::vector<std::pair<std::string, std::string>> out;
-  for (const CarryRecord& record : records) {
-    if (record.failure) out.emplace_back(record.path, *record.failure);
-  }
-  return out;
-}
-
 std::vector<std::string> span_texts_in_window(const std::vector<ByteSpan>& spans, ByteSpan window,
                                               std::string_view text) {
   std::vector<std::string> out;

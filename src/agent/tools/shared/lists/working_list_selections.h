@@ -46,9 +46,6 @@ std::vector<std::reference_wrapper<const ResearchSource>> uncited_sources(
     const std::vector<ResearchSource>& sources, std::string_view brief);
 // The positions of the assistant messages (role exactly "assistant") that carry a non-empty reasoning text.
 std::vector<std::size_t> assistant_reasoning_positions(const std::vector<llm::ProviderChatMessage>& messages);
-// (path, failure text) of the handoff records that failed.
-std::vector<std::pair<std::string, std::string>> failed_handoff_paths(
-    const std::vector<CarryRecord>& records);
 
 // A byte span of a text, start not after end.
 struct ByteSpan {

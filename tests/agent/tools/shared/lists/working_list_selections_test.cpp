@@ -53,11 +53,7 @@ TEST(WorkingListSelections, ReasoningPositions) {
   EXPECT_EQ(assistant_reasoning_positions(messages), (std::vector<std::size_t>{1, 4}));
 }
 
-TEST(WorkingListSelections, FailedHandoffsAndSpans) {
-  const std::vector<CarryRecord> records{{"a", std::nullopt}, {"b", std::string("denied")}};
-  EXPECT_EQ(failed_handoff_paths(records),
-            (std::vector<std::pair<std::string, std::string>>{{"b", "denied"}}));
-
+TEST(WorkingListSelections, SpansInWindow) {
   const std::string text = "0123456789ABCDEF";
   const std::vector<ByteSpan> spans{{2, 4}, {5, 9}, {9, 11}, {14, 20}, {0, 1}};
   EXPECT_EQ(span_texts_in_window(spans, {2, 10}, text), (Texts{"23", "5678"}));

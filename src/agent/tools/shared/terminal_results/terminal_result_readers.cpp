@@ -1,4 +1,4 @@
-#include "agent/tools/shared/result_checks/terminal_result_readers.h"
+#include "agent/tools/shared/terminal_results/terminal_result_readers.h"
 
 #include "agent/core/arguments/tool_input.h"
 #include <cstdint>
