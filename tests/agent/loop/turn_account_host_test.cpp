@@ -725,7 +725,9 @@ TEST_F(TurnAccountTerminal, RoundsRefusedStoppedOrCutOffStayInTheAccountOfTheirT
         run_turn(chat, "Once more.", {run_step(chat + "-g", "grep -n nothing-here README.md"), run_step(chat + "-h", "echo H")},
                  roduzazed);
     expect_account(requests, {{chat + "-g", {"exit_code: 1"}, {}}, {chat + "-h", {"H"}, {}}}, chat + " after restart");
-    if (!roduzazed) EXPECT_TRUE(holds(system_text(requests.front()), "PREVIOUS MESSAGES FROM THIS CONVO"));
+    if (!roduzazed) {
+      EXPECT_TRUE(holds(system_text(requests.front()), "PREVIOUS MESSAGES FROM THIS CONVO"));
+    }
   }
 }
 

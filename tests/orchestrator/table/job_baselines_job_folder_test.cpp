@@ -314,7 +314,6 @@ TEST_F(ThreadStamping, OnTheRuntimeTheStampRunsOnTheBlockingPool) {
   const std::string a = new_thread();
   windows.forget_sent();
   runtime::Runtime runtime;
-  StampPorts ports{stores, home.app_paths(), windows, &windows};
   ControllerContext on_runtime{controller, windows, &stores, &home.app_paths(), &windows, &runtime};
   stamp_orchestrator_coding_threads_in_context(on_runtime, project.path().string(), "job-3", a, "", std::nullopt);
   ASSERT_TRUE(windows.wait_for_count(1));

@@ -296,7 +296,9 @@ TEST_F(ThreadExchangeCacheTest, ARunningTurnsStoresCopyEachOfItsTextsOnce) {
       ASSERT_TRUE(kept);
       ASSERT_EQ(kept->messages.size(), conversation.size());
       EXPECT_EQ(body(kept->messages), body(conversation)) << "turn " << turn << " round " << round;
-      if (region) EXPECT_EQ(cache.texts_region("t"), region) << "turn " << turn << " round " << round;
+      if (region) {
+        EXPECT_EQ(cache.texts_region("t"), region) << "turn " << turn << " round " << round;
+      }
       region = cache.texts_region("t");
       ASSERT_NE(region, nullptr);
       for (std::size_t at = 0; at < seen.size(); ++at) {
