@@ -88,6 +88,14 @@ async function render(id = chat) {
   await act(async () => page.root.render(<ThreadFeedView key={id} chatId={id} root="/work/folder" />));
 }
 
+/** The chat drawn as a page that never let go of a turn draws it: every stored item hydrated at once. */
+async function drawEveryStoredTurn() {
+  await act(async () => page.root.render(<></>));
+  resetThreadFeedsForTests();
+  hydrateThreadFeed(chat, Array.from(stored.values()));
+  await render();
+}
+
 describe('a long chat kept in the window', () => {
   it('holds its newest turns while the reader is at the end, and brings every earlier one back on paging up', { timeout: 240000 }, async () => {
     stored.clear();
@@ -127,10 +135,7 @@ describe('a long chat kept in the window', () => {
 
     // Drawn as a chat that never let go of a turn (a page without the desktop's store keeps every turn).
     stage.shell.uninstall();
-    await act(async () => page.root.render(<></>));
-    resetThreadFeedsForTests();
-    hydrateThreadFeed(chat, Array.from(stored.values()));
-    await render();
+    await drawEveryStoredTurn();
     await pageBackToTheStart();
     expect(content()).toBe(paged);
   });
@@ -220,10 +225,7 @@ describe('a long chat kept in the window', () => {
     expect(drawnTurns()).toEqual(Array.from({ length: 80 }, (_, i) => i + 1));
     const paged = content();
     stage.shell.uninstall();
-    await act(async () => page.root.render(<></>));
-    resetThreadFeedsForTests();
-    hydrateThreadFeed(chat, Array.from(stored.values()));
-    await render();
+    await drawEveryStoredTurn();
     expect(content()).toBe(live);
     await pageBackToTheStart();
     expect(content()).toBe(paged);
