@@ -5,6 +5,7 @@
 
 #include "audio/microphone_wav.h"
 #include "audio/native_audio_session.h"
+#include "records/codec.h"
 #include "support/diag.h"
 #include "support/text.h"
 #include "support/uuid.h"
@@ -47,6 +48,34 @@ runtime::Task<Status> transcribe_leftover(const NativeAudioServices& services, s
 }
 
 }  // namespace
+
+const records::RecordDescription<NativeAudioRecordingStarted>& describe(records::Tag<NativeAudioRecordingStarted>) {
+  using R = NativeAudioRecordingStarted;
+  static const auto description = records::RecordDescription<R>("NativeAudioRecordingStarted")
+                                      .required("sessionId", &R::session_id)
+                                      .required("sampleRate", &R::sample_rate)
+                                      .required("channels", &R::channels);
+  return description;
+}
+
+const records::RecordDescription<ChunkFailure>& describe(records::Tag<ChunkFailure>) {
+  using R = ChunkFailure;
+  static const auto description =
+      records::RecordDescription<R>("ChunkFailure").required("sequence", &R::sequence).required("error", &R::error);
+  return description;
+}
+
+const records::RecordDescription<AudioStopResult>& describe(records::Tag<AudioStopResult>) {
+  using R = AudioStopResult;
+  static const auto description = records::RecordDescription<R>("AudioStopResult")
+                                      .required("sessionId", &R::session_id)
+                                      .required("lastSequence", &R::last_sequence)
+                                      .optional("leftoverSequence", &R::leftover_sequence)
+                                      .required("text", &R::text)
+                                      .defaulted("failedChunks", &R::failed_chunks)
+                                      .omit_when_empty();
+  return description;
+}
 
 OrderedJson recording_started_json(const NativeAudioRecordingStarted& started) {
   OrderedJson out = OrderedJson::object();

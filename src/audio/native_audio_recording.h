@@ -16,6 +16,7 @@
 #include "audio/native_audio_registry.h"
 #include "audio/transcription_post.h"
 #include "ports/event_sink.h"
+#include "records/description.h"
 #include "runtime/runtime.h"
 #include "support/json.h"
 #include "support/result.h"
@@ -38,7 +39,8 @@ struct NativeAudioRecordingStarted {
   std::uint32_t sample_rate = 0;
   std::uint16_t channels = 0;
 };
-// {sessionId, sampleRate, channels}
+const records::RecordDescription<NativeAudioRecordingStarted>& describe(records::Tag<NativeAudioRecordingStarted>);
+// {sessionId, sampleRate, channels}, as the description names them.
 OrderedJson recording_started_json(const NativeAudioRecordingStarted& started);
 
 // Checks the key ("Paste an OpenRouter key before recording audio.") and the model ("Choose a
@@ -69,8 +71,12 @@ struct AudioStopResult {
   std::string text;
   std::vector<ChunkFailure> failed_chunks;  // chunks lost to an error, beside a partial text
 };
+const records::RecordDescription<AudioStopResult>& describe(records::Tag<AudioStopResult>);
+// A chunk lost to an error as the stop answer lists it: {sequence, error}.
+const records::RecordDescription<ChunkFailure>& describe(records::Tag<ChunkFailure>);
 // {sessionId, lastSequence, leftoverSequence, text}, and failedChunks: [{sequence, error}] when pieces
-// of the recording could not be transcribed (the text is then what the others said).
+// of the recording could not be transcribed (the text is then what the others said), as the description
+// names them.
 OrderedJson audio_stop_result_json(const AudioStopResult& result);
 
 // Ends the recording and answers its whole transcript: waits for the chunks cut so far, encodes

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "audio/native_audio_recording.h"
 #include "brain/mutation_ledger.h"
 #include "brain/thread_list.h"
 #include "brain/thread_load.h"
@@ -32,11 +33,13 @@
 #include "desk/workspace_open.h"
 #include "lanes/lane_reads.h"
 #include "llm/model_list.h"
+#include "llm/openrouter_key_check.h"
 #include "records/chat_lane_records.h"
 #include "records/command_request_records.h"
 #include "records/host_turn_records.h"
 #include "records/lane_id.h"
 #include "records/one_of_schema.h"
+#include "records/open_record_schema.h"
 #include "records/stored/brain_thread_args.h"
 #include "records/stored/mcp_records.h"
 #include "records/stored/mcp_setup_job_snapshot.h"
@@ -70,6 +73,8 @@
 #include "commands/orchestrator/job_control_commands.h"
 #include "commands/orchestrator/job_start_commands.h"
 #include "commands/orchestrator/lite_commands.h"
+#include "agent/start/turn_start_checks.h"
+#include "orchestrator/designer/designer_start.h"
 #include "orchestrator/lite/lite_job_start.h"
 #include "orchestrator/table/job_reports.h"
 #include "orchestrator/table/job_snapshot.h"
@@ -84,6 +89,7 @@
 #include "commands/system/platform_commands.h"
 #include "commands/system/system_commands.h"
 #include "commands/tools/cancel_tool_command.h"
+#include "agent/tools/desktop_tool_executor.h"
 #include "commands/tools/run_tool_command.h"
 #include "commands/window/new_workspace_command.h"
 #include "commands/window/window_commands.h"
@@ -186,10 +192,10 @@ inline constexpr CommandDefinition kCommands[] = {
             answers<void>),
     command("gateway_list_projects", sync_command<NoArgs, &gateway_list_projects>,
             answers<std::vector<ports::GatewayProject>>),
-    // The credentials are the page's own, kept as it gave them.
+    // The settings a window lent Remote Control, as it lent them.
     command("gateway_get_session_credentials",
             sync_command<Arg<"windowLabel", OptionalText>, &gateway_get_session_credentials>,
-            answers<std::optional<Json>>),
+            answers<std::optional<records::SessionCredentials>>),
     command("gateway_set_session_credentials", sync_command<SessionCredentialsArgs, &gateway_set_session_credentials>,
             answers<void>),
     command("gateway_send_presence", sync_command<Arg<"payload", Json>, &gateway_send_presence>,
@@ -226,9 +232,10 @@ inline constexpr CommandDefinition kCommands[] = {
             answers<std::optional<system::EditorCandidate>>),
     command("vantor_open_path_in_editor", sync_command<OpenPathInEditorArgs, &open_path_in_editor>,
             answers<system::EditorCandidate>),
-    command("vantor_open_microphone_settings", sync_command<NoArgs, &open_microphone_settings>),
-    command("vantor_native_audio_start_recording", task_command<StartRecordingArgs, &native_audio_start_recording>),
-    command("vantor_native_audio_claim_chunk", sync_command<ClaimChunkArgs, &native_audio_claim_chunk>),
+    command("vantor_open_microphone_settings", sync_command<NoArgs, &open_microphone_settings>, answers<void>),
+    command("vantor_native_audio_start_recording", task_command<StartRecordingArgs, &native_audio_start_recording>,
+            answers<audio::NativeAudioRecordingStarted>),
+    command("vantor_native_audio_claim_chunk", sync_command<ClaimChunkArgs, &native_audio_claim_chunk>, answers<void>),
     command("vantor_native_audio_abort_recording",
             sync_command<Arg<"sessionId", Text>, &native_audio_abort_recording>,
             answers<void>),
@@ -318,18 +325,22 @@ inline constexpr CommandDefinition kCommands[] = {
     // The paths to review in a diff: {"path"} or {"paths"}; absent or null reviews every change.
     command("vantor_review_workspace_diffs", task_command<Arg<"args", std::optional<Json>>, &review_workspace_diffs>,
             answers<std::string>),
-    command("vantor_run_tool", task_command<RunToolArgs, &run_tool>),
+    command("vantor_run_tool", task_command<RunToolArgs, &run_tool>, answers<tools::ToolRunResult>),
     command("vantor_build_file_tree", task_command<Arg<"folder", OptionalText>, &build_file_tree>),
     command("vantor_openai_compatible_models", task_command<ModelListArgs, &openai_compatible_models>,
             answers<std::vector<llm::ModelCatalogEntry>>),
-    command("vantor_llm_side_call", task_command<Arg<"request", LlmSideCallRequest>, &llm_side_call>),
+    command("vantor_llm_side_call", task_command<Arg<"request", LlmSideCallRequest>, &llm_side_call>,
+            answers<SideCallAnswer>),
     command("vantor_provider_keys_read", task_command<NoArgs, &provider_keys_read>,
             answers<std::map<std::string, std::string>>),
     command("vantor_provider_key_store", task_command<ProviderKeyStoreArgs, &provider_key_store>,
             answers<void>),
-    command("vantor_openrouter_key_check", task_command<Arg<"key", Text>, &openrouter_key_check>),
+    command("vantor_openrouter_key_check", task_command<Arg<"key", Text>, &openrouter_key_check>,
+            answers<OpenRecord<llm::OpenRouterKeyDetails>>),
     // Host turns, Roduzazed and audio
-    command("vantor_host_chat_turn_start", task_command<Arg<"request", HostChatTurnStartRequest>, &host_chat_turn_start>),
+    // A chat turn started, or a designer job started on the chat by a message "@designer <brief>".
+    command("vantor_host_chat_turn_start", task_command<Arg<"request", HostChatTurnStartRequest>, &host_chat_turn_start>,
+            answers<OneOf<start::StartedTurnAnswer, orchestrator::designer::DesignerStartedAnswer>>),
     command("vantor_roduzazed_start", task_command<Arg<"request", StartRoduzazedRequest>, &roduzazed_start>,
             answers<orchestrator::table::OrchestratorStartedAnswer>),
     command("vantor_roduzazed_resume_job", task_command<Arg<"request", ResumeRoduzazedJobRequest>, &roduzazed_resume_job>,
@@ -346,7 +357,8 @@ inline constexpr CommandDefinition kCommands[] = {
             task_command<Arg<"request", InterjectRoduzazedLiteRequest>, &roduzazed_lite_interject>,
             answers<void>),
     command("vantor_native_audio_stop_recording",
-            task_command<Arg<"sessionId", Text>, &native_audio_stop_recording>),
+            task_command<Arg<"sessionId", Text>, &native_audio_stop_recording>,
+            answers<audio::AudioStopResult>),
     // Brain store and mutation ledger
     command("vantor_desktop_brain_load_index", task_command<NoArgs, &brain_load_index, kWindow>,
             answers<brain::ListedBrainIndex>),
@@ -432,7 +444,8 @@ inline constexpr CommandDefinition kCommands[] = {
             answers<bool>),
     command("vantor_index_workspace_blocks", task_command<NoArgs, &index_workspace_blocks, kWindow>,
             answers<void>),
-    command("vantor_load_workspace_file_mise", task_command<Arg<"path", Text>, &load_workspace_file_mise, kWindow>),
+    command("vantor_load_workspace_file_mise", task_command<Arg<"path", Text>, &load_workspace_file_mise, kWindow>,
+            answers<std::optional<workspace::IndexedFileRecord>>),
     command("vantor_fetch_workspace_blocks_by_ids",
             task_command<Arg<"ids", Texts>, &fetch_workspace_blocks_by_ids, kWindow>,
             answers<std::vector<Json>>),

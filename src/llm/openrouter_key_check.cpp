@@ -7,6 +7,7 @@
 #include "llm/provider_errors.h"
 #include "llm/provider_reply_limits.h"
 #include "llm/provider_settings.h"
+#include "records/codec.h"
 #include "support/text.h"
 
 namespace quorvex::llm {
@@ -59,6 +60,14 @@ Result<Json> check_unmasked(std::string_view key, std::string_view chat_completi
 }
 
 }  // namespace
+
+const records::RecordDescription<OpenRouterKeyDetails>& describe(records::Tag<OpenRouterKeyDetails>) {
+  using R = OpenRouterKeyDetails;
+  static const auto description = records::RecordDescription<R>("OpenRouterKeyDetails")
+                                      .optional("label", &R::label)
+                                      .optional("creator_user_id", &R::creator_user_id);
+  return description;
+}
 
 std::string openrouter_key_url(std::string_view chat_completions_url) {
   std::string_view url = trim_white_space(chat_completions_url);

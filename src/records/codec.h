@@ -254,6 +254,20 @@ struct Codec<Json> {
   static Json to_value(const Json& value) { return value; }
 };
 
+// A value kept in its members' own order (a stored record written back as it was stored); read as any value,
+// its members then in byte order.
+template <>
+struct Codec<nlohmann::ordered_json> {
+  static ReadStatus read(Deserializer& from, nlohmann::ordered_json& out) {
+    Json value;
+    RECORDS_TRY(from.any(value));
+    out = nlohmann::ordered_json::parse(value.dump());
+    return {};
+  }
+  static void write(JsonWriter& writer, const nlohmann::ordered_json& value) { writer.json(value); }
+  static Json to_value(const nlohmann::ordered_json& value) { return Json::parse(value.dump()); }
+};
+
 // ---- Containers --------------------------------------------------------------------------------
 
 template <class V>

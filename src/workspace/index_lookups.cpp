@@ -31,9 +31,26 @@ bool index_store_exists(const fs::path& store_file) {
 
 }  // namespace
 
-Result<std::optional<OrderedJson>> load_indexed_file_rows(const fs::path& root, const fs::path& store_file,
-                                                          std::string_view path) {
-  using Maybe = std::optional<OrderedJson>;
+const records::RecordDescription<IndexedFileRecord>& describe(records::Tag<IndexedFileRecord>) {
+  using R = IndexedFileRecord;
+  static const auto description = records::RecordDescription<R>("IndexedFileRecord")
+                                      .required("byteCount", &R::byte_count)
+                                      .required("contentFingerprint", &R::content_fingerprint)
+                                      .required("contentSha256", &R::content_sha256)
+                                      .required("indexedAt", &R::indexed_at)
+                                      .required("language", &R::language)
+                                      .required("lineCount", &R::line_count)
+                                      .required("mise", &R::mise)
+                                      .required("parseStatus", &R::parse_status)
+                                      .required("path", &R::path)
+                                      .required("summary", &R::summary)
+                                      .required("units", &R::units);
+  return description;
+}
+
+Result<std::optional<IndexedFileRecord>> load_indexed_file_rows(const fs::path& root, const fs::path& store_file,
+                                                                std::string_view path) {
+  using Maybe = std::optional<IndexedFileRecord>;
   if (trim_white_space(path).empty() || !is_existing_file(store_file)) return Maybe{};
   auto store_path = guard_workspace_path(root, path);
   if (!store_path.ok()) return Maybe{};
@@ -42,20 +59,19 @@ Result<std::optional<OrderedJson>> load_indexed_file_rows(const fs::path& root, 
   auto row = read_indexed_file_row(*opened, *store_path);
   if (!row.ok()) return Err(row.error());
   if (!*row) return Maybe{};
-  const IndexedSourceFileRow& stored = **row;
-  OrderedJson out = OrderedJson::object();
-  out["path"] = stored.path;
-  out["contentSha256"] = stored.content_sha256;
-  out["contentFingerprint"] = stored.content_fingerprint;
-  out["language"] = stored.language;
-  out["parseStatus"] = stored.parse_status;
-  out["lineCount"] = stored.line_count;
-  out["byteCount"] = stored.byte_count;
-  out["summary"] = stored.summary;
-  out["indexedAt"] = stored.indexed_at;
+  IndexedSourceFileRow& stored = **row;
+  IndexedFileRecord out;
+  out.byte_count = stored.byte_count;
+  out.content_fingerprint = std::move(stored.content_fingerprint);
+  out.content_sha256 = std::move(stored.content_sha256);
+  out.indexed_at = std::move(stored.indexed_at);
+  out.language = std::move(stored.language);
+  out.line_count = stored.line_count;
   OrderedJson mise = OrderedJson::parse(stored.mise_json, nullptr, false);
-  out["mise"] = mise.is_discarded() ? OrderedJson::object() : std::move(mise);
-  out["units"] = OrderedJson::array();
+  if (!mise.is_discarded()) out.mise = std::move(mise);
+  out.parse_status = std::move(stored.parse_status);
+  out.path = std::move(stored.path);
+  out.summary = std::move(stored.summary);
   return Maybe(std::move(out));
 }
 
@@ -65,11 +81,7 @@ std::optional<std::string> read_content_fingerprint_key(const ports::AppPaths& a
   if (!store_file.ok()) return std::nullopt;
   auto record = load_indexed_file_rows(root, *store_file, path);
   if (!record.ok() || !*record) return std::nullopt;
-  const OrderedJson& object = **record;
-  auto member = object.find("contentFingerprint");
-  if (member == object.end()) member = object.find("content_fingerprint");
-  if (member == object.end() || !member->is_string()) return std::nullopt;
-  std::string key = trimmed(member->get<std::string>());
+  std::string key = trimmed((*record)->content_fingerprint);
   if (key.empty()) return std::nullopt;
   return key;
 }

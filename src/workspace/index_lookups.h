@@ -20,12 +20,28 @@
 
 namespace quorvex::workspace {
 
-// The stored record of a file as {path, contentSha256, contentFingerprint,
-// language, parseStatus, lineCount, byteCount, summary, indexedAt, mise, units};
-// none for a blank path, a path outside the workspace, a missing store or row.
-Result<std::optional<OrderedJson>> load_indexed_file_rows(const std::filesystem::path& root,
-                                                           const std::filesystem::path& store_file,
-                                                           std::string_view path);
+// The stored record of one indexed file, as vantor_load_workspace_file_mise answers it: its members are
+// written in the order of their keys, the mise record in its own stored order.
+struct IndexedFileRecord {
+  std::int64_t byte_count = 0;
+  std::string content_fingerprint;
+  std::string content_sha256;
+  std::string indexed_at;
+  std::string language;
+  std::int64_t line_count = 0;
+  OrderedJson mise = OrderedJson::object();  // the stored mise record; an empty one when it does not parse
+  std::string parse_status;
+  std::string path;  // the store's path of the file ("/src/a.ts")
+  std::string summary;
+  std::vector<Json> units;  // none: the units are read through the blocks
+};
+const records::RecordDescription<IndexedFileRecord>& describe(records::Tag<IndexedFileRecord>);
+
+// The stored record of a file; none for a blank path, a path outside the workspace, a missing store or
+// row.
+Result<std::optional<IndexedFileRecord>> load_indexed_file_rows(const std::filesystem::path& root,
+                                                                 const std::filesystem::path& store_file,
+                                                                 std::string_view path);
 
 // The trimmed stored fingerprint of a file in the workspace's own store; none
 // when there is none, it is blank, or anything fails.

@@ -31,9 +31,12 @@
 #include "testing/host_turn_fixture.h"
 #include "testing/roduzazed_job_fixture.h"
 #include "testing/roduzazed_lite_fixture.h"
+#include "testing/file_microphone.h"
+#include "testing/local_http_server.h"
 #include "testing/local_llm_provider.h"
 #include "testing/mcp_host_fixture.h"
 #include "testing/test_broker.h"
+#include "testing/transcription_server.h"
 
 namespace quorvex::app {
 namespace {
@@ -118,6 +121,23 @@ const commands::CommandDefinition* listed(std::string_view name) {
   return nullptr;
 }
 
+// The settings a window lends Remote Control, as the page's settings write them.
+Json lent_credentials() {
+  return Json{{"provider", "openrouter"},
+              {"openRouterApiKey", "sk-or-v1-lent"},
+              {"model", "vendor/large"},
+              {"modelContextLength", 128000},
+              {"maxContextTokens", nullptr},
+              {"customProvider", {{"endpoint", ""}, {"apiKey", ""}, {"model", ""}}},
+              {"customProviders", Json::array()},
+              {"sttProvider", nullptr},
+              {"webSearch", false},
+              {"ttsEnabled", true},
+              {"ttsAutoPlay", false},
+              {"ttsProvider", "openai"},
+              {"ttsVoice", nullptr}};
+}
+
 // The programs the app starts (a browser or file manager, a terminal, an editor) are stand-ins first on PATH.
 class PageCommandAnswers : public testing::HostTest {
  protected:
@@ -129,6 +149,13 @@ class PageCommandAnswers : public testing::HostTest {
                                                           {"pricing", {{"prompt", "0.000002"}, {"completion", "0.000008"}}}},
                                                      Json{{"id", "vendor/small"}}})}});
     std::ofstream(std::filesystem::path(folder_) / "notes.md") << "# Notes\n";
+    std::filesystem::create_directories(std::filesystem::path(folder_) / "src");
+    std::ofstream(std::filesystem::path(folder_) / "src" / "total.ts") << "export const total = 1;\n";
+    // OpenRouter's key details: the label beside keys of its own, which the core passes on unread.
+    openrouter_.route("GET", "/api/v1/key", [](const testing::RecordedRequest&, testing::HttpResponseWriter& out) {
+      out.respond(200, R"({"data":{"label":"sk-or-v1-pag...age","limit":null,"usage":0.25,"is_free_tier":false}})",
+                  "application/json");
+    });
     for (const char* name : {"xdg-open", "x-terminal-emulator", "zed"}) {
       system::write_recording_stub(bin(), name, root() / ("record-" + std::string(name)));
     }
@@ -138,10 +165,12 @@ class PageCommandAnswers : public testing::HostTest {
     testing::TestHostOptions options = HostTest::host_options();
     options.env["PATH"] = bin().string() + ":" + (path != nullptr ? path : "/usr/bin:/bin");
     options.env["TERMINAL"] = std::nullopt;
+    options.env["QUORVEX_OPENROUTER_URL"] = openrouter_.base_url() + "/api/v1/chat/completions";
     return options;
   }
   std::filesystem::path bin() const { return root() / "bin"; }
   std::string folder_;
+  testing::LocalHttpServer openrouter_;  // OpenRouter's key check
   testing::TestBroker broker_;  // where Remote Control connects once it is enabled
   testing::LocalLlmProvider provider_;  // the model endpoint whose listing is read ("provider")
 };
@@ -164,7 +193,7 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
       {"gateway_get_state", Json::object()},
       {"gateway_list_projects", Json::object()},
       {"gateway_get_session_credentials", Json::object()},
-      {"gateway_set_session_credentials", Json{{"credentials", {{"apiKey", "k-1"}}}}},
+      {"gateway_set_session_credentials", Json{{"credentials", lent_credentials()}}},
       {"gateway_get_session_credentials", Json{{"windowLabel", "main"}}},
       {"gateway_set_enabled",
        Json{{"enabled", true},
@@ -348,6 +377,21 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
       {"vantor_largest_code_files", Json::object()},
       {"vantor_likely_relevant_files", Json{{"query", "notes plan"}}},
       {"vantor_ranked_files", Json{{"query", "notes"}, {"limit", 5}}},
+      // One indexed file's stored record, and of a file the index does not hold.
+      {"vantor_load_workspace_file_mise", Json{{"path", "src/total.ts"}}},
+      {"vantor_load_workspace_file_mise", Json{{"path", "src/none.ts"}}},
+      // The chat's workspace tools run by the page: a read and a query.
+      {"vantor_run_tool", Json{{"name", "workspace.read_files"}, {"args", {{"paths", Json::array({"src/total.ts"})}}},
+                               {"run", {{"runId", "workspace:search"}, {"threadId", "chat-a"}, {"turnId", ""}, {"itemId", nullptr}}}}},
+      {"vantor_run_tool", Json{{"name", "workspace.query"},
+                               {"args", {{"query", "total"}, {"queries", Json::array({"total"})}, {"max_results", 5}}},
+                               {"run", {{"runId", "workspace:search"}, {"threadId", "chat-a"}, {"turnId", ""}, {"itemId", nullptr}}}}},
+      // A model call of the page made by the core, and an OpenRouter key checked.
+      {"vantor_llm_side_call",
+       Json{{"request", {{"llm", {{"provider", "openai_compatible"}, {"endpoint", "provider"}, {"model", "vendor/small"}, {"apiKey", "sk-local"}}},
+                         {"messages", Json::array({Json{{"role", "user"}, {"content", "Sharpen it."}}})},
+                         {"maxTokens", 50}}}}},
+      {"vantor_openrouter_key_check", Json{{"key", "sk-or-v1-page"}}},
       // The folder's blocks asked for by id and by path, and a debug file written in its brain cache.
       {"vantor_fetch_workspace_blocks_by_ids", Json{{"ids", Json::array({"notes.md:1"})}}},
       {"vantor_fetch_workspace_blocks_by_paths", Json{{"paths", Json::array({"notes.md"})}}},
@@ -408,7 +452,8 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
     if (args.contains("workspaceRootPath")) args["workspaceRootPath"] = folder_;
     // The ledger and the brain cache name a file by its path in their folder.
     if (args.contains("path") && std::string_view(call.name) != "vantor_get_latest_workspace_mutation" &&
-        std::string_view(call.name) != "vantor_write_workspace_brain_debug_file") {
+        std::string_view(call.name) != "vantor_write_workspace_brain_debug_file" &&
+        std::string_view(call.name) != "vantor_load_workspace_file_mise") {
       args["path"] = (std::filesystem::path(folder_) / args["path"].get<std::string>()).string();
     }
     if (call.dialog) {
@@ -422,6 +467,15 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
     if (args.contains("request") && args["request"].value("chatId", "") == "column") args["request"]["chatId"] = column;
     if (args.contains("config") && args["config"].is_object()) args["config"]["brokerUrl"] = broker_.cli_url();
     if (args.value("endpoint", "") == "provider") args["endpoint"] = provider_.chat_url();
+    if (std::string_view(call.name) == "vantor_llm_side_call") {
+      args["request"]["llm"]["endpoint"] = provider_.base_url();
+      provider_.enqueue(testing::ReplyScript()
+                            .reasoning("Short is better.")
+                            .text("A sharper outcome.")
+                            .finish("stop")
+                            .usage({{"prompt_tokens", 12}, {"completion_tokens", 4}, {"total_tokens", 16}})
+                            .done());
+    }
     name_threads(args, threads);
     if (args.contains("sessionId") && sessions.contains(args["sessionId"].get<std::string>())) {
       args["sessionId"] = sessions[args["sessionId"].get<std::string>()];
@@ -458,6 +512,12 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
                                  Json{{"args", {{"thread", {{"id", id}, {"metadata", {{"roduzazedJobId", "job-kept"}, {"roduzazedRun", {{"id", "job-kept"}, {"status", "paused"}}}}}}}}}}));
       }
     }
+    if (std::string_view(call.name) == "vantor_load_workspace_file_mise") {
+      EXPECT_EQ(answer.is_null(), call.args["path"] == "src/none.ts") << answer.dump();
+    }
+    if (std::string_view(call.name) == "gateway_get_session_credentials" && call.args.contains("windowLabel")) {
+      EXPECT_EQ(answer, lent_credentials());  // as the window lent them
+    }
     if (answer.is_null() && command->answer.or_null) continue;
     std::string path;
     EXPECT_TRUE(fits(answer, command->answer.schema(), path))
@@ -488,7 +548,11 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
                                                "vantor_roduzazed_lite_interject",
                                                "vantor_desktop_brain_update_thread_meta",
                                                "vantor_mcp_server_tools", "vantor_mcp_setup_run",
-                                               "vantor_mcp_setup_start", "vantor_mcp_setup_job_snapshot"};
+                                               "vantor_mcp_setup_start", "vantor_mcp_setup_job_snapshot",
+                                               "vantor_host_chat_turn_start", "vantor_native_audio_start_recording",
+                                               "vantor_native_audio_stop_recording",
+                                               // Refused whatever they are asked: held below to their refusals.
+                                               "vantor_native_audio_claim_chunk", "vantor_open_microphone_settings"};
   for (const commands::CommandDefinition& command : commands::listed_commands()) {
     if (command.answer.schema != nullptr && !held_by_a_job.contains(std::string(command.name))) {
       EXPECT_TRUE(called.contains(std::string(command.name))) << command.name << " is not called";
@@ -625,7 +689,7 @@ TEST_F(PageTurnAnswers, TheRepliesAndThreadPatchesOfTwoTurnsAnswerWhatTheirRowsN
           Json{{"edits", Json::array({Json{{"path", "src/app.ts"}, {"exact_text_to_replace", turn.from},
                                             {"replacement_text", turn.to}}})}}}}));
     provider_.enqueue(testing::text_reply("Changed."));
-    start("chat-p", std::string("Make it ") + turn.to + ".");
+    held("vantor_host_chat_turn_start", start("chat-p", std::string("Make it ") + turn.to + "."));
     std::size_t replied = 0;
     const testing::TurnEvents events = until_seal([&](const Json& request) -> std::optional<Json> {
       if (request.value("action", std::string()) != "host_turn_file_edit_approval") return std::nullopt;
@@ -736,6 +800,84 @@ TEST_F(PageMcpAnswers, TheToolsAndSetupJobsAnswerWhatTheirRowsName) {
               (*settled)["payload"]["phase"]);
   }
   answer_value(host().call("vantor_mcp_disconnect", Json{{"serverId", "fixture"}}));
+}
+
+// Whether the answer fits the row's schema, as held() above tells it.
+void expect_fits_row(const char* name, const Json& answer) {
+  const commands::CommandDefinition* command = listed(name);
+  ASSERT_NE(command, nullptr) << name;
+  ASSERT_NE(command->answer.schema, nullptr) << name << " names no answer";
+  std::string path;
+  EXPECT_TRUE(fits(answer, command->answer.schema(), path))
+      << name << " answered " << answer.dump() << " against " << command->answer.schema().dump() << " at " << path;
+}
+
+// The composer's microphone: two recordings one after the other, each start and stop answering what its row
+// names; the chunk claim and the microphone settings are refused.
+class PageAudioAnswers : public testing::HostTest {
+ protected:
+  testing::TestHostOptions host_options() const override {
+    testing::TestHostOptions options = HostTest::host_options();
+    options.env["ALSA_CONFIG_PATH"] = microphone_.alsa_config_path();
+    options.env["QUORVEX_AUDIO_TIME_SCALE"] = "0.03";
+    options.env["QUORVEX_OPENROUTER_URL"] = endpoint_.chat_completions_url();
+    options.wait = std::chrono::seconds(60);
+    return options;
+  }
+  testing::TranscriptionServer endpoint_;
+  testing::FileMicrophone microphone_;
+};
+
+TEST_F(PageAudioAnswers, TheStartAndStopOfTwoRecordingsAnswerWhatTheirRowsName) {
+  for (const char* words : {"one two three", "four five six"}) {
+    SCOPED_TRACE(words);
+    const Json started =
+        answer_value(host().call("vantor_native_audio_start_recording", Json{{"apiKey", "sk-page"}, {"model", "whisper-1"}}));
+    expect_fits_row("vantor_native_audio_start_recording", started);
+    microphone_.feed(testing::spoken_samples_at(words, 0.5));
+    ASSERT_TRUE(microphone_.wait_until_played());
+    const Json stopped = answer_value(
+        host().call("vantor_native_audio_stop_recording", Json{{"sessionId", started.value("sessionId", "")}}));
+    expect_fits_row("vantor_native_audio_stop_recording", stopped);
+    EXPECT_EQ(stopped.value("sessionId", ""), started.value("sessionId", ""));
+  }
+  EXPECT_FALSE(testing::answer_error(host().call("vantor_native_audio_claim_chunk", Json{{"sessionId", "s"}, {"sequence", 1}}))
+                   .empty());
+  EXPECT_FALSE(testing::answer_error(host().call("vantor_open_microphone_settings", Json::object())).empty());
+}
+
+// A chat message "@designer <brief>" starts a designer job on the chat instead of a turn: its start answers the
+// designer's shape of the row's union, and an ordinary message after it the started turn's.
+class PageDesignerAnswers : public testing::RoduzazedJobTest {
+ protected:
+  void SetUp() override {
+    scripts_.side([](const testing::ProviderRequest& request) {
+      const bool designer = request.body.contains("tools") && request.body["tools"].dump().find("mark_design_signed_off") != std::string::npos;
+      if (!designer) return testing::side_reply(request, Json::object());
+      return testing::tool_reply("call_sign_off", "mark_design_signed_off", Json{{"summary", "One calm page."}});
+    });
+  }
+  Json start(const std::string& chat, const std::string& text) {
+    const Json llm{{"provider", "openai_compatible"}, {"model", testing::kDriverModel}, {"apiKey", testing::kJobKey},
+                   {"endpoint", provider_.base_url()}};
+    return answer_value(host().call("vantor_host_chat_turn_start",
+                                    Json{{"request", {{"threadId", chat}, {"text", text}, {"workspaceRoot", folder_}, {"llm", llm}}}}));
+  }
+};
+
+TEST_F(PageDesignerAnswers, ADesignerStartAndATurnStartAnswerTheShapesOfTheRow) {
+  // The Designer signs off at its first wake: no Coder turn runs.
+  const Json designer = start("chat-designer", "@designer A calm pricing page.");
+  expect_fits_row("vantor_host_chat_turn_start", designer);
+  const std::string job = designer.value("turnReceipt", Json::object()).value("designerJobId", "");
+  ASSERT_FALSE(job.empty()) << designer.dump();
+  ASSERT_TRUE(next_event("vantor://designer-finished", [&](const Json& payload) { return payload.value("jobId", "") == job; }));
+
+  scripts_.coding(testing::text_reply("Plain."));
+  const Json turn = start("chat-plain", "Say something plain.");
+  expect_fits_row("vantor_host_chat_turn_start", turn);
+  EXPECT_FALSE(turn.value("turnReceipt", Json::object()).contains("designerJobId")) << turn.dump();
+  ASSERT_TRUE(scripts_.wait_for(testing::CallRole::coding, 1));
 }
 
 }  // namespace

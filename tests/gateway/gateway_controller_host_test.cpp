@@ -61,8 +61,15 @@ TEST_F(GatewayControllerHostTest, CredentialsAreLentOnlyToTheirOwnWindow) {
     if (!label.is_null()) args["windowLabel"] = label;
     return answer_value(host().call("gateway_get_session_credentials", args));
   };
-  const Json main_key{{"apiKey", "main-key"}};
-  const Json side_key{{"apiKey", "side-key"}};
+  // Lent as the page's settings write them: every key, a setting the window has none of as null.
+  const auto lent = [](const char* key) {
+    return Json{{"provider", "openrouter"}, {"openRouterApiKey", key}, {"model", "vendor/large"},
+                {"modelContextLength", nullptr}, {"maxContextTokens", 64000}, {"customProvider", nullptr},
+                {"customProviders", Json::array()}, {"sttProvider", "openai/whisper-1"}, {"webSearch", true},
+                {"ttsEnabled", false}, {"ttsAutoPlay", false}, {"ttsProvider", nullptr}, {"ttsVoice", nullptr}};
+  };
+  const Json main_key = lent("main-key");
+  const Json side_key = lent("side-key");
 
   set("  ", main_key);  // a blank label is the main window's
   EXPECT_EQ(get(nullptr), main_key);
@@ -79,6 +86,22 @@ TEST_F(GatewayControllerHostTest, CredentialsAreLentOnlyToTheirOwnWindow) {
   EXPECT_EQ(answer_value(host().call("gateway_set_enabled", Json{{"enabled", false}})), kDisabledState);
   EXPECT_TRUE(get("main").is_null());  // disabling forgets every window's credentials
   EXPECT_TRUE(get("coding-2").is_null());
+}
+
+TEST_F(GatewayControllerHostTest, CredentialsOfAnotherShapeAreRefusedAndLeaveTheLentOnesKept) {
+  const Json lent{{"provider", "openrouter"}, {"openRouterApiKey", "sk-or-v1-lent"}, {"model", "vendor/large"}};
+  EXPECT_TRUE(answer_value(host().call("gateway_set_session_credentials", Json{{"credentials", lent}})).is_null());
+  // What the window did not say is answered as none.
+  const Json kept = answer_value(host().call("gateway_get_session_credentials", Json::object()));
+  EXPECT_EQ(kept.value("openRouterApiKey", ""), "sk-or-v1-lent");
+  EXPECT_EQ(kept["customProviders"], Json::array());
+  EXPECT_TRUE(kept["ttsVoice"].is_null());
+  EXPECT_EQ(kept["webSearch"], false);
+  for (const Json& other : {Json{{"apiKey", "k"}}, Json{{"provider", "openrouter"}, {"model", 3}}}) {
+    EXPECT_FALSE(answer_error(host().call("gateway_set_session_credentials", Json{{"credentials", other}})).empty())
+        << other.dump();
+  }
+  EXPECT_EQ(answer_value(host().call("gateway_get_session_credentials", Json::object())), kept);
 }
 
 TEST_F(GatewayControllerHostTest, ListsEachChatWithAFolderOnce) {

@@ -42,16 +42,16 @@ TEST_F(IndexLookupsTest, StoredRecordOfOneFile) {
   auto record = load_indexed_file_rows(root_, store_, "src/a.ts");
   ASSERT_TRUE(record.ok()) << record.error();
   ASSERT_TRUE(record->has_value());
-  const OrderedJson& object = **record;
-  Texts keys;
-  for (const auto& item : object.items()) keys.push_back(item.key());
-  EXPECT_EQ(keys, (Texts{"path", "contentSha256", "contentFingerprint", "language", "parseStatus", "lineCount",
-                         "byteCount", "summary", "indexedAt", "mise", "units"}));
-  EXPECT_EQ(object["path"], "/src/a.ts");
-  EXPECT_EQ(object["lineCount"], 2);
-  EXPECT_EQ(object["byteCount"], 8);
-  EXPECT_TRUE(object["mise"].is_object());
-  EXPECT_EQ(object["units"], OrderedJson::array());
+  const IndexedFileRecord& stored = **record;
+  EXPECT_EQ(stored.path, "/src/a.ts");
+  EXPECT_EQ(stored.line_count, 2);
+  EXPECT_EQ(stored.byte_count, 8);
+  EXPECT_FALSE(stored.language.empty());
+  EXPECT_FALSE(stored.content_sha256.empty());
+  EXPECT_EQ(stored.content_fingerprint.rfind("c_", 0), 0u);
+  EXPECT_FALSE(stored.indexed_at.empty());
+  EXPECT_TRUE(stored.mise.is_object());
+  EXPECT_TRUE(stored.units.empty());
 
   for (const std::string path : {"", "  ", "src/none.ts", "../outside.ts", "/etc/passwd"}) {
     auto nothing = load_indexed_file_rows(root_, store_, path);
@@ -73,8 +73,8 @@ TEST_F(IndexLookupsTest, LiveFingerprintMatchesWhatTheIndexStores) {
   ASSERT_TRUE(live.ok() && live->has_value());
   auto stored = load_indexed_file_rows(root_, store_, "a.ts");
   ASSERT_TRUE(stored.ok() && stored->has_value());
-  EXPECT_EQ((**live)["contentFingerprint"], (**stored)["contentFingerprint"]);
-  EXPECT_EQ((**live)["contentSha256"], (**stored)["contentSha256"]);
+  EXPECT_EQ((**live)["contentFingerprint"], (*stored)->content_fingerprint);
+  EXPECT_EQ((**live)["contentSha256"], (*stored)->content_sha256);
   EXPECT_EQ((**live)["indexedAt"], "");
 
   auto at_limit = live_file_fingerprint(root_, "limit.txt");

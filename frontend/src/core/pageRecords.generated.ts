@@ -461,7 +461,7 @@ export interface PageCommandArgs {
     readonly windowLabel?: string | null;
   };
   readonly gateway_set_session_credentials: {
-    readonly credentials?: unknown | null;
+    readonly credentials?: { readonly customProvider?: unknown | null; readonly customProviders?: readonly unknown[] | null; readonly maxContextTokens?: number | null; readonly model: string; readonly modelContextLength?: number | null; readonly openRouterApiKey?: string | null; readonly provider: string; readonly sttProvider?: string | null; readonly ttsAutoPlay?: boolean | null; readonly ttsEnabled?: boolean | null; readonly ttsProvider?: string | null; readonly ttsVoice?: string | null; readonly webSearch?: boolean | null; } | null;
     readonly windowLabel?: string | null;
   };
   readonly gateway_send_presence: {
@@ -868,7 +868,7 @@ export interface PageCommandAnswers {
   readonly vantor_column_unseat: { readonly bindings: readonly { readonly attached: readonly { readonly folder: string; readonly isWritable: boolean; }[]; readonly chatId: string; readonly main: { readonly folder: string; readonly isWritable: boolean; }; }[]; readonly columns: readonly string[]; readonly desk: { readonly deskChatId?: string | null; }; readonly generating: readonly { readonly chatId: string; readonly kind: 'chat'; }[]; readonly layout: 'classic' | 'columns'; readonly seatedSide: readonly string[]; };
   readonly vantor_peer_publish_event: null;
   readonly gateway_list_projects: readonly { readonly active: boolean; readonly chatId: string; readonly id: string; readonly kind: 'desk' | 'side'; readonly name: string; readonly path: string; readonly running: boolean; readonly updatedAt: number; readonly windowLabel: string; }[];
-  readonly gateway_get_session_credentials: unknown | null;
+  readonly gateway_get_session_credentials: { readonly customProvider?: unknown | null; readonly customProviders?: readonly unknown[] | null; readonly maxContextTokens?: number | null; readonly model: string; readonly modelContextLength?: number | null; readonly openRouterApiKey?: string | null; readonly provider: string; readonly sttProvider?: string | null; readonly ttsAutoPlay?: boolean | null; readonly ttsEnabled?: boolean | null; readonly ttsProvider?: string | null; readonly ttsVoice?: string | null; readonly webSearch?: boolean | null; } | null;
   readonly gateway_set_session_credentials: null;
   readonly gateway_send_presence: null;
   readonly gateway_set_enabled: { readonly enabled: boolean; readonly error?: string | null; readonly status: string; readonly tunnelId?: string | null; };
@@ -886,9 +886,9 @@ export interface PageCommandAnswers {
   readonly vantor_clipboard_fs_paths: { readonly paths: readonly string[]; };
   readonly vantor_detect_preferred_editor: { readonly appName: string; readonly id: string; readonly label: string; } | null;
   readonly vantor_open_path_in_editor: { readonly appName: string; readonly id: string; readonly label: string; };
-  readonly vantor_open_microphone_settings: unknown;
-  readonly vantor_native_audio_start_recording: unknown;
-  readonly vantor_native_audio_claim_chunk: unknown;
+  readonly vantor_open_microphone_settings: null;
+  readonly vantor_native_audio_start_recording: { readonly channels: number; readonly sampleRate: number; readonly sessionId: string; };
+  readonly vantor_native_audio_claim_chunk: null;
   readonly vantor_native_audio_abort_recording: null;
   readonly vantor_desk_new_chat: { readonly cancelled: boolean; readonly folder: string; readonly openedFolder: boolean; readonly priorChatId: string; readonly threadId: string; };
   readonly vantor_side_chat_open: { readonly cancelled: boolean; readonly folder: string; readonly threadId: string; };
@@ -928,14 +928,14 @@ export interface PageCommandAnswers {
   readonly vantor_read_cli_wrapper: string;
   readonly vantor_command_exists: boolean;
   readonly vantor_review_workspace_diffs: string;
-  readonly vantor_run_tool: unknown;
+  readonly vantor_run_tool: { readonly observation: unknown; readonly text: string; };
   readonly vantor_build_file_tree: unknown;
   readonly vantor_openai_compatible_models: readonly { readonly completionPrice?: number | null; readonly contextLength?: number | null; readonly label: string; readonly promptPrice?: number | null; readonly value: string; }[];
-  readonly vantor_llm_side_call: unknown;
+  readonly vantor_llm_side_call: { readonly content: string; readonly finishReason: string; readonly model: string; readonly reasoning: string; readonly usage: { readonly cachedTokens?: number | null; readonly completionTokens: number; readonly cost?: number | null; readonly promptTokens: number; readonly totalTokens: number; }; };
   readonly vantor_provider_keys_read: Readonly<Record<string, unknown>>;
   readonly vantor_provider_key_store: null;
-  readonly vantor_openrouter_key_check: unknown;
-  readonly vantor_host_chat_turn_start: unknown;
+  readonly vantor_openrouter_key_check: { readonly creator_user_id?: string | null; readonly label?: string | null; };
+  readonly vantor_host_chat_turn_start: { readonly assistantText: string; readonly ok: boolean; readonly status: string; readonly threadId: string; readonly turnId: string; readonly turnReceipt: { readonly mutationReceipts: readonly { readonly kind: string; readonly path: string; }[]; }; } | { readonly assistantText: string; readonly ok: boolean; readonly status: string; readonly threadId: string; readonly turnId: string; readonly turnReceipt: { readonly designerJobId: string; readonly mutationReceipts: readonly { readonly kind: string; readonly path: string; }[]; }; };
   readonly vantor_roduzazed_start: { readonly jobId: string; readonly kind: 'codingRoduzazedStarted'; readonly source: 'vantor_roduzazed'; readonly status: 'running'; readonly threadId: string; readonly threadIdB: string; };
   readonly vantor_roduzazed_resume_job: { readonly jobId: string; readonly kind: 'codingRoduzazedStarted'; readonly source: 'vantor_roduzazed'; readonly status: 'running'; readonly threadId: string; readonly threadIdB: string; };
   readonly vantor_roduzazed_pause_job: number;
@@ -943,7 +943,7 @@ export interface PageCommandAnswers {
   readonly vantor_roduzazed_cancel: number;
   readonly vantor_roduzazed_lite_start: { readonly jobId: string; readonly jobKind: 'lite'; readonly kind: 'codingRoduzazedLiteStarted'; readonly source: 'vantor_roduzazed'; readonly status: 'running'; readonly threadId: string; };
   readonly vantor_roduzazed_lite_interject: null;
-  readonly vantor_native_audio_stop_recording: unknown;
+  readonly vantor_native_audio_stop_recording: { readonly failedChunks?: readonly { readonly error: string; readonly sequence: number; }[] | null; readonly lastSequence: number; readonly leftoverSequence?: number | null; readonly sessionId: string; readonly text: string; };
   readonly vantor_desktop_brain_load_index: { readonly project?: unknown | null; readonly roduzazedThreads: readonly { readonly createdAt?: string | null; readonly id: string; readonly model?: string | null; readonly queuedSends?: readonly unknown[] | null; readonly roduzazedJobId?: string | null; readonly roduzazedRun?: unknown | null; readonly status: string; readonly summary: string; readonly title: string; readonly turnCount: number; readonly updatedAt?: string | null; }[]; readonly tabThreadMap: Readonly<Record<string, unknown>>; readonly threads: readonly { readonly createdAt?: string | null; readonly id: string; readonly model?: string | null; readonly queuedSends?: readonly unknown[] | null; readonly roduzazedJobId?: string | null; readonly roduzazedRun?: unknown | null; readonly status: string; readonly summary: string; readonly title: string; readonly turnCount: number; readonly updatedAt?: string | null; }[]; };
   readonly vantor_desktop_brain_load_thread: { readonly activePlan?: unknown | null; readonly createdAt?: string | null; readonly id: string; readonly ledger?: unknown | null; readonly metadata?: unknown | null; readonly model?: string | null; readonly status: string; readonly summary: string; readonly tags?: unknown | null; readonly title: string; readonly turns: readonly unknown[]; readonly updatedAt?: string | null; } | null;
   readonly vantor_desktop_brain_load_feed: readonly unknown[];
@@ -979,7 +979,7 @@ export interface PageCommandAnswers {
   readonly vantor_reset_workspace_brain_cache: boolean;
   readonly vantor_workspace_blocks_sqlite_exists: boolean;
   readonly vantor_index_workspace_blocks: null;
-  readonly vantor_load_workspace_file_mise: unknown;
+  readonly vantor_load_workspace_file_mise: { readonly byteCount: number; readonly contentFingerprint: string; readonly contentSha256: string; readonly indexedAt: string; readonly language: string; readonly lineCount: number; readonly mise: unknown; readonly parseStatus: string; readonly path: string; readonly summary: string; readonly units: readonly unknown[]; } | null;
   readonly vantor_fetch_workspace_blocks_by_ids: readonly unknown[];
   readonly vantor_fetch_workspace_blocks_by_paths: readonly unknown[];
   readonly vantor_write_workspace_brain_debug_file: null;
@@ -1025,7 +1025,7 @@ export const PageCommandAnswerSchemas: { readonly [K in PageCommand]?: PageSchem
   vantor_column_unseat: {"additionalProperties":false,"properties":{"bindings":{"items":{"additionalProperties":false,"properties":{"attached":{"items":{"additionalProperties":false,"properties":{"folder":{"type":"string"},"isWritable":{"type":"boolean"}},"required":["folder","isWritable"],"type":"object"},"type":"array"},"chatId":{"type":"string"},"main":{"additionalProperties":false,"properties":{"folder":{"type":"string"},"isWritable":{"type":"boolean"}},"required":["folder","isWritable"],"type":"object"}},"required":["chatId","main","attached"],"type":"object"},"type":"array"},"columns":{"items":{"type":"string"},"type":"array"},"desk":{"additionalProperties":false,"properties":{"deskChatId":{"type":"string"}},"type":"object"},"generating":{"items":{"additionalProperties":false,"properties":{"chatId":{"type":"string"},"kind":{"enum":["chat"],"type":"string"}},"required":["kind","chatId"],"type":"object"},"type":"array"},"layout":{"enum":["classic","columns"],"type":"string"},"seatedSide":{"items":{"type":"string"},"type":"array"}},"required":["desk","bindings","generating","seatedSide","layout","columns"],"type":"object"},
   vantor_peer_publish_event: {"type":"null"},
   gateway_list_projects: {"items":{"additionalProperties":false,"properties":{"active":{"type":"boolean"},"chatId":{"type":"string"},"id":{"type":"string"},"kind":{"enum":["desk","side"],"type":"string"},"name":{"type":"string"},"path":{"type":"string"},"running":{"type":"boolean"},"updatedAt":{"type":"number"},"windowLabel":{"type":"string"}},"required":["id","chatId","windowLabel","name","path","kind","active","running","updatedAt"],"type":"object"},"type":"array"},
-  gateway_get_session_credentials: {},
+  gateway_get_session_credentials: {"additionalProperties":false,"properties":{"customProvider":{},"customProviders":{"items":{},"type":"array"},"maxContextTokens":{"type":"integer"},"model":{"type":"string"},"modelContextLength":{"type":"integer"},"openRouterApiKey":{"type":"string"},"provider":{"type":"string"},"sttProvider":{"type":"string"},"ttsAutoPlay":{"type":"boolean"},"ttsEnabled":{"type":"boolean"},"ttsProvider":{"type":"string"},"ttsVoice":{"type":"string"},"webSearch":{"type":"boolean"}},"required":["provider","model"],"type":"object"},
   gateway_set_session_credentials: {"type":"null"},
   gateway_send_presence: {"type":"null"},
   gateway_set_enabled: {"additionalProperties":false,"properties":{"enabled":{"type":"boolean"},"error":{"type":"string"},"status":{"type":"string"},"tunnelId":{"type":"string"}},"required":["enabled","status"],"type":"object"},
@@ -1043,6 +1043,9 @@ export const PageCommandAnswerSchemas: { readonly [K in PageCommand]?: PageSchem
   vantor_clipboard_fs_paths: {"additionalProperties":false,"properties":{"paths":{"items":{"type":"string"},"type":"array"}},"required":["paths"],"type":"object"},
   vantor_detect_preferred_editor: {"additionalProperties":false,"properties":{"appName":{"type":"string"},"id":{"type":"string"},"label":{"type":"string"}},"required":["id","label","appName"],"type":"object"},
   vantor_open_path_in_editor: {"additionalProperties":false,"properties":{"appName":{"type":"string"},"id":{"type":"string"},"label":{"type":"string"}},"required":["id","label","appName"],"type":"object"},
+  vantor_open_microphone_settings: {"type":"null"},
+  vantor_native_audio_start_recording: {"additionalProperties":false,"properties":{"channels":{"type":"integer"},"sampleRate":{"type":"integer"},"sessionId":{"type":"string"}},"required":["sessionId","sampleRate","channels"],"type":"object"},
+  vantor_native_audio_claim_chunk: {"type":"null"},
   vantor_native_audio_abort_recording: {"type":"null"},
   vantor_desk_new_chat: {"additionalProperties":false,"properties":{"cancelled":{"type":"boolean"},"folder":{"type":"string"},"openedFolder":{"type":"boolean"},"priorChatId":{"type":"string"},"threadId":{"type":"string"}},"required":["cancelled","openedFolder","threadId","folder","priorChatId"],"type":"object"},
   vantor_side_chat_open: {"additionalProperties":false,"properties":{"cancelled":{"type":"boolean"},"folder":{"type":"string"},"threadId":{"type":"string"}},"required":["cancelled","threadId","folder"],"type":"object"},
@@ -1082,9 +1085,13 @@ export const PageCommandAnswerSchemas: { readonly [K in PageCommand]?: PageSchem
   vantor_read_cli_wrapper: {"type":"string"},
   vantor_command_exists: {"type":"boolean"},
   vantor_review_workspace_diffs: {"type":"string"},
+  vantor_run_tool: {"additionalProperties":false,"properties":{"observation":{},"text":{"type":"string"}},"required":["text","observation"],"type":"object"},
   vantor_openai_compatible_models: {"items":{"additionalProperties":false,"properties":{"completionPrice":{"type":"number"},"contextLength":{"type":"number"},"label":{"type":"string"},"promptPrice":{"type":"number"},"value":{"type":"string"}},"required":["value","label"],"type":"object"},"type":"array"},
+  vantor_llm_side_call: {"additionalProperties":false,"properties":{"content":{"type":"string"},"finishReason":{"type":"string"},"model":{"type":"string"},"reasoning":{"type":"string"},"usage":{"additionalProperties":false,"properties":{"cachedTokens":{"type":"integer"},"completionTokens":{"type":"integer"},"cost":{"type":"number"},"promptTokens":{"type":"integer"},"totalTokens":{"type":"integer"}},"required":["promptTokens","completionTokens","totalTokens"],"type":"object"}},"required":["content","reasoning","model","finishReason","usage"],"type":"object"},
   vantor_provider_keys_read: {"additionalProperties":true,"type":"object"},
   vantor_provider_key_store: {"type":"null"},
+  vantor_openrouter_key_check: {"additionalProperties":true,"properties":{"creator_user_id":{"type":"string"},"label":{"type":"string"}},"type":"object"},
+  vantor_host_chat_turn_start: {"anyOf":[{"additionalProperties":false,"properties":{"assistantText":{"type":"string"},"ok":{"type":"boolean"},"status":{"type":"string"},"threadId":{"type":"string"},"turnId":{"type":"string"},"turnReceipt":{"additionalProperties":false,"properties":{"mutationReceipts":{"items":{"additionalProperties":false,"properties":{"kind":{"type":"string"},"path":{"type":"string"}},"required":["path","kind"],"type":"object"},"type":"array"}},"required":["mutationReceipts"],"type":"object"}},"required":["ok","status","threadId","turnId","assistantText","turnReceipt"],"type":"object"},{"additionalProperties":false,"properties":{"assistantText":{"type":"string"},"ok":{"type":"boolean"},"status":{"type":"string"},"threadId":{"type":"string"},"turnId":{"type":"string"},"turnReceipt":{"additionalProperties":false,"properties":{"designerJobId":{"type":"string"},"mutationReceipts":{"items":{"additionalProperties":false,"properties":{"kind":{"type":"string"},"path":{"type":"string"}},"required":["path","kind"],"type":"object"},"type":"array"}},"required":["mutationReceipts","designerJobId"],"type":"object"}},"required":["ok","status","threadId","turnId","assistantText","turnReceipt"],"type":"object"}]},
   vantor_roduzazed_start: {"additionalProperties":false,"properties":{"jobId":{"type":"string"},"kind":{"enum":["codingRoduzazedStarted"],"type":"string"},"source":{"enum":["vantor_roduzazed"],"type":"string"},"status":{"enum":["running"],"type":"string"},"threadId":{"type":"string"},"threadIdB":{"type":"string"}},"required":["kind","jobId","status","source","threadId","threadIdB"],"type":"object"},
   vantor_roduzazed_resume_job: {"additionalProperties":false,"properties":{"jobId":{"type":"string"},"kind":{"enum":["codingRoduzazedStarted"],"type":"string"},"source":{"enum":["vantor_roduzazed"],"type":"string"},"status":{"enum":["running"],"type":"string"},"threadId":{"type":"string"},"threadIdB":{"type":"string"}},"required":["kind","jobId","status","source","threadId","threadIdB"],"type":"object"},
   vantor_roduzazed_pause_job: {"type":"integer"},
@@ -1092,6 +1099,7 @@ export const PageCommandAnswerSchemas: { readonly [K in PageCommand]?: PageSchem
   vantor_roduzazed_cancel: {"type":"integer"},
   vantor_roduzazed_lite_start: {"additionalProperties":false,"properties":{"jobId":{"type":"string"},"jobKind":{"enum":["lite"],"type":"string"},"kind":{"enum":["codingRoduzazedLiteStarted"],"type":"string"},"source":{"enum":["vantor_roduzazed"],"type":"string"},"status":{"enum":["running"],"type":"string"},"threadId":{"type":"string"}},"required":["kind","jobId","status","source","threadId","jobKind"],"type":"object"},
   vantor_roduzazed_lite_interject: {"type":"null"},
+  vantor_native_audio_stop_recording: {"additionalProperties":false,"properties":{"failedChunks":{"items":{"additionalProperties":false,"properties":{"error":{"type":"string"},"sequence":{"type":"integer"}},"required":["sequence","error"],"type":"object"},"type":"array"},"lastSequence":{"type":"integer"},"leftoverSequence":{"type":"integer"},"sessionId":{"type":"string"},"text":{"type":"string"}},"required":["sessionId","lastSequence","text"],"type":"object"},
   vantor_desktop_brain_load_index: {"additionalProperties":false,"properties":{"project":{},"roduzazedThreads":{"items":{"additionalProperties":false,"properties":{"createdAt":{"type":"string"},"id":{"type":"string"},"model":{"type":"string"},"queuedSends":{"items":{},"type":"array"},"roduzazedJobId":{"type":"string"},"roduzazedRun":{},"status":{"type":"string"},"summary":{"type":"string"},"title":{"type":"string"},"turnCount":{"type":"integer"},"updatedAt":{"type":"string"}},"required":["id","title","summary","status","turnCount"],"type":"object"},"type":"array"},"tabThreadMap":{"additionalProperties":true,"type":"object"},"threads":{"items":{"additionalProperties":false,"properties":{"createdAt":{"type":"string"},"id":{"type":"string"},"model":{"type":"string"},"queuedSends":{"items":{},"type":"array"},"roduzazedJobId":{"type":"string"},"roduzazedRun":{},"status":{"type":"string"},"summary":{"type":"string"},"title":{"type":"string"},"turnCount":{"type":"integer"},"updatedAt":{"type":"string"}},"required":["id","title","summary","status","turnCount"],"type":"object"},"type":"array"}},"required":["threads","tabThreadMap","roduzazedThreads"],"type":"object"},
   vantor_desktop_brain_load_thread: {"additionalProperties":false,"properties":{"activePlan":{},"createdAt":{"type":"string"},"id":{"type":"string"},"ledger":{},"metadata":{},"model":{"type":"string"},"status":{"type":"string"},"summary":{"type":"string"},"tags":{},"title":{"type":"string"},"turns":{"items":{},"type":"array"},"updatedAt":{"type":"string"}},"required":["id","title","summary","status","turns"],"type":"object"},
   vantor_desktop_brain_load_feed: {"items":{},"type":"array"},
@@ -1127,6 +1135,7 @@ export const PageCommandAnswerSchemas: { readonly [K in PageCommand]?: PageSchem
   vantor_reset_workspace_brain_cache: {"type":"boolean"},
   vantor_workspace_blocks_sqlite_exists: {"type":"boolean"},
   vantor_index_workspace_blocks: {"type":"null"},
+  vantor_load_workspace_file_mise: {"additionalProperties":false,"properties":{"byteCount":{"type":"integer"},"contentFingerprint":{"type":"string"},"contentSha256":{"type":"string"},"indexedAt":{"type":"string"},"language":{"type":"string"},"lineCount":{"type":"integer"},"mise":{},"parseStatus":{"type":"string"},"path":{"type":"string"},"summary":{"type":"string"},"units":{"items":{},"type":"array"}},"required":["byteCount","contentFingerprint","contentSha256","indexedAt","language","lineCount","mise","parseStatus","path","summary","units"],"type":"object"},
   vantor_fetch_workspace_blocks_by_ids: {"items":{},"type":"array"},
   vantor_fetch_workspace_blocks_by_paths: {"items":{},"type":"array"},
   vantor_write_workspace_brain_debug_file: {"type":"null"},

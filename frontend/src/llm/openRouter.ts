@@ -1,7 +1,7 @@
 // What the page asks OpenRouter: the key check (through the core inside the desktop shell, which
 // reaches OpenRouter at its configured address), the live model list and speech. The page's own base
 // address is a setting (tests point it at a local server).
-import { failureText, invokeCore, isDesktopShell } from '../core/bridge';
+import { failureText, invokeCore, isDesktopShell, type CommandAnswer } from '../core/bridge';
 import { SERVICE_BASE } from './account';
 import { transportCode } from './providerErrors';
 
@@ -36,11 +36,8 @@ async function bodyOf(response: Response): Promise<any> {
 }
 const failureMessage = (body: any, fallback: string) => text(body?.error?.message) || text(body?.message) || fallback;
 
-export interface OpenRouterKeyDetails {
-  label?: string;
-  creator_user_id?: string;
-  [field: string]: unknown;
-}
+/** A key's details as OpenRouter gives them: its label or its maker's id (the core passes the rest on unread). */
+export type OpenRouterKeyDetails = CommandAnswer<'vantor_openrouter_key_check'>;
 
 export const KEY_CHECK_UNREACHABLE = 'Could not reach OpenRouter to check this key. Check the connection and try again.';
 const KEY_CHECK_FAILED = 'OpenRouter could not verify this key.';
@@ -53,7 +50,7 @@ export function keyCheckFailureText(raw: string): string {
 
 async function coreKeyCheck(key: string): Promise<OpenRouterKeyDetails> {
   try {
-    return (await (invokeCore('vantor_openrouter_key_check', { key }) as Promise<OpenRouterKeyDetails>)) ?? {};
+    return await invokeCore('vantor_openrouter_key_check', { key });
   } catch (reason) {
     throw new Error(keyCheckFailureText(failureText(reason, KEY_CHECK_FAILED)));
   }

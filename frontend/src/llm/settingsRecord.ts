@@ -3,6 +3,7 @@
 import { DEFAULT_MODEL, canonicalModelId, findCatalogModel, normalizePerformanceMode } from './catalog';
 import { EMPTY_ENTRY, entryKey, normalizeCustomProviders, normalizeEntry } from './endpoints';
 import { DEFAULT_DONE_CHIME, DEFAULT_STT_PROVIDER, DEFAULT_TTS_PROVIDER, DEFAULT_TTS_VOICE, DONE_CHIMES, findSttModel, findTtsModel, TTS_MODELS, voiceFor } from './speechTables';
+import type { CommandArgs } from '../core/bridge';
 import type { HouseTools, LlmSettings } from './types';
 
 export const GLOBAL_KEY = 'vantor:llm-settings';
@@ -202,7 +203,10 @@ export function readTabId(): string {
 }
 
 /** The session credentials record, or null while the settings cannot run a turn. */
-export function sessionCredentials(settings: LlmSettings): Record<string, unknown> | null {
+/** The settings a window lends Remote Control, as the core keeps them. */
+export type SessionCredentials = NonNullable<CommandArgs<'gateway_set_session_credentials'>['credentials']>;
+
+export function sessionCredentials(settings: LlmSettings): SessionCredentials | null {
   const model = text(settings.model);
   if (!model) return null;
   const custom = settings.provider === 'openai_compatible';

@@ -4,6 +4,7 @@
 
 #include "agent/core/tool_unit.h"
 #include "agent/tools/agent_tool_list.h"
+#include "records/codec.h"
 
 namespace quorvex::tools {
 namespace {
@@ -17,6 +18,13 @@ const WorkspaceToolRun* workspace_run_serving(WorkspaceRunRole role) {
 }
 
 }  // namespace
+
+const records::RecordDescription<ToolRunResult>& describe(records::Tag<ToolRunResult>) {
+  using R = ToolRunResult;
+  static const auto description =
+      records::RecordDescription<R>("ToolRunResult").required("text", &R::text).required("observation", &R::observation);
+  return description;
+}
 
 OrderedJson to_json(const ToolRunResult& result) {
   return OrderedJson{{"text", result.text}, {"observation", result.observation}};

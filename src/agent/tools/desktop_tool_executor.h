@@ -15,6 +15,7 @@
 #include "agent/workspace_tools/desktop_tool_output.h"
 #include "agent/workspace_tools/workspace_tool_services.h"
 #include "lanes/chat_binding.h"
+#include "records/description.h"
 #include "support/json.h"
 #include "support/result.h"
 
@@ -23,12 +24,13 @@ namespace quorvex::tools {
 struct ToolFamily;
 enum class WorkspaceRunRole : std::uint8_t;
 
-// What `vantor_run_tool` answers.
+// What `vantor_run_tool` answers: the tool's text and the value it observed (the tool's own record).
 struct ToolRunResult {
   std::string text;
   Json observation;
 };
-// {"text","observation"}.
+const records::RecordDescription<ToolRunResult>& describe(records::Tag<ToolRunResult>);
+// {"text","observation"}, as the description names them.
 OrderedJson to_json(const ToolRunResult& result);
 
 // The family whose workspace run a name stands for, or null.

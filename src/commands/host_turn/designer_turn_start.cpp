@@ -6,6 +6,7 @@
 #include "commands/core/roduzazed_host_of.h"
 #include "lanes/lane_reads.h"
 #include "orchestrator/designer/designer_start.h"
+#include "records/record_json.h"
 
 namespace quorvex::commands {
 
@@ -25,13 +26,18 @@ runtime::Task<void> designer_turn_start(shell::InvokeCall call, start::TurnStart
     call.responder.reject_message(launched.error());
     co_return;
   }
-  Result<OrderedJson> answer = orchestrator::designer::start_designer_job(
+  Result<orchestrator::designer::DesignerStartedAnswer> answer = orchestrator::designer::start_designer_job(
       orchestrator::designer::DesignerStartCall{roduzazed_host_services(app), call.window_label, std::move(launched).value()});
   if (!answer.ok()) {
     call.responder.reject_message(answer.error());
     co_return;
   }
-  respond_command_result(call, std::move(answer));
+  Result<std::string> text = records::write_json_text(*answer);  // the keys in field order
+  if (!text.ok()) {
+    call.responder.reject_message(text.error());
+    co_return;
+  }
+  respond_command_result(call, Result<JsonText>(JsonText{std::move(text).value()}));
 }
 
 }  // namespace quorvex::commands

@@ -13,6 +13,7 @@
 #include "llm/provider_settings.h"
 #include "llm/request_body.h"
 #include "llm/stream_chat.h"
+#include "records/record_json.h"
 #include "shell/app.h"
 
 namespace quorvex::commands {
@@ -24,17 +25,23 @@ constexpr const char* kNoMessages = "A model call needs at least one message.";
 // As the page's own calls were sent.
 constexpr double kSideCallTemperature = 0.3;
 
+// The answer as a value, whose members (and the usage's) are in byte order of their keys.
 Json answer_of(const llm::StreamedCompletion& reply) {
-  Json answer = Json::object();
-  answer["content"] = reply.content;
-  answer["reasoning"] = reply.reasoning;
-  answer["model"] = reply.model;
-  answer["finishReason"] = reply.finish_reason;
-  answer["usage"] = llm::llm_usage_json(reply.usage);
-  return answer;
+  return records::to_json_value(SideCallAnswer{reply.content, reply.reasoning, reply.model, reply.finish_reason, reply.usage});
 }
 
 }  // namespace
+
+const records::RecordDescription<SideCallAnswer>& describe(records::Tag<SideCallAnswer>) {
+  using R = SideCallAnswer;
+  static const auto description = records::RecordDescription<R>("SideCallAnswer")
+                                      .required("content", &R::content)
+                                      .required("reasoning", &R::reasoning)
+                                      .required("model", &R::model)
+                                      .required("finishReason", &R::finish_reason)
+                                      .required("usage", &R::usage);
+  return description;
+}
 
 runtime::Task<void> llm_side_call(shell::InvokeCall call, records::LlmSideCallRequest request) {
   const std::optional<records::HostTurnLlmOverlay> settings = turn::normalize_llm_settings(request.llm);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "commands/core/command_request.h"
+#include "records/session_credentials.h"
 #include "records/stored/gateway_config.h"
 #include "records/stored/workspace_requests.h"
 #include "support/json.h"
@@ -57,7 +58,7 @@ constexpr auto describe_args(ArgsTag<ClaimChunkArgs>) {
 
 // gateway_set_session_credentials: none removes the window's settings.
 struct SessionCredentialsArgs {
-  std::optional<Json> credentials;
+  std::optional<records::SessionCredentials> credentials;
   std::optional<std::string> window_label;
 };
 constexpr auto describe_args(ArgsTag<SessionCredentialsArgs>) {

@@ -12,6 +12,7 @@
 #include "commands/core/service_context.h"
 #include "lanes/chat_lane_host.h"
 #include "records/codec.h"
+#include "records/record_json.h"
 #include "registry/app_registry.h"
 #include "registry/window_registry.h"
 #include "support/text.h"
@@ -58,16 +59,6 @@ runtime::Task<void> answer_ranked_files(shell::InvokeCall call, Rank rank) {
     return workspace::ranked_files_json(*files);
   };
   respond_command_result(call, co_await run_store_job(call, std::move(job)));
-}
-
-// The record with its members in the order of their names (the mise record keeps its own order).
-OrderedJson with_sorted_members(const OrderedJson& record) {
-  std::vector<std::string> keys;
-  for (const auto& [key, value] : record.items()) keys.push_back(key);
-  std::sort(keys.begin(), keys.end());
-  OrderedJson sorted = OrderedJson::object();
-  for (const std::string& key : keys) sorted[key] = record.at(key);
-  return sorted;
 }
 
 }  // namespace
@@ -145,11 +136,13 @@ runtime::Task<void> ranked_files(shell::InvokeCall call, FileQueryArgs args) {
 runtime::Task<void> load_workspace_file_mise(shell::InvokeCall call, std::string path) {
   auto store = window_index_store(call);
   if (reject_on_error(call, store)) co_return;
-  auto job = [store = *store, path = std::move(path)]() -> Result<std::optional<OrderedJson>> {
+  auto job = [store = *store, path = std::move(path)]() -> Result<JsonText> {
     auto record = workspace::load_indexed_file_rows(store.first, store.second, path);
     if (!record.ok()) return Err(record.error());
-    if (!*record) return std::optional<OrderedJson>{};
-    return std::optional<OrderedJson>(with_sorted_members(**record));
+    if (!*record) return JsonText{"null"};
+    auto text = records::write_json_text(**record);  // the keys in field order
+    if (!text.ok()) return Err(text.error());
+    return JsonText{std::move(text).value()};
   };
   respond_command_result(call, co_await run_store_job(call, std::move(job)));
 }

@@ -6,7 +6,7 @@
 #include "agent/start/turn_start_checks.h"
 #include "lanes/lane_reads.h"
 #include "llm/provider_settings.h"
-#include "records/record_json.h"
+#include "records/codec.h"
 #include "orchestrator/designer/designer_events.h"
 #include "orchestrator/designer/designer_fight.h"
 #include "orchestrator/designer/designer_job.h"
@@ -61,11 +61,31 @@ struct FiledDesignerJob {
 
 }  // namespace
 
-Result<OrderedJson> start_designer_job(DesignerStartCall call) {
+const records::RecordDescription<DesignerTurnReceipt>& describe(records::Tag<DesignerTurnReceipt>) {
+  using R = DesignerTurnReceipt;
+  static const auto description = records::RecordDescription<R>("DesignerTurnReceipt")
+                                      .required("mutationReceipts", &R::mutation_receipts)
+                                      .required("designerJobId", &R::designer_job_id);
+  return description;
+}
+
+const records::RecordDescription<DesignerStartedAnswer>& describe(records::Tag<DesignerStartedAnswer>) {
+  using R = DesignerStartedAnswer;
+  static const auto description = records::RecordDescription<R>("DesignerStartedAnswer")
+                                      .required("ok", &R::ok)
+                                      .required("status", &R::status)
+                                      .required("threadId", &R::thread_id)
+                                      .required("turnId", &R::turn_id)
+                                      .required("assistantText", &R::assistant_text)
+                                      .required("turnReceipt", &R::turn_receipt);
+  return description;
+}
+
+Result<DesignerStartedAnswer> start_designer_job(DesignerStartCall call) {
   const host::OrchestratorHostServices& services = *call.services;
   const std::string chat_id = trimmed(call.plan.thread_id);
   if (chat_id.empty()) return Err(std::string(kThreadRequired));
-  auto refuse = [&services, &chat_id](std::string error) -> Result<OrderedJson> {
+  auto refuse = [&services, &chat_id](std::string error) -> Result<DesignerStartedAnswer> {
     DesignerFinished failed{std::nullopt, "failed", error, chat_id, std::nullopt, 0, ""};
     (void)services.windows.events.emit(kDesignerFinishedEvent, designer_finished_payload(failed));
     return Err(std::move(error));
@@ -114,9 +134,13 @@ Result<OrderedJson> start_designer_job(DesignerStartCall call) {
     return refuse(std::string(kShuttingDown));
   }
 
-  // Written in field order, which the answer keeps.
-  OrderedJson answer = OrderedJson::parse(records::write_json_text(start::started_turn_answer(call.plan)).value());
-  answer["turnReceipt"]["designerJobId"] = job_id;
+  start::StartedTurnAnswer started = start::started_turn_answer(call.plan);
+  DesignerStartedAnswer answer;
+  answer.thread_id = std::move(started.thread_id);
+  answer.turn_id = std::move(started.turn_id);
+  answer.assistant_text = std::move(started.assistant_text);
+  answer.turn_receipt.mutation_receipts = std::move(started.turn_receipt.mutation_receipts);
+  answer.turn_receipt.designer_job_id = job_id;
   return answer;
 }
 

@@ -28,7 +28,7 @@ class DesignerStart : public host::HostBackendTest {
     launch.turn_id = "turn-1";
     return launch;
   }
-  Result<OrderedJson> start(start::TurnLaunch launch) {
+  Result<DesignerStartedAnswer> start(start::TurnLaunch launch) {
     return start_designer_job(DesignerStartCall{services_, "main", std::move(launch)});
   }
   std::vector<Json> finished_events() const {
@@ -68,7 +68,7 @@ TEST_F(DesignerStart, RefusalsLeaveNoJobBehind) {
   std::size_t announced = 0;
   for (const Case& c : cases) {
     if (c.bind) ASSERT_TRUE(lanes::bind_chat_folder(lanes_->lanes(), kChat, project()).ok());
-    Result<OrderedJson> started = start(c.launch);
+    Result<DesignerStartedAnswer> started = start(c.launch);
     ASSERT_FALSE(started.ok()) << c.name;
     EXPECT_EQ(started.error(), c.error) << c.name;
     const std::vector<Json> finished = finished_events();
@@ -100,7 +100,7 @@ TEST_F(DesignerStart, AChatWithALiveJobIsRefused) {
     job.status = status;
     job.thread_id = kChat;
     (*controller_->jobs.lock_or_fatal())[job.job_id] = job;
-    Result<OrderedJson> started = start(plan("A calm page.", llm()));
+    Result<DesignerStartedAnswer> started = start(plan("A calm page.", llm()));
     ASSERT_FALSE(started.ok()) << status;
     EXPECT_EQ(started.error(), "This chat already has a live job (" + job.job_id + ").");
     EXPECT_EQ(finished_events().back()["summary"], started.error());
@@ -111,7 +111,7 @@ TEST_F(DesignerStart, AChatWithALiveJobIsRefused) {
 TEST_F(DesignerStart, AFightThatCannotBeSpawnedTakesItsRegistrationBack) {
   ASSERT_TRUE(lanes::bind_chat_folder(lanes_->lanes(), kChat, project()).ok());
   app_->call_tasks().cancel();  // the application takes no more tasks
-  Result<OrderedJson> started = start(plan("A calm page.", llm()));
+  Result<DesignerStartedAnswer> started = start(plan("A calm page.", llm()));
   ASSERT_FALSE(started.ok());
   EXPECT_EQ(started.error(), "Designer takeover could not start: the application is shutting down.");
 

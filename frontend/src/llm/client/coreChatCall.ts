@@ -2,7 +2,7 @@
 // makes the turns' calls, so no endpoint has to allow calls from the page's own origin (local servers
 // such as LM Studio and Ollama refuse them by default). What the page asks in the desktop goes this
 // way: messages, a response format and a token limit; the reply comes back whole.
-import { failureText, invokeCore, type CommandArgs, type Writable } from '../../core/bridge';
+import { failureText, invokeCore, type CommandAnswer, type CommandArgs, type Writable } from '../../core/bridge';
 import { canonicalModelId, openRouterRoutingPreferences, routingWithCoreweaveIgnored } from '../catalog';
 import { providerErrorText } from '../providerErrors';
 import type { ChatProvider } from './chatProvider';
@@ -14,7 +14,6 @@ export const SIDE_CALL_COMMAND = 'vantor_llm_side_call';
 const CALL_FAILED = 'The model call failed.';
 
 const text = (value: unknown) => (typeof value === 'string' ? value : '');
-const isObject = (value: unknown): value is Record<string, unknown> => value !== null && typeof value === 'object' && !Array.isArray(value);
 
 /** The provider record the core reads (the turns' `llm`). */
 export function sideCallProviderRecord(provider: ChatProvider, options: Pick<ChatCallOptions, 'responseFormat' | 'requireParameters' | 'performanceMode'> = {}) {
@@ -50,9 +49,9 @@ export async function coreChatCall(provider: ChatProvider, options: ChatCallOpti
     options.signal?.addEventListener('abort', onAbort, { once: true });
     forgetAbort = () => options.signal?.removeEventListener('abort', onAbort);
   });
-  let answer: unknown;
+  let reply: CommandAnswer<typeof SIDE_CALL_COMMAND>;
   try {
-    answer = await Promise.race([invokeCore(SIDE_CALL_COMMAND, { request }), abortable]);
+    reply = await Promise.race([invokeCore(SIDE_CALL_COMMAND, { request }), abortable]);
   } catch (reason) {
     if (reason instanceof Error && reason.name === 'AbortError') throw reason;
     // The core's failure carries its class ("vantor.provider_connect:" ...): the user reads its sentence.
@@ -60,7 +59,6 @@ export async function coreChatCall(provider: ChatProvider, options: ChatCallOpti
   } finally {
     forgetAbort();
   }
-  const reply = isObject(answer) ? answer : {};
   const content = text(reply.content);
   if (options.onContent && content) options.onContent(content);
   return {

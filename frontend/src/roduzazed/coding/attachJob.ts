@@ -1,7 +1,7 @@
 // The core attaching a job to this window's two seated coding threads: the
 // checks (ids, owner, distinct threads, for a peer's job the open project and
 // a runnable provider), then the binding, YOLO, the lock and the first card.
-import { invokeCore } from '../../core/bridge';
+import { invokeCore, type CommandAnswer } from '../../core/bridge';
 import { isObject, text } from '../../feed/feedItem';
 import { llmSettingsController } from '../../llm/LlmProvider';
 import { isLlmSettingsRunnable, overlayRequestLlm } from '../../llm/providerRecord';
@@ -50,8 +50,8 @@ export function attachLlmOverride(body: Record<string, unknown>): Record<string,
 }
 
 /** The settings with the core's session credentials laid over them. */
-function withCredentials(settings: LlmSettings, credentials: unknown): LlmSettings {
-  if (!isObject(credentials)) return settings;
+function withCredentials(settings: LlmSettings, credentials: CommandAnswer<'gateway_get_session_credentials'>): LlmSettings {
+  if (!credentials) return settings;
   const out: LlmSettings = { ...settings };
   if (credentials.provider === 'openai_compatible' || credentials.provider === 'openrouter') out.provider = credentials.provider;
   if (text(credentials.openRouterApiKey)) out.openRouterApiKey = text(credentials.openRouterApiKey);

@@ -1,7 +1,7 @@
 // The window's calls of a host chat turn: start, stop, cancel one tool,
 // reply to a request, and the ready signal. Each start first drops the chat's
 // queued follow-up; a stop leaves it to go out when the stopped turn ends.
-import { invokeCore, isDesktopShell, type CommandArgs, type Writable } from '../../core/bridge';
+import { invokeCore, isDesktopShell, type CommandAnswer, type CommandArgs, type Writable } from '../../core/bridge';
 
 export const NEEDS_DESKTOP = 'Host chat turns require the Quorvex desktop app.';
 export const START_NEEDS_THREAD = 'threadId is required for host chat turn.';
@@ -47,7 +47,10 @@ export function startRequest(input: HostTurnStart): HostTurnStartRequest {
   return request;
 }
 
-export async function startHostChatTurn(input: HostTurnStart): Promise<unknown> {
+/** What a start answers: the started turn, or the designer job a message "@designer <brief>" started. */
+export type HostTurnStarted = CommandAnswer<'vantor_host_chat_turn_start'>;
+
+export async function startHostChatTurn(input: HostTurnStart): Promise<HostTurnStarted> {
   if (!isDesktopShell()) throw new Error(NEEDS_DESKTOP);
   const threadId = text(input.threadId);
   if (!threadId) throw new Error(START_NEEDS_THREAD);
@@ -64,7 +67,7 @@ export async function startHumanHostChatTurn(input: {
   llm?: Record<string, unknown>;
   wakeToolPrefs?: Record<string, unknown>;
   attachedPaths?: string[];
-}): Promise<unknown> {
+}): Promise<HostTurnStarted> {
   const threadId = text(input.chatId);
   if (!threadId) throw new Error(HUMAN_NEEDS_THREAD);
   const images = Array.isArray(input.images) ? input.images : [];

@@ -82,14 +82,15 @@ export interface SearchRunner {
 }
 
 async function runTool(name: string, args: Record<string, unknown>, options: SearchOptions): Promise<SearchResult> {
-  const answer = (await invokeCore('vantor_run_tool', {
+  const answer = await invokeCore('vantor_run_tool', {
     name,
     args,
     run: { runId: options.runId || 'workspace:search', threadId: options.threadId ?? '', turnId: options.turnId ?? '', itemId: null },
-  })) as Record<string, unknown> | null;
+  });
+  const { observation } = answer;
   return {
-    text: typeof answer?.text === 'string' ? answer.text : '',
-    observation: answer?.observation && typeof answer.observation === 'object' ? { ...(answer.observation as Record<string, unknown>) } : {},
+    text: answer.text,
+    observation: observation !== null && typeof observation === 'object' && !Array.isArray(observation) ? { ...(observation as Record<string, unknown>) } : {},
   };
 }
 

@@ -21,13 +21,13 @@ describe('a model call of the page inside the desktop shell', () => {
     const local = await startLocalProvider();
     try {
       shell = installScriptedShell({
-        vantor_llm_side_call: () => ({ content: '{"ready":true}', reasoning: 'thought', model: 'qwen-7b', finishReason: 'stop', usage: { prompt_tokens: 3 } }),
+        vantor_llm_side_call: () => ({ content: '{"ready":true}', reasoning: 'thought', model: 'qwen-7b', finishReason: 'stop', usage: { promptTokens: 3, completionTokens: 2, totalTokens: 5, cachedTokens: 0, cost: 0 } }),
       });
       const result = await chatCall(
         { ...endpointProvider, endpoint: `${local.base}/lane/v1/chat/completions` },
         { messages: [{ role: 'system', content: 'Review it.' }], responseFormat: { type: 'json_schema' }, maxTokens: 200.7 },
       );
-      expect(result).toMatchObject({ content: '{"ready":true}', reasoning: 'thought', model: 'qwen-7b', finishReason: 'stop', usage: { prompt_tokens: 3 } });
+      expect(result).toMatchObject({ content: '{"ready":true}', reasoning: 'thought', model: 'qwen-7b', finishReason: 'stop', usage: { promptTokens: 3, totalTokens: 5 } });
       expect(requestOf()).toEqual({
         llm: { provider: 'openai_compatible', endpoint: `${local.base}/lane/v1/chat/completions`, model: 'qwen', apiKey: '' },
         messages: [{ role: 'system', content: 'Review it.' }],

@@ -41,7 +41,7 @@ export function installDeskCore(jobs: Record<string, unknown>[] = []): DeskCore 
       const answer = core.sideAnswers.shift();
       if (!answer) return Promise.reject('vantor.provider_connect:no scripted answer');
       if ('failure' in answer) return Promise.reject(answer.failure);
-      return { content: answer.content, reasoning: '', model: 'fake-coder', finishReason: 'stop', usage: { prompt_tokens: 10, completion_tokens: 5, total_tokens: 15 } };
+      return { content: answer.content, reasoning: '', model: 'fake-coder', finishReason: 'stop', usage: { promptTokens: 10, completionTokens: 5, totalTokens: 15, cachedTokens: 0, cost: 0 } };
     },
   });
   core.store = createRoduzazedJobStore({ warn: () => {} });

@@ -51,25 +51,16 @@ export function nativeCredentials(settings: LlmSettings, house: HouseCredentials
 
 /** Starts a recording in the core; resolves with its session id. */
 export async function startNativeRecording(credentials: NativeCredentials): Promise<string> {
-  const answer = await (invokeCore('vantor_native_audio_start_recording', { ...credentials }) as Promise<{ sessionId?: unknown } | null>);
-  const sessionId = trimmed(answer?.sessionId);
+  const answer = await invokeCore('vantor_native_audio_start_recording', { ...credentials });
+  const sessionId = trimmed(answer.sessionId);
   if (!sessionId) throw new Error(NATIVE_START_FAILED);
   return sessionId;
 }
 
-function failedChunksOf(value: unknown): FailedChunk[] {
-  if (!Array.isArray(value)) return [];
-  return value.flatMap((entry) => {
-    if (entry === null || typeof entry !== 'object') return [];
-    const { sequence, error } = entry as { sequence?: unknown; error?: unknown };
-    return [{ sequence: typeof sequence === 'number' ? sequence : 0, error: trimmed(error) }];
-  });
-}
-
 /** Stops a recording; resolves once every chunk was transcribed, with the joined text and the chunks that failed. */
 export async function stopNativeRecording(sessionId: string): Promise<NativeStopAnswer> {
-  const answer = await (invokeCore('vantor_native_audio_stop_recording', { sessionId }) as Promise<{ text?: unknown; failedChunks?: unknown } | null>);
-  return { text: trimmed(answer?.text), failedChunks: failedChunksOf(answer?.failedChunks) };
+  const answer = await invokeCore('vantor_native_audio_stop_recording', { sessionId });
+  return { text: trimmed(answer.text), failedChunks: (answer.failedChunks ?? []).map(({ sequence, error }) => ({ sequence, error: trimmed(error) })) };
 }
 
 /** Ends a recording without a transcript; failures are of no interest. */
