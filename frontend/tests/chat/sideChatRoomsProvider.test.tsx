@@ -128,7 +128,7 @@ describe('SideChatRoomsProvider', () => {
   it("a side chat's message starts a host turn on the room's folder, and its stop stops that chat's turn", async () => {
     shell = installScriptedShell({
       ...baseCore(() => ['a']),
-      vantor_host_chat_turn_start: () => ({ started: true }),
+      vantor_host_chat_turn_start: (args) => ({ ok: true, status: 'started', threadId: String((args.request as { threadId?: unknown }).threadId), turnId: 'turn-1', assistantText: '', turnReceipt: { mutationReceipts: [] } }),
       vantor_host_chat_turn_stop: () => true,
     });
     await mount();

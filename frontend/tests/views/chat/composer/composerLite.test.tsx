@@ -40,7 +40,7 @@ async function mount(options: { folder?: string; core?: Core } = {}) {
     vantor_roduzazed_lite_start: options.core?.liteStart ?? (() => ({ jobId: `lite-${chatId}` })),
     vantor_roduzazed_lite_interject: () => ({ ok: true }),
     vantor_roduzazed_cancel_job: () => ({ ok: true }),
-    vantor_host_chat_turn_start: () => ({ ok: true }),
+    vantor_host_chat_turn_start: (args) => ({ ok: true, status: 'started', threadId: String((args.request as { threadId?: unknown }).threadId), turnId: 'turn-1', assistantText: '', turnReceipt: { mutationReceipts: [] } }),
   });
   vi.spyOn(console, 'warn').mockImplementation(() => {});
   setChatYolo(chatId, false);
