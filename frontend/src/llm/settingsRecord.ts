@@ -203,6 +203,9 @@ export function readTabId(): string {
 }
 
 /** The session credentials record, or null while the settings cannot run a turn. */
+/** A token count as the core keeps it: a whole number, or null for none. */
+const wholeOrNull = (value: number | null | undefined) => (typeof value === 'number' && Number.isFinite(value) ? Math.floor(value) : null);
+
 /** The settings a window lends Remote Control, as the core keeps them. */
 export type SessionCredentials = NonNullable<CommandArgs<'gateway_set_session_credentials'>['credentials']>;
 
@@ -217,8 +220,8 @@ export function sessionCredentials(settings: LlmSettings): SessionCredentials | 
     provider: custom ? 'openai_compatible' : 'openrouter',
     openRouterApiKey,
     model,
-    modelContextLength: settings.modelContextLength ?? null,
-    maxContextTokens: settings.maxContextTokens ?? null,
+    modelContextLength: wholeOrNull(settings.modelContextLength),
+    maxContextTokens: wholeOrNull(settings.maxContextTokens),
     customProvider: settings.customProvider ?? null,
     customProviders: settings.customProviders ?? [],
     sttProvider: text(settings.sttProvider) || null,

@@ -43,6 +43,18 @@ describe('session credentials', () => {
     });
   });
 
+  it.each<[string, number | null, number | null]>([
+    ['whole counts as they are', 128000, 64000],
+    ['a fraction cut to its whole part', 131072.5, 80000.9],
+    ['none as null', null, null],
+  ])('sends the token counts as whole numbers: %s', (_name, length, budget) => {
+    const settings = { ...normalizeLlmSettings({ openRouterApiKey: 'sk-or-1' }), modelContextLength: length, maxContextTokens: budget };
+    expect(sessionCredentials(settings)).toMatchObject({
+      modelContextLength: length === null ? null : Math.floor(length),
+      maxContextTokens: budget === null ? null : Math.floor(budget),
+    });
+  });
+
   it('pushes null for a window without a key, then the credentials once a key is entered', async () => {
     desktop = installDesktop();
     const controller = createLlmSettingsController({ preferences: createChatModelPreferenceStore() });
