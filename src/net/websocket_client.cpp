@@ -11,6 +11,8 @@
 #include <openssl/x509_vfy.h>
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/ip/address.hpp>
@@ -88,6 +90,10 @@ struct WebSocketClient::State {
   asio::steady_timer write_bell;  // rung when a send finishes
   asio::steady_timer room_bell;   // rung when a message is taken or the connection is closing
   asio::steady_timer close_watch; // the watch on a closing handshake; rung when the connection ends
+  // Stop the stream's read and close operations where dropping the socket cannot reach them: each
+  // can wait inside the stream for the other (see `abandon`).
+  asio::cancellation_signal read_stop;
+  asio::cancellation_signal close_stop;
   std::deque<std::string> inbox;
   std::size_t inbox_bytes = 0;    // the bytes of the messages in the inbox
   bool writing = false;
@@ -120,6 +126,17 @@ void drop_transport(State& state) {
   state.room_bell.cancel();  // a reader waiting for room sees the end
 }
 
+// Ends a connection whose closing handshake ran out of time. Dropping the socket ends whatever waits
+// on it; it does not end a read and a close that wait on each other inside the stream: a close frame
+// that came in with an earlier message is taken up by the next read while the close's own frame is
+// still going out, and then the read waits for the close to let go of writing while the close waits
+// for the read to let go of reading. Stopping both ends that too.
+void abandon(State& state) {
+  drop_transport(state);
+  state.read_stop.emit(asio::cancellation_type::terminal);
+  state.close_stop.emit(asio::cancellation_type::terminal);
+}
+
 // The stream ended without a closing handshake, in one of the ordinary ways.
 bool is_ended_stream(const boost::system::error_code& error) {
   return error == asio::error::eof || error == asio::error::connection_reset ||
@@ -148,7 +165,9 @@ runtime::Task<void> read_loop(std::shared_ptr<State> state) {
     // message on a slow link shows the other side is there long before its end.
     boost::system::error_code error;
     for (;;) {
-      const auto start_read = [&buffer](auto& ws) { return ws.async_read_some(buffer, kReadPiece, kTuple); };
+      const auto start_read = [&buffer, &state](auto& ws) {
+        return ws.async_read_some(buffer, kReadPiece, asio::bind_cancellation_slot(state->read_stop.slot(), kTuple));
+      };
       auto reading = std::visit(start_read, state->ws);
       auto [piece_error, size] = co_await std::move(reading);
       (void)size;
@@ -219,7 +238,7 @@ runtime::Task<void> watch_closing(std::shared_ptr<State> state) {
     } else if (steady_clock::now() - *began >= kCloseTimeout) {
       // The stream began it on a frame it refused: the reader will see only the dropped socket.
       if (!state->closing && state->failure.empty()) state->failure = kCloseUnanswered;
-      drop_transport(*state);
+      abandon(*state);
     }
     // A stall limit under the period is looked at often enough to hold.
     state->close_watch.expires_after(
@@ -478,7 +497,9 @@ runtime::Task<void> close_on_strand(std::shared_ptr<State> state, WsCloseCode co
   }
   const websocket::close_reason reason =
       code == WsCloseCode::kNormal ? websocket::close_reason(websocket::close_code::normal) : websocket::close_reason{};
-  const auto start_close = [&reason](auto& ws) { return ws.async_close(reason, kTuple); };
+  const auto start_close = [&reason, &state](auto& ws) {
+    return ws.async_close(reason, asio::bind_cancellation_slot(state->close_stop.slot(), kTuple));
+  };
   auto closing = std::visit(start_close, state->ws);
   auto [error] = co_await std::move(closing);
   if (error) drop_transport(*state);
@@ -487,7 +508,7 @@ runtime::Task<void> close_on_strand(std::shared_ptr<State> state, WsCloseCode co
   const auto deadline = steady_clock::now() + kCloseTimeout;
   while (!state->ended) {
     const bool late = steady_clock::now() >= deadline;
-    if (late) drop_transport(*state);  // the time ran out; the reader ends on the dropped socket
+    if (late) abandon(*state);  // the time ran out; the reader ends on the dropped socket
     state->read_bell.expires_at(late ? steady_clock::now() + kCloseWatchPeriod : deadline);
     auto [waited] = co_await state->read_bell.async_wait(kTuple);
     (void)waited;
