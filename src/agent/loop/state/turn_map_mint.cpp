@@ -7,8 +7,25 @@
 #include <system_error>
 
 #include "paths/brain_paths.h"
+#include "workspace/ai_file_policy.h"
 
 namespace quorvex::host_turn {
+namespace {
+namespace fs = std::filesystem;
+
+void stamp_file(std::string& stamp, const fs::path& file) {
+  std::error_code error;
+  const auto size = fs::file_size(file, error);
+  if (error) {
+    stamp += "none;";
+    return;
+  }
+  const auto changed = fs::last_write_time(file, error);
+  stamp += std::to_string(size) + "@" + (error ? std::string("?") : std::to_string(changed.time_since_epoch().count())) +
+           ";";
+}
+
+}  // namespace
 
 bool round_leaves_tree(std::span<const tools::ToolResult> results) {
   static constexpr std::array<std::string_view, 5> kReadOnly = {"inspect", "query", "research", "workspace_research",
@@ -18,27 +35,25 @@ bool round_leaves_tree(std::span<const tools::ToolResult> results) {
   });
 }
 
-std::string index_store_stamp(const ports::AppPaths& app, std::span<const std::string> folders) {
-  namespace fs = std::filesystem;
+std::string folders_stamp(const ports::AppPaths& app, workspace::TreeGenerations* generations,
+                          std::span<const std::string> folders) {
   std::string stamp;
   for (const std::string& folder : folders) {
-    auto brain = paths::workspace_brain_dir(app, fs::path(folder));
-    if (!brain.ok()) {
+    const fs::path root(folder);
+    stamp += generations ? std::to_string(generations->get(root)) + ":" : std::string("-:");
+    if (auto brain = paths::workspace_brain_dir(app, root); brain.ok()) {
+      const fs::path store = *brain / std::string(paths::kIndexStoreFileName);
+      stamp_file(stamp, store);
+      stamp_file(stamp, fs::path(store.string() + "-wal"));
+    } else {
       stamp += "-;";
-      continue;
     }
-    const fs::path store = *brain / std::string(paths::kIndexStoreFileName);
-    for (const fs::path& file : {store, fs::path(store.string() + "-wal")}) {
-      std::error_code error;
-      const auto size = fs::file_size(file, error);
-      if (error) {
-        stamp += "none;";
-        continue;
-      }
-      const auto changed = fs::last_write_time(file, error);
-      stamp += std::to_string(size) + "@" +
-               (error ? std::string("?") : std::to_string(changed.time_since_epoch().count())) + ";";
+    if (auto data = paths::workspace_brain_data_dir(app, root); data.ok()) {
+      stamp_file(stamp, *data / workspace::kAiFilePolicyFileName);
+    } else {
+      stamp += "-;";
     }
+    stamp += "|";
   }
   return stamp;
 }

@@ -150,7 +150,7 @@ void reseat_turn_workspace_map_blocking(HostTurnServices& services, HostTurnStat
                        std::move(query.in_context)};
   std::vector<std::string> folders{root};
   for (const lanes::BoundFolder& folder : inputs.attached) folders.push_back(folder.folder);
-  inputs.index_stamp = index_store_stamp(services.tools.paths, folders);
+  inputs.folders_stamp = folders_stamp(services.tools.paths, services.tree_generations.get(), folders);
   std::optional<TurnMapMint>& minted_before = state.run.map_minted;
   auto mint = [&services, &inputs]() -> std::optional<std::string> {
     const std::string& root = inputs.root;
@@ -179,8 +179,8 @@ void reseat_turn_workspace_map_blocking(HostTurnServices& services, HostTurnStat
     }
     return text;
   };
-  // Nothing changed the trees since the last mint (no round since wrote or ran anything, the index stores
-  // stand as they were): the same inputs give the same map.
+  // Nothing changed the trees since the last mint (no round since wrote or ran anything, the folders stand
+  // as they stood then): the same inputs give the same map.
   std::optional<std::string> text;
   if (minted_before && minted_before->inputs == inputs) {
     text = minted_before->text;
