@@ -43,6 +43,7 @@ host_turn::HostTurnServices app_turn_services(shell::App& app, const ports::AppS
   services.seating = state.try_get<tools::HouseToolSeatingHost>().get();
   services.titles = std::move(titles);
   services.in_flight = std::make_shared<host_turn::TurnsInFlight>();
+  services.tree_generations = state.try_get<workspace::TreeGenerations>();
   if (auto ms = positive_number(settings.provider_stall_ms)) services.stream_stall_limit = std::chrono::milliseconds(*ms);
   if (auto bytes = positive_number(settings.provider_reply_limit_bytes))
     services.reply_size_limit = static_cast<std::size_t>(*bytes);

@@ -191,6 +191,21 @@ KeptTextField KeptTextField::of(std::string_view value, std::string_view text, s
       return field;
     }
   }
+  return copied(value, held);
+}
+
+KeptTextField KeptTextField::in_text_at(std::size_t at, std::size_t size) {
+  KeptTextField field;
+  if (size == 0) return field;
+  static_cast<void>(offset_of(at + size));
+  field.at_ = offset_of(at);
+  field.size_ = offset_of(size);
+  return field;
+}
+
+KeptTextField KeptTextField::copied(std::string_view value, std::pmr::string& held) {
+  KeptTextField field;
+  if (value.empty()) return field;
   field.in_text_ = false;
   field.at_ = offset_of(held.size());
   field.size_ = offset_of(value.size());

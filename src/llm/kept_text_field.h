@@ -27,6 +27,11 @@ class KeptTextField {
   static KeptTextField of(std::string_view value, std::string_view text, std::pmr::string& held,
                           std::size_t& cursor);
 
+  // The field as the escaped body at `at` of `size` bytes in the text, which reads back as the field.
+  static KeptTextField in_text_at(std::size_t at, std::size_t size);
+  // `value` as a copy appended to `held`.
+  static KeptTextField copied(std::string_view value, std::pmr::string& held);
+
   // The field's bytes, read from `text` (the text it was kept beside) or `held` (its own copies).
   std::string read(std::string_view text, std::string_view held) const;
   // True when the field's bytes are `value`'s.

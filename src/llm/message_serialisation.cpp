@@ -6,49 +6,12 @@
 #include "llm/tool_transport_strip.h"
 #include "support/text.h"
 #include "support/json_dump.h"
+#include "support/json_value_check.h"
 
 namespace quorvex::llm {
 namespace {
 
 constexpr std::size_t kMaxArgumentsDepth = 128;
-
-// Accepts one JSON value nested at most kMaxArgumentsDepth deep; builds nothing.
-struct JsonValueCheck {
-  std::size_t depth = 0;
-  bool too_deep = false;
-
-  bool enter() {
-    if (++depth > kMaxArgumentsDepth) {
-      too_deep = true;
-      return false;
-    }
-    return true;
-  }
-  bool null() { return true; }
-  bool boolean(bool) { return true; }
-  bool number_integer(Json::number_integer_t) { return true; }
-  bool number_unsigned(Json::number_unsigned_t) { return true; }
-  bool number_float(Json::number_float_t, const Json::string_t&) { return true; }
-  bool string(Json::string_t&) { return true; }
-  bool binary(Json::binary_t&) { return true; }
-  bool start_object(std::size_t) { return enter(); }
-  bool key(Json::string_t&) { return true; }
-  bool end_object() {
-    --depth;
-    return true;
-  }
-  bool start_array(std::size_t) { return enter(); }
-  bool end_array() {
-    --depth;
-    return true;
-  }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
-};
-
-bool is_one_json_value(std::string_view text) {
-  JsonValueCheck check;
-  return Json::sax_parse(text, &check, Json::input_format_t::json, /*strict=*/true) && !check.too_deep;
-}
 
 std::string compact_text(const Json& value) {
   // Replacing ill-formed bytes keeps this from failing on a model's broken text.
@@ -106,7 +69,7 @@ Json wire_content(const ProviderChatMessage& message, bool is_anthropic) {
 std::string normalize_tool_call_arguments(std::string_view arguments) {
   const std::string_view text = trim_white_space(arguments);
   if (text.empty()) return "{}";
-  if (is_one_json_value(text)) return std::string(text);
+  if (is_one_json_value(text, kMaxArgumentsDepth)) return std::string(text);
   return compact_text(Json{{"raw", std::string(text)}});
 }
 

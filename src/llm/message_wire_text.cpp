@@ -7,6 +7,7 @@
 
 #include "llm/kept_wire_text_release.h"
 #include "llm/message_serialisation.h"
+#include "llm/message_wire_writer.h"
 #include "llm/request_body.h"
 #include "records/trace_part_id.h"
 #include "support/json_dump.h"
@@ -197,6 +198,17 @@ const KeptWireText& kept_wire_text(const ProviderChatMessage& message, std::stri
   const std::shared_ptr<const KeptWireText>& kept = message.kept_wire;
   if (kept && kept->dialect == dialect && (texts == KeptTexts::hold || wire_text_holds(*kept, message))) return *kept;
   std::pmr::memory_resource* heap = std::pmr::new_delete_resource();
+  // Straight from the message's fields, their places noted as they are written; a message whose content goes
+  // as a list of parts through the message object.
+  if (std::optional<WrittenWireText> written = write_message_wire_text(message, model_id, dialect, heap)) {
+    std::pmr::string text = pmr_text(written->text, heap);
+    const KeptPartId part_id(trace_part_id(0, text));
+    auto made = std::make_shared<KeptWireText>(dialect, std::move(text), std::move(written->held),
+                                               std::move(written->source), part_id);
+    made->calls_characters = written->calls_characters;
+    message.kept_wire = std::move(made);
+    return *message.kept_wire;
+  }
   std::pmr::string text = pmr_text(write_wire_text(message, model_id, dialect), heap);
   std::pmr::string held(heap);
   KeptWireSource source = kept_source(message, text, held, heap);
@@ -224,6 +236,7 @@ std::shared_ptr<const KeptWireText> kept_wire_text_in(const KeptWireText& kept, 
                                                  pmr_text(kept.text, memory), pmr_text(kept.held, memory),
                                                  source_in(kept.source, memory), kept.part_id);
   copy->size_estimate.store(kept.size_estimate.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  copy->calls_characters = kept.calls_characters;
   return copy;
 }
 

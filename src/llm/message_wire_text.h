@@ -91,6 +91,9 @@ struct KeptWireText {
   // The size estimate of the source (the wire cap's, which reads only fields compared above), kept by the
   // first to measure it while the text holds; kNoSizeEstimate until then.
   mutable std::atomic<std::uint64_t> size_estimate{kNoSizeEstimate};
+  // The characters of the message's calls in their stored form as JSON text (a list of tool_call_json), counted
+  // as the text was written; none when not counted (no calls, or a call's text not written as it stands).
+  std::optional<std::uint64_t> calls_characters;
 
   // The memory the text's strings and lists are held by.
   std::pmr::memory_resource* memory() const { return text.get_allocator().resource(); }

@@ -178,4 +178,11 @@ class DumpWriter {
 
 void append_json_dump(std::string& out, const Json& value) { DumpWriter(out).value(value); }
 
+bool append_json_string(std::string& out, std::string_view text) {
+  if (append_quoted_utf8(out, text)) return true;
+  Serializer(nlohmann::detail::output_adapter<char, std::string>(out), ' ', Json::error_handler_t::replace)
+      .dump(Json(std::string(text)), false, false, 0);
+  return false;
+}
+
 }  // namespace quorvex

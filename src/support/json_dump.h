@@ -6,11 +6,17 @@
 // plain ASCII, the bulk of an event's bytes, are copied in runs rather than a byte at a time.
 
 #include <string>
+#include <string_view>
 
 #include "support/json.h"
 
 namespace quorvex {
 
 void append_json_dump(std::string& out, const Json& value);
+
+// A string's compact text, as append_json_dump writes the string value: true when the text is well-formed
+// UTF-8 and written as it stands (its escaped body reads back as the text), false when an ill-formed
+// sequence in it was written as U+FFFD.
+bool append_json_string(std::string& out, std::string_view text);
 
 }  // namespace quorvex

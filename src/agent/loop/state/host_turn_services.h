@@ -20,6 +20,7 @@
 #include "runtime/runtime.h"
 #include "runtime/task_group.h"
 #include "support/json.h"
+#include "workspace/tree_generations.h"
 #include "agent/core/house_tool_seating_host.h"
 #include "agent/turn/topic_title_spawn.h"
 #include "agent/loop/state/turns_in_flight.h"
@@ -43,6 +44,9 @@ struct HostTurnServices {
   std::optional<std::chrono::milliseconds> reply_time_limit;
   // The window turns running, which quitting cuts off and waits for; none: quitting does not.
   std::shared_ptr<TurnsInFlight> in_flight;
+  // The workspaces' tree generations (the watchers and the app's file operations raise them), read to tell
+  // whether a folder changed beside the turn; null: none are counted.
+  std::shared_ptr<workspace::TreeGenerations> tree_generations;
 };
 
 }  // namespace quorvex::host_turn

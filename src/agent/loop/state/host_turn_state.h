@@ -14,6 +14,7 @@
 #include "agent/launch/turn_launch.h"
 #include "agent/loop/state/host_turn_services.h"
 #include "agent/loop/mise/mise_answer.h"
+#include "agent/loop/state/turn_map_mint.h"
 #include "llm/llm_usage.h"
 #include "llm/provider_chat_message.h"
 #include "llm/stream_delta.h"
@@ -77,6 +78,7 @@ struct TurnRun {
   std::optional<MiseAnswer> mise;
   llm::LlmUsage side_usage;
   std::uint32_t file_write_rounds = 0;
+  std::optional<TurnMapMint> map_minted;  // the map last seated and what it came from, while the tree stands
   std::uint32_t wake_counter = 1;
   bool browser_used = false;
 };

@@ -146,7 +146,15 @@ void reseat_turn_workspace_map_blocking(HostTurnServices& services, HostTurnStat
     if (auto binding = lanes::binding_for_chat(services.tools.lanes->lanes(), state.args.launch.thread_id))
       attached = binding->attached;
   }
-  auto mint = [&services, root, query = std::move(query), attached = std::move(attached)]() -> std::optional<std::string> {
+  TurnMapInputs inputs{root, std::move(attached), std::move(query.user), std::move(query.assistant),
+                       std::move(query.in_context)};
+  std::vector<std::string> folders{root};
+  for (const lanes::BoundFolder& folder : inputs.attached) folders.push_back(folder.folder);
+  inputs.folders_stamp = folders_stamp(services.tools.paths, services.tree_generations.get(), folders);
+  std::optional<TurnMapMint>& minted_before = state.run.map_minted;
+  auto mint = [&services, &inputs]() -> std::optional<std::string> {
+    const std::string& root = inputs.root;
+    const std::vector<lanes::BoundFolder>& attached = inputs.attached;
     std::error_code error;
     if (!fs::is_directory(root, error)) return std::nullopt;
     // An attached folder's files are shown by their whole paths: the form the file tools read them by,
@@ -154,10 +162,10 @@ void reseat_turn_workspace_map_blocking(HostTurnServices& services, HostTurnStat
     auto mint_folder = [&](const fs::path& folder, bool attached_folder) {
       workspace::WorkspaceMapOptions options;
       options.label = folder.filename().string();
-      options.in_context_paths = query.in_context;
+      options.in_context_paths = inputs.in_context;
       options.absolute_paths = attached_folder;
       return workspace::mint_workspace_map(services.tools.paths, *services.tools.concern_snapshots, folder,
-                                           query.user, query.assistant, options, {}, services.tools.policies.get());
+                                           inputs.user, inputs.assistant, options, {}, services.tools.policies.get());
     };
     auto primary = mint_folder(root, false);
     if (!primary.ok()) return std::nullopt;
@@ -171,8 +179,17 @@ void reseat_turn_workspace_map_blocking(HostTurnServices& services, HostTurnStat
     }
     return text;
   };
-  std::optional<std::string> text = mint();
-  if (!text) return;
+  // Nothing changed the trees since the last mint (no round since wrote or ran anything, the folders stand
+  // as they stood then): the same inputs give the same map.
+  std::optional<std::string> text;
+  if (minted_before && minted_before->inputs == inputs) {
+    text = minted_before->text;
+  } else {
+    minted_before.reset();
+    text = mint();
+    if (!text) return;
+    minted_before = TurnMapMint{std::move(inputs), *text};
+  }
   const std::size_t head = std::min(state.world.turn_start_mark, state.world.messages.size());
   for (std::size_t i = 0; i < head; ++i) {
     if (state.world.messages[i].context_slot == llm::kWorkspaceMapSlot) return;

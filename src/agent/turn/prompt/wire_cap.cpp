@@ -128,6 +128,14 @@ std::uint64_t measure_message_tokens(const llm::ProviderChatMessage& message) {
   return total;
 }
 
+// The same estimate from a kept wire text that counted its calls' stored form as it was written.
+std::uint64_t measure_kept_message_tokens(const llm::ProviderChatMessage& message, const llm::KeptWireText& kept) {
+  if (!kept.calls_characters || message.images || !message.tool_calls || message.tool_calls->empty()) {
+    return measure_message_tokens(message);
+  }
+  return saturating_add(estimate_text_tokens(message.content), estimate_character_tokens(*kept.calls_characters));
+}
+
 }  // namespace
 
 std::uint64_t estimate_message_wire_tokens(const llm::ProviderChatMessage& message, llm::KeptTexts texts) {
@@ -137,7 +145,7 @@ std::uint64_t estimate_message_wire_tokens(const llm::ProviderChatMessage& messa
   }
   std::uint64_t estimate = kept->size_estimate.load(std::memory_order_relaxed);
   if (estimate == llm::kNoSizeEstimate) {
-    estimate = measure_message_tokens(message);
+    estimate = measure_kept_message_tokens(message, *kept);
     kept->size_estimate.store(estimate, std::memory_order_relaxed);
   }
   return estimate;

@@ -1,0 +1,61 @@
+#include "agent/loop/state/turn_map_mint.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "paths/brain_paths.h"
+#include "workspace/ai_file_policy.h"
+
+namespace quorvex::host_turn {
+namespace {
+namespace fs = std::filesystem;
+
+void stamp_file(std::string& stamp, const fs::path& file) {
+  std::error_code error;
+  const auto size = fs::file_size(file, error);
+  if (error) {
+    stamp += "none;";
+    return;
+  }
+  const auto changed = fs::last_write_time(file, error);
+  stamp += std::to_string(size) + "@" + (error ? std::string("?") : std::to_string(changed.time_since_epoch().count())) +
+           ";";
+}
+
+}  // namespace
+
+bool round_leaves_tree(std::span<const tools::ToolResult> results) {
+  static constexpr std::array<std::string_view, 5> kReadOnly = {"inspect", "query", "research", "workspace_research",
+                                                                "ask"};
+  return std::all_of(results.begin(), results.end(), [](const tools::ToolResult& result) {
+    return std::find(kReadOnly.begin(), kReadOnly.end(), result.wire_kind) != kReadOnly.end();
+  });
+}
+
+std::string folders_stamp(const ports::AppPaths& app, workspace::TreeGenerations* generations,
+                          std::span<const std::string> folders) {
+  std::string stamp;
+  for (const std::string& folder : folders) {
+    const fs::path root(folder);
+    stamp += generations ? std::to_string(generations->get(root)) + ":" : std::string("-:");
+    if (auto brain = paths::workspace_brain_dir(app, root); brain.ok()) {
+      const fs::path store = *brain / std::string(paths::kIndexStoreFileName);
+      stamp_file(stamp, store);
+      stamp_file(stamp, fs::path(store.string() + "-wal"));
+    } else {
+      stamp += "-;";
+    }
+    if (auto data = paths::workspace_brain_data_dir(app, root); data.ok()) {
+      stamp_file(stamp, *data / workspace::kAiFilePolicyFileName);
+    } else {
+      stamp += "-;";
+    }
+    stamp += "|";
+  }
+  return stamp;
+}
+
+}  // namespace quorvex::host_turn
