@@ -49,6 +49,7 @@ describe('the first script', () => {
     expect(graph).toContain('views/chat/lazyChatLane.tsx');
     // What the start view's header and overlays show or hear at once stays.
     expect(graph).toContain('views/mcp/McpButton.tsx');
+    expect(graph).toContain('views/roduzazed/sidebar/RoduzazedSidebarToggle.tsx');
     expect(graph).toContain('views/shell/whiteboard/whiteboardPayload.ts');
     expect(graph).toContain('views/settings/ProviderStartView.tsx');
   });
@@ -67,6 +68,9 @@ describe('the first script', () => {
     'turn/queuedSendsKept.tsx',
     'roduzazed/run/runWatch.ts',
     'analytics/health/sessionHealthProbe.ts',
+    // The desktop's workspace tools, made on the first call that needs them.
+    'workspace/tools/workspaceTools.ts',
+    'workspace/tools/desktopBackend.ts',
     // Rooms and sheets a person opens: split columns, side chats, the folder's chats, the whiteboard,
     // the pairing sheet, the Extensions sheet, the custom endpoint dialog.
     'views/chat/columns/SplitColumns.tsx',
@@ -76,6 +80,7 @@ describe('the first script', () => {
     'views/remoteControl/PairingSheet.tsx',
     'views/mcp/ExtensionsSheet.tsx',
     'views/settings/EndpointDialog.tsx',
+    'views/roduzazed/sidebar/RoduzazedSidebar.tsx',
   ])(
     'leaves out %s, which the start view does not show',
     (module) => {
