@@ -81,6 +81,9 @@ describe('the first script', () => {
     'views/mcp/ExtensionsSheet.tsx',
     'views/settings/EndpointDialog.tsx',
     'views/roduzazed/sidebar/RoduzazedSidebar.tsx',
+    'views/files/find/ProjectFindDialog.tsx',
+    'views/files/find/findLanes.ts',
+    'views/files/tabs/TabStrip.tsx',
   ])(
     'leaves out %s, which the start view does not show',
     (module) => {
