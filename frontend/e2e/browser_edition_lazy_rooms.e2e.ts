@@ -26,18 +26,20 @@ describe('the browser edition\'s rooms loaded when first opened', () => {
     const folders = grantedFolders(browser);
     await folders.make('grove', { 'README.md': '# Grove\n' });
     await folders.open('grove');
-    await opensFromItsOwnFile(
+    const dialogFiles = await opensFromItsOwnFile(
       browser,
       'custom endpoint dialog',
       async () => browser.session.click((await waitFor('the endpoint link', () => browser.session.findByText('button', 'Use a custom model endpoint (beta)'), 30000))!),
       '.endpoint-dialog',
     );
+    // Each room's file is fetched as it first opens, not before.
+    expect(dialogFiles.length).toBeGreaterThan(0);
     await browser.session.click(await browser.session.find('.endpoint-dialog button[aria-label="Close"]'));
     await waitFor('the dialog closed', async () => (await browser.session.findAll('.endpoint-dialog')).length === 0);
     await connectEndpoint(browser, suite.provider, 'scripted-coder');
     await turn('What grows in the grove?', 'Olives.');
-    await extensionsOpen(browser);
-    await whiteboardOpens(browser);
+    expect((await extensionsOpen(browser)).length).toBeGreaterThan(0);
+    expect((await whiteboardOpens(browser)).length).toBeGreaterThan(0);
     await turn('And beside them?', 'Figs.');
     await browser.screenshot('browser-edition-lazy-rooms-01-opened');
 
@@ -45,8 +47,8 @@ describe('the browser edition\'s rooms loaded when first opened', () => {
     await folders.open('grove');
     await waitFor('the chat back', () => browser.session.find('[data-testid=composer-input]'), 30000);
     await turn('After the reload?', 'Still olives.');
-    await whiteboardOpens(browser);
-    await extensionsOpen(browser);
+    expect((await whiteboardOpens(browser)).length).toBeGreaterThan(0);
+    expect((await extensionsOpen(browser)).length).toBeGreaterThan(0);
     expect(await notLoaded(browser)).toBe(0);
     await browser.screenshot('browser-edition-lazy-rooms-02-after-reload');
   });

@@ -80,7 +80,6 @@ describe('the first script', () => {
     'views/remoteControl/PairingSheet.tsx',
     'views/mcp/ExtensionsSheet.tsx',
     'views/settings/EndpointDialog.tsx',
-    'views/roduzazed/sidebar/RoduzazedSidebar.tsx',
     'views/files/find/ProjectFindDialog.tsx',
     'views/files/find/findLanes.ts',
     'views/files/tabs/TabStrip.tsx',

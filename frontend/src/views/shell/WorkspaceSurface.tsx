@@ -3,16 +3,13 @@
 import type { MutableRefObject } from 'react';
 
 import { lazyPartInPlace } from '../../core/lazyPart';
-import { roduzazedJobStore } from '../../roduzazed/jobStore';
-import { useRoduzazedSidebarOpen } from '../../roduzazed/sidebarOpen';
 import type { ShellContextValue } from '../common/ShellContext';
 import { FilesBody } from '../files/FilesBody';
+import { RoduzazedSidebar } from '../roduzazed/sidebar/RoduzazedSidebar';
 import type { DockState } from './useWorkspaceDock';
 import { WorkspaceChrome } from './WorkspaceChrome';
 
-// The folder's chats show once a folder is open, the Roduzazed sidebar once opened; the start view shows
-// neither.
-const RoduzazedSidebar = lazyPartInPlace(() => import('../roduzazed/sidebar/RoduzazedSidebar').then((module) => ({ default: module.RoduzazedSidebar })));
+// The folder's chats show once a folder is open; the start view shows none.
 const ThreadHistoryDock = lazyPartInPlace(() => import('../chat/history/ThreadHistoryDock').then((module) => ({ default: module.ThreadHistoryDock })));
 
 export function WorkspaceSurface({
@@ -36,7 +33,6 @@ export function WorkspaceSurface({
   yolo: boolean;
   showHistory: boolean;
 }) {
-  const sidebarOpen = useRoduzazedSidebarOpen(roduzazedJobStore);
   return (
     <aside
       ref={surfaceRef}
@@ -51,7 +47,7 @@ export function WorkspaceSurface({
       aria-label="Workspace"
     >
       <WorkspaceChrome chrome={chrome} chromeOnly={false} />
-      {desktop && sidebarOpen && <RoduzazedSidebar />}
+      {desktop && <RoduzazedSidebar />}
       <FilesBody yolo={yolo} />
       {/* The folder's chats: the desktop's, or those the browser folder's history keeps. */}
       {showHistory && <ThreadHistoryDock />}
