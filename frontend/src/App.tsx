@@ -1,14 +1,11 @@
 // The app root: picks the surface for the page's address and device.
 import { Suspense, useEffect, useRef, useState } from 'react';
-import { lazyPart } from './core/lazyPart';
+import { lazyPart, lazyPartInPlace } from './core/lazyPart';
 
 import { isDesktopShell } from './core/bridge';
 import { SideChatRoomsProvider } from './chat/SideChatRoomsProvider';
 import { AppShell } from './views/shell/AppShell';
 import { TerminalJailNotice } from './views/shell/TerminalJailNotice';
-import { HostTurnListener } from './turn/hostTurn/HostTurnListener';
-import { QueuedSendsKeeper } from './turn/queuedSendsKept';
-import { RoduzazedCodingResponder } from './roduzazed/coding/RoduzazedCodingResponder';
 import { DesktopGatewayProvider } from './remoteControl/DesktopGatewayProvider';
 import { ChatFontProvider, ChatScaleProvider } from './theme/ChatAppearance';
 import { isPhoneDevice, pickSurface } from './views/shell/surfaces';
@@ -22,6 +19,10 @@ import { BrowserRuntimeSlot } from './turn/browser/BrowserRuntimeSlot';
 const RemotePhone = lazyPart(() => import('./views/remotePhone/RemotePhone').then((module) => ({ default: module.RemotePhone })));
 const PrivacyPage = lazyPart(() => import('./views/web/PrivacyPage').then((module) => ({ default: module.PrivacyPage })));
 const MobileLanding = lazyPart(() => import('./views/web/MobileLanding').then((module) => ({ default: module.MobileLanding })));
+// The desktop window's listeners, and the browser edition's watch of the job events, are asked for with
+// the first render and start once loaded.
+const DesktopListeners = lazyPartInPlace(() => import('./views/shell/DesktopListeners').then((module) => ({ default: module.DesktopListeners })));
+const RoduzazedRunWatch = lazyPartInPlace(() => import('./views/roduzazed/run/RoduzazedRunWatch').then((module) => ({ default: module.RoduzazedRunWatch })));
 
 function usePhone(): boolean {
   const read = () =>
@@ -76,9 +77,7 @@ function SurfaceSelector() {
   if (surface === 'desktop')
     return (
       <DesktopGatewayProvider>
-        <HostTurnListener />
-        <QueuedSendsKeeper />
-        <RoduzazedCodingResponder />
+        <DesktopListeners />
         <AppShell />
         <TerminalJailNotice />
       </DesktopGatewayProvider>
@@ -94,6 +93,7 @@ function SurfaceSelector() {
   return (
     <BrowserRuntimeSlot>
       <AppShell />
+      <RoduzazedRunWatch />
     </BrowserRuntimeSlot>
   );
 }

@@ -6,7 +6,6 @@ import { createRoot } from 'react-dom/client';
 
 import { App } from './App';
 import { LlmProvider } from './llm/LlmProvider';
-import { isDesktopShell } from './core/bridge';
 import { removeLocal } from './core/storage';
 import './theme/fonts';
 import './theme/themes.css';
@@ -14,13 +13,10 @@ import './styles/tokens.css';
 import './styles/shell.css';
 import './styles/chat.css';
 import './views/settings/settings.css';
-import { getWorkspaceSnapshot } from './workspace/store';
-import { initWorkspaceTools } from './workspace/tools/workspaceTools';
 import { WorkspaceBrainProvider } from './threads/WorkspaceBrainProvider';
 import { WorkspaceProvider } from './workspace/WorkspaceProvider';
 
 removeLocal('vantor:runtime-trace-feed:v1');
-if (isDesktopShell()) initWorkspaceTools(getWorkspaceSnapshot);
 
 const root = document.getElementById('root');
 if (root) {

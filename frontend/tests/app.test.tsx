@@ -151,6 +151,11 @@ describe('App', () => {
         }),
       );
     });
+    // The panel's code loads on its first explanation.
+    await vi.waitFor(async () => {
+      await act(() => settle());
+      expect(page.container.querySelector('.whiteboard-panel')).not.toBeNull();
+    });
     expect(page.container.querySelector('.whiteboard-panel')?.textContent).toContain('WHITEBOARD');
     expect(page.container.querySelector('.whiteboard-caption')?.textContent).toBe('Cache');
     await act(async () => (page.container.querySelector('[aria-label="Close whiteboard panel"]') as HTMLButtonElement).click());

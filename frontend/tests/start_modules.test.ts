@@ -47,9 +47,43 @@ describe('the first script', () => {
     expect(graph).toContain('views/start/GetStartedStage.tsx');
     expect(graph).toContain('views/shell/AppShell.tsx');
     expect(graph).toContain('views/chat/lazyChatLane.tsx');
+    // What the start view's header and overlays show or hear at once stays.
+    expect(graph).toContain('views/mcp/McpButton.tsx');
+    expect(graph).toContain('views/roduzazed/sidebar/RoduzazedSidebarToggle.tsx');
+    expect(graph).toContain('views/shell/whiteboard/whiteboardPayload.ts');
+    expect(graph).toContain('views/settings/ProviderStartView.tsx');
   });
 
-  it.each(['views/chat/ChatLane.tsx', 'views/chat/composer/Composer.tsx', 'views/shell/HelpDocsDialog.tsx', 'views/settings/ApiKeysDialog.tsx'])(
+  it.each([
+    'views/chat/ChatLane.tsx',
+    'views/chat/composer/Composer.tsx',
+    'views/shell/HelpDocsDialog.tsx',
+    'views/settings/ApiKeysDialog.tsx',
+    // Parts without a face, loaded beside the first frame: the desktop's listeners (the browser edition
+    // never fetches them), the job events' watch and the session health probe.
+    'views/shell/DesktopListeners.tsx',
+    'turn/hostTurn/HostTurnListener.tsx',
+    'turn/hostTurn/feedRecords.ts',
+    'roduzazed/coding/RoduzazedCodingResponder.tsx',
+    'turn/queuedSendsKept.tsx',
+    'roduzazed/run/runWatch.ts',
+    'analytics/health/sessionHealthProbe.ts',
+    // The desktop's workspace tools, made on the first call that needs them.
+    'workspace/tools/workspaceTools.ts',
+    'workspace/tools/desktopBackend.ts',
+    // Rooms and sheets a person opens: split columns, side chats, the folder's chats, the whiteboard,
+    // the pairing sheet, the Extensions sheet, the custom endpoint dialog.
+    'views/chat/columns/SplitColumns.tsx',
+    'views/chat/sideChats/FloatingSideChat.tsx',
+    'views/chat/history/ThreadHistoryDock.tsx',
+    'views/shell/whiteboard/WhiteboardPanel.tsx',
+    'views/remoteControl/PairingSheet.tsx',
+    'views/mcp/ExtensionsSheet.tsx',
+    'views/settings/EndpointDialog.tsx',
+    'views/files/find/ProjectFindDialog.tsx',
+    'views/files/find/findLanes.ts',
+    'views/files/tabs/TabStrip.tsx',
+  ])(
     'leaves out %s, which the start view does not show',
     (module) => {
       expect(graph).not.toContain(module);

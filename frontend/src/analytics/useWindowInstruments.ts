@@ -5,7 +5,6 @@
 import { useEffect } from 'react';
 
 import { onCustomProviderConnected } from '../llm/providerConnections';
-import { installSessionHealthProbe } from './health/sessionHealthProbe';
 import { useLifecycleAnalytics } from './useLifecycleAnalytics';
 import { reportCustomProviderConnected } from './vendorTag';
 
@@ -13,7 +12,11 @@ const APP_SHELL_SURFACES = new Set(['desktop', 'browser']);
 
 export function useWindowInstruments(surface: string): void {
   useEffect(() => {
-    installSessionHealthProbe();
+    // The probe answers only when asked (from the console or a bench), so it loads beside the first frame.
+    import('./health/sessionHealthProbe').then(
+      (module) => module.installSessionHealthProbe(),
+      (error) => console.warn('[session-health] the probe could not load:', error),
+    );
   }, []);
   useEffect(() => onCustomProviderConnected(({ providerId, source }) => reportCustomProviderConnected(providerId, source)), []);
   useLifecycleAnalytics(APP_SHELL_SURFACES.has(surface));

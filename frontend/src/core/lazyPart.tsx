@@ -3,7 +3,7 @@
 // that still cannot load shows a line saying so, with a reload, in its own place only, while the
 // rest of the page keeps what it shows. Such a part is tried again later, less and less often, and
 // draws itself once its file can be had again (the server that serves the page is back).
-import { Component, lazy, useEffect, useState, type ComponentProps, type ComponentType, type ErrorInfo, type ReactNode } from 'react';
+import { Component, lazy, Suspense, useEffect, useState, type ComponentProps, type ComponentType, type ErrorInfo, type ReactNode } from 'react';
 
 export const PART_NOT_LOADED = 'Part of the page could not load — reload';
 export const RETRY_AFTER_MS = 800;
@@ -101,4 +101,25 @@ export function lazyPart<C extends ComponentType<any>>(
     );
   }
   return Part;
+}
+
+/**
+ * A part loaded on demand that draws nothing in its own place while its file loads: the rest of the page
+ * draws at once, without it. For parts that show only on a person's asking (a sheet, a panel, split
+ * columns) or that have no face (a listener), which the page's first frame does not need.
+ */
+// eslint-disable-next-line @typescript-eslint/no-explicit-any
+export function lazyPartInPlace<C extends ComponentType<any>>(
+  load: () => Promise<{ default: C }>,
+  kept?: (props: ComponentProps<C>) => ReactNode,
+): ComponentType<ComponentProps<C>> {
+  const Loaded = lazyPart(load, kept);
+  function InPlace(props: ComponentProps<C>) {
+    return (
+      <Suspense fallback={null}>
+        <Loaded {...props} />
+      </Suspense>
+    );
+  }
+  return InPlace;
 }

@@ -4,18 +4,24 @@
 import { useCallback, useEffect, useState } from 'react';
 
 import { isDesktopShell } from '../../core/bridge';
+import { lazyPartInPlace } from '../../core/lazyPart';
 import { ChatProviderGate } from '../settings/ChatProviderGate';
 import { useWindowView } from '../../lanes/windowView';
 import type { Snippet } from '../../snippets/snippetCommands';
 import { signalSnippetsRevision } from '../../snippets/snippetCommands';
 import { ChatToolStrip } from './ChatToolStrip';
 import { DeskChat } from './DeskChat';
-import { SplitColumns } from './columns/SplitColumns';
-import { HistoryDrawer } from './history/ThreadHistoryDock';
-import { SideChatHost } from './sideChats/FloatingSideChat';
 import { dockBottomOffset } from './sideChats/dockRail';
 import { SnippetSelection, SnippetToastView, useSnippetToast } from './snippets/SnippetSelection';
 import { observeSizeNextFrame } from '../common/observeSize';
+import { useHistoryDrawerOpen } from './history/historyDrawer';
+
+// The split columns, the side chats' host and the history drawer show on a person's asking (a layout, a
+// side chat, the drawer opened): each loads as a chunk of its own, asked for as it first mounts (the
+// drawer once it is asked for).
+const SplitColumns = lazyPartInPlace(() => import('./columns/SplitColumns').then((module) => ({ default: module.SplitColumns })));
+const SideChatHost = lazyPartInPlace(() => import('./sideChats/FloatingSideChat').then((module) => ({ default: module.SideChatHost })));
+const HistoryDrawer = lazyPartInPlace(() => import('./history/ThreadHistoryDock').then((module) => ({ default: module.HistoryDrawer })));
 
 /** The dock's distance from the bottom: beside the desk composer's Send button, above the first column's composer in split view. */
 function useDockOffset(body: HTMLElement | null, split: boolean): number {
@@ -68,6 +74,7 @@ export function ChatBody() {
   const offset = useDockOffset(body, split);
   const toast = useSnippetToast();
   const [undoing, setUndoing] = useState(false);
+  const historyAsked = useHistoryDrawerOpen();
   const onSnippetAdded = useCallback(
     (snippet?: Snippet) => {
       signalSnippetsRevision();
@@ -84,7 +91,7 @@ export function ChatBody() {
       <ChatProviderGate chatId={view.deskChatId}>{split ? <SplitColumns /> : <DeskChat onSnippetAdded={onSnippetAdded} />}</ChatProviderGate>
       {isDesktopShell() && <SideChatHost bottomOffset={offset} classic={!split} />}
       <ChatToolStrip />
-      <HistoryDrawer />
+      {historyAsked && <HistoryDrawer />}
       {isDesktopShell() && <SnippetSelection conversationId={view.deskChatId} showToast={!split} />}
       {toast.toast && <SnippetToastView snippet={toast.toast} undoing={undoing} setUndoing={setUndoing} onClose={toast.close} />}
     </div>

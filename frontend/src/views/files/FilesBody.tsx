@@ -3,20 +3,20 @@
 // tab's view, and project find. With no folder open, the get-started stage.
 // Outside the desktop shell, the workspace footer follows the pane.
 import { Suspense } from 'react';
-import { lazyPart } from '../../core/lazyPart';
+import { lazyPart, lazyPartInPlace } from '../../core/lazyPart';
 
 import { isDesktopShell } from '../../core/bridge';
 import { GetStartedStage } from '../start/GetStartedStage';
 import { useWorkspaceSelector } from '../../workspace/store';
 import { NO_WORKSPACE_NAME } from '../../workspace/paths';
 import { ProjectFind } from './find/ProjectFind';
-import { TabStrip } from './tabs/TabStrip';
 import { WorkspaceFooter } from './WorkspaceFooter';
 import './files.css';
 
 // The tree and the tab views load when a folder opens: the start-up bundle stays small.
 const FileTree = lazyPart(() => import('./tree/FileTree').then((module) => ({ default: module.FileTree })));
 const FileTabView = lazyPart(() => import('./tabs/FileTabView'));
+const TabStrip = lazyPartInPlace(() => import('./tabs/TabStrip').then((module) => ({ default: module.TabStrip })));
 
 function IndexingNotice({ syncStatus, indexSource, current, total }: { syncStatus: string; indexSource: string | null; current: number; total: number }) {
   const title = syncStatus === 'connecting' ? 'Connecting Tunnel' : indexSource === 'cli' ? 'Pre-indexed' : 'Indexing Codebase';

@@ -1,6 +1,6 @@
 // The "Extensions" sheet: the MCP servers the agent may call, added by URL or command line and
-// switched on and off; and the header's MCP button that opens it.
-import { useCallback, useEffect, useRef, useState } from 'react';
+// switched on and off. The header's MCP button that opens it is McpButton.tsx.
+import { useCallback, useRef, useState } from 'react';
 
 import { invokeCore, isDesktopShell } from '../../core/bridge';
 import { McpAddForm } from './McpAddForm';
@@ -9,42 +9,15 @@ import { useMcpDraft } from './useMcpDraft';
 import { useMcpServerList } from './useMcpServerList';
 import { useSheetDismiss } from './useSheetDismiss';
 import {
-  cachedServers,
-  CHANGED_EVENT,
   connectServer,
   deleteServer,
   isHouseEntry,
-  isSwitchedOn,
-  listServers,
   mergeServer,
   toggleServer,
   type McpServerEntry,
 } from '../../mcp/serverList';
 
 export { modeForValue } from './McpAddForm';
-
-const anyOn = (list: McpServerEntry[] | null) => Boolean(list?.some(isSwitchedOn));
-
-export function McpButton({ onOpen }: { onOpen(): void }) {
-  const [active, setActive] = useState(() => anyOn(cachedServers()));
-  useEffect(() => {
-    const onChanged = (event: Event) => setActive(anyOn((event as CustomEvent).detail?.servers ?? null));
-    window.addEventListener(CHANGED_EVENT, onChanged);
-    listServers().then(
-      (list) => setActive(anyOn(list)),
-      () => {
-        if (!cachedServers()) setActive(false);
-      },
-    );
-    return () => window.removeEventListener(CHANGED_EVENT, onChanged);
-  }, []);
-  return (
-    <button type="button" className="chrome-button mcp-button" title="MCP servers" aria-label="MCP servers" data-active={active ? 'true' : 'false'} onClick={onOpen}>
-      MCP
-      {active && <span className="mcp-active-mark" aria-hidden="true" />}
-    </button>
-  );
-}
 
 export function ExtensionsSheet({ onClose }: { onClose(): void }) {
   const [view, setView] = useState<'list' | 'add'>('list');

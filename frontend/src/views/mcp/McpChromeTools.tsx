@@ -2,7 +2,11 @@
 import { useState } from 'react';
 import { createPortal } from 'react-dom';
 
-import { ExtensionsSheet, McpButton } from './ExtensionsSheet';
+import { lazyPartInPlace } from '../../core/lazyPart';
+import { McpButton } from './McpButton';
+
+// The sheet loads when first opened.
+const ExtensionsSheet = lazyPartInPlace(() => import('./ExtensionsSheet').then((module) => ({ default: module.ExtensionsSheet })));
 
 export function McpToolButton() {
   const [open, setOpen] = useState(false);

@@ -5,10 +5,10 @@ import { useEffect, useRef, useState } from 'react';
 import { ENDPOINT_PRESETS, findPreset, modelsEndpointFor, testEndpointConnection } from '../../llm/endpoints';
 import type { CustomProviderEntry } from '../../llm/types';
 import { openExternalUrl } from '../../workspace/tools/osActions';
+import { emptyDraft } from './endpointDraft';
 import { modelCount } from './keyMask';
 import { DialogHeader, Modal } from './Modal';
 
-export const emptyDraft = (apiKey = ''): CustomProviderEntry => ({ id: '', label: '', endpoint: '', modelsEndpoint: '', apiKey, model: '' });
 
 type Status = 'idle' | 'testing' | 'success' | 'error';
 

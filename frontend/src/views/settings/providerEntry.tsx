@@ -6,7 +6,11 @@ import { useLlmSettings } from '../../llm/LlmProvider';
 import { verifyOpenRouterKey } from '../../llm/openRouter';
 import { announceCustomProviderConnected, type ProviderConnectSource } from '../../llm/providerConnections';
 import type { CustomProviderEntry } from '../../llm/types';
-import { emptyDraft, EndpointDialog } from './EndpointDialog';
+import { lazyPartInPlace } from '../../core/lazyPart';
+import { emptyDraft } from './endpointDraft';
+
+// The dialog loads when first opened.
+const EndpointDialog = lazyPartInPlace(() => import('./EndpointDialog').then((module) => ({ default: module.EndpointDialog })));
 
 export interface OpenRouterKeyEntry {
   draft: string;

@@ -7,7 +7,6 @@ import { lazyPart } from '../../core/lazyPart';
 import { isDesktopShell } from '../../core/bridge';
 import { ChatBody } from '../chat/ChatBody';
 import { RoduzazedRoomBodyContext } from '../chat/sideChats/roomBody';
-import { useRoduzazedRunWatch } from '../../roduzazed/run/runWatch';
 import { useHistoryDrawerOpen } from '../chat/history/historyDrawer';
 import { useIsSplitView } from '../../lanes/windowView';
 import { useChatYolo } from '../../turn/turnSettings';
@@ -45,7 +44,6 @@ export function AppShell() {
   // The folder's approval mode is its desk chat's.
   const { deskChatId } = useDeskLane();
   const yolo = useChatYolo(deskChatId);
-  useRoduzazedRunWatch();
   const dockWidth = desktop ? DESKTOP_DOCK_WIDTH : BROWSER_DOCK_WIDTH;
   const splitView = useIsSplitView();
   const { bound, tabCount } = useWorkspaceSelector((s) => ({ bound: s.projectName !== NO_WORKSPACE_NAME, tabCount: s.openTabs.length }));

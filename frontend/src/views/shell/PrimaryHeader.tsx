@@ -6,12 +6,15 @@ import { useEffect, useRef, useState } from 'react';
 import { openExternalUrl } from '../../workspace/tools/osActions';
 import { BrandMark } from '../common/BrandMark';
 import { useIsSplitView } from '../../lanes/windowView';
-import { PairingSheet } from '../remoteControl/PairingSheet';
 import { RemoteControlBadge } from '../remoteControl/RemoteControlBadge';
 import { RemoteControlMenu } from '../remoteControl/RemoteControlMenu';
 import { isDesktopShell } from '../../core/bridge';
+import { lazyPartInPlace } from '../../core/lazyPart';
 import { FeedbackForm } from './feedback/FeedbackForm';
 import { UpdateStrip } from './updates/UpdateStrip';
+
+// The pairing sheet loads when first opened.
+const PairingSheet = lazyPartInPlace(() => import('../remoteControl/PairingSheet').then((module) => ({ default: module.PairingSheet })));
 
 const MAKER_PAGE = 'https://quorvex.dev/';
 

@@ -3,16 +3,18 @@
 // face that keep the folder and the runs in step with the window.
 import { Suspense } from 'react';
 
-import { lazyPart } from '../../core/lazyPart';
+import { lazyPart, lazyPartInPlace } from '../../core/lazyPart';
 import { DesktopWorkspaceSync } from '../../workspace/sync/DesktopWorkspaceSync';
 import type { ShellDialogs } from '../common/ShellContext';
 import { RoduzazedDeskHost } from '../roduzazed/desk/RoduzazedDeskHost';
 import { RoduzazedRunOpener } from '../roduzazed/sidebar/RoduzazedRunOpener';
 import { SettingsDialogsHost } from '../settings/SettingsDialogsHost';
-import { useWhiteboardPayload, WhiteboardPanel } from './whiteboard/WhiteboardPanel';
+import { useWhiteboardPayload } from './whiteboard/whiteboardPayload';
 
 // The help pages load when first shown; the start view shows none.
 const HelpDocsDialog = lazyPart(() => import('./HelpDocsDialog').then((module) => ({ default: module.HelpDocsDialog })));
+// So does the whiteboard, on its first explanation.
+const WhiteboardPanel = lazyPartInPlace(() => import('./whiteboard/WhiteboardPanel').then((module) => ({ default: module.WhiteboardPanel })));
 
 export function ShellOverlays({ desktop, dialogs }: { desktop: boolean; dialogs: Pick<ShellDialogs, 'helpDocs' | 'closeHelpDocs'> }) {
   const [payload, closeWhiteboard] = useWhiteboardPayload();

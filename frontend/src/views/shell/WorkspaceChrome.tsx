@@ -8,7 +8,7 @@ import { useWorkspaceSelector } from '../../workspace/store';
 import { NO_WORKSPACE_NAME } from '../../workspace/paths';
 import { isDesktopShell } from '../../core/bridge';
 import type { HeaderChrome } from '../common/ShellContext';
-import { RoduzazedSidebarToggle } from '../roduzazed/sidebar/RoduzazedSidebar';
+import { RoduzazedSidebarToggle } from '../roduzazed/sidebar/RoduzazedSidebarToggle';
 import { RemoteControlBadge } from '../remoteControl/RemoteControlBadge';
 import { WorkspaceModeChip, desktopModeLabel, tunnelModeLabel } from './WorkspaceModeChip';
 

@@ -2,12 +2,15 @@
 // and the folder's chats, shifted out as the dock slides or tucks it away.
 import type { MutableRefObject } from 'react';
 
-import { ThreadHistoryDock } from '../chat/history/ThreadHistoryDock';
+import { lazyPartInPlace } from '../../core/lazyPart';
 import type { ShellContextValue } from '../common/ShellContext';
 import { FilesBody } from '../files/FilesBody';
 import { RoduzazedSidebar } from '../roduzazed/sidebar/RoduzazedSidebar';
 import type { DockState } from './useWorkspaceDock';
 import { WorkspaceChrome } from './WorkspaceChrome';
+
+// The folder's chats show once a folder is open; the start view shows none.
+const ThreadHistoryDock = lazyPartInPlace(() => import('../chat/history/ThreadHistoryDock').then((module) => ({ default: module.ThreadHistoryDock })));
 
 export function WorkspaceSurface({
   surfaceRef,

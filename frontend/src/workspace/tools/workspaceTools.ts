@@ -4,6 +4,7 @@
 // Remote Control tunnel backend while a tunnel is connected.
 import { isDesktopShell } from '../../core/bridge';
 import type { TunnelTools } from '../tunnel/tunnelTools';
+import { getWorkspaceSnapshot } from '../store';
 import type { WorkspaceState } from '../types';
 import { DesktopWorkspaceBackend, type ChatOptions } from './desktopBackend';
 import type { SearchOptions, SearchRequest } from './searchBatch';
@@ -20,8 +21,9 @@ let tunnelBackend: TunnelTools | null = null;
 let workspaceSnapshot: (() => WorkspaceState) | null = null;
 
 /**
- * Makes the backends; inside the desktop shell the page's main module calls it once with the
- * store's snapshot, outside it the browser edition's chat runtime calls it with its tunnel backend.
+ * Makes the backends: outside the desktop shell the browser edition's chat runtime calls it with its
+ * tunnel backend. Inside it the desktop backend is made on the first call that needs it, over the
+ * store's snapshot, unless this made it first.
  */
 export function initWorkspaceTools(snapshot: () => WorkspaceState, tunnel: TunnelTools | null = null): void {
   if (isDesktopShell() && !desktopBackend) desktopBackend = new DesktopWorkspaceBackend(snapshot);
@@ -41,6 +43,7 @@ function connectedTunnel(): TunnelTools | null {
 export const canRunInVantor = (): boolean => isDesktopShell() || connectedTunnel() !== null;
 
 function backend(): DesktopWorkspaceBackend {
+  if (!desktopBackend && isDesktopShell()) desktopBackend = new DesktopWorkspaceBackend(getWorkspaceSnapshot);
   if (!desktopBackend) throw new Error(TOOLS_NOT_INITIALISED);
   return desktopBackend;
 }

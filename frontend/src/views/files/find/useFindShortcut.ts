@@ -1,9 +1,6 @@
-// Project find's keys and query: Ctrl/Cmd+F and the tree's find button open
-// it (or focus its field when it is open), Escape closes it; the query the
-// lanes search settles after the typing.
+// Project find's keys: Ctrl/Cmd+F and the tree's find button open it (or
+// focus its field when it is open), Escape closes it.
 import { useEffect, type MutableRefObject } from 'react';
-
-import { FIND_DEBOUNCE_MS } from './findLanes';
 
 export function useFindShortcut(
   canOpen: MutableRefObject<boolean>,
@@ -44,16 +41,4 @@ export function useFindShortcut(
       window.removeEventListener('vantor:project-find-open', show);
     };
   }, []);
-}
-
-/** The query settles 150 ms after the last keystroke; clearing it applies at once. */
-export function useSettledQuery(query: string, setSettled: (settled: string) => void): void {
-  useEffect(() => {
-    if (query.trim() === '') {
-      setSettled('');
-      return undefined;
-    }
-    const timer = window.setTimeout(() => setSettled(query), FIND_DEBOUNCE_MS);
-    return () => window.clearTimeout(timer);
-  }, [query]);
 }

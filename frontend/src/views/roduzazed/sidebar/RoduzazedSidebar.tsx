@@ -5,12 +5,11 @@ import { useEffect, useState, type MouseEvent } from 'react';
 
 import { isLiveJob, type RoduzazedJob } from '../../../roduzazed/jobRecord';
 import { roduzazedJobStore, useRoduzazedJobs, type RoduzazedJobStore } from '../../../roduzazed/jobStore';
-import { toggleRoduzazedSidebar, useRoduzazedSidebarOpen } from '../../../roduzazed/runActions';
+import { useRoduzazedSidebarOpen } from '../../../roduzazed/runActions';
 import { dispatchOpenRoduzazedDesk } from '../../../roduzazed/windowEvents';
 import { ContextMenu } from '../../common/ContextMenu';
 import { HatMark } from '../desk/deskIcons';
 import { SidebarPastRow, SidebarRunRow } from './SidebarRows';
-import { sidebarToggleMarks, sidebarToggleTitle } from './sidebarTexts';
 import { useSidebarRunActions } from './useSidebarRunActions';
 import './sidebar.css';
 
@@ -111,27 +110,4 @@ function SidebarPanel({ jobStore }: { jobStore: RoduzazedJobStore }) {
   );
 }
 
-/** The header chrome's button that opens and closes the sidebar. */
-export function RoduzazedSidebarToggle({ store: jobStore = roduzazedJobStore }: { store?: RoduzazedJobStore }) {
-  const open = useRoduzazedSidebarOpen(jobStore);
-  const store = useRoduzazedJobs(jobStore);
-  const title = sidebarToggleTitle(open, store.runningCount);
-  const marks = sidebarToggleMarks({ running: store.runningJobs, past: store.pastJobs });
-  return (
-    <button
-      type="button"
-      className="chrome-icon-button roduzazed-sidebar-toggle"
-      data-testid="roduzazed-sidebar-toggle"
-      aria-controls="roduzazed-sidebar-panel"
-      aria-expanded={open}
-      aria-pressed={open}
-      title={title}
-      aria-label={title}
-      data-running={marks.running ? 'true' : 'false'}
-      data-completed={marks.completed ? 'true' : 'false'}
-      onClick={toggleRoduzazedSidebar}
-    >
-      <HatMark />
-    </button>
-  );
-}
+export { RoduzazedSidebarToggle } from './RoduzazedSidebarToggle';

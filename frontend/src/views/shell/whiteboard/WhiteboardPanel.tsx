@@ -4,28 +4,7 @@ import { useEffect, useState, type PointerEvent as ReactPointerEvent } from 'rea
 
 import { followPointer } from '../../common/pointerDrag';
 import { panelWidth, readScenes, sceneFileName, svgDataAddress, type WhiteboardScene } from './scenes';
-
-export const WHITEBOARD_EVENT = 'vantor:explain-with-whiteboard';
-export const DEFAULT_PANEL_WIDTH = 448;
-
-export interface WhiteboardPayload {
-  [key: string]: unknown;
-  openedAt: number;
-}
-
-/** The payload of the last `vantor:explain-with-whiteboard` event, with the time it opened. */
-export function useWhiteboardPayload(): [WhiteboardPayload | null, () => void] {
-  const [payload, setPayload] = useState<WhiteboardPayload | null>(null);
-  useEffect(() => {
-    const onOpen = (event: Event) => {
-      const detail = (event as CustomEvent).detail;
-      if (detail && typeof detail === 'object') setPayload({ ...(detail as Record<string, unknown>), openedAt: Date.now() });
-    };
-    window.addEventListener(WHITEBOARD_EVENT, onOpen);
-    return () => window.removeEventListener(WHITEBOARD_EVENT, onOpen);
-  }, []);
-  return [payload, () => setPayload(null)];
-}
+import { DEFAULT_PANEL_WIDTH, type WhiteboardPayload } from './whiteboardPayload';
 
 function loadImage(address: string): Promise<HTMLImageElement> {
   return new Promise((resolve, reject) => {
