@@ -263,11 +263,14 @@ const COUNT_URLS = `
     window.Audio.prototype = Made.prototype;
   }`;
 
-// The page's calls (name, argument and answer bytes) and the feed's records (event name, bytes), counted
-// from the page's start on; read and cleared with CENSUS_READ.
+// The page's calls (name, argument and answer bytes), the feed's records (event name, bytes) and the reads
+// of response bodies (the feed's reader makes one a chunk it is handed), counted from the page's start on;
+// read and cleared with CENSUS_READ.
 const CENSUS_START = `
   if (!window.__census) {
-    const census = (window.__census = { calls: {}, events: {} });
+    const census = (window.__census = { calls: {}, events: {}, reads: 0 });
+    const read = ReadableStreamDefaultReader.prototype.read;
+    ReadableStreamDefaultReader.prototype.read = function () { census.reads += 1; return read.call(this); };
     const add = (table, name, bytes) => { const row = (table[name] ??= { count: 0, bytes: 0 }); row.count += 1; row.bytes += bytes; };
     const core = window.__QUORVEX__.core;
     const invoke = core.invoke;
@@ -289,7 +292,7 @@ const CENSUS_START = `
 // React's fiber of the feed's element): how many, and their bytes as JSON by item type.
 const CENSUS_READ = `
   const census = window.__census;
-  if (!census) return { calls: {}, events: {} };
+  if (!census) return { calls: {}, events: {}, bodyReads: 0 };
   const feed = { items: 0, bytes: {}, keys: {} };
   const element = document.querySelector('[data-testid=thread-feed]');
   const key = element && Object.keys(element).find((name) => name.startsWith('__reactFiber'));
@@ -316,9 +319,10 @@ const CENSUS_READ = `
       }
     }
   }
-  const read = { calls: census.calls, events: census.events, feed };
+  const read = { calls: census.calls, events: census.events, bodyReads: census.reads, feed };
   census.calls = {};
   census.events = {};
+  census.reads = 0;
   return read;`;
 
 /**

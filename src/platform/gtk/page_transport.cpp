@@ -126,21 +126,33 @@ constexpr std::string_view kPreludeBody = R"JS((function (key, callsAddress, fee
   }
 
   var reopenings = 0;
+  function feedFailed(error) {
+    if (leaving) return;
+    console.error('[desktop] the feed failed: ' + reasonText(error));
+    if (reopenings++ < 3) openFeed();
+  }
+
   function openFeed() {
     fetchPage(feedAddress, { headers: headers, cache: 'no-store' }).then(function (response) {
       if (!response.ok || !response.body) {
         if (!leaving) console.error('[desktop] the feed was refused (' + response.status + ')');
-        return undefined;
+        return;
       }
       var reader = response.body.getReader();
       var decoder = new TextDecoder();
       var pieces = [];
+      // Each read starts the next itself rather than returning it: returned reads would lock each read's
+      // promise to the next one's, a chain of one promise per chunk kept for as long as the feed lasts
+      // (the document's whole life).
+      function readNext() {
+        reader.read().then(take).catch(feedFailed);
+      }
       function take(step) {
         if (step.done) {
           // The core ended the feed while this document lives: it opens it again (a few times at most
           // without a record between, as after a failed read).
           if (!leaving && reopenings++ < 3) openFeed();
-          return undefined;
+          return;
         }
         var text = decoder.decode(step.value, { stream: true });
         var start = 0;
@@ -157,14 +169,10 @@ constexpr std::string_view kPreludeBody = R"JS((function (key, callsAddress, fee
           reopenings = 0;
           if (!handing) handOver();
         }
-        return reader.read().then(take);
+        readNext();
       }
-      return reader.read().then(take);
-    }).catch(function (error) {
-      if (leaving) return;
-      console.error('[desktop] the feed failed: ' + reasonText(error));
-      if (reopenings++ < 3) openFeed();
-    });
+      readNext();
+    }).catch(feedFailed);
   }
   openFeed();
 }))JS";

@@ -9,6 +9,7 @@ import type { LlmSettings } from '../../llm/types';
 import { NO_WORKSPACE_NAME, sameRoot } from '../../workspace/paths';
 import { getWorkspaceSnapshot } from '../../workspace/store';
 import { RUN_OWNER_HOST, RUN_OWNER_PEER } from '../jobRecord';
+import { forgetKilledJob } from '../../turn/hostTurn/hostTurnRuns';
 import { bindSlots, jobSlots, recordOwner, sendLock, settledJobs, endCardJobs, finishedJobs, stoppedJobs, yoloForJobThreads } from './jobBindings';
 import { writeSessionCard } from './sessionCards';
 
@@ -106,6 +107,7 @@ export async function attachJob(jobId: string, body: Record<string, unknown>): P
     }
   }
   settledJobs.delete(jobId);
+  forgetKilledJob(jobId);
   endCardJobs.delete(jobId);
   finishedJobs.delete(jobId);
   recordOwner(jobId, owner);

@@ -16,7 +16,7 @@ import { listHumanGates } from '../gates/humanGates';
 import { applyFeedRecord } from './feedRecords';
 import { sendHostTurnReady } from './hostTurnCommands';
 import { text } from './hostTurnContext';
-import { killedJobIds, releasePreOpenedOfTurn, settleChatRuns, settleJobRuns } from './hostTurnRuns';
+import { noteKilledJob, releasePreOpenedOfTurn, settleChatRuns, settleJobRuns } from './hostTurnRuns';
 import { handleNotify } from './notices';
 import { handleHostTurnRequest } from './requests';
 
@@ -30,7 +30,7 @@ export function applyHostTurnKill(payload: unknown): void {
   const list = (value: readonly string[]) => value.map(text).filter(Boolean);
   const jobs = readHostTurnJobsKill(payload);
   for (const jobId of list(jobs?.jobIds ?? [])) {
-    killedJobIds.add(jobId);
+    noteKilledJob(jobId);
     settleJobRuns(jobId);
   }
   const chats = readHostTurnChatKill(payload);

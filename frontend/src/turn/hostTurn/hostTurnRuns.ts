@@ -52,7 +52,27 @@ export function noteSealed(key: string): void {
   sealedHostTurns.add(key);
   while (sealedHostTurns.size > SEALS_REMEMBERED) sealedHostTurns.delete(sealedHostTurns.values().next().value as string);
 }
+/**
+ * The Roduzazed jobs whose host turns the core killed in this window (a cancel or a pause), the newest
+ * `KILLS_REMEMBERED`, oldest first. A paused job's running turn can still ask before it stops: such a
+ * question or approval is answered as cancelled rather than shown, until the job is attached again.
+ */
 export const killedJobIds = new Set<string>();
+/** How many killed jobs the page remembers: far more than a window runs at once, a bound for a long session. */
+export const KILLS_REMEMBERED = 256;
+
+/** Notes that the core killed the job's host turns, forgetting the oldest kill past the bound. */
+export function noteKilledJob(jobId: string): void {
+  killedJobIds.delete(jobId);
+  killedJobIds.add(jobId);
+  while (killedJobIds.size > KILLS_REMEMBERED) killedJobIds.delete(killedJobIds.values().next().value as string);
+}
+
+/** The job runs again in this window (a resume attaches it anew): its turns ask as any other. */
+export const forgetKilledJob = (jobId: string): boolean => killedJobIds.delete(jobId.trim());
+
+/** Whether a request of this job belongs to turns the core killed. */
+export const isKilledJob = (jobId: string): boolean => Boolean(jobId) && killedJobIds.has(jobId);
 /** The approvals opened early from painted edits, by face id, until the core asks or the turn ends. */
 const preOpened = new Map<string, { controller: AbortController; turnId: string }>();
 

@@ -6,7 +6,7 @@ import { askQuestions, requestOperationApproval } from '../gates/humanGates';
 import { isChatYolo } from '../turnSettings';
 import { replyHostTurnRequest } from './hostTurnCommands';
 import { hostTurnContext, isObject, text, type KeysOf } from './hostTurnContext';
-import { holdGateWait } from './hostTurnRuns';
+import { holdGateWait, isKilledJob } from './hostTurnRuns';
 import { yoloForRoduzazed } from './notices';
 import { readEditApproval } from './turnAsks';
 
@@ -18,7 +18,8 @@ const isAbort = (error: unknown) => (error as { name?: unknown } | null)?.name =
 
 export async function answerHostTurnAsk(body: Record<string, unknown>): Promise<Record<string, unknown>> {
   const context = hostTurnContext(body);
-  if (!context.turnId) return { ...cancelled };
+  // A job the core killed stops its turns: a question one of them still asks is not shown.
+  if (!context.turnId || isKilledJob(context.jobId)) return { ...cancelled };
   const wait = holdGateWait(context.turnId, context.threadId, context.jobId);
   try {
     const answers = await askQuestions(body.questions, context.threadId, context.turnId, wait.signal);
@@ -35,6 +36,8 @@ export async function answerFileEditApproval(body: Record<string, unknown>): Pro
   if (context.roduzazedDriven || context.viaRoduzazed) return { ok: true, approved: true, reason: 'roduzazed_yolo' };
   if (isChatYolo(context.threadId)) return { ok: true, approved: true, reason: 'yolo_mode' };
   if (!ask.needsApproval) return { ok: true, approved: true, reason: 'not_file_edit' };
+  // A job the core killed stops its turns: no bar opens for an edit of one still running.
+  if (isKilledJob(context.jobId)) return { ok: false, approved: false, reason: 'aborted', status: 'cancelled' };
   const { operationId, toolName, paths } = ask;
   const wait = holdGateWait(context.turnId, context.threadId, context.jobId);
   try {

@@ -9,7 +9,10 @@ import { threadPrepStep } from '../../../src/roduzazed/coding/prepSteps';
 import { resetWakeFeedForTests } from '../../../src/roduzazed/coding/wakeFeed';
 import { noteRoduzazedSlot, roduzazedSlotTopology } from '../../../src/roduzazed/run/slotTopology';
 import { RODUZAZED_LOCK_EVENT } from '../../../src/roduzazed/windowEvents';
-import { resetHostTurnRunsForTests } from '../../../src/turn/hostTurn/hostTurnRuns';
+import { listHumanGates, resolveHumanGate } from '../../../src/turn/gates/humanGates';
+import { applyHostTurnKill } from '../../../src/turn/hostTurn/HostTurnListener';
+import { killedJobIds, resetHostTurnRunsForTests } from '../../../src/turn/hostTurn/hostTurnRuns';
+import { handleHostTurnRequest } from '../../../src/turn/hostTurn/requests';
 import { isChatYolo, setChatYolo, setYoloAll } from '../../../src/turn/turnSettings';
 import { workspaceStore } from '../../../src/workspace/store';
 import { installScriptedShell, settle, type ScriptedShell } from '../../support/scriptedShell';
@@ -367,6 +370,58 @@ describe('finish, pause, feed and kill', () => {
     onRoduzazedNotify('release', { jobId: 'j1', completion: { status: 'done' } });
     expect(onRoduzazedFeed({ ...record, contentFragment: ' again' }, 'main')).toBe(false);
     expect(threadFeedItems('a1').find((item) => item.id === 'w1')?.content).toBe('Hi');
+  });
+
+  describe('questions of a killed job', () => {
+    const question = [{ id: 'q', prompt: 'Which page?', options: [{ id: 'a', label: 'Login' }, { id: 'b', label: 'Signup' }] }];
+    /** A question of the job's turn, as the core's ask tool sends it; its reply once answered. */
+    async function ask(jobId: string, turnId: string, requestId: string) {
+      handleHostTurnRequest({ requestId, action: 'host_turn_ask', body: { threadId: 'a1', turnId, jobId, mode: 'roduzazed', roduzazedDriven: true, questions: question } });
+      await settle();
+      const reply = shell.calls.find((call) => call.cmd === 'vantor_host_turn_reply' && (call.args.request as { requestId: string }).requestId === requestId);
+      return reply ? (reply.args.request as { payload: Record<string, unknown> }).payload : undefined;
+    }
+    /** The core pausing the job (on the app's exit): the kill reaches both of the window's responders. */
+    const pause = (jobId: string) => {
+      const kill = { jobIds: [jobId], targets: [{ jobId, threadId: 'a1', runOwner: 'vantor_host', reason: 'pause' }] };
+      applyHostTurnKill(kill);
+      onJobKill(kill);
+    };
+
+    it('a paused job\u2019s turn that asks after the kill shows nothing and hears it was cancelled; attached again, its turns ask as before', async () => {
+      await request('attach', attachBody);
+      // Before the pause a question shows and is answered.
+      expect(await ask('j1', 't1', 'q1')).toBeUndefined();
+      expect(listHumanGates()).toHaveLength(1);
+      resolveHumanGate(listHumanGates()[0].gateId, { q: { type: 'option', optionIds: ['a'] } });
+      await settle();
+      pause('j1');
+      // The running turn asks once more before it stops: no question shows, the core hears the turn was cancelled.
+      expect(await ask('j1', 't1', 'q2')).toEqual({ ok: false, error: 'Coding turn was cancelled.', status: 'cancelled' });
+      expect(listHumanGates()).toHaveLength(0);
+      // Another job's turn is not touched by the kill.
+      expect(await ask('j9', 't9', 'q3')).toBeUndefined();
+      expect(listHumanGates()).toHaveLength(1);
+      resolveHumanGate(listHumanGates()[0].gateId, { q: { type: 'option', optionIds: ['b'] } });
+      await settle();
+      // Resumed: the core attaches the job again and its next turn's question shows.
+      await request('attach', { ...attachBody, resume: true });
+      expect(await ask('j1', 't2', 'q4')).toBeUndefined();
+      expect(listHumanGates().map((gate) => gate.turnId)).toEqual(['t2']);
+      resolveHumanGate(listHumanGates()[0].gateId, { q: { type: 'option', optionIds: ['a'] } });
+      await settle();
+      const answered = shell.calls.filter((call) => call.cmd === 'vantor_host_turn_reply').map((call) => call.args.request as { requestId: string; payload: { ok: boolean } });
+      expect(answered.filter((reply) => reply.requestId.startsWith('q')).map((reply) => [reply.requestId, reply.payload.ok])).toEqual([['q1', true], ['q2', false], ['q3', true], ['q4', true]]);
+    });
+
+    it('a long session remembers as many kills after 600 jobs as after 300, and still refuses the newest killed job\u2019s question', async () => {
+      for (let n = 1; n <= 300; n += 1) pause(`job-${n}`);
+      const after300 = killedJobIds.size;
+      for (let n = 301; n <= 600; n += 1) pause(`job-${n}`);
+      expect(killedJobIds.size).toBe(after300);
+      expect(await ask('job-600', 't600', 'q600')).toMatchObject({ ok: false, status: 'cancelled' });
+      expect(listHumanGates()).toHaveLength(0);
+    });
   });
 
   it('a kill pauses targets that name a pause and cancels the others', () => {
