@@ -12,6 +12,8 @@
 #include "desk/side_chats.h"
 #include "gateway/mirrored_turn_event.h"
 #include "lanes/lane_events.h"
+#include "orchestrator/host/job_feed_address.h"
+#include "orchestrator/run/feed/wake_feed_items.h"
 #include "orchestrator/table/job_reports.h"
 #include "orchestrator/table/job_snapshot.h"
 #include "orchestrator/table/wake_record.h"
@@ -88,6 +90,22 @@ std::string page_records_typescript() {
       "HostTurnJobsKill", "A \"vantor://host-turn-kill\" event that stops the live turns of jobs.");
   module.add<desk::SideChatOpenedEvent>(
       "SideChatOpenedEvent", "The payload of a \"vantor://side-chat-opened\" event: a side chat made and seated in a window.");
+  {
+    using namespace orchestrator;
+    module.add_joined<run::WakeStartItem, host::JobFeedAddress>(
+        "RoduzazedFeedWakeStart", "A \"vantor://roduzazed-feed\" item: a wake of the job started.");
+    module.add_joined<run::AssistantSnapshotItem, host::JobFeedAddress>(
+        "RoduzazedFeedAssistant", "A \"vantor://roduzazed-feed\" item: the wake's text and reasoning since the last one.");
+    module.add_joined<run::ToolStartItem, host::JobFeedAddress>(
+        "RoduzazedFeedToolStart", "A \"vantor://roduzazed-feed\" item: a workspace tool call of the wake started.");
+    module.add_joined<run::ToolResultItem, host::JobFeedAddress>(
+        "RoduzazedFeedToolResult", "A \"vantor://roduzazed-feed\" item: a workspace tool call of the wake answered.");
+    module.add_joined<run::WakeSealItem, host::JobFeedAddress>(
+        "RoduzazedFeedWakeSeal", "A \"vantor://roduzazed-feed\" item: the seal that ends the wake.");
+    module.add_union("RoduzazedFeedItem", "The payload of a \"vantor://roduzazed-feed\" event: one item of a wake's live view.",
+                     {"RoduzazedFeedWakeStart", "RoduzazedFeedAssistant", "RoduzazedFeedToolStart",
+                      "RoduzazedFeedToolResult", "RoduzazedFeedWakeSeal"});
+  }
   module.add_commands(page_commands());
   return module.text();
 }

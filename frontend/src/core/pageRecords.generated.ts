@@ -359,6 +359,108 @@ export const SideChatOpenedEventSchema = {"additionalProperties":false,"properti
 export const readSideChatOpenedEvent = (value: unknown): SideChatOpenedEvent | null =>
   readRecord<SideChatOpenedEvent>(value, SideChatOpenedEventSchema, 'SideChatOpenedEvent');
 
+/** A "vantor://roduzazed-feed" item: a wake of the job started. */
+export interface RoduzazedFeedWakeStart {
+  readonly phase: 'wake_start';
+  readonly assistantId: string;
+  readonly model: string;
+  readonly jobId: string;
+  readonly threadId: string;
+  readonly windowLabel: string;
+}
+
+export const RoduzazedFeedWakeStartSchema = {"additionalProperties":false,"properties":{"assistantId":{"type":"string"},"jobId":{"type":"string"},"model":{"type":"string"},"phase":{"enum":["wake_start"],"type":"string"},"threadId":{"type":"string"},"windowLabel":{"type":"string"}},"required":["phase","assistantId","model","jobId","threadId","windowLabel"],"type":"object"} as const;
+
+export const readRoduzazedFeedWakeStart = (value: unknown): RoduzazedFeedWakeStart | null =>
+  readRecord<RoduzazedFeedWakeStart>(value, RoduzazedFeedWakeStartSchema, 'RoduzazedFeedWakeStart');
+
+/** A "vantor://roduzazed-feed" item: the wake's text and reasoning since the last one. */
+export interface RoduzazedFeedAssistant {
+  readonly phase: 'assistant';
+  readonly assistantId: string;
+  readonly model: string;
+  readonly contentFragment: string;
+  readonly contentReplace: boolean;
+  readonly reasoningFragment: string;
+  readonly reasoningReplace: boolean;
+  readonly streaming: boolean;
+  readonly jobId: string;
+  readonly threadId: string;
+  readonly windowLabel: string;
+}
+
+export const RoduzazedFeedAssistantSchema = {"additionalProperties":false,"properties":{"assistantId":{"type":"string"},"contentFragment":{"type":"string"},"contentReplace":{"type":"boolean"},"jobId":{"type":"string"},"model":{"type":"string"},"phase":{"enum":["assistant"],"type":"string"},"reasoningFragment":{"type":"string"},"reasoningReplace":{"type":"boolean"},"streaming":{"type":"boolean"},"threadId":{"type":"string"},"windowLabel":{"type":"string"}},"required":["phase","assistantId","model","contentFragment","contentReplace","reasoningFragment","reasoningReplace","streaming","jobId","threadId","windowLabel"],"type":"object"} as const;
+
+export const readRoduzazedFeedAssistant = (value: unknown): RoduzazedFeedAssistant | null =>
+  readRecord<RoduzazedFeedAssistant>(value, RoduzazedFeedAssistantSchema, 'RoduzazedFeedAssistant');
+
+/** A "vantor://roduzazed-feed" item: a workspace tool call of the wake started. */
+export interface RoduzazedFeedToolStart {
+  readonly phase: 'tool_start';
+  readonly assistantId: string;
+  readonly model: string;
+  readonly toolCallId: string;
+  readonly toolName: string;
+  readonly arguments: unknown;
+  readonly jobId: string;
+  readonly threadId: string;
+  readonly windowLabel: string;
+}
+
+export const RoduzazedFeedToolStartSchema = {"additionalProperties":false,"properties":{"arguments":{},"assistantId":{"type":"string"},"jobId":{"type":"string"},"model":{"type":"string"},"phase":{"enum":["tool_start"],"type":"string"},"threadId":{"type":"string"},"toolCallId":{"type":"string"},"toolName":{"type":"string"},"windowLabel":{"type":"string"}},"required":["phase","assistantId","model","toolCallId","toolName","arguments","jobId","threadId","windowLabel"],"type":"object"} as const;
+
+export const readRoduzazedFeedToolStart = (value: unknown): RoduzazedFeedToolStart | null =>
+  readRecord<RoduzazedFeedToolStart>(value, RoduzazedFeedToolStartSchema, 'RoduzazedFeedToolStart');
+
+/** A "vantor://roduzazed-feed" item: a workspace tool call of the wake answered. */
+export interface RoduzazedFeedToolResult {
+  readonly phase: 'tool_result';
+  readonly assistantId: string;
+  readonly model: string;
+  readonly toolCallId: string;
+  readonly toolName: string;
+  readonly arguments: unknown;
+  readonly resultText: string;
+  readonly ok: boolean;
+  readonly ignored?: boolean | null;
+  readonly reason?: string | null;
+  readonly jobId: string;
+  readonly threadId: string;
+  readonly windowLabel: string;
+}
+
+export const RoduzazedFeedToolResultSchema = {"additionalProperties":false,"properties":{"arguments":{},"assistantId":{"type":"string"},"ignored":{"type":"boolean"},"jobId":{"type":"string"},"model":{"type":"string"},"ok":{"type":"boolean"},"phase":{"enum":["tool_result"],"type":"string"},"reason":{"type":"string"},"resultText":{"type":"string"},"threadId":{"type":"string"},"toolCallId":{"type":"string"},"toolName":{"type":"string"},"windowLabel":{"type":"string"}},"required":["phase","assistantId","model","toolCallId","toolName","arguments","resultText","ok","jobId","threadId","windowLabel"],"type":"object"} as const;
+
+export const readRoduzazedFeedToolResult = (value: unknown): RoduzazedFeedToolResult | null =>
+  readRecord<RoduzazedFeedToolResult>(value, RoduzazedFeedToolResultSchema, 'RoduzazedFeedToolResult');
+
+/** A "vantor://roduzazed-feed" item: the seal that ends the wake. */
+export interface RoduzazedFeedWakeSeal {
+  readonly phase: 'wake_seal';
+  readonly assistantId: string;
+  readonly model: string;
+  readonly content: string;
+  readonly reasoning: string;
+  readonly closeAction?: string | null;
+  readonly summary?: string | null;
+  readonly jobId: string;
+  readonly threadId: string;
+  readonly windowLabel: string;
+}
+
+export const RoduzazedFeedWakeSealSchema = {"additionalProperties":false,"properties":{"assistantId":{"type":"string"},"closeAction":{"type":"string"},"content":{"type":"string"},"jobId":{"type":"string"},"model":{"type":"string"},"phase":{"enum":["wake_seal"],"type":"string"},"reasoning":{"type":"string"},"summary":{"type":"string"},"threadId":{"type":"string"},"windowLabel":{"type":"string"}},"required":["phase","assistantId","model","content","reasoning","jobId","threadId","windowLabel"],"type":"object"} as const;
+
+export const readRoduzazedFeedWakeSeal = (value: unknown): RoduzazedFeedWakeSeal | null =>
+  readRecord<RoduzazedFeedWakeSeal>(value, RoduzazedFeedWakeSealSchema, 'RoduzazedFeedWakeSeal');
+
+/** The payload of a "vantor://roduzazed-feed" event: one item of a wake's live view. */
+export type RoduzazedFeedItem = RoduzazedFeedWakeStart | RoduzazedFeedAssistant | RoduzazedFeedToolStart | RoduzazedFeedToolResult | RoduzazedFeedWakeSeal;
+
+export const RoduzazedFeedItemSchema = { anyOf: [RoduzazedFeedWakeStartSchema, RoduzazedFeedAssistantSchema, RoduzazedFeedToolStartSchema, RoduzazedFeedToolResultSchema, RoduzazedFeedWakeSealSchema] } as const;
+
+export const readRoduzazedFeedItem = (value: unknown): RoduzazedFeedItem | null =>
+  readRecord<RoduzazedFeedItem>(value, RoduzazedFeedItemSchema, 'RoduzazedFeedItem');
+
 /** What each command reads: its arguments, as the core reads them. */
 export interface PageCommandArgs {
   readonly vantor_chat_lane_unseat_side: {

@@ -11,6 +11,7 @@ import { resetWakeFeedForTests } from '../../../src/roduzazed/coding/wakeFeed';
 import { handleNotify } from '../../../src/turn/hostTurn/notices';
 import { installScriptedShell, settle, type ScriptedShell } from '../../support/scriptedShell';
 import { testRoot } from '../../support/testRoot';
+import { wakeSealItem } from '../../support/roduzazedFeed';
 
 let shell: ScriptedShell | null = null;
 const page = testRoot({
@@ -67,7 +68,7 @@ describe('the mounted coding responder', () => {
       await handleNotify({ action: 'begin_prep', body: { jobId: 'j1', threadId: 'a1' }, windowLabel: 'main' });
     });
     expect(threadPrepStep('a1', 'planning')?.phase).toBe('running');
-    await emit('vantor://roduzazed-feed', { jobId: 'j1', threadId: 'a1', assistantId: 'w1', phase: 'wake_seal', content: 'Go.', windowLabel: 'main' }, 'main');
+    await emit('vantor://roduzazed-feed', wakeSealItem({ threadId: 'a1', content: 'Go.' }), 'main');
     expect(threadFeedItems('a1').find((item) => item.id === 'w1')?.content).toBe('Go.');
     expect(threadPrepStep('a1', 'planning')?.phase).toBe('done');
     await act(async () => {
