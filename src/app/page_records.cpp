@@ -12,10 +12,13 @@
 #include "desk/side_chats.h"
 #include "gateway/mirrored_turn_event.h"
 #include "lanes/lane_events.h"
+#include "orchestrator/designer/designer_events.h"
 #include "orchestrator/host/job_feed_address.h"
+#include "orchestrator/lite/lite_interjection.h"
 #include "orchestrator/run/feed/wake_feed_items.h"
 #include "orchestrator/table/job_reports.h"
 #include "orchestrator/table/job_snapshot.h"
+#include "orchestrator/table/lite_finished_event.h"
 #include "orchestrator/table/wake_record.h"
 #include "records/page_typescript.h"
 #include "workspace/desktop_fs_change.h"
@@ -106,6 +109,17 @@ std::string page_records_typescript() {
                      {"RoduzazedFeedWakeStart", "RoduzazedFeedAssistant", "RoduzazedFeedToolStart",
                       "RoduzazedFeedToolResult", "RoduzazedFeedWakeSeal"});
   }
+  module.add<orchestrator::table::LiteFinishedReport>(
+      "LiteFinishedEvent",
+      "The payload of a \"vantor://roduzazed-lite-finished\" event: how a Lite job left the running state, or its resume.");
+  module.add<orchestrator::lite::LiteInterjectEvent>(
+      "LiteInterjectEvent",
+      "The payload of a \"vantor://roduzazed-lite-interject\" event: the user's interjection filed, or its answer.");
+  module.add<orchestrator::designer::DesignerStarted>(
+      "DesignerStartedEvent", "The payload of a \"vantor://designer-started\" event: a designer job started in its chat.");
+  module.add<orchestrator::designer::DesignerFinished>(
+      "DesignerFinishedEvent",
+      "The payload of a \"vantor://designer-finished\" event: how a designer job (or its start) ended.");
   module.add_commands(page_commands());
   return module.text();
 }

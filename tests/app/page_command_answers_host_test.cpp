@@ -21,8 +21,10 @@
 #include "desk/side_chats.h"
 #include "lanes/lane_events.h"
 #include "orchestrator/host/job_feed_address.h"
+#include "orchestrator/lite/lite_interjection.h"
 #include "orchestrator/run/feed/wake_feed_items.h"
 #include "orchestrator/table/job_reports.h"
+#include "orchestrator/table/lite_finished_event.h"
 #include "orchestrator/table/wake_record.h"
 #include "paths/brain_paths.h"
 #include "records/json_schema.h"
@@ -726,6 +728,24 @@ TEST_F(PageLiteAnswers, TheStartBriefingAndInterjectionAnswerWhatTheirRowsName) 
        host().call("vantor_roduzazed_lite_set_briefing", Json{{"request", {{"jobId", job}, {"briefing", "Make it blue."}}}}));
   held("vantor_roduzazed_lite_interject", interject(job, "Use blue, not grey.", true));
   EXPECT_EQ(wait_lite_finished(job)["status"], "done");
+  // The interjection filed and answered, and the job's end, in the shape of the page's records of them.
+  const std::vector<std::pair<const char*, Json>> lite_events = {
+      {orchestrator::lite::kLiteInterjectEvent,
+       records::json_schema(describe(records::Tag<orchestrator::lite::LiteInterjectEvent>{}))},
+      {orchestrator::table::kOrchestratorLiteFinishedEvent,
+       records::json_schema(describe(records::Tag<orchestrator::table::LiteFinishedReport>{}))},
+  };
+  std::set<std::string> phases;
+  for (const auto& [name, schema] : lite_events) {
+    const std::vector<Json> heard = events_named(name);
+    EXPECT_FALSE(heard.empty()) << name;
+    for (const Json& event : heard) {
+      std::string path;
+      EXPECT_TRUE(fits(event.at("payload"), schema, path)) << name << " " << event.at("payload").dump() << " at " << path;
+      phases.insert(event.at("payload").value("phase", ""));
+    }
+  }
+  EXPECT_TRUE(phases.contains("user") && phases.contains("reply"));
 }
 
 // The window's MCP doors as the extensions sheet drives them: a server's tools listed, a setup job run to its

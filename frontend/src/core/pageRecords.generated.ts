@@ -461,6 +461,78 @@ export const RoduzazedFeedItemSchema = { anyOf: [RoduzazedFeedWakeStartSchema, R
 export const readRoduzazedFeedItem = (value: unknown): RoduzazedFeedItem | null =>
   readRecord<RoduzazedFeedItem>(value, RoduzazedFeedItemSchema, 'RoduzazedFeedItem');
 
+/** The payload of a "vantor://roduzazed-lite-finished" event: how a Lite job left the running state, or its resume. */
+export interface LiteFinishedEvent {
+  readonly kind: 'codingRoduzazedLiteFinished';
+  readonly jobKind: 'lite';
+  readonly jobId: string;
+  readonly status: string;
+  readonly summary: string;
+  readonly threadId?: string | null;
+  readonly outcomeIntent: string;
+  readonly projectFolder: string;
+  readonly rounds: number;
+  readonly usage: { readonly cachedTokens: number; readonly completionTokens: number; readonly cost: number; readonly promptTokens: number; readonly totalTokens: number; readonly wakeCount: number; };
+  readonly blocker?: string | null;
+  readonly pauseReason?: string | null;
+}
+
+export const LiteFinishedEventSchema = {"additionalProperties":false,"properties":{"blocker":{"type":"string"},"jobId":{"type":"string"},"jobKind":{"enum":["lite"],"type":"string"},"kind":{"enum":["codingRoduzazedLiteFinished"],"type":"string"},"outcomeIntent":{"type":"string"},"pauseReason":{"type":"string"},"projectFolder":{"type":"string"},"rounds":{"type":"integer"},"status":{"type":"string"},"summary":{"type":"string"},"threadId":{"type":"string"},"usage":{"additionalProperties":false,"properties":{"cachedTokens":{"type":"integer"},"completionTokens":{"type":"integer"},"cost":{"type":"number"},"promptTokens":{"type":"integer"},"totalTokens":{"type":"integer"},"wakeCount":{"type":"integer"}},"required":["promptTokens","completionTokens","totalTokens","cachedTokens","wakeCount","cost"],"type":"object"}},"required":["kind","jobKind","jobId","status","summary","outcomeIntent","projectFolder","rounds","usage"],"type":"object"} as const;
+
+export const readLiteFinishedEvent = (value: unknown): LiteFinishedEvent | null =>
+  readRecord<LiteFinishedEvent>(value, LiteFinishedEventSchema, 'LiteFinishedEvent');
+
+/** The payload of a "vantor://roduzazed-lite-interject" event: the user's interjection filed, or its answer. */
+export interface LiteInterjectEvent {
+  readonly phase: string;
+  readonly jobId: string;
+  readonly threadId: string;
+  readonly turnId: string;
+  readonly note: string;
+  readonly speech: string;
+  readonly now: boolean;
+  readonly error?: string | null;
+}
+
+export const LiteInterjectEventSchema = {"additionalProperties":false,"properties":{"error":{"type":"string"},"jobId":{"type":"string"},"note":{"type":"string"},"now":{"type":"boolean"},"phase":{"type":"string"},"speech":{"type":"string"},"threadId":{"type":"string"},"turnId":{"type":"string"}},"required":["phase","jobId","threadId","turnId","note","speech","now"],"type":"object"} as const;
+
+export const readLiteInterjectEvent = (value: unknown): LiteInterjectEvent | null =>
+  readRecord<LiteInterjectEvent>(value, LiteInterjectEventSchema, 'LiteInterjectEvent');
+
+/** The payload of a "vantor://designer-started" event: a designer job started in its chat. */
+export interface DesignerStartedEvent {
+  readonly kind: 'codingDesignerStarted';
+  readonly jobKind: 'design';
+  readonly jobId: string;
+  readonly threadId: string;
+  readonly briefing: string;
+  readonly outcomeIntent: string;
+  readonly projectFolder: string;
+}
+
+export const DesignerStartedEventSchema = {"additionalProperties":false,"properties":{"briefing":{"type":"string"},"jobId":{"type":"string"},"jobKind":{"enum":["design"],"type":"string"},"kind":{"enum":["codingDesignerStarted"],"type":"string"},"outcomeIntent":{"type":"string"},"projectFolder":{"type":"string"},"threadId":{"type":"string"}},"required":["kind","jobKind","jobId","threadId","briefing","outcomeIntent","projectFolder"],"type":"object"} as const;
+
+export const readDesignerStartedEvent = (value: unknown): DesignerStartedEvent | null =>
+  readRecord<DesignerStartedEvent>(value, DesignerStartedEventSchema, 'DesignerStartedEvent');
+
+/** The payload of a "vantor://designer-finished" event: how a designer job (or its start) ended. */
+export interface DesignerFinishedEvent {
+  readonly kind: 'codingDesignerFinished';
+  readonly jobKind: 'design';
+  readonly jobId?: string | null;
+  readonly status: string;
+  readonly summary: string;
+  readonly threadId: string;
+  readonly projectFolder?: string | null;
+  readonly rounds: number;
+  readonly designSystemMd: string;
+}
+
+export const DesignerFinishedEventSchema = {"additionalProperties":false,"properties":{"designSystemMd":{"type":"string"},"jobId":{"type":"string"},"jobKind":{"enum":["design"],"type":"string"},"kind":{"enum":["codingDesignerFinished"],"type":"string"},"projectFolder":{"type":"string"},"rounds":{"type":"integer"},"status":{"type":"string"},"summary":{"type":"string"},"threadId":{"type":"string"}},"required":["kind","jobKind","status","summary","threadId","rounds","designSystemMd"],"type":"object"} as const;
+
+export const readDesignerFinishedEvent = (value: unknown): DesignerFinishedEvent | null =>
+  readRecord<DesignerFinishedEvent>(value, DesignerFinishedEventSchema, 'DesignerFinishedEvent');
+
 /** What each command reads: its arguments, as the core reads them. */
 export interface PageCommandArgs {
   readonly vantor_chat_lane_unseat_side: {
