@@ -9,8 +9,12 @@
 #include "agent/core/host_turn_request.h"
 #include "agent/tools/edit/edit_approval_ask.h"
 #include "commands/command_table.h"
+#include "audio/capture_pump.h"
+#include "desk/desk_chats.h"
 #include "desk/side_chats.h"
+#include "desk/workspace_open.h"
 #include "gateway/mirrored_turn_event.h"
+#include "gateway/remote/queued_chat_message.h"
 #include "lanes/lane_events.h"
 #include "orchestrator/designer/designer_events.h"
 #include "orchestrator/host/job_feed_address.h"
@@ -120,6 +124,15 @@ std::string page_records_typescript() {
   module.add<orchestrator::designer::DesignerFinished>(
       "DesignerFinishedEvent",
       "The payload of a \"vantor://designer-finished\" event: how a designer job (or its start) ended.");
+  module.add<desk::DeskChatOpenedEvent>(
+      "DeskChatOpenedEvent", "The payload of a \"vantor://desk-chat-opened\" event: the desk chat a window opened on a folder.");
+  module.add<desk::OpenWorkspaceEvent>(
+      "OpenWorkspaceEvent", "The payload of a \"vantor://open-workspace\" event: the folder a window works on now.");
+  module.add<audio::AudioLevelEvent>(
+      "AudioLevelEvent", "The payload of a \"vantor://native-audio-level\" event: a recording's input level, 0..1.");
+  module.add<gateway::remote::QueueChatMessageEvent>(
+      "QueueChatMessageEvent",
+      "The payload of a \"vantor://queue-chat-message\" event: a message sent from elsewhere, kept in its chat's queue.");
   module.add_commands(page_commands());
   return module.text();
 }

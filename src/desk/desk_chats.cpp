@@ -19,6 +19,7 @@
 #include "lanes/lane_reads.h"
 #include "paths/brain_paths.h"
 #include "paths/path_checks.h"
+#include "records/record_json.h"
 #include "records/stored/brain_thread_args.h"
 #include "registry/app_registry.h"
 #include "support/text.h"
@@ -153,6 +154,17 @@ const records::RecordDescription<DeskOpenResult>& describe(records::Tag<DeskOpen
   return description;
 }
 
+const records::RecordDescription<DeskChatOpenedEvent>& describe(records::Tag<DeskChatOpenedEvent>) {
+  using R = DeskChatOpenedEvent;
+  static const auto description = records::RecordDescription<R>("DeskChatOpenedEvent")
+                                      .required("threadId", &R::thread_id)
+                                      .required("folder", &R::folder)
+                                      .required("priorChatId", &R::prior_chat_id)
+                                      .required("thread", &R::thread)
+                                      .required("windowLabel", &R::window_label);
+  return description;
+}
+
 OrderedJson to_json(const DeskOpenResult& result) {
   OrderedJson json = OrderedJson::object();
   json["cancelled"] = result.cancelled;
@@ -232,11 +244,8 @@ Result<std::optional<DeskOpenResult>> open_desk_chat_in_window(const DeskContext
   Status watched = lanes::ensure_window_watcher(host, window_label, desk->folder);
   if (!watched.ok()) return Err(watched);
   emit_thread_created(ctx.events, *thread, desk->folder);
-  (void)ctx.events.emit(kDeskChatOpenedEvent, Json{{"threadId", *id},
-                                            {"folder", desk->folder},
-                                            {"priorChatId", prior},
-                                            {"thread", *thread},
-                                            {"windowLabel", window_label}});
+  (void)ctx.events.emit(kDeskChatOpenedEvent,
+                        records::to_json_value(DeskChatOpenedEvent{*id, desk->folder, prior, *thread, window_label}));
 
   DeskOpenResult result;
   result.thread_id = *id;

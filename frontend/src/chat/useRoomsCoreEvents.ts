@@ -11,7 +11,7 @@ import { readSideChatOpened, type SideChatOpened } from './floatedRoom';
 import { workspaceRoot } from './roomSources';
 import type { RoomsState } from './roomsState';
 import type { FloatExisting } from './sideChatRooms';
-import { readBindingChange } from '../core/pageRecords.generated';
+import { readBindingChange, readDeskChatOpenedEvent } from '../core/pageRecords.generated';
 
 export interface RoomsEventHandlers {
   applyOpenLanesChanged(payload: unknown): void;
@@ -54,16 +54,16 @@ export function useRoomsCoreEvents(on: boolean, stateRef: MutableRefObject<Rooms
         const title = thread.title.trim();
         update((s) => ({ ...s, titleOverrides: { ...s.titleOverrides, [id]: title } }));
       }),
-      subscribeCore<Record<string, unknown>>('window', 'vantor://desk-chat-opened', (event) => {
-        if (windowViewStore.get().layout === 'columns') return;
-        const payload = event.payload ?? {};
-        const prior = String(payload.priorChatId ?? payload.prior_chat_id ?? '').trim();
-        const next = String(payload.threadId ?? payload.thread_id ?? '').trim();
+      subscribeCore('window', 'vantor://desk-chat-opened', (event) => {
+        const opened = readDeskChatOpenedEvent(event.payload);
+        if (!opened || windowViewStore.get().layout === 'columns') return;
+        const prior = opened.priorChatId.trim();
+        const next = opened.threadId.trim();
         if (!prior || prior === next) return;
         if (isChatBusy(prior)) {
           void (async () => {
             const binding = await readChatLaneBinding(prior);
-            const folder = binding?.main?.folder || String(payload.folder ?? '').trim() || workspaceRoot();
+            const folder = binding?.main?.folder || opened.folder.trim() || workspaceRoot();
             const id = await floatExistingChat({ threadId: prior, folder, focus: false });
             if (id) {
               pinSideChat(id);

@@ -533,6 +533,56 @@ export const DesignerFinishedEventSchema = {"additionalProperties":false,"proper
 export const readDesignerFinishedEvent = (value: unknown): DesignerFinishedEvent | null =>
   readRecord<DesignerFinishedEvent>(value, DesignerFinishedEventSchema, 'DesignerFinishedEvent');
 
+/** The payload of a "vantor://desk-chat-opened" event: the desk chat a window opened on a folder. */
+export interface DeskChatOpenedEvent {
+  readonly threadId: string;
+  readonly folder: string;
+  readonly priorChatId: string;
+  readonly thread: unknown;
+  readonly windowLabel: string;
+}
+
+export const DeskChatOpenedEventSchema = {"additionalProperties":false,"properties":{"folder":{"type":"string"},"priorChatId":{"type":"string"},"thread":{},"threadId":{"type":"string"},"windowLabel":{"type":"string"}},"required":["threadId","folder","priorChatId","thread","windowLabel"],"type":"object"} as const;
+
+export const readDeskChatOpenedEvent = (value: unknown): DeskChatOpenedEvent | null =>
+  readRecord<DeskChatOpenedEvent>(value, DeskChatOpenedEventSchema, 'DeskChatOpenedEvent');
+
+/** The payload of a "vantor://open-workspace" event: the folder a window works on now. */
+export interface OpenWorkspaceEvent {
+  readonly active: boolean;
+  readonly rootPath: string;
+  readonly windowLabel: string;
+}
+
+export const OpenWorkspaceEventSchema = {"additionalProperties":false,"properties":{"active":{"type":"boolean"},"rootPath":{"type":"string"},"windowLabel":{"type":"string"}},"required":["active","rootPath","windowLabel"],"type":"object"} as const;
+
+export const readOpenWorkspaceEvent = (value: unknown): OpenWorkspaceEvent | null =>
+  readRecord<OpenWorkspaceEvent>(value, OpenWorkspaceEventSchema, 'OpenWorkspaceEvent');
+
+/** The payload of a "vantor://native-audio-level" event: a recording's input level, 0..1. */
+export interface AudioLevelEvent {
+  readonly sessionId: string;
+  readonly level: number;
+}
+
+export const AudioLevelEventSchema = {"additionalProperties":false,"properties":{"level":{"type":"number"},"sessionId":{"type":"string"}},"required":["sessionId","level"],"type":"object"} as const;
+
+export const readAudioLevelEvent = (value: unknown): AudioLevelEvent | null =>
+  readRecord<AudioLevelEvent>(value, AudioLevelEventSchema, 'AudioLevelEvent');
+
+/** The payload of a "vantor://queue-chat-message" event: a message sent from elsewhere, kept in its chat's queue. */
+export interface QueueChatMessageEvent {
+  readonly threadId: string;
+  readonly text: string;
+  readonly entry: { readonly content: string; readonly images: readonly unknown[]; readonly key: string; readonly options: { readonly from: string; readonly workspaceRoot?: string | null; }; readonly queuedAt: number; };
+  readonly workspaceRoot?: string | null;
+}
+
+export const QueueChatMessageEventSchema = {"additionalProperties":false,"properties":{"entry":{"additionalProperties":false,"properties":{"content":{"type":"string"},"images":{"items":{},"type":"array"},"key":{"type":"string"},"options":{"additionalProperties":false,"properties":{"from":{"type":"string"},"workspaceRoot":{"type":"string"}},"required":["from"],"type":"object"},"queuedAt":{"type":"integer"}},"required":["key","content","images","options","queuedAt"],"type":"object"},"text":{"type":"string"},"threadId":{"type":"string"},"workspaceRoot":{"type":"string"}},"required":["threadId","text","entry"],"type":"object"} as const;
+
+export const readQueueChatMessageEvent = (value: unknown): QueueChatMessageEvent | null =>
+  readRecord<QueueChatMessageEvent>(value, QueueChatMessageEventSchema, 'QueueChatMessageEvent');
+
 /** What each command reads: its arguments, as the core reads them. */
 export interface PageCommandArgs {
   readonly vantor_chat_lane_unseat_side: {
