@@ -8,6 +8,8 @@
 #include "agent/core/host_turn_kill.h"
 #include "agent/core/host_turn_request.h"
 #include "agent/tools/edit/edit_approval_ask.h"
+#include "brain/brain_notices.h"
+#include "brain/store_set_aside_event.h"
 #include "commands/command_table.h"
 #include "audio/capture_pump.h"
 #include "desk/desk_chats.h"
@@ -23,6 +25,7 @@
 #include "orchestrator/table/job_reports.h"
 #include "orchestrator/table/job_snapshot.h"
 #include "orchestrator/table/lite_finished_event.h"
+#include "orchestrator/table/thread_stamping.h"
 #include "orchestrator/table/wake_record.h"
 #include "records/page_typescript.h"
 #include "workspace/desktop_fs_change.h"
@@ -133,6 +136,27 @@ std::string page_records_typescript() {
   module.add<gateway::remote::QueueChatMessageEvent>(
       "QueueChatMessageEvent",
       "The payload of a \"vantor://queue-chat-message\" event: a message sent from elsewhere, kept in its chat's queue.");
+  module.add<brain::ThreadCreatedNotice>(
+      "BrainThreadCreated", "A \"vantor://desktop-brain-notify\" payload: a thread made in a folder's brain store.");
+  module.add<brain::ThreadMetaUpdatedNotice>(
+      "BrainThreadMetaUpdated",
+      "A \"vantor://desktop-brain-notify\" payload: a thread's metadata saved (the thread, or a save's {Ok} or {Err}).");
+  module.add<brain::ThreadStatusChangedNotice>(
+      "BrainThreadStatusChanged", "A \"vantor://desktop-brain-notify\" payload: the status of threads changed.");
+  module.add<brain::ThreadBodyUpdatedNotice>(
+      "BrainThreadBodyUpdated", "A \"vantor://desktop-brain-notify\" payload: a thread's body rewritten, with its feed.");
+  module.add<brain::ThreadTruncatedNotice>(
+      "BrainThreadTruncated",
+      "A \"vantor://desktop-brain-notify\" payload: a thread cut back to an earlier message, with its feed.");
+  module.add<brain::ThreadsDeletedNotice>(
+      "BrainThreadsDeleted", "A \"vantor://desktop-brain-notify\" payload: threads deleted.");
+  module.add<orchestrator::table::ThreadsStampedNotice>(
+      "BrainThreadsStamped", "A \"vantor://desktop-brain-notify\" payload: threads a Roduzazed job took.");
+  module.add<brain::StoreSetAsideNotice>(
+      "BrainStoreSetAside", "A \"vantor://desktop-brain-notify\" payload: a store set aside, and why.");
+  module.add_union("BrainNotify", "The payload of a \"vantor://desktop-brain-notify\" event: one change of a brain store.",
+                   {"BrainThreadCreated", "BrainThreadMetaUpdated", "BrainThreadStatusChanged", "BrainThreadBodyUpdated",
+                    "BrainThreadTruncated", "BrainThreadsDeleted", "BrainThreadsStamped", "BrainStoreSetAside"});
   module.add_commands(page_commands());
   return module.text();
 }

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "brain/brain_notices.h"
 #include "brain/thread_create.h"
 #include "brain/thread_list.h"
 #include "desk/side_chats.h"
@@ -123,7 +124,7 @@ Result<DeskFolderBinding> open_split_desk_folder(const DeskContext& ctx, lanes::
 }  // namespace
 
 void emit_thread_created(ports::EventSink& events, const Json& thread, const std::string& folder) {
-  (void)events.emit(kBrainNotifyEvent, Json{{"action", "thread_created"}, {"thread", thread}, {"folder", folder}});
+  (void)events.emit(kBrainNotifyEvent, records::to_json_value(brain::ThreadCreatedNotice{{}, thread, folder}));
 }
 
 const records::RecordDescription<DeskFolderBinding>& describe(records::Tag<DeskFolderBinding>) {
@@ -295,11 +296,8 @@ Result<FolderThread> create_thread_for_folder(const DeskContext& ctx, std::strin
 void emit_thread_status_changed(ports::EventSink& events, const std::vector<std::string>& thread_ids, const std::string& status,
                                 const std::string& updated_at) {
   if (thread_ids.empty()) return;
-  (void)events.emit(kBrainNotifyEvent, Json{{"action", "thread_status_changed"},
-                                         {"threadId", thread_ids.front()},
-                                         {"threadIds", thread_ids},
-                                         {"status", status},
-                                         {"updatedAt", updated_at}});
+  (void)events.emit(kBrainNotifyEvent, records::to_json_value(brain::ThreadStatusChangedNotice{
+                                            {}, thread_ids.front(), thread_ids, status, updated_at}));
 }
 
 Status reveal_chat_folder(const DeskContext& ctx, const std::string& window_label, std::string_view chat_id) {

@@ -11,7 +11,8 @@ import { readSideChatOpened, type SideChatOpened } from './floatedRoom';
 import { workspaceRoot } from './roomSources';
 import type { RoomsState } from './roomsState';
 import type { FloatExisting } from './sideChatRooms';
-import { readBindingChange, readDeskChatOpenedEvent } from '../core/pageRecords.generated';
+import { readBindingChange, readBrainNotify, readDeskChatOpenedEvent } from '../core/pageRecords.generated';
+import { notifyThread } from '../threads/threadRecords';
 
 export interface RoomsEventHandlers {
   applyOpenLanesChanged(payload: unknown): void;
@@ -45,10 +46,10 @@ export function useRoomsCoreEvents(on: boolean, stateRef: MutableRefObject<Rooms
           return { ...s, folders };
         });
       }),
-      subscribeCore<Record<string, unknown>>('window', 'vantor://desktop-brain-notify', (event) => {
-        if (event.payload?.action !== 'thread_meta_updated') return;
-        const raw = (event.payload.thread ?? {}) as Record<string, unknown>;
-        const thread = ('Ok' in raw ? raw.Ok : raw) as Record<string, unknown> | null;
+      subscribeCore('window', 'vantor://desktop-brain-notify', (event) => {
+        const notice = readBrainNotify(event.payload);
+        if (notice?.action !== 'thread_meta_updated') return;
+        const thread = notifyThread(notice.thread);
         const id = String(thread?.id ?? '').trim();
         if (!id || typeof thread?.title !== 'string' || !stateRef.current.openRoomIds.includes(id)) return;
         const title = thread.title.trim();

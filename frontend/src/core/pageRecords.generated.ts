@@ -583,6 +583,116 @@ export const QueueChatMessageEventSchema = {"additionalProperties":false,"proper
 export const readQueueChatMessageEvent = (value: unknown): QueueChatMessageEvent | null =>
   readRecord<QueueChatMessageEvent>(value, QueueChatMessageEventSchema, 'QueueChatMessageEvent');
 
+/** A "vantor://desktop-brain-notify" payload: a thread made in a folder's brain store. */
+export interface BrainThreadCreated {
+  readonly action: 'thread_created';
+  readonly thread: unknown;
+  readonly folder: string;
+}
+
+export const BrainThreadCreatedSchema = {"additionalProperties":false,"properties":{"action":{"enum":["thread_created"],"type":"string"},"folder":{"type":"string"},"thread":{}},"required":["action","thread","folder"],"type":"object"} as const;
+
+export const readBrainThreadCreated = (value: unknown): BrainThreadCreated | null =>
+  readRecord<BrainThreadCreated>(value, BrainThreadCreatedSchema, 'BrainThreadCreated');
+
+/** A "vantor://desktop-brain-notify" payload: a thread's metadata saved (the thread, or a save's {Ok} or {Err}). */
+export interface BrainThreadMetaUpdated {
+  readonly action: 'thread_meta_updated';
+  readonly thread: unknown;
+}
+
+export const BrainThreadMetaUpdatedSchema = {"additionalProperties":false,"properties":{"action":{"enum":["thread_meta_updated"],"type":"string"},"thread":{}},"required":["action","thread"],"type":"object"} as const;
+
+export const readBrainThreadMetaUpdated = (value: unknown): BrainThreadMetaUpdated | null =>
+  readRecord<BrainThreadMetaUpdated>(value, BrainThreadMetaUpdatedSchema, 'BrainThreadMetaUpdated');
+
+/** A "vantor://desktop-brain-notify" payload: the status of threads changed. */
+export interface BrainThreadStatusChanged {
+  readonly action: 'thread_status_changed';
+  readonly threadId: string;
+  readonly threadIds: readonly string[];
+  readonly status: string;
+  readonly updatedAt: string;
+}
+
+export const BrainThreadStatusChangedSchema = {"additionalProperties":false,"properties":{"action":{"enum":["thread_status_changed"],"type":"string"},"status":{"type":"string"},"threadId":{"type":"string"},"threadIds":{"items":{"type":"string"},"type":"array"},"updatedAt":{"type":"string"}},"required":["action","threadId","threadIds","status","updatedAt"],"type":"object"} as const;
+
+export const readBrainThreadStatusChanged = (value: unknown): BrainThreadStatusChanged | null =>
+  readRecord<BrainThreadStatusChanged>(value, BrainThreadStatusChangedSchema, 'BrainThreadStatusChanged');
+
+/** A "vantor://desktop-brain-notify" payload: a thread's body rewritten, with its feed. */
+export interface BrainThreadBodyUpdated {
+  readonly action: 'thread_body_updated';
+  readonly threadId: string;
+  readonly thread?: unknown | null;
+  readonly feed: unknown;
+}
+
+export const BrainThreadBodyUpdatedSchema = {"additionalProperties":false,"properties":{"action":{"enum":["thread_body_updated"],"type":"string"},"feed":{},"thread":{},"threadId":{"type":"string"}},"required":["action","threadId","feed"],"type":"object"} as const;
+
+export const readBrainThreadBodyUpdated = (value: unknown): BrainThreadBodyUpdated | null =>
+  readRecord<BrainThreadBodyUpdated>(value, BrainThreadBodyUpdatedSchema, 'BrainThreadBodyUpdated');
+
+/** A "vantor://desktop-brain-notify" payload: a thread cut back to an earlier message, with its feed. */
+export interface BrainThreadTruncated {
+  readonly action: 'thread_truncated';
+  readonly threadId: string;
+  readonly thread?: unknown | null;
+  readonly feed: unknown;
+  readonly rewoundMessage?: unknown | null;
+}
+
+export const BrainThreadTruncatedSchema = {"additionalProperties":false,"properties":{"action":{"enum":["thread_truncated"],"type":"string"},"feed":{},"rewoundMessage":{},"thread":{},"threadId":{"type":"string"}},"required":["action","threadId","feed"],"type":"object"} as const;
+
+export const readBrainThreadTruncated = (value: unknown): BrainThreadTruncated | null =>
+  readRecord<BrainThreadTruncated>(value, BrainThreadTruncatedSchema, 'BrainThreadTruncated');
+
+/** A "vantor://desktop-brain-notify" payload: threads deleted. */
+export interface BrainThreadsDeleted {
+  readonly action: 'threads_deleted';
+  readonly threadIds: readonly string[];
+}
+
+export const BrainThreadsDeletedSchema = {"additionalProperties":false,"properties":{"action":{"enum":["threads_deleted"],"type":"string"},"threadIds":{"items":{"type":"string"},"type":"array"}},"required":["action","threadIds"],"type":"object"} as const;
+
+export const readBrainThreadsDeleted = (value: unknown): BrainThreadsDeleted | null =>
+  readRecord<BrainThreadsDeleted>(value, BrainThreadsDeletedSchema, 'BrainThreadsDeleted');
+
+/** A "vantor://desktop-brain-notify" payload: threads a Roduzazed job took. */
+export interface BrainThreadsStamped {
+  readonly action: 'thread_roduzazed_stamped';
+  readonly folder: string;
+  readonly roduzazedJobId: string;
+  readonly threadIds: readonly string[];
+}
+
+export const BrainThreadsStampedSchema = {"additionalProperties":false,"properties":{"action":{"enum":["thread_roduzazed_stamped"],"type":"string"},"folder":{"type":"string"},"roduzazedJobId":{"type":"string"},"threadIds":{"items":{"type":"string"},"type":"array"}},"required":["action","folder","roduzazedJobId","threadIds"],"type":"object"} as const;
+
+export const readBrainThreadsStamped = (value: unknown): BrainThreadsStamped | null =>
+  readRecord<BrainThreadsStamped>(value, BrainThreadsStampedSchema, 'BrainThreadsStamped');
+
+/** A "vantor://desktop-brain-notify" payload: a store set aside, and why. */
+export interface BrainStoreSetAside {
+  readonly action: 'store_set_aside';
+  readonly store: string;
+  readonly path: string;
+  readonly setAsidePath: string;
+  readonly reason: string;
+}
+
+export const BrainStoreSetAsideSchema = {"additionalProperties":false,"properties":{"action":{"enum":["store_set_aside"],"type":"string"},"path":{"type":"string"},"reason":{"type":"string"},"setAsidePath":{"type":"string"},"store":{"type":"string"}},"required":["action","store","path","setAsidePath","reason"],"type":"object"} as const;
+
+export const readBrainStoreSetAside = (value: unknown): BrainStoreSetAside | null =>
+  readRecord<BrainStoreSetAside>(value, BrainStoreSetAsideSchema, 'BrainStoreSetAside');
+
+/** The payload of a "vantor://desktop-brain-notify" event: one change of a brain store. */
+export type BrainNotify = BrainThreadCreated | BrainThreadMetaUpdated | BrainThreadStatusChanged | BrainThreadBodyUpdated | BrainThreadTruncated | BrainThreadsDeleted | BrainThreadsStamped | BrainStoreSetAside;
+
+export const BrainNotifySchema = { anyOf: [BrainThreadCreatedSchema, BrainThreadMetaUpdatedSchema, BrainThreadStatusChangedSchema, BrainThreadBodyUpdatedSchema, BrainThreadTruncatedSchema, BrainThreadsDeletedSchema, BrainThreadsStampedSchema, BrainStoreSetAsideSchema] } as const;
+
+export const readBrainNotify = (value: unknown): BrainNotify | null =>
+  readRecord<BrainNotify>(value, BrainNotifySchema, 'BrainNotify');
+
 /** What each command reads: its arguments, as the core reads them. */
 export interface PageCommandArgs {
   readonly vantor_chat_lane_unseat_side: {
