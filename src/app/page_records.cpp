@@ -28,6 +28,7 @@
 #include "orchestrator/table/thread_stamping.h"
 #include "orchestrator/table/wake_record.h"
 #include "records/page_typescript.h"
+#include "terminal/terminal_event_emitters.h"
 #include "workspace/desktop_fs_change.h"
 #include "workspace/index_progress.h"
 
@@ -136,6 +137,9 @@ std::string page_records_typescript() {
   module.add<gateway::remote::QueueChatMessageEvent>(
       "QueueChatMessageEvent",
       "The payload of a \"vantor://queue-chat-message\" event: a message sent from elsewhere, kept in its chat's queue.");
+  module.add<terminal::TerminalBoundaryEvent>(
+      "TerminalBoundaryEvent",
+      "The payload of a \"vantor://terminal-boundary\" or \"vantor://terminal-completion\" event: a session at a boundary.");
   module.add<brain::ThreadCreatedNotice>(
       "BrainThreadCreated", "A \"vantor://desktop-brain-notify\" payload: a thread made in a folder's brain store.");
   module.add<brain::ThreadMetaUpdatedNotice>(

@@ -583,6 +583,19 @@ export const QueueChatMessageEventSchema = {"additionalProperties":false,"proper
 export const readQueueChatMessageEvent = (value: unknown): QueueChatMessageEvent | null =>
   readRecord<QueueChatMessageEvent>(value, QueueChatMessageEventSchema, 'QueueChatMessageEvent');
 
+/** The payload of a "vantor://terminal-boundary" or "vantor://terminal-completion" event: a session at a boundary. */
+export interface TerminalBoundaryEvent {
+  readonly sessionId: string;
+  readonly receipt: string;
+  readonly boundary: { readonly command: string; readonly cwd: string; readonly detectedUrls: readonly string[]; readonly exitCode?: number | null; readonly intent: string; readonly pid?: number | null; readonly reason: string; readonly recentOutput: string; readonly runAppBuildErrors: readonly { readonly kind: string; readonly line: number; readonly path: string; }[]; readonly runAppBuildStatus: string; readonly sessionId: string; readonly spawnModality: string; readonly status: string; readonly stdinPolicy: string; };
+  readonly packet: string;
+}
+
+export const TerminalBoundaryEventSchema = {"additionalProperties":false,"properties":{"boundary":{"additionalProperties":false,"properties":{"command":{"type":"string"},"cwd":{"type":"string"},"detectedUrls":{"items":{"type":"string"},"type":"array"},"exitCode":{"type":"integer"},"intent":{"type":"string"},"pid":{"type":"integer"},"reason":{"type":"string"},"recentOutput":{"type":"string"},"runAppBuildErrors":{"items":{"additionalProperties":false,"properties":{"kind":{"type":"string"},"line":{"type":"integer"},"path":{"type":"string"}},"required":["kind","path","line"],"type":"object"},"type":"array"},"runAppBuildStatus":{"type":"string"},"sessionId":{"type":"string"},"spawnModality":{"type":"string"},"status":{"type":"string"},"stdinPolicy":{"type":"string"}},"required":["status","reason","command","cwd","sessionId","intent","detectedUrls","recentOutput","runAppBuildStatus","runAppBuildErrors","stdinPolicy","spawnModality"],"type":"object"},"packet":{"type":"string"},"receipt":{"type":"string"},"sessionId":{"type":"string"}},"required":["sessionId","receipt","boundary","packet"],"type":"object"} as const;
+
+export const readTerminalBoundaryEvent = (value: unknown): TerminalBoundaryEvent | null =>
+  readRecord<TerminalBoundaryEvent>(value, TerminalBoundaryEventSchema, 'TerminalBoundaryEvent');
+
 /** A "vantor://desktop-brain-notify" payload: a thread made in a folder's brain store. */
 export interface BrainThreadCreated {
   readonly action: 'thread_created';
