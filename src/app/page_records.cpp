@@ -8,14 +8,27 @@
 #include "agent/core/host_turn_kill.h"
 #include "agent/core/host_turn_request.h"
 #include "agent/tools/edit/edit_approval_ask.h"
+#include "brain/brain_notices.h"
+#include "brain/store_set_aside_event.h"
 #include "commands/command_table.h"
+#include "audio/capture_pump.h"
+#include "desk/desk_chats.h"
 #include "desk/side_chats.h"
+#include "desk/workspace_open.h"
 #include "gateway/mirrored_turn_event.h"
+#include "gateway/remote/queued_chat_message.h"
 #include "lanes/lane_events.h"
+#include "orchestrator/designer/designer_events.h"
+#include "orchestrator/host/job_feed_address.h"
+#include "orchestrator/lite/lite_interjection.h"
+#include "orchestrator/run/feed/wake_feed_items.h"
 #include "orchestrator/table/job_reports.h"
 #include "orchestrator/table/job_snapshot.h"
+#include "orchestrator/table/lite_finished_event.h"
+#include "orchestrator/table/thread_stamping.h"
 #include "orchestrator/table/wake_record.h"
 #include "records/page_typescript.h"
+#include "terminal/terminal_event_emitters.h"
 #include "workspace/desktop_fs_change.h"
 #include "workspace/index_progress.h"
 
@@ -88,6 +101,66 @@ std::string page_records_typescript() {
       "HostTurnJobsKill", "A \"vantor://host-turn-kill\" event that stops the live turns of jobs.");
   module.add<desk::SideChatOpenedEvent>(
       "SideChatOpenedEvent", "The payload of a \"vantor://side-chat-opened\" event: a side chat made and seated in a window.");
+  {
+    using namespace orchestrator;
+    module.add_joined<run::WakeStartItem, host::JobFeedAddress>(
+        "RoduzazedFeedWakeStart", "A \"vantor://roduzazed-feed\" item: a wake of the job started.");
+    module.add_joined<run::AssistantSnapshotItem, host::JobFeedAddress>(
+        "RoduzazedFeedAssistant", "A \"vantor://roduzazed-feed\" item: the wake's text and reasoning since the last one.");
+    module.add_joined<run::ToolStartItem, host::JobFeedAddress>(
+        "RoduzazedFeedToolStart", "A \"vantor://roduzazed-feed\" item: a workspace tool call of the wake started.");
+    module.add_joined<run::ToolResultItem, host::JobFeedAddress>(
+        "RoduzazedFeedToolResult", "A \"vantor://roduzazed-feed\" item: a workspace tool call of the wake answered.");
+    module.add_joined<run::WakeSealItem, host::JobFeedAddress>(
+        "RoduzazedFeedWakeSeal", "A \"vantor://roduzazed-feed\" item: the seal that ends the wake.");
+    module.add_union("RoduzazedFeedItem", "The payload of a \"vantor://roduzazed-feed\" event: one item of a wake's live view.",
+                     {"RoduzazedFeedWakeStart", "RoduzazedFeedAssistant", "RoduzazedFeedToolStart",
+                      "RoduzazedFeedToolResult", "RoduzazedFeedWakeSeal"});
+  }
+  module.add<orchestrator::table::LiteFinishedReport>(
+      "LiteFinishedEvent",
+      "The payload of a \"vantor://roduzazed-lite-finished\" event: how a Lite job left the running state, or its resume.");
+  module.add<orchestrator::lite::LiteInterjectEvent>(
+      "LiteInterjectEvent",
+      "The payload of a \"vantor://roduzazed-lite-interject\" event: the user's interjection filed, or its answer.");
+  module.add<orchestrator::designer::DesignerStarted>(
+      "DesignerStartedEvent", "The payload of a \"vantor://designer-started\" event: a designer job started in its chat.");
+  module.add<orchestrator::designer::DesignerFinished>(
+      "DesignerFinishedEvent",
+      "The payload of a \"vantor://designer-finished\" event: how a designer job (or its start) ended.");
+  module.add<desk::DeskChatOpenedEvent>(
+      "DeskChatOpenedEvent", "The payload of a \"vantor://desk-chat-opened\" event: the desk chat a window opened on a folder.");
+  module.add<desk::OpenWorkspaceEvent>(
+      "OpenWorkspaceEvent", "The payload of a \"vantor://open-workspace\" event: the folder a window works on now.");
+  module.add<audio::AudioLevelEvent>(
+      "AudioLevelEvent", "The payload of a \"vantor://native-audio-level\" event: a recording's input level, 0..1.");
+  module.add<gateway::remote::QueueChatMessageEvent>(
+      "QueueChatMessageEvent",
+      "The payload of a \"vantor://queue-chat-message\" event: a message sent from elsewhere, kept in its chat's queue.");
+  module.add<terminal::TerminalBoundaryEvent>(
+      "TerminalBoundaryEvent",
+      "The payload of a \"vantor://terminal-boundary\" or \"vantor://terminal-completion\" event: a session at a boundary.");
+  module.add<brain::ThreadCreatedNotice>(
+      "BrainThreadCreated", "A \"vantor://desktop-brain-notify\" payload: a thread made in a folder's brain store.");
+  module.add<brain::ThreadMetaUpdatedNotice>(
+      "BrainThreadMetaUpdated",
+      "A \"vantor://desktop-brain-notify\" payload: a thread's metadata saved (the thread, or a save's {Ok} or {Err}).");
+  module.add<brain::ThreadStatusChangedNotice>(
+      "BrainThreadStatusChanged", "A \"vantor://desktop-brain-notify\" payload: the status of threads changed.");
+  module.add<brain::ThreadBodyUpdatedNotice>(
+      "BrainThreadBodyUpdated", "A \"vantor://desktop-brain-notify\" payload: a thread's body rewritten, with its feed.");
+  module.add<brain::ThreadTruncatedNotice>(
+      "BrainThreadTruncated",
+      "A \"vantor://desktop-brain-notify\" payload: a thread cut back to an earlier message, with its feed.");
+  module.add<brain::ThreadsDeletedNotice>(
+      "BrainThreadsDeleted", "A \"vantor://desktop-brain-notify\" payload: threads deleted.");
+  module.add<orchestrator::table::ThreadsStampedNotice>(
+      "BrainThreadsStamped", "A \"vantor://desktop-brain-notify\" payload: threads a Roduzazed job took.");
+  module.add<brain::StoreSetAsideNotice>(
+      "BrainStoreSetAside", "A \"vantor://desktop-brain-notify\" payload: a store set aside, and why.");
+  module.add_union("BrainNotify", "The payload of a \"vantor://desktop-brain-notify\" event: one change of a brain store.",
+                   {"BrainThreadCreated", "BrainThreadMetaUpdated", "BrainThreadStatusChanged", "BrainThreadBodyUpdated",
+                    "BrainThreadTruncated", "BrainThreadsDeleted", "BrainThreadsStamped", "BrainStoreSetAside"});
   module.add_commands(page_commands());
   return module.text();
 }

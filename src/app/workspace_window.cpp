@@ -11,6 +11,7 @@
 #include "shell/app.h"
 #include "shell/window_config.h"
 #include "support/uuid.h"
+#include "records/record_json.h"
 
 namespace quorvex::app {
 namespace {
@@ -64,7 +65,7 @@ Result<app::OpenedWorkspaceWindow> open_workspace_window(shell::App& app, const 
   auto attached = registry::ensure_window_watcher(*registry, label, *root);
   if (!attached.ok()) return Err(attached.error());
 
-  const Json payload{{"active", true}, {"rootPath", attached->root_path}, {"windowLabel", label}};
+  const Json payload = records::to_json_value(desk::OpenWorkspaceEvent{true, attached->root_path, label});
   if (auto emitted = app.emit(desk::kOpenWorkspaceEvent, payload); !emitted.ok()) return Err(emitted.error());
 
   if (auto presented = app.backend().present_window(label); !presented.ok()) return Err(presented.error());

@@ -16,9 +16,18 @@
 
 #include "audio/mono_samples.h"
 #include "audio/native_audio_recording.h"
+#include "records/record_json.h"
 #include "support/json.h"
 
 namespace quorvex::audio {
+
+const records::RecordDescription<AudioLevelEvent>& describe(records::Tag<AudioLevelEvent>) {
+  using R = AudioLevelEvent;
+  static const auto description = records::RecordDescription<R>("AudioLevelEvent")
+                                      .required("sessionId", &R::session_id)
+                                      .required("level", &R::level);
+  return description;
+}
 namespace {
 
 // Room for this much mono audio between the capture thread and the pump.
@@ -183,10 +192,8 @@ void CapturePump::Impl::send_level(const BlockRecord& block) {
   if (block.frames == 0 || context.events == nullptr) return;
   if (block.captured_at - last_level < kLevelSpacing) return;
   last_level = block.captured_at;
-  Json payload = Json::object();
-  payload["sessionId"] = context.session_id;
-  payload["level"] = level_of_rms(block.rms);
-  (void)context.events->emit(kLevelEvent, payload);  // a window that cannot hear it misses one level
+  const AudioLevelEvent level{context.session_id, level_of_rms(block.rms)};
+  (void)context.events->emit(kLevelEvent, records::to_json_value(level));  // a window that cannot hear it misses one level
 }
 
 CapturePump::CapturePump(CapturePumpContext context) : impl_(std::make_unique<Impl>(std::move(context))) {

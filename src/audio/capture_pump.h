@@ -16,11 +16,19 @@
 #include "audio/chunk_jobs.h"
 #include "audio/microphone_input.h"
 #include "ports/event_sink.h"
+#include "records/description.h"
 
 namespace quorvex::audio {
 
 inline constexpr std::chrono::milliseconds kLevelSpacing{48};
 inline constexpr const char* kLevelEvent = "vantor://native-audio-level";
+
+// The payload of a level event: the recording's session and its input level, 0..1.
+struct AudioLevelEvent {
+  std::string session_id;
+  double level = 0;
+};
+const records::RecordDescription<AudioLevelEvent>& describe(records::Tag<AudioLevelEvent>);
 
 struct CapturePumpContext {
   std::string session_id;

@@ -4,15 +4,28 @@
 // "path", "setAsidePath", "reason"}.
 
 #include <filesystem>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "brain/sound_brain_stores.h"
 #include "ports/event_sink.h"
 #include "sqlite/set_aside.h"
+#include "records/description.h"
+#include "records/word.h"
 #include "support/json.h"
 
 namespace quorvex::brain {
+
+// The brain notify payload of a store set aside: which store, where it was and where it is now, and why.
+struct StoreSetAsideNotice {
+  records::Word<"store_set_aside"> action;
+  std::string store;
+  std::string path;
+  std::string set_aside_path;
+  std::string reason;
+};
+const records::RecordDescription<StoreSetAsideNotice>& describe(records::Tag<StoreSetAsideNotice>);
 
 Json store_set_aside_payload(const sqlite::SetAsideStore& report);
 

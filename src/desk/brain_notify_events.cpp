@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "brain/brain_notices.h"
 #include "desk/desk_chats.h"
+#include "records/record_json.h"
 
 namespace quorvex::desk {
 
@@ -14,39 +16,31 @@ Json member_or(const Json& object, const char* key, Json fallback) {
   return fallback;
 }
 
-void emit_thread_body_changed(ports::EventSink& events, const char* action, const std::string& thread_id,
+void emit_thread_body_changed(ports::EventSink& events, BodyChange change, const std::string& thread_id,
                               Json thread, Json feed, std::optional<Json> rewound_message) {
-  Json payload = Json::object();
-  payload["action"] = action;
-  payload["threadId"] = thread_id;
-  payload["thread"] = std::move(thread);
-  payload["feed"] = std::move(feed);
-  if (rewound_message) payload["rewoundMessage"] = std::move(*rewound_message);
+  const Json payload =
+      change == BodyChange::kTruncated
+          ? records::to_json_value(brain::ThreadTruncatedNotice{
+                {}, thread_id, std::move(thread), std::move(feed), std::move(rewound_message)})
+          : records::to_json_value(brain::ThreadBodyUpdatedNotice{{}, thread_id, std::move(thread), std::move(feed)});
   (void)events.emit(kBrainNotifyEvent, payload);
 }
 
-void emit_thread_body_changed(ports::EventSink& events, const char* action, const std::string& thread_id,
+void emit_thread_body_changed(ports::EventSink& events, BodyChange change, const std::string& thread_id,
                               const Json& answer, bool with_rewound) {
   std::optional<Json> rewound;
   if (with_rewound) rewound = member_or(answer, "rewoundMessage", nullptr);
-  emit_thread_body_changed(events, action, thread_id, member_or(answer, "thread", nullptr),
+  emit_thread_body_changed(events, change, thread_id, member_or(answer, "thread", nullptr),
                            member_or(answer, "feed", Json::array()), std::move(rewound));
 }
 
 void emit_thread_meta_updated(ports::EventSink& events, const Result<Json>& outcome) {
-  Json payload = Json::object();
-  payload["action"] = "thread_meta_updated";
-  payload["thread"] = outcome.ok() ? Json{{"Ok", outcome.value()}} : Json{{"Err", outcome.error()}};
-  (void)events.emit(kBrainNotifyEvent, payload);
+  const Json thread = outcome.ok() ? Json{{"Ok", outcome.value()}} : Json{{"Err", outcome.error()}};
+  (void)events.emit(kBrainNotifyEvent, records::to_json_value(brain::ThreadMetaUpdatedNotice{{}, thread}));
 }
 
 void emit_threads_deleted(ports::EventSink& events, const std::vector<std::string>& thread_ids) {
-  Json payload = Json::object();
-  payload["action"] = "threads_deleted";
-  Json ids = Json::array();
-  for (const std::string& id : thread_ids) ids.push_back(id);
-  payload["threadIds"] = std::move(ids);
-  (void)events.emit(kBrainNotifyEvent, payload);
+  (void)events.emit(kBrainNotifyEvent, records::to_json_value(brain::ThreadsDeletedNotice{{}, thread_ids}));
 }
 
 }  // namespace quorvex::desk

@@ -13,14 +13,18 @@
 
 namespace quorvex::desk {
 
-// {"action","threadId","thread","feed"} and, after a rewind, "rewoundMessage": a thread whose body
-// changed ("thread_body_updated", "thread_truncated"), with its feed as it now reads.
-void emit_thread_body_changed(ports::EventSink& events, const char* action, const std::string& thread_id,
+// How a thread's body changed: rewritten ("thread_body_updated") or cut back to an earlier message
+// ("thread_truncated").
+enum class BodyChange { kUpdated, kTruncated };
+
+// {"action","threadId","thread","feed"} and, after a rewind, "rewoundMessage" (brain/brain_notices.h): a
+// thread whose body changed, with its feed as it now reads. Only a rewind carries its message.
+void emit_thread_body_changed(ports::EventSink& events, BodyChange change, const std::string& thread_id,
                               Json thread, Json feed, std::optional<Json> rewound_message = std::nullopt);
 
 // The same from a store answer {"thread", "feed", "rewoundMessage"}: absent members give null, an
 // empty feed and (with `with_rewound`) a null rewound message.
-void emit_thread_body_changed(ports::EventSink& events, const char* action, const std::string& thread_id,
+void emit_thread_body_changed(ports::EventSink& events, BodyChange change, const std::string& thread_id,
                               const Json& answer, bool with_rewound);
 
 // {"action":"thread_meta_updated","thread":{"Ok": <thread>} or {"Err": <error text>}}

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "brain/brain_notices.h"
 #include "brain/thread_create.h"
 #include "brain/thread_list.h"
 #include "desk/side_chats.h"
@@ -19,6 +20,7 @@
 #include "lanes/lane_reads.h"
 #include "paths/brain_paths.h"
 #include "paths/path_checks.h"
+#include "records/record_json.h"
 #include "records/stored/brain_thread_args.h"
 #include "registry/app_registry.h"
 #include "support/text.h"
@@ -122,7 +124,7 @@ Result<DeskFolderBinding> open_split_desk_folder(const DeskContext& ctx, lanes::
 }  // namespace
 
 void emit_thread_created(ports::EventSink& events, const Json& thread, const std::string& folder) {
-  (void)events.emit(kBrainNotifyEvent, Json{{"action", "thread_created"}, {"thread", thread}, {"folder", folder}});
+  (void)events.emit(kBrainNotifyEvent, records::to_json_value(brain::ThreadCreatedNotice{{}, thread, folder}));
 }
 
 const records::RecordDescription<DeskFolderBinding>& describe(records::Tag<DeskFolderBinding>) {
@@ -150,6 +152,17 @@ const records::RecordDescription<DeskOpenResult>& describe(records::Tag<DeskOpen
                                       .required("threadId", &R::thread_id)
                                       .required("folder", &R::folder)
                                       .required("priorChatId", &R::prior_chat_id);
+  return description;
+}
+
+const records::RecordDescription<DeskChatOpenedEvent>& describe(records::Tag<DeskChatOpenedEvent>) {
+  using R = DeskChatOpenedEvent;
+  static const auto description = records::RecordDescription<R>("DeskChatOpenedEvent")
+                                      .required("threadId", &R::thread_id)
+                                      .required("folder", &R::folder)
+                                      .required("priorChatId", &R::prior_chat_id)
+                                      .required("thread", &R::thread)
+                                      .required("windowLabel", &R::window_label);
   return description;
 }
 
@@ -232,11 +245,8 @@ Result<std::optional<DeskOpenResult>> open_desk_chat_in_window(const DeskContext
   Status watched = lanes::ensure_window_watcher(host, window_label, desk->folder);
   if (!watched.ok()) return Err(watched);
   emit_thread_created(ctx.events, *thread, desk->folder);
-  (void)ctx.events.emit(kDeskChatOpenedEvent, Json{{"threadId", *id},
-                                            {"folder", desk->folder},
-                                            {"priorChatId", prior},
-                                            {"thread", *thread},
-                                            {"windowLabel", window_label}});
+  (void)ctx.events.emit(kDeskChatOpenedEvent,
+                        records::to_json_value(DeskChatOpenedEvent{*id, desk->folder, prior, *thread, window_label}));
 
   DeskOpenResult result;
   result.thread_id = *id;
@@ -286,11 +296,8 @@ Result<FolderThread> create_thread_for_folder(const DeskContext& ctx, std::strin
 void emit_thread_status_changed(ports::EventSink& events, const std::vector<std::string>& thread_ids, const std::string& status,
                                 const std::string& updated_at) {
   if (thread_ids.empty()) return;
-  (void)events.emit(kBrainNotifyEvent, Json{{"action", "thread_status_changed"},
-                                         {"threadId", thread_ids.front()},
-                                         {"threadIds", thread_ids},
-                                         {"status", status},
-                                         {"updatedAt", updated_at}});
+  (void)events.emit(kBrainNotifyEvent, records::to_json_value(brain::ThreadStatusChangedNotice{
+                                            {}, thread_ids.front(), thread_ids, status, updated_at}));
 }
 
 Status reveal_chat_folder(const DeskContext& ctx, const std::string& window_label, std::string_view chat_id) {

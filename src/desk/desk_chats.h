@@ -22,6 +22,17 @@ namespace quorvex::desk {
 
 using brain::kBrainNotifyEvent;
 inline constexpr const char* kDeskChatOpenedEvent = "vantor://desk-chat-opened";
+
+// The payload of "vantor://desk-chat-opened": the desk chat a window opened on a folder, the thread as
+// it was made, and the chat that was the window's desk chat before (empty when there was none).
+struct DeskChatOpenedEvent {
+  std::string thread_id;
+  std::string folder;
+  std::string prior_chat_id;
+  Json thread;
+  std::string window_label;
+};
+const records::RecordDescription<DeskChatOpenedEvent>& describe(records::Tag<DeskChatOpenedEvent>);
 inline constexpr const char* kNewChatTitle = "New Chat";
 inline constexpr const char* kSplitViewNoFocusedChat = "Split view has no focused chat.";
 inline constexpr const char* kDeskSeatMintNoId = "Desk seat mint returned no chat id.";

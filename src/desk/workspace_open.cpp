@@ -4,9 +4,19 @@
 #include <string>
 #include <utility>
 
+#include "records/record_json.h"
 #include "system/folder_picker.h"
 
 namespace quorvex::desk {
+
+const records::RecordDescription<OpenWorkspaceEvent>& describe(records::Tag<OpenWorkspaceEvent>) {
+  using R = OpenWorkspaceEvent;
+  static const auto description = records::RecordDescription<R>("OpenWorkspaceEvent")
+                                      .required("active", &R::active)
+                                      .required("rootPath", &R::root_path)
+                                      .required("windowLabel", &R::window_label);
+  return description;
+}
 
 const records::RecordDescription<FolderPickResult>& describe(records::Tag<FolderPickResult>) {
   using R = FolderPickResult;
@@ -31,8 +41,7 @@ runtime::Task<Result<FolderPickResult>> open_or_create_workspace(DeskContext ctx
   if (!picked.ok()) co_return Err(picked);
   if (!picked->has_value()) co_return FolderPickResult{true, {}};
   std::string folder = std::move(**picked);
-  const Json opened{{"active", true}, {"rootPath", folder}, {"windowLabel", window_label}};
-  Status emitted = ctx.events.emit(kOpenWorkspaceEvent, opened);
+  Status emitted = ctx.events.emit(kOpenWorkspaceEvent, records::to_json_value(OpenWorkspaceEvent{true, folder, window_label}));
   if (!emitted.ok()) co_return Err(emitted);
   co_return FolderPickResult{false, std::move(folder)};
 }

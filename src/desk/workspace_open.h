@@ -16,6 +16,14 @@ inline constexpr const char* kOpenWorkspaceTitle = "Open Existing Workspace";
 // What the workspace-folder picker command answers when the user cancels.
 inline constexpr const char* kWorkspaceSelectionCancelled = "Workspace selection cancelled.";
 
+// The payload of "vantor://open-workspace": the folder a window works on now (canonical), and the window.
+struct OpenWorkspaceEvent {
+  bool active = true;
+  std::string root_path;
+  std::string window_label;
+};
+const records::RecordDescription<OpenWorkspaceEvent>& describe(records::Tag<OpenWorkspaceEvent>);
+
 struct FolderPickResult {
   bool cancelled = false;
   std::string folder;  // canonical; empty when cancelled

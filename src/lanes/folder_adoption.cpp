@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "brain/brain_notices.h"
 #include "brain/brain_notify_event.h"
 #include "brain/thread_delete.h"
 #include "brain/thread_load.h"
@@ -13,6 +14,7 @@
 #include "lanes/lane_reads.h"
 #include "lanes/live_generations.h"
 #include "paths/brain_paths.h"
+#include "records/record_json.h"
 #include "support/text.h"
 
 namespace quorvex::lanes {
@@ -101,7 +103,7 @@ Result<FolderAdoption> adopt_chat_folder(ChatLaneHost& host, brain::HistoryStore
   auto finish_move = [&](const std::string& folder_now) {
     if (!moved) return;
     drop_thread(host.lanes(), stores, left, *chat);
-    host.emit(brain::kBrainNotifyEvent, Json{{"action", "thread_created"}, {"thread", *moved}, {"folder", folder_now}});
+    host.emit(brain::kBrainNotifyEvent, records::to_json_value(brain::ThreadCreatedNotice{{}, *moved, folder_now}));
   };
   if (binding) {
     if (Status unbound = unbind_chat_folder(host.lanes(), *chat); !unbound.ok()) {

@@ -128,6 +128,21 @@ void PageTypeScript::add_record(std::string_view name, std::string_view what, co
   text_ += "  readRecord<" + type + ">(value, " + type + "Schema, " + typescript_quoted(type) + ");\n";
 }
 
+void PageTypeScript::add_union(std::string_view name, std::string_view what, const std::vector<std::string>& records) {
+  const std::string type(name);
+  std::string members;
+  std::string schemas;
+  for (const std::string& record : records) {
+    members += (members.empty() ? "" : " | ") + record;
+    schemas += (schemas.empty() ? "" : ", ") + record + "Schema";
+  }
+  text_ += "\n/** " + std::string(what) + " */\n";
+  text_ += "export type " + type + " = " + members + ";\n\n";
+  text_ += "export const " + type + "Schema = { anyOf: [" + schemas + "] } as const;\n\n";
+  text_ += "export const read" + type + " = (value: unknown): " + type + " | null =>\n";
+  text_ += "  readRecord<" + type + ">(value, " + type + "Schema, " + typescript_quoted(type) + ");\n";
+}
+
 void PageTypeScript::add_commands(const std::vector<PageCommand>& commands) {
   text_ += "\n/** What each command reads: its arguments, as the core reads them. */\n";
   text_ += "export interface PageCommandArgs {\n";

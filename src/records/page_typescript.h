@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "records/json_schema.h"
@@ -43,6 +44,21 @@ struct PageCommand {
   bool answer_or_null = false;
 };
 
+// The closed schema of one object of the keys of `T` and then of `More`: their properties, and the required
+// keys of each in turn.
+template <DescribedRecord T, DescribedRecord... More>
+Json joined_schema() {
+  Json schema = json_schema(describe(Tag<T>{}));
+  const auto join = [&schema](const Json& more) {
+    for (const auto& [key, property] : more.at("properties").items()) schema["properties"][key] = property;
+    if (const auto required = more.find("required"); required != more.end()) {
+      for (const Json& key : *required) schema["required"].push_back(key);
+    }
+  };
+  (join(json_schema(describe(Tag<More>{}))), ...);
+  return schema;
+}
+
 class PageTypeScript {
  public:
   // The module's head: what generated it, and the import of the reader.
@@ -62,6 +78,19 @@ class PageTypeScript {
     add_described<T>(name, what, Keys::kOpen);
   }
 
+  // A whole payload of `T`'s keys and then those `More` adds on the way to the page (the address a sender
+  // puts on an item it passes on): one record of all their keys, closed.
+  template <DescribedRecord T, DescribedRecord... More>
+  void add_joined(std::string_view name, std::string_view what) {
+    std::vector<PageField> fields = page_fields<T>();
+    (append(fields, page_fields<More>()), ...);
+    add_record(name, what, joined_schema<T, More...>(), fields);
+  }
+
+  // A payload that is one of the records already added under `records` (each told apart by a word field,
+  // records/word.h): the union of their types, and a reader that takes a payload of any of their shapes.
+  void add_union(std::string_view name, std::string_view what, const std::vector<std::string>& records);
+
   enum class Keys { kClosed, kOpen };
 
   void add_record(std::string_view name, std::string_view what, const Json& schema,
@@ -75,16 +104,24 @@ class PageTypeScript {
 
  private:
   template <DescribedRecord T>
-  void add_described(std::string_view name, std::string_view what, Keys keys) {
-    const auto& description = describe(Tag<T>{});
+  static std::vector<PageField> page_fields() {
     std::vector<PageField> fields;
     // Each field as its own type is written, whatever a schema offers it as.
-    for (const auto& field : description.fields()) {
+    for (const auto& field : describe(Tag<T>{}).fields()) {
       fields.push_back(PageField{field.key, field.offered.of_own_type({}).value_schema(), field.presence});
     }
-    Json schema = json_schema(description);
+    return fields;
+  }
+
+  static void append(std::vector<PageField>& fields, std::vector<PageField> more) {
+    for (PageField& field : more) fields.push_back(std::move(field));
+  }
+
+  template <DescribedRecord T>
+  void add_described(std::string_view name, std::string_view what, Keys keys) {
+    Json schema = json_schema(describe(Tag<T>{}));
     if (keys == Keys::kOpen) schema["additionalProperties"] = true;
-    add_record(name, what, schema, fields);
+    add_record(name, what, schema, page_fields<T>());
   }
 
   std::string text_;

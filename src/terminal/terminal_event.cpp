@@ -1,9 +1,40 @@
 #include "terminal/terminal_event.h"
 
+#include "records/record_json.h"
 #include "support/json_writer.h"
 #include "support/text.h"
 
 namespace quorvex::terminal {
+
+const records::RecordDescription<ParseErrorRecord>& describe(records::Tag<ParseErrorRecord>) {
+  using R = ParseErrorRecord;
+  static const auto description = records::RecordDescription<R>("ParseErrorRecord")
+                                      .required("kind", &R::kind)
+                                      .required("path", &R::path)
+                                      .required("line", &R::line);
+  return description;
+}
+
+const records::RecordDescription<TerminalEvent>& describe(records::Tag<TerminalEvent>) {
+  using R = TerminalEvent;
+  static const auto description = records::RecordDescription<R>("TerminalEvent")
+                                      .required("status", &R::status)
+                                      .required("reason", &R::reason)
+                                      .required("command", &R::command)
+                                      .required("cwd", &R::cwd)
+                                      .required("sessionId", &R::session_id)
+                                      .required("intent", &R::intent)
+                                      .optional("exitCode", &R::exit_code)
+                                      .required("detectedUrls", &R::detected_urls)
+                                      .required("recentOutput", &R::recent_output)
+                                      .required("runAppBuildStatus", &R::run_app_build_status)
+                                      .required("runAppBuildErrors", &R::run_app_build_errors)
+                                      .required("stdinPolicy", &R::stdin_policy)
+                                      .required("spawnModality", &R::spawn_modality)
+                                      .optional("pid", &R::pid);
+  return description;
+}
+
 namespace {
 
 void write_text(JsonWriter& out, std::string_view key, std::string_view text) {

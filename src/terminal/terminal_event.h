@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "records/description.h"
+
 namespace quorvex::terminal {
 
 // One compiler diagnostic found in output. JSON: {"kind","path","line"}.
@@ -37,6 +39,11 @@ struct TerminalEvent {
   std::optional<std::uint32_t> pid;
   bool operator==(const TerminalEvent&) const = default;
 };
+
+// The keys terminal_event_json and parse_error_record_json write, in their order, described for the
+// page's generated types (the boundary of a terminal event, terminal_event_emitters.h).
+const records::RecordDescription<ParseErrorRecord>& describe(records::Tag<ParseErrorRecord>);
+const records::RecordDescription<TerminalEvent>& describe(records::Tag<TerminalEvent>);
 
 // What a session reports at a boundary: the result text rendered for the agent and the run result it
 // was rendered from. Its texts are valid UTF-8 (invalid sequences were replaced with U+FFFD).

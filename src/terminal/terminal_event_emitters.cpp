@@ -2,15 +2,27 @@
 
 #include <utility>
 
-#include "system/terminal_event_record.h"
+#include "records/record_json.h"
+#include "support/text.h"
 #include "terminal/run_result.h"
 
 namespace quorvex::terminal {
 
+const records::RecordDescription<TerminalBoundaryEvent>& describe(records::Tag<TerminalBoundaryEvent>) {
+  using R = TerminalBoundaryEvent;
+  static const auto description = records::RecordDescription<R>("TerminalBoundaryEvent")
+                                      .required("sessionId", &R::session_id)
+                                      .required("receipt", &R::receipt)
+                                      .required("boundary", &R::boundary)
+                                      .required("packet", &R::packet);
+  return description;
+}
+
 OrderedJson terminal_event_payload(std::string_view session_id, const BoundaryReport& report) {
-  OrderedJson payload;
-  to_json(payload, system::split_text_and_boundary(session_id, boundary_report_json(report)));
-  return payload;
+  const TerminalBoundaryEvent event{std::string(session_id), to_valid_utf8(report.text), with_valid_utf8(report.event),
+                                    boundary_report_json(report)};
+  const Result<std::string> text = records::write_json_text(event);
+  return text.ok() ? OrderedJson::parse(*text) : OrderedJson::object();
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "ports/event_sink.h"
+#include "records/description.h"
 #include "support/json.h"
 #include "terminal/terminal_session.h"
 
@@ -22,7 +23,17 @@ inline constexpr std::string_view kTerminalCompletionEvent = "vantor://terminal-
 // Called with (session id, report).
 using TerminalPacketEmitter = SessionCallback;
 
-// The payload of both events.
+// The payload of both events: the session, the report's text (the receipt), its run result (the boundary) and
+// the report's JSON text (the packet, run_result.h), its texts valid UTF-8.
+struct TerminalBoundaryEvent {
+  std::string session_id;
+  std::string receipt;
+  TerminalEvent boundary;
+  std::string packet;
+};
+const records::RecordDescription<TerminalBoundaryEvent>& describe(records::Tag<TerminalBoundaryEvent>);
+
+// The payload of both events, its members in the record's order.
 OrderedJson terminal_event_payload(std::string_view session_id, const BoundaryReport& report);
 
 // An emitter to every window (the agent's runs). The sink is held weakly: once the application's

@@ -20,10 +20,15 @@
 #include "commands/command_table.h"
 #include "desk/side_chats.h"
 #include "lanes/lane_events.h"
+#include "orchestrator/host/job_feed_address.h"
+#include "orchestrator/lite/lite_interjection.h"
+#include "orchestrator/run/feed/wake_feed_items.h"
 #include "orchestrator/table/job_reports.h"
+#include "orchestrator/table/lite_finished_event.h"
 #include "orchestrator/table/wake_record.h"
 #include "paths/brain_paths.h"
 #include "records/json_schema.h"
+#include "records/page_typescript.h"
 #include "support/json.h"
 #include "system/stub_program.h"
 #include "testing/brain_store_fixture.h"
@@ -112,6 +117,29 @@ bool fits(const Json& value, const Json& schema, std::string& path) {
     return true;
   }
   return true;
+}
+
+// The page's record of a "vantor://roduzazed-feed" item: the item of its phase with the job's address.
+Json wake_feed_item_schema() {
+  using namespace orchestrator;
+  return Json{{"anyOf", Json::array({records::joined_schema<run::WakeStartItem, host::JobFeedAddress>(),
+                                     records::joined_schema<run::AssistantSnapshotItem, host::JobFeedAddress>(),
+                                     records::joined_schema<run::ToolStartItem, host::JobFeedAddress>(),
+                                     records::joined_schema<run::ToolResultItem, host::JobFeedAddress>(),
+                                     records::joined_schema<run::WakeSealItem, host::JobFeedAddress>()})}};
+}
+
+// The phases of the wake feed items heard, each held to the page's record of an item.
+std::set<std::string> held_wake_feed(const std::vector<Json>& heard) {
+  std::set<std::string> phases;
+  const Json schema = wake_feed_item_schema();
+  for (const Json& event : heard) {
+    std::string path;
+    const Json& item = event.at("payload");
+    EXPECT_TRUE(fits(item, schema, path)) << item.dump() << " at " << path;
+    phases.insert(item.value("phase", ""));
+  }
+  return phases;
 }
 
 const commands::CommandDefinition* listed(std::string_view name) {
@@ -604,6 +632,9 @@ TEST_F(PageRoduzazedTable, TheSnapshotAndEveryChangeHaveTheTablesShape) {
   ASSERT_TRUE(wakes.contains("wakes") && !wakes["wakes"].empty()) << wakes.dump();
   path.clear();
   EXPECT_TRUE(fits(wakes, wakes_command->answer.schema(), path)) << wakes.dump() << " at " << path;
+  // The live view of each wake in the job's window, as the page's record of a feed item.
+  const std::set<std::string> phases = held_wake_feed(events_named("vantor://roduzazed-feed"));
+  EXPECT_TRUE(phases.contains("wake_start") && phases.contains("wake_seal")) << phases.size();
 }
 
 // A job paused and resumed as the window does it, that then runs to its end: the start and resume answers have
@@ -652,6 +683,9 @@ TEST_F(PageRoduzazedTable, TheStartResumeAndReportsOfAPausedJobHaveTheirShapes) 
       EXPECT_TRUE(fits(event.at("payload"), report, path)) << name << " " << event.at("payload").dump() << " at " << path;
     }
   }
+  // The wakes before the pause and after the resume, each item as the page's record of it.
+  const std::set<std::string> phases = held_wake_feed(events_named("vantor://roduzazed-feed"));
+  EXPECT_TRUE(phases.contains("wake_start") && phases.contains("wake_seal")) << phases.size();
 }
 
 // The commands a chat's turns have the window call, over two turns with a restart of the host between: the
@@ -758,6 +792,24 @@ TEST_F(PageLiteAnswers, TheStartBriefingAndInterjectionAnswerWhatTheirRowsName) 
        host().call("vantor_roduzazed_lite_set_briefing", Json{{"request", {{"jobId", job}, {"briefing", "Make it blue."}}}}));
   held("vantor_roduzazed_lite_interject", interject(job, "Use blue, not grey.", true));
   EXPECT_EQ(wait_lite_finished(job)["status"], "done");
+  // The interjection filed and answered, and the job's end, in the shape of the page's records of them.
+  const std::vector<std::pair<const char*, Json>> lite_events = {
+      {orchestrator::lite::kLiteInterjectEvent,
+       records::json_schema(describe(records::Tag<orchestrator::lite::LiteInterjectEvent>{}))},
+      {orchestrator::table::kOrchestratorLiteFinishedEvent,
+       records::json_schema(describe(records::Tag<orchestrator::table::LiteFinishedReport>{}))},
+  };
+  std::set<std::string> phases;
+  for (const auto& [name, schema] : lite_events) {
+    const std::vector<Json> heard = events_named(name);
+    EXPECT_FALSE(heard.empty()) << name;
+    for (const Json& event : heard) {
+      std::string path;
+      EXPECT_TRUE(fits(event.at("payload"), schema, path)) << name << " " << event.at("payload").dump() << " at " << path;
+      phases.insert(event.at("payload").value("phase", ""));
+    }
+  }
+  EXPECT_TRUE(phases.contains("user") && phases.contains("reply"));
 }
 
 // The window's MCP doors as the extensions sheet drives them: a server's tools listed, a setup job run to its

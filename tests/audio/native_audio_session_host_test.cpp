@@ -14,6 +14,8 @@
 #include "testing/file_microphone.h"
 #include "testing/host_test.h"
 #include "testing/transcription_server.h"
+#include "audio/capture_pump.h"
+#include "records/record_json.h"
 
 namespace quorvex::testing {
 namespace {
@@ -72,6 +74,9 @@ TEST_F(NativeAudioHost, ARecordingIsTranscribedChunkByChunkAndAnsweredWhole) {
     ++levels;
     EXPECT_EQ(event["payload"]["sessionId"], id);
     EXPECT_TRUE(event["payload"]["level"].is_number());
+    // The page's record of a level reads it and writes it back as it is.
+    const Result<audio::AudioLevelEvent> read = records::read_from_value<audio::AudioLevelEvent>(event["payload"]);
+    EXPECT_TRUE(read.ok() && records::to_json_value(*read) == event["payload"]) << event["payload"].dump();
   }
   EXPECT_GT(levels, 10u);
 

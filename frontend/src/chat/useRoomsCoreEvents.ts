@@ -11,7 +11,8 @@ import { readSideChatOpened, type SideChatOpened } from './floatedRoom';
 import { workspaceRoot } from './roomSources';
 import type { RoomsState } from './roomsState';
 import type { FloatExisting } from './sideChatRooms';
-import { readBindingChange } from '../core/pageRecords.generated';
+import { readBindingChange, readBrainNotify, readDeskChatOpenedEvent } from '../core/pageRecords.generated';
+import { notifyThread } from '../threads/threadRecords';
 
 export interface RoomsEventHandlers {
   applyOpenLanesChanged(payload: unknown): void;
@@ -45,25 +46,25 @@ export function useRoomsCoreEvents(on: boolean, stateRef: MutableRefObject<Rooms
           return { ...s, folders };
         });
       }),
-      subscribeCore<Record<string, unknown>>('window', 'vantor://desktop-brain-notify', (event) => {
-        if (event.payload?.action !== 'thread_meta_updated') return;
-        const raw = (event.payload.thread ?? {}) as Record<string, unknown>;
-        const thread = ('Ok' in raw ? raw.Ok : raw) as Record<string, unknown> | null;
+      subscribeCore('window', 'vantor://desktop-brain-notify', (event) => {
+        const notice = readBrainNotify(event.payload);
+        if (notice?.action !== 'thread_meta_updated') return;
+        const thread = notifyThread(notice.thread);
         const id = String(thread?.id ?? '').trim();
         if (!id || typeof thread?.title !== 'string' || !stateRef.current.openRoomIds.includes(id)) return;
         const title = thread.title.trim();
         update((s) => ({ ...s, titleOverrides: { ...s.titleOverrides, [id]: title } }));
       }),
-      subscribeCore<Record<string, unknown>>('window', 'vantor://desk-chat-opened', (event) => {
-        if (windowViewStore.get().layout === 'columns') return;
-        const payload = event.payload ?? {};
-        const prior = String(payload.priorChatId ?? payload.prior_chat_id ?? '').trim();
-        const next = String(payload.threadId ?? payload.thread_id ?? '').trim();
+      subscribeCore('window', 'vantor://desk-chat-opened', (event) => {
+        const opened = readDeskChatOpenedEvent(event.payload);
+        if (!opened || windowViewStore.get().layout === 'columns') return;
+        const prior = opened.priorChatId.trim();
+        const next = opened.threadId.trim();
         if (!prior || prior === next) return;
         if (isChatBusy(prior)) {
           void (async () => {
             const binding = await readChatLaneBinding(prior);
-            const folder = binding?.main?.folder || String(payload.folder ?? '').trim() || workspaceRoot();
+            const folder = binding?.main?.folder || opened.folder.trim() || workspaceRoot();
             const id = await floatExistingChat({ threadId: prior, folder, focus: false });
             if (id) {
               pinSideChat(id);

@@ -359,6 +359,353 @@ export const SideChatOpenedEventSchema = {"additionalProperties":false,"properti
 export const readSideChatOpenedEvent = (value: unknown): SideChatOpenedEvent | null =>
   readRecord<SideChatOpenedEvent>(value, SideChatOpenedEventSchema, 'SideChatOpenedEvent');
 
+/** A "vantor://roduzazed-feed" item: a wake of the job started. */
+export interface RoduzazedFeedWakeStart {
+  readonly phase: 'wake_start';
+  readonly assistantId: string;
+  readonly model: string;
+  readonly jobId: string;
+  readonly threadId: string;
+  readonly windowLabel: string;
+}
+
+export const RoduzazedFeedWakeStartSchema = {"additionalProperties":false,"properties":{"assistantId":{"type":"string"},"jobId":{"type":"string"},"model":{"type":"string"},"phase":{"enum":["wake_start"],"type":"string"},"threadId":{"type":"string"},"windowLabel":{"type":"string"}},"required":["phase","assistantId","model","jobId","threadId","windowLabel"],"type":"object"} as const;
+
+export const readRoduzazedFeedWakeStart = (value: unknown): RoduzazedFeedWakeStart | null =>
+  readRecord<RoduzazedFeedWakeStart>(value, RoduzazedFeedWakeStartSchema, 'RoduzazedFeedWakeStart');
+
+/** A "vantor://roduzazed-feed" item: the wake's text and reasoning since the last one. */
+export interface RoduzazedFeedAssistant {
+  readonly phase: 'assistant';
+  readonly assistantId: string;
+  readonly model: string;
+  readonly contentFragment: string;
+  readonly contentReplace: boolean;
+  readonly reasoningFragment: string;
+  readonly reasoningReplace: boolean;
+  readonly streaming: boolean;
+  readonly jobId: string;
+  readonly threadId: string;
+  readonly windowLabel: string;
+}
+
+export const RoduzazedFeedAssistantSchema = {"additionalProperties":false,"properties":{"assistantId":{"type":"string"},"contentFragment":{"type":"string"},"contentReplace":{"type":"boolean"},"jobId":{"type":"string"},"model":{"type":"string"},"phase":{"enum":["assistant"],"type":"string"},"reasoningFragment":{"type":"string"},"reasoningReplace":{"type":"boolean"},"streaming":{"type":"boolean"},"threadId":{"type":"string"},"windowLabel":{"type":"string"}},"required":["phase","assistantId","model","contentFragment","contentReplace","reasoningFragment","reasoningReplace","streaming","jobId","threadId","windowLabel"],"type":"object"} as const;
+
+export const readRoduzazedFeedAssistant = (value: unknown): RoduzazedFeedAssistant | null =>
+  readRecord<RoduzazedFeedAssistant>(value, RoduzazedFeedAssistantSchema, 'RoduzazedFeedAssistant');
+
+/** A "vantor://roduzazed-feed" item: a workspace tool call of the wake started. */
+export interface RoduzazedFeedToolStart {
+  readonly phase: 'tool_start';
+  readonly assistantId: string;
+  readonly model: string;
+  readonly toolCallId: string;
+  readonly toolName: string;
+  readonly arguments: unknown;
+  readonly jobId: string;
+  readonly threadId: string;
+  readonly windowLabel: string;
+}
+
+export const RoduzazedFeedToolStartSchema = {"additionalProperties":false,"properties":{"arguments":{},"assistantId":{"type":"string"},"jobId":{"type":"string"},"model":{"type":"string"},"phase":{"enum":["tool_start"],"type":"string"},"threadId":{"type":"string"},"toolCallId":{"type":"string"},"toolName":{"type":"string"},"windowLabel":{"type":"string"}},"required":["phase","assistantId","model","toolCallId","toolName","arguments","jobId","threadId","windowLabel"],"type":"object"} as const;
+
+export const readRoduzazedFeedToolStart = (value: unknown): RoduzazedFeedToolStart | null =>
+  readRecord<RoduzazedFeedToolStart>(value, RoduzazedFeedToolStartSchema, 'RoduzazedFeedToolStart');
+
+/** A "vantor://roduzazed-feed" item: a workspace tool call of the wake answered. */
+export interface RoduzazedFeedToolResult {
+  readonly phase: 'tool_result';
+  readonly assistantId: string;
+  readonly model: string;
+  readonly toolCallId: string;
+  readonly toolName: string;
+  readonly arguments: unknown;
+  readonly resultText: string;
+  readonly ok: boolean;
+  readonly ignored?: boolean | null;
+  readonly reason?: string | null;
+  readonly jobId: string;
+  readonly threadId: string;
+  readonly windowLabel: string;
+}
+
+export const RoduzazedFeedToolResultSchema = {"additionalProperties":false,"properties":{"arguments":{},"assistantId":{"type":"string"},"ignored":{"type":"boolean"},"jobId":{"type":"string"},"model":{"type":"string"},"ok":{"type":"boolean"},"phase":{"enum":["tool_result"],"type":"string"},"reason":{"type":"string"},"resultText":{"type":"string"},"threadId":{"type":"string"},"toolCallId":{"type":"string"},"toolName":{"type":"string"},"windowLabel":{"type":"string"}},"required":["phase","assistantId","model","toolCallId","toolName","arguments","resultText","ok","jobId","threadId","windowLabel"],"type":"object"} as const;
+
+export const readRoduzazedFeedToolResult = (value: unknown): RoduzazedFeedToolResult | null =>
+  readRecord<RoduzazedFeedToolResult>(value, RoduzazedFeedToolResultSchema, 'RoduzazedFeedToolResult');
+
+/** A "vantor://roduzazed-feed" item: the seal that ends the wake. */
+export interface RoduzazedFeedWakeSeal {
+  readonly phase: 'wake_seal';
+  readonly assistantId: string;
+  readonly model: string;
+  readonly content: string;
+  readonly reasoning: string;
+  readonly closeAction?: string | null;
+  readonly summary?: string | null;
+  readonly jobId: string;
+  readonly threadId: string;
+  readonly windowLabel: string;
+}
+
+export const RoduzazedFeedWakeSealSchema = {"additionalProperties":false,"properties":{"assistantId":{"type":"string"},"closeAction":{"type":"string"},"content":{"type":"string"},"jobId":{"type":"string"},"model":{"type":"string"},"phase":{"enum":["wake_seal"],"type":"string"},"reasoning":{"type":"string"},"summary":{"type":"string"},"threadId":{"type":"string"},"windowLabel":{"type":"string"}},"required":["phase","assistantId","model","content","reasoning","jobId","threadId","windowLabel"],"type":"object"} as const;
+
+export const readRoduzazedFeedWakeSeal = (value: unknown): RoduzazedFeedWakeSeal | null =>
+  readRecord<RoduzazedFeedWakeSeal>(value, RoduzazedFeedWakeSealSchema, 'RoduzazedFeedWakeSeal');
+
+/** The payload of a "vantor://roduzazed-feed" event: one item of a wake's live view. */
+export type RoduzazedFeedItem = RoduzazedFeedWakeStart | RoduzazedFeedAssistant | RoduzazedFeedToolStart | RoduzazedFeedToolResult | RoduzazedFeedWakeSeal;
+
+export const RoduzazedFeedItemSchema = { anyOf: [RoduzazedFeedWakeStartSchema, RoduzazedFeedAssistantSchema, RoduzazedFeedToolStartSchema, RoduzazedFeedToolResultSchema, RoduzazedFeedWakeSealSchema] } as const;
+
+export const readRoduzazedFeedItem = (value: unknown): RoduzazedFeedItem | null =>
+  readRecord<RoduzazedFeedItem>(value, RoduzazedFeedItemSchema, 'RoduzazedFeedItem');
+
+/** The payload of a "vantor://roduzazed-lite-finished" event: how a Lite job left the running state, or its resume. */
+export interface LiteFinishedEvent {
+  readonly kind: 'codingRoduzazedLiteFinished';
+  readonly jobKind: 'lite';
+  readonly jobId: string;
+  readonly status: string;
+  readonly summary: string;
+  readonly threadId?: string | null;
+  readonly outcomeIntent: string;
+  readonly projectFolder: string;
+  readonly rounds: number;
+  readonly usage: { readonly cachedTokens: number; readonly completionTokens: number; readonly cost: number; readonly promptTokens: number; readonly totalTokens: number; readonly wakeCount: number; };
+  readonly blocker?: string | null;
+  readonly pauseReason?: string | null;
+}
+
+export const LiteFinishedEventSchema = {"additionalProperties":false,"properties":{"blocker":{"type":"string"},"jobId":{"type":"string"},"jobKind":{"enum":["lite"],"type":"string"},"kind":{"enum":["codingRoduzazedLiteFinished"],"type":"string"},"outcomeIntent":{"type":"string"},"pauseReason":{"type":"string"},"projectFolder":{"type":"string"},"rounds":{"type":"integer"},"status":{"type":"string"},"summary":{"type":"string"},"threadId":{"type":"string"},"usage":{"additionalProperties":false,"properties":{"cachedTokens":{"type":"integer"},"completionTokens":{"type":"integer"},"cost":{"type":"number"},"promptTokens":{"type":"integer"},"totalTokens":{"type":"integer"},"wakeCount":{"type":"integer"}},"required":["promptTokens","completionTokens","totalTokens","cachedTokens","wakeCount","cost"],"type":"object"}},"required":["kind","jobKind","jobId","status","summary","outcomeIntent","projectFolder","rounds","usage"],"type":"object"} as const;
+
+export const readLiteFinishedEvent = (value: unknown): LiteFinishedEvent | null =>
+  readRecord<LiteFinishedEvent>(value, LiteFinishedEventSchema, 'LiteFinishedEvent');
+
+/** The payload of a "vantor://roduzazed-lite-interject" event: the user's interjection filed, or its answer. */
+export interface LiteInterjectEvent {
+  readonly phase: string;
+  readonly jobId: string;
+  readonly threadId: string;
+  readonly turnId: string;
+  readonly note: string;
+  readonly speech: string;
+  readonly now: boolean;
+  readonly error?: string | null;
+}
+
+export const LiteInterjectEventSchema = {"additionalProperties":false,"properties":{"error":{"type":"string"},"jobId":{"type":"string"},"note":{"type":"string"},"now":{"type":"boolean"},"phase":{"type":"string"},"speech":{"type":"string"},"threadId":{"type":"string"},"turnId":{"type":"string"}},"required":["phase","jobId","threadId","turnId","note","speech","now"],"type":"object"} as const;
+
+export const readLiteInterjectEvent = (value: unknown): LiteInterjectEvent | null =>
+  readRecord<LiteInterjectEvent>(value, LiteInterjectEventSchema, 'LiteInterjectEvent');
+
+/** The payload of a "vantor://designer-started" event: a designer job started in its chat. */
+export interface DesignerStartedEvent {
+  readonly kind: 'codingDesignerStarted';
+  readonly jobKind: 'design';
+  readonly jobId: string;
+  readonly threadId: string;
+  readonly briefing: string;
+  readonly outcomeIntent: string;
+  readonly projectFolder: string;
+}
+
+export const DesignerStartedEventSchema = {"additionalProperties":false,"properties":{"briefing":{"type":"string"},"jobId":{"type":"string"},"jobKind":{"enum":["design"],"type":"string"},"kind":{"enum":["codingDesignerStarted"],"type":"string"},"outcomeIntent":{"type":"string"},"projectFolder":{"type":"string"},"threadId":{"type":"string"}},"required":["kind","jobKind","jobId","threadId","briefing","outcomeIntent","projectFolder"],"type":"object"} as const;
+
+export const readDesignerStartedEvent = (value: unknown): DesignerStartedEvent | null =>
+  readRecord<DesignerStartedEvent>(value, DesignerStartedEventSchema, 'DesignerStartedEvent');
+
+/** The payload of a "vantor://designer-finished" event: how a designer job (or its start) ended. */
+export interface DesignerFinishedEvent {
+  readonly kind: 'codingDesignerFinished';
+  readonly jobKind: 'design';
+  readonly jobId?: string | null;
+  readonly status: string;
+  readonly summary: string;
+  readonly threadId: string;
+  readonly projectFolder?: string | null;
+  readonly rounds: number;
+  readonly designSystemMd: string;
+}
+
+export const DesignerFinishedEventSchema = {"additionalProperties":false,"properties":{"designSystemMd":{"type":"string"},"jobId":{"type":"string"},"jobKind":{"enum":["design"],"type":"string"},"kind":{"enum":["codingDesignerFinished"],"type":"string"},"projectFolder":{"type":"string"},"rounds":{"type":"integer"},"status":{"type":"string"},"summary":{"type":"string"},"threadId":{"type":"string"}},"required":["kind","jobKind","status","summary","threadId","rounds","designSystemMd"],"type":"object"} as const;
+
+export const readDesignerFinishedEvent = (value: unknown): DesignerFinishedEvent | null =>
+  readRecord<DesignerFinishedEvent>(value, DesignerFinishedEventSchema, 'DesignerFinishedEvent');
+
+/** The payload of a "vantor://desk-chat-opened" event: the desk chat a window opened on a folder. */
+export interface DeskChatOpenedEvent {
+  readonly threadId: string;
+  readonly folder: string;
+  readonly priorChatId: string;
+  readonly thread: unknown;
+  readonly windowLabel: string;
+}
+
+export const DeskChatOpenedEventSchema = {"additionalProperties":false,"properties":{"folder":{"type":"string"},"priorChatId":{"type":"string"},"thread":{},"threadId":{"type":"string"},"windowLabel":{"type":"string"}},"required":["threadId","folder","priorChatId","thread","windowLabel"],"type":"object"} as const;
+
+export const readDeskChatOpenedEvent = (value: unknown): DeskChatOpenedEvent | null =>
+  readRecord<DeskChatOpenedEvent>(value, DeskChatOpenedEventSchema, 'DeskChatOpenedEvent');
+
+/** The payload of a "vantor://open-workspace" event: the folder a window works on now. */
+export interface OpenWorkspaceEvent {
+  readonly active: boolean;
+  readonly rootPath: string;
+  readonly windowLabel: string;
+}
+
+export const OpenWorkspaceEventSchema = {"additionalProperties":false,"properties":{"active":{"type":"boolean"},"rootPath":{"type":"string"},"windowLabel":{"type":"string"}},"required":["active","rootPath","windowLabel"],"type":"object"} as const;
+
+export const readOpenWorkspaceEvent = (value: unknown): OpenWorkspaceEvent | null =>
+  readRecord<OpenWorkspaceEvent>(value, OpenWorkspaceEventSchema, 'OpenWorkspaceEvent');
+
+/** The payload of a "vantor://native-audio-level" event: a recording's input level, 0..1. */
+export interface AudioLevelEvent {
+  readonly sessionId: string;
+  readonly level: number;
+}
+
+export const AudioLevelEventSchema = {"additionalProperties":false,"properties":{"level":{"type":"number"},"sessionId":{"type":"string"}},"required":["sessionId","level"],"type":"object"} as const;
+
+export const readAudioLevelEvent = (value: unknown): AudioLevelEvent | null =>
+  readRecord<AudioLevelEvent>(value, AudioLevelEventSchema, 'AudioLevelEvent');
+
+/** The payload of a "vantor://queue-chat-message" event: a message sent from elsewhere, kept in its chat's queue. */
+export interface QueueChatMessageEvent {
+  readonly threadId: string;
+  readonly text: string;
+  readonly entry: { readonly content: string; readonly images: readonly unknown[]; readonly key: string; readonly options: { readonly from: string; readonly workspaceRoot?: string | null; }; readonly queuedAt: number; };
+  readonly workspaceRoot?: string | null;
+}
+
+export const QueueChatMessageEventSchema = {"additionalProperties":false,"properties":{"entry":{"additionalProperties":false,"properties":{"content":{"type":"string"},"images":{"items":{},"type":"array"},"key":{"type":"string"},"options":{"additionalProperties":false,"properties":{"from":{"type":"string"},"workspaceRoot":{"type":"string"}},"required":["from"],"type":"object"},"queuedAt":{"type":"integer"}},"required":["key","content","images","options","queuedAt"],"type":"object"},"text":{"type":"string"},"threadId":{"type":"string"},"workspaceRoot":{"type":"string"}},"required":["threadId","text","entry"],"type":"object"} as const;
+
+export const readQueueChatMessageEvent = (value: unknown): QueueChatMessageEvent | null =>
+  readRecord<QueueChatMessageEvent>(value, QueueChatMessageEventSchema, 'QueueChatMessageEvent');
+
+/** The payload of a "vantor://terminal-boundary" or "vantor://terminal-completion" event: a session at a boundary. */
+export interface TerminalBoundaryEvent {
+  readonly sessionId: string;
+  readonly receipt: string;
+  readonly boundary: { readonly command: string; readonly cwd: string; readonly detectedUrls: readonly string[]; readonly exitCode?: number | null; readonly intent: string; readonly pid?: number | null; readonly reason: string; readonly recentOutput: string; readonly runAppBuildErrors: readonly { readonly kind: string; readonly line: number; readonly path: string; }[]; readonly runAppBuildStatus: string; readonly sessionId: string; readonly spawnModality: string; readonly status: string; readonly stdinPolicy: string; };
+  readonly packet: string;
+}
+
+export const TerminalBoundaryEventSchema = {"additionalProperties":false,"properties":{"boundary":{"additionalProperties":false,"properties":{"command":{"type":"string"},"cwd":{"type":"string"},"detectedUrls":{"items":{"type":"string"},"type":"array"},"exitCode":{"type":"integer"},"intent":{"type":"string"},"pid":{"type":"integer"},"reason":{"type":"string"},"recentOutput":{"type":"string"},"runAppBuildErrors":{"items":{"additionalProperties":false,"properties":{"kind":{"type":"string"},"line":{"type":"integer"},"path":{"type":"string"}},"required":["kind","path","line"],"type":"object"},"type":"array"},"runAppBuildStatus":{"type":"string"},"sessionId":{"type":"string"},"spawnModality":{"type":"string"},"status":{"type":"string"},"stdinPolicy":{"type":"string"}},"required":["status","reason","command","cwd","sessionId","intent","detectedUrls","recentOutput","runAppBuildStatus","runAppBuildErrors","stdinPolicy","spawnModality"],"type":"object"},"packet":{"type":"string"},"receipt":{"type":"string"},"sessionId":{"type":"string"}},"required":["sessionId","receipt","boundary","packet"],"type":"object"} as const;
+
+export const readTerminalBoundaryEvent = (value: unknown): TerminalBoundaryEvent | null =>
+  readRecord<TerminalBoundaryEvent>(value, TerminalBoundaryEventSchema, 'TerminalBoundaryEvent');
+
+/** A "vantor://desktop-brain-notify" payload: a thread made in a folder's brain store. */
+export interface BrainThreadCreated {
+  readonly action: 'thread_created';
+  readonly thread: unknown;
+  readonly folder: string;
+}
+
+export const BrainThreadCreatedSchema = {"additionalProperties":false,"properties":{"action":{"enum":["thread_created"],"type":"string"},"folder":{"type":"string"},"thread":{}},"required":["action","thread","folder"],"type":"object"} as const;
+
+export const readBrainThreadCreated = (value: unknown): BrainThreadCreated | null =>
+  readRecord<BrainThreadCreated>(value, BrainThreadCreatedSchema, 'BrainThreadCreated');
+
+/** A "vantor://desktop-brain-notify" payload: a thread's metadata saved (the thread, or a save's {Ok} or {Err}). */
+export interface BrainThreadMetaUpdated {
+  readonly action: 'thread_meta_updated';
+  readonly thread: unknown;
+}
+
+export const BrainThreadMetaUpdatedSchema = {"additionalProperties":false,"properties":{"action":{"enum":["thread_meta_updated"],"type":"string"},"thread":{}},"required":["action","thread"],"type":"object"} as const;
+
+export const readBrainThreadMetaUpdated = (value: unknown): BrainThreadMetaUpdated | null =>
+  readRecord<BrainThreadMetaUpdated>(value, BrainThreadMetaUpdatedSchema, 'BrainThreadMetaUpdated');
+
+/** A "vantor://desktop-brain-notify" payload: the status of threads changed. */
+export interface BrainThreadStatusChanged {
+  readonly action: 'thread_status_changed';
+  readonly threadId: string;
+  readonly threadIds: readonly string[];
+  readonly status: string;
+  readonly updatedAt: string;
+}
+
+export const BrainThreadStatusChangedSchema = {"additionalProperties":false,"properties":{"action":{"enum":["thread_status_changed"],"type":"string"},"status":{"type":"string"},"threadId":{"type":"string"},"threadIds":{"items":{"type":"string"},"type":"array"},"updatedAt":{"type":"string"}},"required":["action","threadId","threadIds","status","updatedAt"],"type":"object"} as const;
+
+export const readBrainThreadStatusChanged = (value: unknown): BrainThreadStatusChanged | null =>
+  readRecord<BrainThreadStatusChanged>(value, BrainThreadStatusChangedSchema, 'BrainThreadStatusChanged');
+
+/** A "vantor://desktop-brain-notify" payload: a thread's body rewritten, with its feed. */
+export interface BrainThreadBodyUpdated {
+  readonly action: 'thread_body_updated';
+  readonly threadId: string;
+  readonly thread?: unknown | null;
+  readonly feed: unknown;
+}
+
+export const BrainThreadBodyUpdatedSchema = {"additionalProperties":false,"properties":{"action":{"enum":["thread_body_updated"],"type":"string"},"feed":{},"thread":{},"threadId":{"type":"string"}},"required":["action","threadId","feed"],"type":"object"} as const;
+
+export const readBrainThreadBodyUpdated = (value: unknown): BrainThreadBodyUpdated | null =>
+  readRecord<BrainThreadBodyUpdated>(value, BrainThreadBodyUpdatedSchema, 'BrainThreadBodyUpdated');
+
+/** A "vantor://desktop-brain-notify" payload: a thread cut back to an earlier message, with its feed. */
+export interface BrainThreadTruncated {
+  readonly action: 'thread_truncated';
+  readonly threadId: string;
+  readonly thread?: unknown | null;
+  readonly feed: unknown;
+  readonly rewoundMessage?: unknown | null;
+}
+
+export const BrainThreadTruncatedSchema = {"additionalProperties":false,"properties":{"action":{"enum":["thread_truncated"],"type":"string"},"feed":{},"rewoundMessage":{},"thread":{},"threadId":{"type":"string"}},"required":["action","threadId","feed"],"type":"object"} as const;
+
+export const readBrainThreadTruncated = (value: unknown): BrainThreadTruncated | null =>
+  readRecord<BrainThreadTruncated>(value, BrainThreadTruncatedSchema, 'BrainThreadTruncated');
+
+/** A "vantor://desktop-brain-notify" payload: threads deleted. */
+export interface BrainThreadsDeleted {
+  readonly action: 'threads_deleted';
+  readonly threadIds: readonly string[];
+}
+
+export const BrainThreadsDeletedSchema = {"additionalProperties":false,"properties":{"action":{"enum":["threads_deleted"],"type":"string"},"threadIds":{"items":{"type":"string"},"type":"array"}},"required":["action","threadIds"],"type":"object"} as const;
+
+export const readBrainThreadsDeleted = (value: unknown): BrainThreadsDeleted | null =>
+  readRecord<BrainThreadsDeleted>(value, BrainThreadsDeletedSchema, 'BrainThreadsDeleted');
+
+/** A "vantor://desktop-brain-notify" payload: threads a Roduzazed job took. */
+export interface BrainThreadsStamped {
+  readonly action: 'thread_roduzazed_stamped';
+  readonly folder: string;
+  readonly roduzazedJobId: string;
+  readonly threadIds: readonly string[];
+}
+
+export const BrainThreadsStampedSchema = {"additionalProperties":false,"properties":{"action":{"enum":["thread_roduzazed_stamped"],"type":"string"},"folder":{"type":"string"},"roduzazedJobId":{"type":"string"},"threadIds":{"items":{"type":"string"},"type":"array"}},"required":["action","folder","roduzazedJobId","threadIds"],"type":"object"} as const;
+
+export const readBrainThreadsStamped = (value: unknown): BrainThreadsStamped | null =>
+  readRecord<BrainThreadsStamped>(value, BrainThreadsStampedSchema, 'BrainThreadsStamped');
+
+/** A "vantor://desktop-brain-notify" payload: a store set aside, and why. */
+export interface BrainStoreSetAside {
+  readonly action: 'store_set_aside';
+  readonly store: string;
+  readonly path: string;
+  readonly setAsidePath: string;
+  readonly reason: string;
+}
+
+export const BrainStoreSetAsideSchema = {"additionalProperties":false,"properties":{"action":{"enum":["store_set_aside"],"type":"string"},"path":{"type":"string"},"reason":{"type":"string"},"setAsidePath":{"type":"string"},"store":{"type":"string"}},"required":["action","store","path","setAsidePath","reason"],"type":"object"} as const;
+
+export const readBrainStoreSetAside = (value: unknown): BrainStoreSetAside | null =>
+  readRecord<BrainStoreSetAside>(value, BrainStoreSetAsideSchema, 'BrainStoreSetAside');
+
+/** The payload of a "vantor://desktop-brain-notify" event: one change of a brain store. */
+export type BrainNotify = BrainThreadCreated | BrainThreadMetaUpdated | BrainThreadStatusChanged | BrainThreadBodyUpdated | BrainThreadTruncated | BrainThreadsDeleted | BrainThreadsStamped | BrainStoreSetAside;
+
+export const BrainNotifySchema = { anyOf: [BrainThreadCreatedSchema, BrainThreadMetaUpdatedSchema, BrainThreadStatusChangedSchema, BrainThreadBodyUpdatedSchema, BrainThreadTruncatedSchema, BrainThreadsDeletedSchema, BrainThreadsStampedSchema, BrainStoreSetAsideSchema] } as const;
+
+export const readBrainNotify = (value: unknown): BrainNotify | null =>
+  readRecord<BrainNotify>(value, BrainNotifySchema, 'BrainNotify');
+
 /** What each command reads: its arguments, as the core reads them. */
 export interface PageCommandArgs {
   readonly vantor_chat_lane_unseat_side: {

@@ -5,6 +5,7 @@
 import { createContext, useContext, useEffect, useMemo, useRef, useState, type Dispatch, type MutableRefObject, type ReactNode, type SetStateAction } from 'react';
 
 import { isDesktopShell } from '../core/bridge';
+import { readBrainNotify } from '../core/pageRecords.generated';
 import { subscribeCore } from '../core/useCoreEvent';
 import { clearCurrentThreadFeed, replaceCurrentThreadFeed } from '../feed/threadFeeds';
 import { chatLaneSnapshot, chatLaneSetDesk, deskOpenFolder, readChatLaneMainFolder } from '../lanes/laneCommands';
@@ -470,9 +471,9 @@ function useDesktopBrainEvents(desktop: boolean): void {
       const outcome = applyBrainNotify(getThreadState(), event.payload, { workspaceRoot: workspaceRoot() });
       setThreadState(outcome.state);
       if (outcome.feed) replaceCurrentThreadFeed(outcome.feed.threadId, outcome.feed.items);
-      const payload = (event.payload ?? {}) as Record<string, unknown>;
-      if (payload.action === 'thread_truncated' && payload.rewoundMessage) {
-        noteRewoundMessage(text(payload.threadId), payload.rewoundMessage);
+      const notice = readBrainNotify(event.payload);
+      if (notice?.action === 'thread_truncated' && notice.rewoundMessage) {
+        noteRewoundMessage(text(notice.threadId), notice.rewoundMessage);
       }
     });
   }, [desktop]);

@@ -2,6 +2,7 @@
 // and the pure steps the thread store is changed by: index entries, sorting,
 // merging, the core's notify events, the listed threads and whiteboards.
 import { sameRoot } from '../workspace/paths';
+import { readBrainNotify } from '../core/pageRecords.generated';
 
 export type ThreadRecord = Record<string, unknown> & {
   id: string;
@@ -211,33 +212,32 @@ export interface NotifyOutcome {
   activeChanged?: boolean;
 }
 
-function threadIdsOf(payload: Record<string, unknown>): string[] {
-  const list = Array.isArray(payload.threadIds) ? payload.threadIds : [payload.threadId];
-  return list.map(text).filter((id) => id !== '');
+function threadIdsOf(ids: readonly string[]): string[] {
+  return ids.map(text).filter((id) => id !== '');
 }
 
-/** The `thread` of a notify payload; a meta update may wrap it as {Ok: thread} (and a failure as {Err}). */
-export function notifyThread(payload: Record<string, unknown>): ThreadRecord | null {
-  const raw = record(payload.thread);
+/** The thread of a notice; a meta update may wrap it as {Ok: thread} (and a failure as {Err}). */
+export function notifyThread(value: unknown): ThreadRecord | null {
+  const raw = record(value);
   if (raw && 'Ok' in raw) return asThread(raw.Ok);
   if (raw && 'Err' in raw) return null;
   return asThread(raw);
 }
 
-/** The thread store after one `vantor://desktop-brain-notify` event. */
+/** The thread store after one `vantor://desktop-brain-notify` event, read as the core's record of its change. */
 export function applyBrainNotify(state: ThreadState, payloadValue: unknown, ctx: NotifyContext): NotifyOutcome {
-  const payload = record(payloadValue) ?? {};
-  const action = text(payload.action);
-  switch (action) {
+  const notice = readBrainNotify(payloadValue);
+  if (!notice) return { state };
+  switch (notice.action) {
     case 'thread_created': {
-      const thread = notifyThread(payload);
-      if (!thread || roduzazedJobOf(thread) || !sameRoot(text(payload.folder), ctx.workspaceRoot)) return { state };
+      const thread = notifyThread(notice.thread);
+      if (!thread || roduzazedJobOf(thread) || !sameRoot(text(notice.folder), ctx.workspaceRoot)) return { state };
       return {
         state: { ...state, threads: upsert(state.threads, thread, true), threadIndex: upsertEntry(state.threadIndex, thread, true) },
       };
     }
     case 'thread_meta_updated': {
-      const thread = notifyThread(payload);
+      const thread = notifyThread(notice.thread);
       if (!thread) return { state };
       const next: ThreadState = {
         ...state,
@@ -250,10 +250,10 @@ export function applyBrainNotify(state: ThreadState, payloadValue: unknown, ctx:
       return { state: next };
     }
     case 'thread_status_changed': {
-      const ids = new Set(threadIdsOf(payload));
-      const status = text(payload.status);
+      const ids = new Set(threadIdsOf(notice.threadIds));
+      const status = text(notice.status);
       if (ids.size === 0 || !status) return { state };
-      const updatedAt = text(payload.updatedAt) || null;
+      const updatedAt = text(notice.updatedAt) || null;
       const change = <T extends { id: string }>(item: T): T =>
         ids.has(item.id) ? { ...item, status, ...(updatedAt ? { updatedAt } : {}) } : item;
       return {
@@ -266,9 +266,9 @@ export function applyBrainNotify(state: ThreadState, payloadValue: unknown, ctx:
       };
     }
     case 'thread_roduzazed_stamped': {
-      const ids = new Set(threadIdsOf(payload));
-      const folder = text(payload.folder);
-      if (ids.size === 0 || !text(payload.roduzazedJobId)) return { state };
+      const ids = new Set(threadIdsOf(notice.threadIds));
+      const folder = text(notice.folder);
+      if (ids.size === 0 || !text(notice.roduzazedJobId)) return { state };
       if (folder && !sameRoot(folder, ctx.workspaceRoot)) return { state };
       return {
         state: {
@@ -279,7 +279,7 @@ export function applyBrainNotify(state: ThreadState, payloadValue: unknown, ctx:
       };
     }
     case 'threads_deleted': {
-      const ids = new Set(threadIdsOf(payload));
+      const ids = new Set(threadIdsOf(notice.threadIds));
       if (ids.size === 0) return { state };
       const activeGone = state.activeThread !== null && ids.has(state.activeThread.id);
       return {
@@ -295,8 +295,8 @@ export function applyBrainNotify(state: ThreadState, payloadValue: unknown, ctx:
     }
     case 'thread_truncated':
     case 'thread_body_updated': {
-      const thread = notifyThread(payload);
-      const threadId = text(payload.threadId) || thread?.id || '';
+      const thread = notifyThread(notice.thread);
+      const threadId = text(notice.threadId) || thread?.id || '';
       let next = state;
       let activeChanged = false;
       if (thread) {
@@ -306,10 +306,10 @@ export function applyBrainNotify(state: ThreadState, payloadValue: unknown, ctx:
           activeChanged = true;
         }
       }
-      const feed = Array.isArray(payload.feed) ? { threadId, items: payload.feed as unknown[] } : undefined;
+      const feed = Array.isArray(notice.feed) ? { threadId, items: notice.feed as unknown[] } : undefined;
       return { state: next, feed, activeChanged };
     }
-    default:
+    case 'store_set_aside':
       return { state };
   }
 }

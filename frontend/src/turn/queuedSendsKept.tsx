@@ -9,16 +9,14 @@
 import { useEffect } from 'react';
 
 import { invokeCore, isDesktopShell } from '../core/bridge';
+import { readQueueChatMessageEvent } from '../core/pageRecords.generated';
 import { subscribeCore } from '../core/useCoreEvent';
 import { whenGeneratingKnown } from '../lanes/generatingChats';
 import { llmSettingsController } from '../llm/LlmProvider';
 import { getThreadState, subscribeThreads } from '../threads/threadStore';
 import { startChatTurn } from './hostTurn/chatTurnStart';
 import {
-  keptQueuedSendOf,
-  QUEUED_FROM_ELSEWHERE,
   queuedPreview,
-  queueSend,
   restoreQueuedSends,
   sendDueQueuedSends,
   setQueueGate,
@@ -113,21 +111,13 @@ export const QUEUE_CHAT_MESSAGE_EVENT = 'vantor://queue-chat-message';
 
 /** Queues a message sent from elsewhere behind the chat's running turn, as the composer queues one typed here. */
 export function queueMessageFromElsewhere(payload: unknown): void {
-  if (!payload || typeof payload !== 'object') return;
-  const fields = payload as Record<string, unknown>;
-  const threadId = text(fields.threadId);
-  const content = typeof fields.text === 'string' ? fields.text.trim() : '';
-  if (!threadId || !queuedPreview(content, 0)) return;
+  const queued = readQueueChatMessageEvent(payload);
+  if (!queued) return;
+  const threadId = queued.threadId.trim();
+  if (!threadId || !queuedPreview(queued.text.trim(), 0)) return;
   // The core kept the message with the chat before it said so: the page takes that entry, which a
   // reload of the page takes back from the chat's kept queue under the same key.
-  if (keptQueuedSendOf(fields.entry)) {
-    takeKeptQueuedSend(threadId, fields.entry, sendOf);
-    return;
-  }
-  const workspaceRoot = text(fields.workspaceRoot);
-  const options = { from: QUEUED_FROM_ELSEWHERE, ...(workspaceRoot ? { workspaceRoot } : {}) };
-  const kept: KeptQueuedSend = { key: '', content, images: [], options, queuedAt: Date.now() };
-  queueSend(threadId, content, [], kept.options, sendOf(threadId, kept));
+  takeKeptQueuedSend(threadId, queued.entry, sendOf);
 }
 
 /** Keeps the queues while the page lives; gives the remover. */

@@ -3,6 +3,7 @@
 import { createContext, useContext, useEffect, useMemo, type ReactNode } from 'react';
 
 import { invokeCore, isDesktopShell, listenWindow } from '../core/bridge';
+import { readOpenWorkspaceEvent } from '../core/pageRecords.generated';
 import { createWorkspaceActions, type WorkspaceActionContext, type WorkspaceActions } from './actions';
 import { defaultWorkspaceState } from './defaults';
 import { keepTabsOf, readKeptTabs, reopenKeptTabs } from './keptTabs';
@@ -20,7 +21,7 @@ export function useWorkspaceActions(): WorkspaceActions {
   return actions;
 }
 
-/** The folder of a workspace state or a `vantor://open-workspace` payload: its `rootPath`, as the core writes it. */
+/** The folder of a workspace state answer: its `rootPath`, as the core writes it. */
 function rootOf(payload: unknown): string {
   if (!payload || typeof payload !== 'object') return '';
   const root = (payload as { rootPath?: unknown }).rootPath;
@@ -57,7 +58,7 @@ export function WorkspaceProvider({ children }: { children: ReactNode }) {
     let live = true;
     let unlisten: (() => void) | null = null;
     const onOpenWorkspace = (event: { payload: unknown }) => {
-      const root = rootOf(event.payload);
+      const root = readOpenWorkspaceEvent(event.payload)?.rootPath.trim() ?? '';
       if (!live || !root) return;
       ctx.setState({ isCloning: true, syncStatus: 'indexing', indexSource: 'native', indexStatus: 'idle', indexProgress: { current: 0, total: 0 } });
       openDesktopFolder(ctx, root)

@@ -77,8 +77,19 @@ describe('notify events', () => {
   });
 
   it('a status change marks the threads archived', () => {
-    const { state } = applyBrainNotify(base(), { action: 'thread_status_changed', threadId: 't1', status: 'archived', updatedAt: '2026-01-05' }, ctx);
+    const { state } = applyBrainNotify(base(), { action: 'thread_status_changed', threadId: 't1', threadIds: ['t1'], status: 'archived', updatedAt: '2026-01-05' }, ctx);
     expect(state.threadIndex[0]).toMatchObject({ id: 't1', status: 'archived', updatedAt: '2026-01-05' });
+  });
+
+  it.each<[string, unknown]>([
+    ['a status change without the list of its threads', { action: 'thread_status_changed', threadId: 't1', status: 'archived', updatedAt: '2026-01-05' }],
+    ['a creation without its folder', { action: 'thread_created', thread: { id: 't3' } }],
+    ['a deletion under another key', { action: 'threads_deleted', thread_ids: ['t1'] }],
+    ['an action the core does not write', { action: 'thread_renamed', thread: { id: 't1', title: 'x' } }],
+    ['a store set aside', { action: 'store_set_aside', store: 'history', path: '/w/atlas/.brain', setAsidePath: '/w/atlas/.brain.bad', reason: 'malformed' }],
+  ])('%s changes nothing', (_name, payload) => {
+    const start = base();
+    expect(applyBrainNotify(start, payload, ctx).state).toBe(start);
   });
 
   it('deleting the active thread leaves none on the desk', () => {

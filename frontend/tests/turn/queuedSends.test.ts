@@ -14,6 +14,7 @@ import {
   type KeptQueuedSend,
 } from '../../src/turn/queuedSends';
 import { installScriptedShell, settle } from '../support/scriptedShell';
+import type { QueueChatMessageEvent } from '../../src/core/pageRecords.generated';
 
 afterEach(() => {
   resetQueuedSendsForTests();
@@ -142,6 +143,12 @@ describe('a queue kept with its chat', () => {
 });
 
 
+/** A "vantor://queue-chat-message" payload as the core writes it, with the entry it kept in the chat's queue. */
+function phoneMessage(threadId: string, key: string, text: string, workspaceRoot?: string): QueueChatMessageEvent {
+  const options = { from: 'elsewhere', ...(workspaceRoot ? { workspaceRoot } : {}) };
+  return { threadId, text, entry: { key, content: text, images: [], options, queuedAt: 5 }, ...(workspaceRoot ? { workspaceRoot } : {}) };
+}
+
 describe('a message queued from elsewhere (the phone)', () => {
   it('waits behind the chat\'s running turn, after what the window queued, without opening the send-now window', async () => {
     const { queueMessageFromElsewhere } = await import('../../src/turn/queuedSendsKept');
@@ -149,10 +156,14 @@ describe('a message queued from elsewhere (the phone)', () => {
     const a = chat('a');
     a.send('first');
     a.send('typed here');
-    queueMessageFromElsewhere({ threadId: 'a', text: '  from the phone  ', workspaceRoot: '/work/shop' });
-    queueMessageFromElsewhere({ threadId: 'a', text: '   ' });
-    queueMessageFromElsewhere({ text: 'no chat' });
+    queueMessageFromElsewhere(phoneMessage('a', 'remote-1', '  from the phone  ', '/work/shop'));
+    queueMessageFromElsewhere(phoneMessage('a', 'remote-2', '   '));
+    queueMessageFromElsewhere(phoneMessage('', 'remote-3', 'no chat'));
     queueMessageFromElsewhere(null);
+    // Shapes the core does not write queue nothing: no kept entry, the chat under another key.
+    queueMessageFromElsewhere({ threadId: 'a', text: 'no entry', workspaceRoot: '/work/shop' });
+    const { threadId: _thread, ...unnamed } = phoneMessage('a', 'remote-4', 'snake case');
+    queueMessageFromElsewhere({ ...unnamed, thread_id: 'a' });
     expect(a.previews()).toEqual(['typed here', 'from the phone']);
     const [typed, phoned] = queuedSendsFor('a');
     expect(withinSendNowWindow(typed)).toBe(true);
@@ -166,12 +177,11 @@ describe('a message queued from elsewhere (the phone)', () => {
     const a = chat('a');
     a.send('first');
     a.send('typed here');
-    const entry = (key: string, content: string) => ({ key, content, images: [], options: { from: 'elsewhere' }, queuedAt: 5 });
-    queueMessageFromElsewhere({ threadId: 'a', text: 'phone one', entry: entry('remote-1', 'phone one') });
-    queueMessageFromElsewhere({ threadId: 'a', text: 'phone two', entry: entry('remote-2', 'phone two') });
+    queueMessageFromElsewhere(phoneMessage('a', 'remote-1', 'phone one'));
+    queueMessageFromElsewhere(phoneMessage('a', 'remote-2', 'phone two'));
     // The same entries heard again and read back from the chat's kept queue add nothing.
-    queueMessageFromElsewhere({ threadId: 'a', text: 'phone one', entry: entry('remote-1', 'phone one') });
-    restoreQueuedSends('a', [entry('remote-1', 'phone one'), entry('remote-2', 'phone two')], () => () => {});
+    queueMessageFromElsewhere(phoneMessage('a', 'remote-1', 'phone one'));
+    restoreQueuedSends('a', [phoneMessage('a', 'remote-1', 'phone one').entry, phoneMessage('a', 'remote-2', 'phone two').entry], () => () => {});
     expect(a.previews()).toEqual(['typed here', 'phone one', 'phone two']);
     expect(queuedSendsFor('a').map((queued) => queued.key).slice(1)).toEqual(['remote-1', 'remote-2']);
     expect(a.sent).toEqual(['first']);
@@ -181,7 +191,7 @@ describe('a message queued from elsewhere (the phone)', () => {
     const { queueMessageFromElsewhere } = await import('../../src/turn/queuedSendsKept');
     const kept: KeptQueuedSend[][] = [];
     setQueueKeeper((_threadId, queue) => kept.push(queue));
-    queueMessageFromElsewhere({ threadId: 'idle', text: 'late', entry: { key: 'remote-3', content: 'late', images: [], options: {}, queuedAt: 1 } });
+    queueMessageFromElsewhere(phoneMessage('idle', 'remote-3', 'late'));
     expect(queuedSendsFor('idle')).toEqual([]);
     expect(kept.at(-1)).toEqual([]);
   });
@@ -210,7 +220,7 @@ describe('the desktop keeping a chat queue in the core', () => {
       // The user removes the first while the phone's message is kept by the core but not yet heard here.
       removeQueuedSend(one);
       await settle();
-      queueMessageFromElsewhere({ threadId: 'a', text: 'phoned', entry: { key: 'remote-1', content: 'phoned', images: [], options: {}, queuedAt: 3 } });
+      queueMessageFromElsewhere(phoneMessage('a', 'remote-1', 'phoned'));
       await settle();
       a.endTurn();
       await settle();

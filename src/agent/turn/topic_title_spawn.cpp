@@ -2,8 +2,10 @@
 
 #include <utility>
 
+#include "brain/brain_notices.h"
 #include "brain/thread_titles.h"
 #include "llm/topic_title.h"
+#include "records/record_json.h"
 #include "runtime/timer.h"
 #include "support/text.h"
 
@@ -61,10 +63,8 @@ void emit_thread_meta_updated(ports::EventSink& events, const ports::WindowDirec
   if (!window_label) return;
   const std::string label = trimmed(*window_label);
   if (label.empty() || !windows.has_window(label)) return;
-  Json payload = Json::object();
-  payload["action"] = kThreadMetaUpdatedAction;
-  payload["thread"] = thread;
-  Status sent = events.emit_to(label, brain::kBrainNotifyEvent, payload);
+  Status sent =
+      events.emit_to(label, brain::kBrainNotifyEvent, records::to_json_value(brain::ThreadMetaUpdatedNotice{{}, thread}));
   (void)sent;  // a failed emit is ignored
 }
 

@@ -257,7 +257,7 @@ runtime::Task<void> brain_tombstone_whiteboard(shell::InvokeCall call, Tombstone
   };
   auto body = co_await run_brain_job(call, *path, std::move(job));
   if (body.ok()) {
-    desk::emit_thread_body_changed(event_sink(*call.app), "thread_body_updated", thread_id, *body, false);
+    desk::emit_thread_body_changed(event_sink(*call.app), desk::BodyChange::kUpdated, thread_id, *body, false);
   }
   respond_command_result(call, body);
 }
@@ -335,7 +335,7 @@ runtime::Task<void> brain_truncate_thread(shell::InvokeCall call, TruncateThread
   auto feed = co_await run_brain_job(call, *feed_path, std::move(read_feed));
   if (reject_on_error(call, feed)) co_return;
 
-  desk::emit_thread_body_changed(event_sink(*call.app), "thread_truncated", args.thread_id, *thread, Json(*feed));
+  desk::emit_thread_body_changed(event_sink(*call.app), desk::BodyChange::kTruncated, args.thread_id, *thread, Json(*feed));
   respond_command_result(call, thread);
 }
 
@@ -349,7 +349,7 @@ runtime::Task<void> brain_truncate_after(shell::InvokeCall call, TruncateAfterAr
   auto cut = co_await run_brain_job(call, *path, std::move(job));
   if (cut.ok()) {
     forget_carried_exchange(args.thread_id);
-    desk::emit_thread_body_changed(event_sink(*call.app), "thread_truncated", args.thread_id, *cut, true);
+    desk::emit_thread_body_changed(event_sink(*call.app), desk::BodyChange::kTruncated, args.thread_id, *cut, true);
   }
   respond_command_result(call, cut);
 }

@@ -10,6 +10,7 @@
 #include "agent/turn/host_provider_seat.h"
 #include "agent/core/host_turn_events.h"
 #include "gateway/remote/brain_remote_commands.h"
+#include "gateway/remote/queued_chat_message.h"
 #include "gateway/remote/remote_turn_services.h"
 #include "lanes/chat_lane_host.h"
 #include "lanes/lane_reads.h"
@@ -79,20 +80,19 @@ runtime::Task<GatewayCommandResult> host_chat_turn_start_command(const RemoteReq
     // told it waits: a window reloading, whose page crashed or that is not up yet takes it from
     // there when its page loads; a window that listens takes the same entry (by its key) at once.
     const std::string thread_id = trimmed(start.thread_id);
-    Json options{{"from", kQueuedFromElsewhere}};
-    if (start.workspace_root) options["workspaceRoot"] = *start.workspace_root;
-    const Json entry{{"key", "remote-" + new_uuid_v4()},
-                     {"content", start.text},
-                     {"images", Json::array()},
-                     {"options", std::move(options)},
-                     {"queuedAt", now_epoch_millis()}};
+    const QueueChatMessageEvent queued{
+        thread_id,
+        start.text,
+        QueuedMessageEntry{"remote-" + new_uuid_v4(), start.text, {},
+                           QueuedMessageOptions{std::string(kQueuedFromElsewhere), start.workspace_root},
+                           now_epoch_millis()},
+        start.workspace_root};
+    const Json entry = records::to_json_value(queued.entry);
     const Json& payload = request.payload();
     Result<bool> kept = co_await app.runtime().run_blocking_to_end(
         [&app, &payload, &thread_id, &entry] { return keep_queued_message(app, payload, thread_id, entry); });
     if (!kept.ok()) co_return gateway_error_result(std::string(kQueueNotKept) + kept.error());
-    Json queued{{"threadId", thread_id}, {"text", start.text}, {"entry", entry}};
-    if (start.workspace_root) queued["workspaceRoot"] = *start.workspace_root;
-    Status told = app.emit_to(*window, kQueueChatMessageEvent, queued);
+    Status told = app.emit_to(*window, kQueueChatMessageEvent, records::to_json_value(queued));
     // Kept, the message waits for the window's page whether or not this one hears of it now.
     if (!told.ok() && !*kept) co_return gateway_error_result(told.error());
     co_return gateway_done_result("queued", Json{{"queued", true}, {"threadId", thread_id}});

@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "orchestrator/host/host_reach.h"
+#include "orchestrator/host/job_feed_address.h"
+#include "records/record_json.h"
 #include "support/text.h"
 
 namespace quorvex::orchestrator::host {
@@ -68,8 +70,8 @@ runtime::Task<Status> HostBackend::release(std::string job_id, JobCompletion com
 void HostBackend::emit_feed_item(const std::string& job_id, const std::string& thread_id, const Json& item) const {
   Json payload = item;
   if (payload.is_object()) {
-    payload["jobId"] = job_id;
-    payload["threadId"] = thread_id;
+    // The label is the window's the routing sends it to.
+    payload.update(records::to_json_value(JobFeedAddress{job_id, thread_id, {}}));
   }
   tools::emit_job_window_event(services_->windows, job_id, kFeedEvent, payload);
 }

@@ -7,6 +7,7 @@
 #include "brain/turn_upsert.h"
 #include "orchestrator/lite/lite_prompts.h"
 #include "paths/brain_paths.h"
+#include "records/record_json.h"
 #include "support/text.h"
 #include "support/time.h"
 #include "workspace/visible_files_check.h"
@@ -20,13 +21,22 @@ Json interject_marker() { return Json{{"liteInterject", true}}; }
 
 }  // namespace
 
-Json lite_interject_payload(const LiteInterjectEvent& event) {
-  Json payload{{"phase", event.phase},   {"jobId", event.job_id}, {"threadId", event.thread_id},
-               {"turnId", event.turn_id}, {"note", event.note},    {"speech", event.speech},
-               {"now", event.now}};
-  if (event.error) payload["error"] = *event.error;
-  return payload;
+const records::RecordDescription<LiteInterjectEvent>& describe(records::Tag<LiteInterjectEvent>) {
+  using R = LiteInterjectEvent;
+  static const auto description = records::RecordDescription<R>("LiteInterjectEvent")
+                                      .required("phase", &R::phase)
+                                      .required("jobId", &R::job_id)
+                                      .required("threadId", &R::thread_id)
+                                      .required("turnId", &R::turn_id)
+                                      .required("note", &R::note)
+                                      .required("speech", &R::speech)
+                                      .required("now", &R::now)
+                                      .optional("error", &R::error)
+                                      .omit_when_absent();
+  return description;
 }
+
+Json lite_interject_payload(const LiteInterjectEvent& event) { return records::to_json_value(event); }
 
 void emit_lite_interject_event(ports::EventSink& events, const LiteInterjectEvent& event) {
   (void)events.emit(kLiteInterjectEvent, lite_interject_payload(event));

@@ -17,6 +17,7 @@
 #include "orchestrator/table/orchestrator_host_controller.h"
 #include "ports/app_paths.h"
 #include "ports/event_sink.h"
+#include "records/description.h"
 #include "support/json.h"
 #include "support/result.h"
 
@@ -35,6 +36,7 @@ struct LiteInterjectEvent {
   bool now = false;
   std::optional<std::string> error;
 };
+const records::RecordDescription<LiteInterjectEvent>& describe(records::Tag<LiteInterjectEvent>);
 Json lite_interject_payload(const LiteInterjectEvent& event);
 // To all windows; a failed emit is ignored.
 void emit_lite_interject_event(ports::EventSink& events, const LiteInterjectEvent& event);

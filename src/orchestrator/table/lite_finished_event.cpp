@@ -3,36 +3,29 @@
 #include <utility>
 
 #include "orchestrator/table/session_cards.h"
+#include "records/record_json.h"
 #include "orchestrator/table/wake_usage.h"
 
 namespace quorvex::orchestrator::table {
-namespace {
-
-Json text_or_null(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
-
-}  // namespace
-
-Json lite_finished_payload(const LiteFinishedReport& report) {
-  const OrchestratorJobUsage& usage = report.usage;
-  return Json{{"kind", kOrchestratorLiteFinishedKind},
-              {"jobKind", "lite"},
-              {"jobId", report.job_id},
-              {"status", report.status},
-              {"summary", report.summary},
-              {"threadId", text_or_null(report.thread_id)},
-              {"outcomeIntent", report.outcome_intent},
-              {"projectFolder", report.project_folder},
-              {"rounds", report.rounds},
-              {"usage",
-               {{"promptTokens", usage.prompt_tokens},
-                {"completionTokens", usage.completion_tokens},
-                {"totalTokens", usage.total_tokens},
-                {"cachedTokens", usage.cached_tokens},
-                {"wakeCount", usage.wake_count},
-                {"cost", usage.cost}}},
-              {"blocker", text_or_null(report.blocker)},
-              {"pauseReason", text_or_null(report.pause_reason)}};
+const records::RecordDescription<LiteFinishedReport>& describe(records::Tag<LiteFinishedReport>) {
+  using R = LiteFinishedReport;
+  static const auto description = records::RecordDescription<R>("LiteFinishedReport")
+                                      .required("kind", &R::kind)
+                                      .required("jobKind", &R::job_kind)
+                                      .required("jobId", &R::job_id)
+                                      .required("status", &R::status)
+                                      .required("summary", &R::summary)
+                                      .optional("threadId", &R::thread_id)
+                                      .required("outcomeIntent", &R::outcome_intent)
+                                      .required("projectFolder", &R::project_folder)
+                                      .required("rounds", &R::rounds)
+                                      .required("usage", &R::usage)
+                                      .optional("blocker", &R::blocker)
+                                      .optional("pauseReason", &R::pause_reason);
+  return description;
 }
+
+Json lite_finished_payload(const LiteFinishedReport& report) { return records::to_json_value(report); }
 
 void emit_lite_finished_event(ports::EventSink& events, const LiteFinishedReport& report) {
   (void)events.emit(kOrchestratorLiteFinishedEvent, lite_finished_payload(report));

@@ -13,6 +13,8 @@
 #include "orchestrator/table/job_snapshot_entry.h"
 #include "orchestrator/table/orchestrator_host_controller.h"
 #include "ports/event_sink.h"
+#include "records/description.h"
+#include "records/word.h"
 #include "support/json.h"
 
 namespace quorvex::orchestrator::table {
@@ -31,7 +33,11 @@ struct LiteFinishedReport {
   OrchestratorJobUsage usage;
   std::optional<std::string> blocker;
   std::optional<std::string> pause_reason;
+  records::Word<"codingRoduzazedLiteFinished"> kind;
+  records::Word<"lite"> job_kind;
 };
+// The keys lite_finished_payload writes, described for the page's generated types.
+const records::RecordDescription<LiteFinishedReport>& describe(records::Tag<LiteFinishedReport>);
 
 Json lite_finished_payload(const LiteFinishedReport& report);
 // To all windows; a failed emit is ignored.

@@ -4,11 +4,13 @@
 #include <filesystem>
 #include <utility>
 
+#include "brain/brain_notices.h"
 #include "brain/brain_notify_event.h"
 #include "brain/thread_titles.h"
 #include "brain/turn_append.h"
 #include "brain/turn_upsert.h"
 #include "paths/brain_paths.h"
+#include "records/record_json.h"
 #include "support/text.h"
 #include "support/time.h"
 
@@ -89,8 +91,8 @@ void keep_session_card(const StampPorts& ports, const SessionCard& card) {
     if (!titled.ok()) return report_failure(titled.error());
     // The windows' history shows the new title at once, not only after a reload.
     if (titled->has_value()) {
-      Json payload{{"action", "thread_meta_updated"}, {"thread", **titled}};
-      (void)ports.events.emit(brain::kBrainNotifyEvent, payload);
+      (void)ports.events.emit(brain::kBrainNotifyEvent,
+                              records::to_json_value(brain::ThreadMetaUpdatedNotice{{}, **titled}));
     }
   }
 }

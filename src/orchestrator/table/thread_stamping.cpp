@@ -13,9 +13,22 @@
 #include "brain/roduzazed_unit_threads.h"
 #include "orchestrator/table/wake_usage.h"
 #include "paths/brain_paths.h"
+#include "records/record_json.h"
 #include "support/text.h"
 
 namespace quorvex::orchestrator::table {
+
+const records::RecordDescription<ThreadsStampedNotice>& describe(records::Tag<ThreadsStampedNotice>) {
+  using R = ThreadsStampedNotice;
+  static const auto description = records::RecordDescription<R>("ThreadsStampedNotice")
+                                      .closed()
+                                      .required("action", &R::action)
+                                      .required("folder", &R::folder)
+                                      .required("roduzazedJobId", &R::roduzazed_job_id)
+                                      .required("threadIds", &R::thread_ids);
+  return description;
+}
+
 namespace {
 
 void report_stamp_failure(const std::string& reason) {
@@ -73,10 +86,7 @@ void stamp_orchestrator_coding_threads(const StampPorts& ports, std::string_view
     return;
   }
   if (stamped->empty()) return;
-  const Json notice{{"action", kThreadOrchestratorStampedAction},
-                    {"folder", folder},
-                    {"roduzazedJobId", std::string(job_id)},
-                    {"threadIds", *stamped}};
+  const Json notice = records::to_json_value(ThreadsStampedNotice{{}, folder, std::string(job_id), *stamped});
   const std::string label = window_label ? trimmed(*window_label) : std::string();
   const bool window_open = !label.empty() && ports.windows != nullptr && ports.windows->has_window(label);
   if (window_open) {

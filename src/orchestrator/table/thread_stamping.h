@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "brain/history_stores.h"
 #include "orchestrator/table/job_snapshot_entry.h"
@@ -24,10 +25,21 @@
 #include "ports/app_paths.h"
 #include "ports/event_sink.h"
 #include "ports/windows.h"
+#include "records/description.h"
+#include "records/word.h"
 
 namespace quorvex::orchestrator::table {
 
 inline constexpr const char* kThreadOrchestratorStampedAction = "thread_roduzazed_stamped";
+
+// The brain notify payload of threads a job took: the job's folder and the threads stamped with it.
+struct ThreadsStampedNotice {
+  records::Word<"thread_roduzazed_stamped"> action;
+  std::string folder;
+  std::string roduzazed_job_id;
+  std::vector<std::string> thread_ids;
+};
+const records::RecordDescription<ThreadsStampedNotice>& describe(records::Tag<ThreadsStampedNotice>);
 
 struct StampPorts {
   brain::HistoryStores& stores;

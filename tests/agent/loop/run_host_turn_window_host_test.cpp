@@ -18,6 +18,7 @@
 #include "paths/brain_paths.h"
 #include "sqlite/sqlite.h"
 #include "testing/host_turn_fixture.h"
+#include "testing/brain_notice_reader.h"
 
 namespace quorvex::host_turn {
 namespace {
@@ -114,7 +115,11 @@ TEST_F(WindowTurn, TheThreadGetsItsTitleAndNoKeyIsStoredOrLogged) {
   EXPECT_EQ(events.seal["status"], "turn_complete");
   bool titled = false;
   for (const Json& line : events.lines) {
-    if (line["event"] == "vantor://desktop-brain-notify" && line["payload"]["action"] == "thread_meta_updated")
+    if (line["event"] != "vantor://desktop-brain-notify") continue;
+    // Every notice of the turn is the page's record of its change.
+    const Status read = testing::read_brain_notice(line["payload"]);
+    EXPECT_TRUE(read.ok()) << read.error();
+    if (line["payload"]["action"] == "thread_meta_updated")
       titled = titled || line["payload"]["thread"]["title"] == "Please tidy the imports of the whole shop...";
   }
   EXPECT_TRUE(titled);

@@ -27,6 +27,7 @@
 #include "support/json.h"
 #include "testing/temp_data_home.h"
 #include "registry/host_turn_dispatch.h"
+#include "testing/brain_notice_reader.h"
 
 namespace quorvex::testing {}
 
@@ -147,8 +148,17 @@ inline std::string BrainCommandApp::error(const std::string& command, const Json
 }
 
 inline std::vector<Json> BrainCommandApp::take_brain_events() {
-  std::lock_guard<std::mutex> lock(events_mutex_);
-  return std::exchange(events_, {});
+  std::vector<Json> taken;
+  {
+    std::lock_guard<std::mutex> lock(events_mutex_);
+    taken = std::exchange(events_, {});
+  }
+  // Each is the page's record of its change.
+  for (const Json& payload : taken) {
+    const Status read = quorvex::testing::read_brain_notice(payload);
+    EXPECT_TRUE(read.ok()) << read.error();
+  }
+  return taken;
 }
 
 }  // namespace quorvex::commands::testing

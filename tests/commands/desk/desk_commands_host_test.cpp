@@ -10,6 +10,9 @@
 
 #include "support/json.h"
 #include "testing/host_test.h"
+#include "desk/desk_chats.h"
+#include "desk/workspace_open.h"
+#include "records/record_json.h"
 
 namespace quorvex::commands {
 namespace {
@@ -17,6 +20,15 @@ namespace {
 namespace fs = std::filesystem;
 using testing::answer_error;
 using testing::answer_value;
+
+// The payload is the record `T` reads, and writes back to the same value.
+template <class T>
+Status round_trips(const Json& payload) {
+  const Result<T> read = records::read_from_value<T>(payload);
+  if (!read.ok()) return Err(read.error());
+  if (records::to_json_value(*read) != payload) return Err("written back as " + records::to_json_value(*read).dump());
+  return {};
+}
 
 class DeskCommandsHost : public testing::HostTest {
  protected:
@@ -56,6 +68,14 @@ TEST_F(DeskCommandsHost, NewChatAsksForAFolderUntilTheWindowHasADesk) {
   EXPECT_EQ(opened["folder"], project);
   EXPECT_NE(opened["threadId"], desk["deskChatId"]);
   EXPECT_EQ(fresh_events.back(), "vantor://desk-chat-opened");
+  // The folder announced and the desk chat opened, each the page's record of it as it is.
+  for (const Json& line : host().events()) {
+    const std::string name = line.value("event", "");
+    Status read = Status();
+    if (name == desk::kOpenWorkspaceEvent) read = round_trips<desk::OpenWorkspaceEvent>(line["payload"]);
+    if (name == desk::kDeskChatOpenedEvent) read = round_trips<desk::DeskChatOpenedEvent>(line["payload"]);
+    EXPECT_TRUE(read.ok()) << name << ": " << read.error();
+  }
   EXPECT_EQ(answer_value(host().call("vantor_chat_lane_snapshot"))["desk"]["deskChatId"], opened["threadId"]);
 }
 

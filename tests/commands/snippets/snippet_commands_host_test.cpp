@@ -13,6 +13,7 @@
 #include "support/json.h"
 #include "testing/file_text.h"
 #include "testing/host_test.h"
+#include "testing/brain_notice_reader.h"
 
 namespace quorvex::commands {
 namespace {
@@ -162,7 +163,10 @@ TEST_F(SnippetCommandsHost, LibraryThatIsNoDatabaseIsSetAsideAndAFreshOneServes)
   const auto set_aside_notices = [&host] {
     std::vector<Json> payloads;
     for (const Json& line : host.events()) {
-      if (line["event"] == "vantor://desktop-brain-notify") payloads.push_back(line["payload"]);
+      if (line["event"] != "vantor://desktop-brain-notify") continue;
+      const Status read = testing::read_brain_notice(line["payload"]);
+      EXPECT_TRUE(read.ok()) << read.error();
+      payloads.push_back(line["payload"]);
     }
     return payloads;
   };

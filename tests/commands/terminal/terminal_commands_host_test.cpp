@@ -26,6 +26,8 @@
 #include "testing/ended_process.h"
 #include "testing/host_test.h"
 #include "testing/process_files.h"
+#include "records/record_json.h"
+#include "terminal/terminal_event_emitters.h"
 
 namespace quorvex::commands {
 namespace {
@@ -118,6 +120,11 @@ TEST_F(TerminalCommandsHost, InputAnswersAPromptAndTheEventsFollowTheSession) {
   EXPECT_EQ(Json::parse(boundary_event["payload"]["packet"].get<std::string>()), boundary);
   EXPECT_EQ(boundary_event["payload"]["receipt"], boundary["text"]);
   EXPECT_EQ(boundary_event["payload"]["boundary"], boundary["boundary"]);
+  // The page's record of the event reads it and writes it back as it is.
+  const Result<terminal::TerminalBoundaryEvent> read =
+      records::read_from_value<terminal::TerminalBoundaryEvent>(boundary_event["payload"]);
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(records::to_json_value(*read), boundary_event["payload"]);
 
   const Json listed = answer_value(host().call("vantor_list_terminal_sessions"));
   ASSERT_EQ(listed.size(), 1u);

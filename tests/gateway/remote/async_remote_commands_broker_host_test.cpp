@@ -9,6 +9,8 @@
 #include "testing/eventually.h"
 #include "testing/host_turn_fixture.h"
 #include "testing/test_broker.h"
+#include "gateway/remote/queued_chat_message.h"
+#include "records/record_json.h"
 
 namespace quorvex::gateway::remote {
 namespace {
@@ -133,7 +135,11 @@ TEST_F(RemoteAsyncBrokerHost, AMessageThePhoneQueuedBeforeTheWindowsWriteIsKept)
     // The window hears of the phone's message and takes it into its queue, then sends its second message.
     Json heard;
     for (const Json& line : host().events()) {
-      if (line.value("event", "") == "vantor://queue-chat-message") heard = line["payload"]["entry"];
+      if (line.value("event", "") != "vantor://queue-chat-message") continue;
+      // What the window hears is the page's record of a message queued from elsewhere, as it is.
+      const Result<QueueChatMessageEvent> read = records::read_from_value<QueueChatMessageEvent>(line["payload"]);
+      EXPECT_TRUE(read.ok() && records::to_json_value(*read) == line["payload"]) << line["payload"].dump();
+      heard = line["payload"]["entry"];
     }
     EXPECT_TRUE(heard.is_object());
     write_queue(Json::array({entry("w-2", "Second from the window"), heard}),

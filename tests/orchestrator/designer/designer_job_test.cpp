@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "orchestrator/designer/designer_events.h"
+#include "records/record_json.h"
 #include "testing/roduzazed_job_fixture.h"
 
 namespace quorvex::orchestrator::designer_e2e {
@@ -50,6 +52,18 @@ ReplyScript challenge_reply(const std::string& stance, const std::string& must_c
 
 ReplyScript sign_off_reply(const std::string& summary) {
   return testing::tool_reply("call_sign_off", "mark_design_signed_off", Json{{"summary", summary}});
+}
+
+// Each payload heard is the record the page reads it as, written back to the same bytes.
+template <class Record>
+void held_to_record(const std::vector<Json>& heard) {
+  EXPECT_FALSE(heard.empty());
+  for (const Json& line : heard) {
+    const Json& payload = line.at("payload");
+    const Result<Record> read = records::read_from_value<Record>(payload);
+    ASSERT_TRUE(read.ok()) << read.error() << " in " << payload.dump();
+    EXPECT_EQ(records::to_json_value(*read).dump(), payload.dump());
+  }
 }
 
 std::string messages_text(const ProviderRequest& request) { return request.body["messages"].dump(); }
@@ -269,6 +283,9 @@ TEST_F(DesignerJob, SignsOffAfterTheCoderShipsAndWritesTheDesignSystem) {
   EXPECT_EQ(next_finished["designSystemMd"], design);
   EXPECT_EQ(message_contents(designer_requests()[2])[1], design);
   EXPECT_EQ(everything_said().find(testing::kJobKey), std::string::npos);
+  // Both jobs' starts and ends, in the shape of the page's records of them.
+  held_to_record<designer::DesignerStarted>(events_named(kStartedEvent));
+  held_to_record<designer::DesignerFinished>(events_named(kFinishedEvent));
 }
 
 TEST_F(DesignerJob, EndsBlockedAtTheRoundCeiling) {

@@ -12,6 +12,7 @@
 #include "orchestrator/designer/designer_start.h"
 #include "orchestrator/designer/designer_texts.h"
 #include "orchestrator/host/host_backend_fixture.h"
+#include "records/record_json.h"
 
 namespace quorvex::orchestrator::designer {
 namespace {
@@ -85,6 +86,10 @@ TEST_F(DesignerStart, RefusalsLeaveNoJobBehind) {
                                        {"rounds", 0},
                                        {"designSystemMd", ""}}))
           << c.name;
+      // The page's record of a designer's end reads it and writes it back as it is.
+      const Result<DesignerFinished> read = records::read_from_value<DesignerFinished>(finished.back());
+      ASSERT_TRUE(read.ok()) << read.error();
+      EXPECT_EQ(records::to_json_value(*read), finished.back()) << c.name;
     }
     EXPECT_EQ(job_count(), 0u) << c.name;
     EXPECT_TRUE(events_named(kDesignerStartedEvent).empty()) << c.name;

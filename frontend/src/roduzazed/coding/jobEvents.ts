@@ -3,7 +3,7 @@
 // job targets, and the notices the host-turn listener hands over (release,
 // preparation steps, the start of preparation).
 import { currentWindowLabel } from '../../core/bridge';
-import { readHostTurnJobsKill, type RoduzazedJobReport } from '../../core/pageRecords.generated';
+import { readHostTurnJobsKill, readRoduzazedFeedItem, type RoduzazedJobReport } from '../../core/pageRecords.generated';
 import type { KeysOf } from '../../turn/hostTurn/hostTurnContext';
 import { isObject, text } from '../../feed/feedItem';
 import {
@@ -38,12 +38,13 @@ export function isThisWindowsJob(payload: Record<string, unknown>, windowLabel: 
 
 /** `vantor://roduzazed-feed`: a wake record for a bound job that has not settled. */
 export function onRoduzazedFeed(payload: unknown, windowLabel = currentWindowLabel()): boolean {
-  if (!isObject(payload)) return false;
-  const jobId = jobIdOf(payload);
-  const label = text(payload.windowLabel);
+  const item = readRoduzazedFeedItem(payload);
+  if (!item) return false;
+  const jobId = item.jobId.trim();
+  const label = item.windowLabel.trim();
   if (!jobId || !jobSlots(jobId) || settledJobs.has(jobId) || (label && label !== windowLabel)) return false;
-  const threadId = text(payload.threadId) || slotA(jobId);
-  const applied = applyRoduzazedFeedItem({ ...payload, threadId }, threadId);
+  const threadId = item.threadId.trim() || slotA(jobId);
+  const applied = applyRoduzazedFeedItem(item, threadId);
   markPlanning(threadId, 'done');
   return applied;
 }

@@ -1,49 +1,48 @@
 // The cards of Lite and designer jobs in their chat: a Lite job's end, the
 // user's interjections and the Roduzazed's replies to them, and a designer
 // run's start and end (its design system text under the summary).
-import { isObject, text } from '../../feed/feedItem';
+import {
+  readDesignerFinishedEvent,
+  readDesignerStartedEvent,
+  readLiteFinishedEvent,
+  readLiteInterjectEvent,
+  type DesignerFinishedEvent,
+} from '../../core/pageRecords.generated';
+import { text } from '../../feed/feedItem';
 import { upsertThreadFeedItem } from '../../feed/feedStore';
 import { writeSessionCard } from './sessionCards';
 import { RODUZAZED_MARKS } from './wakeFeed';
 
-const jobIdOf = (raw: Record<string, unknown>) => text(raw.jobId);
-const threadOf = (raw: Record<string, unknown>) => text(raw.threadId);
-
-/** A Lite or designer job's bookend card in its chat; none without a thread. */
-function writeJobEndCard(payload: unknown, jobKind: 'lite' | 'design', summaryOf: (raw: Record<string, unknown>) => string, more: (raw: Record<string, unknown>) => Record<string, unknown> = () => ({})): boolean {
-  if (!isObject(payload)) return false;
-  const threadId = threadOf(payload);
-  if (!threadId) return false;
+/** `vantor://roduzazed-lite-finished`: the Lite job's bookend card in its chat; none without a thread. */
+export function onLiteFinished(payload: unknown): boolean {
+  const finished = readLiteFinishedEvent(payload);
+  const threadId = text(finished?.threadId);
+  if (!finished || !threadId) return false;
   writeSessionCard({
     threadId,
-    jobId: jobIdOf(payload),
-    jobKind,
-    status: text(payload.status).toLowerCase() || 'done',
-    summary: summaryOf(payload),
-    outcomeIntent: text(payload.outcomeIntent),
-    projectFolder: text(payload.projectFolder),
-    ...more(payload),
+    jobId: finished.jobId.trim(),
+    jobKind: finished.jobKind,
+    status: text(finished.status).toLowerCase() || 'done',
+    summary: text(finished.summary) || text(finished.blocker),
+    outcomeIntent: text(finished.outcomeIntent),
+    projectFolder: text(finished.projectFolder),
+    pauseReason: text(finished.pauseReason) || null,
+    hasSeal: false,
+    usage: finished.usage,
   });
   return true;
 }
 
-/** `vantor://roduzazed-lite-finished`: the Lite job's bookend card in its chat. */
-export const onLiteFinished = (payload: unknown): boolean =>
-  writeJobEndCard(payload, 'lite', (raw) => text(raw.summary) || text(raw.blocker), (raw) => ({
-    pauseReason: text(raw.pauseReason) || null,
-    hasSeal: raw.hasSeal === true,
-    usage: raw.usage,
-  }));
-
 /** `vantor://roduzazed-lite-interject`: the user's interjection as it is filed, the Roduzazed's reply once it is in. */
 export function onLiteInterject(payload: unknown): boolean {
-  if (!isObject(payload)) return false;
-  const threadId = threadOf(payload);
-  const turnId = text(payload.turnId);
+  const interjection = readLiteInterjectEvent(payload);
+  if (!interjection) return false;
+  const threadId = text(interjection.threadId);
+  const turnId = text(interjection.turnId);
   if (!threadId || !turnId) return false;
-  const phase = text(payload.phase);
-  const note = text(payload.note);
-  const speech = text(payload.speech);
+  const phase = text(interjection.phase);
+  const note = text(interjection.note);
+  const speech = text(interjection.speech);
   if (phase === 'user' && note) {
     upsertThreadFeedItem(
       threadId,
@@ -72,30 +71,42 @@ export function onLiteInterject(payload: unknown): boolean {
 
 /** `vantor://designer-started`: the started card, the briefing (else the outcome) as its summary. */
 export function onDesignerStarted(payload: unknown): boolean {
-  if (!isObject(payload)) return false;
-  const threadId = threadOf(payload);
-  if (!threadId) return false;
-  const briefing = text(payload.briefing);
-  const outcome = text(payload.outcomeIntent);
+  const started = readDesignerStartedEvent(payload);
+  const threadId = text(started?.threadId);
+  if (!started || !threadId) return false;
+  const briefing = text(started.briefing);
+  const outcome = text(started.outcomeIntent);
   writeSessionCard({
     threadId,
-    jobId: jobIdOf(payload),
-    jobKind: 'design',
+    jobId: started.jobId.trim(),
+    jobKind: started.jobKind,
     status: 'started',
     summary: briefing || outcome,
     outcomeIntent: outcome,
     briefing,
-    projectFolder: text(payload.projectFolder),
+    projectFolder: text(started.projectFolder),
   });
   return true;
 }
 
-/** The designer's end summary: its summary (else blocker) and the design system text, a "---" line between. */
-export function designerSummary(payload: Record<string, unknown>): string {
-  const summary = text(payload.summary) || text(payload.blocker);
-  const design = text(payload.designSystemMd);
-  return [summary, design].filter(Boolean).join('\n\n---\n\n');
+/** The designer's end summary: its summary and the design system text, a "---" line between. */
+export function designerSummary(finished: DesignerFinishedEvent): string {
+  return [text(finished.summary), text(finished.designSystemMd)].filter(Boolean).join('\n\n---\n\n');
 }
 
-/** `vantor://designer-finished`: the designer run's bookend card. */
-export const onDesignerFinished = (payload: unknown): boolean => writeJobEndCard(payload, 'design', designerSummary);
+/** `vantor://designer-finished`: the designer run's bookend card; none without a thread. */
+export function onDesignerFinished(payload: unknown): boolean {
+  const finished = readDesignerFinishedEvent(payload);
+  const threadId = text(finished?.threadId);
+  if (!finished || !threadId) return false;
+  writeSessionCard({
+    threadId,
+    jobId: text(finished.jobId),
+    jobKind: finished.jobKind,
+    status: text(finished.status).toLowerCase() || 'done',
+    summary: designerSummary(finished),
+    outcomeIntent: '',
+    projectFolder: text(finished.projectFolder),
+  });
+  return true;
+}

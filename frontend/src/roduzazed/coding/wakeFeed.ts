@@ -2,7 +2,8 @@
 // reasoning of the wake, its workspace tool calls, and the sealed text that
 // ends it. Every row carries the Roduzazed marks, so the transcript groups
 // them into one Roduzazed block.
-import { isObject, text, type FeedItem } from '../../feed/feedItem';
+import type { RoduzazedFeedItem, RoduzazedFeedToolResult, RoduzazedFeedToolStart, RoduzazedFeedWakeSeal } from '../../core/pageRecords.generated';
+import { isObject, type FeedItem } from '../../feed/feedItem';
 import { removeThreadFeedItem, upsertThreadFeedItem } from '../../feed/feedStore';
 
 /** The tool a wake calls to hand files to the coding agent: bookkeeping, never drawn. */
@@ -35,12 +36,9 @@ function liveOf(wakeId: string, threadId: string) {
   return live;
 }
 
-const fragmentText = (value: unknown) => (typeof value === 'string' ? value : '');
-
-function next(current: string, fragment: unknown, replace: unknown): string {
-  const part = fragmentText(fragment);
-  if (replace === true) return part;
-  return part ? current + part : current;
+function next(current: string, fragment: string, replace: boolean): string {
+  if (replace) return fragment;
+  return fragment ? current + fragment : current;
 }
 
 function writeText(threadId: string, wakeId: string, model: string, content: string, extra: Record<string, unknown> = {}): void {
@@ -78,9 +76,9 @@ function writeReasoning(threadId: string, wakeId: string, model: string, reasoni
   );
 }
 
-function writeTool(threadId: string, wakeId: string, model: string, item: Record<string, unknown>, phase: 'tool_start' | 'tool_result'): void {
-  const callId = text(item.toolCallId);
-  const name = text(item.toolName);
+function writeTool(threadId: string, wakeId: string, model: string, item: RoduzazedFeedToolStart | RoduzazedFeedToolResult): void {
+  const callId = item.toolCallId.trim();
+  const name = item.toolName.trim();
   if (!callId || name === HIDDEN_WAKE_TOOL) return;
   const row: FeedItem = {
     id: callId,
@@ -88,50 +86,48 @@ function writeTool(threadId: string, wakeId: string, model: string, item: Record
     role: 'assistant',
     name,
     args: isObject(item.arguments) ? item.arguments : {},
-    status: phase === 'tool_start' ? 'running' : item.ok === false ? 'error' : 'done',
+    status: item.phase === 'tool_start' ? 'running' : item.ok ? 'done' : 'error',
     createdAt: wakeTime(wakeId),
     metadata: {
       ...RODUZAZED_MARKS,
       providerModel: model,
       roduzazedWorkspaceTool: true,
       providerToolCallId: callId,
-      streamedToolStart: phase === 'tool_start',
+      streamedToolStart: item.phase === 'tool_start',
       suppressToolDump: true,
     },
   };
-  if (phase === 'tool_result') row.result = typeof item.resultText === 'string' ? item.resultText : '';
+  if (item.phase === 'tool_result') row.result = item.resultText;
   upsertThreadFeedItem(threadId, row, { turnId: wakeId });
 }
 
-function sealWake(threadId: string, wakeId: string, model: string, item: Record<string, unknown>): void {
+function sealWake(threadId: string, wakeId: string, model: string, item: RoduzazedFeedWakeSeal): void {
   const live = liveWakes.get(wakeId);
-  const sealed = typeof item.content === 'string' ? item.content : '';
-  const content = sealed.trim() ? sealed : live?.content ?? '';
+  const content = item.content.trim() ? item.content : live?.content ?? '';
   const extra: Record<string, unknown> = { streaming: false, pending: false, turnCompletedAt: new Date().toISOString() };
-  if (text(item.closeAction)) extra.closeAction = text(item.closeAction);
-  if (text(item.summary)) extra.summary = text(item.summary);
+  if (item.closeAction?.trim()) extra.closeAction = item.closeAction.trim();
+  if (item.summary?.trim()) extra.summary = item.summary.trim();
   writeText(threadId, wakeId, model, content, extra);
   removeThreadFeedItem(threadId, wakeReasoningId(wakeId));
   liveWakes.delete(wakeId);
 }
 
 /**
- * Applies one wake record to the thread's feed; `fallbackThreadId` is used when the record names
- * no thread. Records without a wake id change nothing. Returns whether the record was applied.
+ * Applies one wake record to the feed of the thread `threadId` (the record's own, or the job's slot A
+ * when it names none). Records without a wake id change nothing. Returns whether the record was applied.
  */
-export function applyRoduzazedFeedItem(raw: unknown, fallbackThreadId = ''): boolean {
-  if (!isObject(raw)) return false;
-  const threadId = text(raw.threadId) || fallbackThreadId.trim();
-  const wakeId = text(raw.assistantId);
-  if (!threadId || !wakeId) return false;
-  const model = text(raw.model) || 'Roduzazed';
-  switch (text(raw.phase)) {
+export function applyRoduzazedFeedItem(item: RoduzazedFeedItem, threadId: string): boolean {
+  const wakeId = item.assistantId.trim();
+  if (!threadId.trim() || !wakeId) return false;
+  threadId = threadId.trim();
+  const model = item.model.trim() || 'Roduzazed';
+  switch (item.phase) {
     case 'wake_start':
       return true;
     case 'assistant': {
       const live = liveOf(wakeId, threadId);
-      const content = next(live.content, raw.contentFragment, raw.contentReplace);
-      const reasoning = next(live.reasoning, raw.reasoningFragment, raw.reasoningReplace);
+      const content = next(live.content, item.contentFragment, item.contentReplace);
+      const reasoning = next(live.reasoning, item.reasoningFragment, item.reasoningReplace);
       if (content !== live.content) {
         live.content = content;
         writeText(threadId, wakeId, model, content);
@@ -144,13 +140,11 @@ export function applyRoduzazedFeedItem(raw: unknown, fallbackThreadId = ''): boo
     }
     case 'tool_start':
     case 'tool_result':
-      writeTool(threadId, wakeId, model, raw, raw.phase as 'tool_start' | 'tool_result');
+      writeTool(threadId, wakeId, model, item);
       return true;
     case 'wake_seal':
-      sealWake(threadId, wakeId, model, raw);
+      sealWake(threadId, wakeId, model, item);
       return true;
-    default:
-      return false;
   }
 }
 

@@ -1,6 +1,7 @@
 // Terminal receipts as the core hands them over, and the waiter that hears a
 // session's boundary receipt.
 import { invokeCore, listenGlobal } from '../../core/bridge';
+import { readTerminalBoundaryEvent, type TerminalBoundaryEvent } from '../../core/pageRecords.generated';
 
 export const RECEIPT_MISSING = 'Terminal session ended without a receipt.';
 export const NO_SESSION_ID = 'Desktop terminal did not return a session id.';
@@ -74,14 +75,12 @@ function abortError(signal: AbortSignal | undefined): unknown {
   return new DOMException('Aborted', 'AbortError');
 }
 
-function sessionOf(payload: unknown): string {
-  if (!payload || typeof payload !== 'object') return '';
-  const raw = payload as Record<string, unknown>;
-  const id = raw.sessionId ?? raw.session_id;
-  if (typeof id === 'string') return id;
-  const boundary = raw.boundary as Record<string, unknown> | undefined;
-  const nested = boundary?.sessionId ?? boundary?.session_id;
-  return typeof nested === 'string' ? nested : '';
+/** A session's boundary as a `vantor://terminal-boundary` or `vantor://terminal-completion` event tells it: the core's record of the event, or null for any other shape. */
+export function readTerminalEvent(payload: unknown): { sessionId: string; receipt: TerminalReceipt; boundary: TerminalBoundaryEvent['boundary'] } | null {
+  const event = readTerminalBoundaryEvent(payload);
+  if (!event) return null;
+  const { boundary } = event;
+  return { sessionId: event.sessionId, receipt: { text: event.receipt, boundary: { ...boundary, detectedUrls: [...boundary.detectedUrls] } }, boundary };
 }
 
 export interface ReceiptWaiter {
@@ -115,8 +114,9 @@ export function createReceiptWaiter(signal?: AbortSignal): ReceiptWaiter {
   };
   signal?.addEventListener('abort', onAbort);
   listenGlobal('vantor://terminal-boundary', (event) => {
-    if (settled || !sessionId || sessionOf(event.payload) !== sessionId) return;
-    const receipt = readTerminalReceipt(event.payload);
+    const heard = readTerminalEvent(event.payload);
+    if (settled || !sessionId || !heard || heard.sessionId !== sessionId) return;
+    const { receipt } = heard;
     finish();
     if (isEmptyReceipt(receipt)) rejectFn(new Error(RECEIPT_MISSING));
     else resolveFn(receipt);

@@ -3,7 +3,7 @@
 import { useCallback, useSyncExternalStore } from 'react';
 
 import type { EventHandler, Unlisten } from '../../core/bridge';
-import { readTerminalReceipt, type TerminalSessionFacts } from './terminalReceipt';
+import { readTerminalEvent, type TerminalSessionFacts } from './terminalReceipt';
 
 export interface TerminalSessionRecord extends TerminalSessionFacts {
   stdout: string;
@@ -149,18 +149,14 @@ export class TerminalSessionStore {
 
   /** From a `vantor://terminal-boundary` or `vantor://terminal-completion` payload. */
   applyEventPayload(payload: unknown): void {
-    const receipt = readTerminalReceipt(payload);
-    const raw = (payload && typeof payload === 'object' ? payload : {}) as Record<string, unknown>;
-    const boundary = receipt.boundary ?? {};
-    const id = raw.sessionId ?? raw.session_id ?? boundary.sessionId;
+    const heard = readTerminalEvent(payload);
+    if (!heard) return;
+    const { boundary } = heard;
     this.update({
-      sessionId: typeof id === 'string' ? id : undefined,
+      sessionId: heard.sessionId,
       status: boundary.status,
       command: boundary.command,
-      ownerMode: boundary.ownerMode,
-      detectedUrls: boundary.detectedUrls,
-      inputPrompt: boundary.inputPrompt,
-      summary: boundary.summary,
+      detectedUrls: [...boundary.detectedUrls],
       stdout: boundary.recentOutput,
     });
   }

@@ -6,6 +6,8 @@ import { designerSummary } from '../../../src/roduzazed/coding/liteDesignerCards
 import { appendPrepStep, cleanList, prepStepFromActivity, prepStepFromReceipt, prepStepLabel, type PrepPhase } from '../../../src/roduzazed/coding/prepSteps';
 import { sessionCardId, sessionPayload, writeSessionCard } from '../../../src/roduzazed/coding/sessionCards';
 import { SCROLL_TO_RODUZAZED_SESSION_EVENT } from '../../../src/roduzazed/windowEvents';
+import type { DesignerFinishedEvent } from '../../../src/core/pageRecords.generated';
+import { designerFinished } from '../../support/liteDesignerEvents';
 
 let scrolls: unknown[] = [];
 const onScroll = (event: Event) => scrolls.push((event as CustomEvent).detail);
@@ -87,12 +89,12 @@ describe('session cards', () => {
     expect(scrolls).toEqual([{ messageId: 'th:roduzazed-session:j1:bookend', threadId: 'th', jobId: 'j1' }]);
   });
 
-  it.each<[string, Record<string, unknown>, string]>([
+  it.each<[string, Partial<DesignerFinishedEvent>, string]>([
     ['both', { summary: 'Signed off.', designSystemMd: '# Tokens' }, 'Signed off.\n\n---\n\n# Tokens'],
-    ['the blocker without a summary', { blocker: 'No folder', designSystemMd: '' }, 'No folder'],
+    ['the summary of a start that failed alone', { jobId: null, status: 'failed', summary: 'No folder', designSystemMd: '' }, 'No folder'],
     ['the design text alone', { summary: ' ', designSystemMd: '# Tokens' }, '# Tokens'],
-  ])('a designer end joins %s', (_name, payload, expected) => {
-    expect(designerSummary(payload)).toBe(expected);
+  ])('a designer end joins %s', (_name, fields, expected) => {
+    expect(designerSummary(designerFinished(fields))).toBe(expected);
   });
 });
 

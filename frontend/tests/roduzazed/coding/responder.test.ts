@@ -16,6 +16,7 @@ import { handleHostTurnRequest } from '../../../src/turn/hostTurn/requests';
 import { isChatYolo, setChatYolo, setYoloAll } from '../../../src/turn/turnSettings';
 import { workspaceStore } from '../../../src/workspace/store';
 import { installScriptedShell, settle, type ScriptedShell } from '../../support/scriptedShell';
+import { assistantItem, wakeSealItem } from '../../support/roduzazedFeed';
 
 let shell: ScriptedShell;
 let locks: Record<string, unknown>[] = [];
@@ -89,7 +90,7 @@ describe('the coding request table', () => {
     expect(settledJobs.has('j1')).toBe(true);
     bindFromSeated({ jobId: 'j1', threadId: 'a1', threadIdB: 'b1', resume: 'true' });
     expect(settledJobs.has('j1')).toBe(false);
-    expect(onRoduzazedFeed({ jobId: 'j1', assistantId: 'w2', phase: 'wake_seal', content: 'Back.' }, 'main')).toBe(true);
+    expect(onRoduzazedFeed(wakeSealItem({ threadId: 'a1', assistantId: 'w2', content: 'Back.' }), 'main')).toBe(true);
   });
 
   it('a job the window stopped gets no start card from a later goal', () => {
@@ -361,7 +362,7 @@ describe('finish, pause, feed and kill', () => {
     seat();
     onRoduzazedNotify('begin_prep', { jobId: 'j1' });
     expect(threadPrepStep('a1', 'planning')?.phase).toBe('running');
-    const record = { jobId: 'j1', assistantId: 'w1', phase: 'assistant', contentFragment: 'Hi', contentReplace: false, reasoningFragment: '', reasoningReplace: false };
+    const record = assistantItem({ threadId: '', assistantId: 'w1', contentFragment: 'Hi' });
     expect(onRoduzazedFeed({ ...record, windowLabel: 'workspace-2' }, 'main')).toBe(false);
     expect(onRoduzazedFeed({ ...record, jobId: 'j7' }, 'main')).toBe(false);
     expect(onRoduzazedFeed(record, 'main')).toBe(true);

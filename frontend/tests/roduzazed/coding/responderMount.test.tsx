@@ -11,6 +11,8 @@ import { resetWakeFeedForTests } from '../../../src/roduzazed/coding/wakeFeed';
 import { handleNotify } from '../../../src/turn/hostTurn/notices';
 import { installScriptedShell, settle, type ScriptedShell } from '../../support/scriptedShell';
 import { testRoot } from '../../support/testRoot';
+import { wakeSealItem } from '../../support/roduzazedFeed';
+import { designerFinished, designerStarted, liteFinished, liteInterject } from '../../support/liteDesignerEvents';
 
 let shell: ScriptedShell | null = null;
 const page = testRoot({
@@ -67,7 +69,7 @@ describe('the mounted coding responder', () => {
       await handleNotify({ action: 'begin_prep', body: { jobId: 'j1', threadId: 'a1' }, windowLabel: 'main' });
     });
     expect(threadPrepStep('a1', 'planning')?.phase).toBe('running');
-    await emit('vantor://roduzazed-feed', { jobId: 'j1', threadId: 'a1', assistantId: 'w1', phase: 'wake_seal', content: 'Go.', windowLabel: 'main' }, 'main');
+    await emit('vantor://roduzazed-feed', wakeSealItem({ threadId: 'a1', content: 'Go.' }), 'main');
     expect(threadFeedItems('a1').find((item) => item.id === 'w1')?.content).toBe('Go.');
     expect(threadPrepStep('a1', 'planning')?.phase).toBe('done');
     await act(async () => {
@@ -103,12 +105,22 @@ describe('the mounted coding responder', () => {
 
   it('Lite and designer events write their cards and the interjections', async () => {
     await mount();
-    await emit('vantor://roduzazed-lite-interject', { phase: 'user', jobId: 'l1', threadId: 'c1', turnId: 'lite-interject-1', note: 'Use red', speech: '' });
-    await emit('vantor://roduzazed-lite-interject', { phase: 'reply', jobId: 'l1', threadId: 'c1', turnId: 'lite-interject-1', note: 'Use red', speech: 'Switching to red.' });
-    await emit('vantor://roduzazed-lite-interject', { phase: 'reply', jobId: 'l1', threadId: 'c1', turnId: 'lite-interject-2', speech: '' });
-    await emit('vantor://roduzazed-lite-finished', { jobId: 'l1', threadId: 'c1', status: 'blocked', summary: '', blocker: 'No key', usage: { promptTokens: 3, completionTokens: 1, wakeCount: 1 } });
-    await emit('vantor://designer-started', { jobId: 'd1', threadId: 'c2', briefing: 'A calm palette', outcomeIntent: '' });
-    await emit('vantor://designer-finished', { jobId: 'd1', threadId: 'c2', status: 'done', summary: 'Signed off.', designSystemMd: '# Palette' });
+    await emit('vantor://roduzazed-lite-interject', liteInterject({ note: 'Use red' }));
+    await emit('vantor://roduzazed-lite-interject', liteInterject({ phase: 'reply', note: 'Use red', speech: 'Switching to red.' }));
+    await emit('vantor://roduzazed-lite-interject', liteInterject({ phase: 'reply', turnId: 'lite-interject-2', note: 'Use blue', error: 'The model did not answer.' }));
+    await emit(
+      'vantor://roduzazed-lite-finished',
+      liteFinished({ status: 'blocked', blocker: 'No key', usage: { promptTokens: 3, completionTokens: 1, totalTokens: 4, cachedTokens: 0, wakeCount: 1, cost: 0 } }),
+    );
+    await emit('vantor://designer-started', designerStarted({ briefing: 'A calm palette', outcomeIntent: 'A calm palette' }));
+    await emit('vantor://designer-finished', designerFinished({ summary: 'Signed off.', designSystemMd: '# Palette' }));
+    // Payloads under keys these records do not write draw nothing: a designer's blocker, a Lite seal, an
+    // interjection's text under another name, a start without its kind.
+    await emit('vantor://designer-finished', { ...designerFinished({ jobId: 'd2', summary: '' }), blocker: 'No folder' });
+    await emit('vantor://roduzazed-lite-finished', { ...liteFinished({ jobId: 'l2', status: 'paused' }), hasSeal: true });
+    await emit('vantor://roduzazed-lite-interject', { ...liteInterject({ turnId: 'lite-interject-3' }), text: 'Use green' });
+    const { kind: _kind, ...unkinded } = designerStarted({ jobId: 'd3', briefing: 'Loud' });
+    await emit('vantor://designer-started', unkinded);
     expect(threadFeedItems('c1').map((item) => [item.id, item.type, item.content])).toEqual([
       ['lite-interject-1:user', 'user', 'Use red'],
       ['lite-interject-1:interject', 'text', 'Switching to red.'],

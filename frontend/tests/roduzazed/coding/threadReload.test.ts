@@ -4,6 +4,7 @@ import { hydrateThreadFeed, resetThreadFeedsForTests, threadFeedItems, upsertThr
 import { appendPrepStep } from '../../../src/roduzazed/coding/prepSteps';
 import { writeSessionCard } from '../../../src/roduzazed/coding/sessionCards';
 import { applyRoduzazedFeedItem, resetWakeFeedForTests } from '../../../src/roduzazed/coding/wakeFeed';
+import { toolResultItem, wakeSealItem } from '../../support/roduzazedFeed';
 
 beforeEach(() => {
   resetThreadFeedsForTests();
@@ -20,8 +21,8 @@ describe('a reload of a coding thread', () => {
     hydrateThreadFeed('th', stored);
     writeSessionCard({ threadId: 'th', jobId: 'j1', status: 'started', outcomeIntent: 'Ship' });
     appendPrepStep('th', { kind: 'build_check', phase: 'done' });
-    applyRoduzazedFeedItem({ threadId: 'th', assistantId: 'w1', phase: 'wake_seal', content: 'Go.' });
-    applyRoduzazedFeedItem({ threadId: 'th', assistantId: 'w1', phase: 'tool_result', toolCallId: 'call_1', toolName: 'search_repo', ok: true, resultText: '' });
+    applyRoduzazedFeedItem(wakeSealItem({ content: 'Go.' }), 'th');
+    applyRoduzazedFeedItem(toolResultItem({ toolCallId: 'call_1', toolName: 'search_repo' }), 'th');
     upsertThreadFeedItem('th', { id: 'li:user', type: 'user', role: 'user', content: 'Red', metadata: { liteInterject: true } });
     hydrateThreadFeed('th', [...stored, { id: 'assistant_t1', type: 'text', role: 'assistant', content: 'Done', createdAt: later }]);
     expect(ids()).toEqual(['t0:user', 'th:roduzazed-session:j1:start', 'th:roduzazed-prep:build_check', 'w1', 'call_1', 'assistant_t1']);
@@ -29,7 +30,7 @@ describe('a reload of a coding thread', () => {
   });
 
   it('a stored item with the id of a window row stands in its place, once', () => {
-    applyRoduzazedFeedItem({ threadId: 'th', assistantId: 'w1', phase: 'wake_seal', content: 'window text' });
+    applyRoduzazedFeedItem(wakeSealItem({ content: 'window text' }), 'th');
     hydrateThreadFeed('th', [{ id: 'w1', type: 'text', role: 'assistant', content: 'stored text', createdAt: ago(1) }]);
     expect(threadFeedItems('th').map((item) => [item.id, item.content])).toEqual([['w1', 'stored text']]);
   });

@@ -2,7 +2,9 @@ import { beforeEach, describe, expect, it } from 'vitest';
 
 import { metaOf } from '../../../src/feed/feedItem';
 import { resetThreadFeedsForTests, threadFeedItems } from '../../../src/feed/feedStore';
+import { readRoduzazedFeedItem, type RoduzazedFeedAssistant, type RoduzazedFeedItem } from '../../../src/core/pageRecords.generated';
 import { applyRoduzazedFeedItem, resetWakeFeedForTests } from '../../../src/roduzazed/coding/wakeFeed';
+import { assistantItem, toolResultItem, toolStartItem, wakeSealItem, wakeStartItem } from '../../support/roduzazedFeed';
 import { groupBlocks } from '../../../src/views/chat/transcript/blocks';
 
 beforeEach(() => {
@@ -10,14 +12,13 @@ beforeEach(() => {
   resetWakeFeedForTests();
 });
 
-const wake = (fields: Record<string, unknown>) => applyRoduzazedFeedItem({ threadId: 'th', assistantId: 'w1', model: 'm/driver', ...fields });
-const assistant = (fields: Record<string, unknown>) =>
-  wake({ phase: 'assistant', contentFragment: '', contentReplace: false, reasoningFragment: '', reasoningReplace: false, ...fields });
+const apply = (item: RoduzazedFeedItem) => applyRoduzazedFeedItem(item, item.threadId);
+const assistant = (fields: Partial<RoduzazedFeedAssistant>) => apply(assistantItem(fields));
 const item = (id: string) => threadFeedItems('th').find((entry) => entry.id === id);
 const ids = () => threadFeedItems('th').map((entry) => entry.id);
 
 describe('wake records in the coding thread', () => {
-  it.each<[string, Record<string, unknown>[], string | undefined]>([
+  it.each<[string, Partial<RoduzazedFeedAssistant>[], string | undefined]>([
     ['fragments append', [{ contentFragment: 'Hel' }, { contentFragment: 'lo' }], 'Hello'],
     ['a replacement replaces', [{ contentFragment: 'draft' }, { contentFragment: 'final', contentReplace: true }], 'final'],
     ['an empty replacement clears the live text', [{ contentFragment: 'draft' }, { contentFragment: '', contentReplace: true }], ''],
@@ -43,31 +44,31 @@ describe('wake records in the coding thread', () => {
     expect(metaOf(item('w1:reasoning'))).toMatchObject({ liveKind: 'reasoning', streaming: true });
     assistant({ reasoningFragment: 'anew', reasoningReplace: true });
     expect(item('w1:reasoning')?.content).toBe('anew');
-    wake({ phase: 'wake_seal', content: 'Handing off.' });
+    apply(wakeSealItem({ content: 'Handing off.' }));
     expect(item('w1:reasoning')).toBeUndefined();
   });
 
   it('a tool call starts running and ends done or failed; its dump is suppressed', () => {
-    wake({ phase: 'tool_start', toolCallId: 'call_1', toolName: 'search_repo', arguments: { query: 'x' } });
+    apply(toolStartItem({ toolCallId: 'call_1', toolName: 'search_repo', arguments: { query: 'x' } }));
     expect(item('call_1')).toMatchObject({ type: 'tool', status: 'running', name: 'search_repo', args: { query: 'x' } });
     expect(metaOf(item('call_1'))).toMatchObject({ roduzazedWorkspaceTool: true, suppressToolDump: true, providerToolCallId: 'call_1', streamedToolStart: true, actor: 'roduzazed' });
-    wake({ phase: 'tool_result', toolCallId: 'call_1', toolName: 'search_repo', arguments: { query: 'x' }, ok: true, resultText: '3 hits' });
+    apply(toolResultItem({ toolCallId: 'call_1', toolName: 'search_repo', arguments: { query: 'x' }, ok: true, resultText: '3 hits' }));
     expect(item('call_1')).toMatchObject({ status: 'done', result: '3 hits' });
-    wake({ phase: 'tool_start', toolCallId: 'call_2', toolName: 'inspect_file', arguments: {} });
-    wake({ phase: 'tool_result', toolCallId: 'call_2', toolName: 'inspect_file', arguments: {}, ok: false, resultText: 'missing' });
+    apply(toolStartItem({ toolCallId: 'call_2', toolName: 'inspect_file', arguments: {} }));
+    apply(toolResultItem({ toolCallId: 'call_2', toolName: 'inspect_file', arguments: {}, ok: false, resultText: 'missing' }));
     expect(item('call_2')).toMatchObject({ status: 'error', result: 'missing' });
     expect(ids()).toEqual(['call_1', 'call_2']);
   });
 
   it('the hand-off of files to the coding agent is never drawn', () => {
-    wake({ phase: 'tool_start', toolCallId: 'call_9', toolName: 'files_to_pass_coding_agent_this_turn', arguments: {} });
-    wake({ phase: 'tool_result', toolCallId: 'call_9', toolName: 'files_to_pass_coding_agent_this_turn', arguments: {}, ok: true, resultText: 'ok' });
+    apply(toolStartItem({ toolCallId: 'call_9', toolName: 'files_to_pass_coding_agent_this_turn', arguments: {} }));
+    apply(toolResultItem({ toolCallId: 'call_9', toolName: 'files_to_pass_coding_agent_this_turn', arguments: {}, ok: true, resultText: 'ok' }));
     expect(ids()).toEqual([]);
   });
 
   it('the seal replaces the live text with the final text and completes the wake', () => {
     assistant({ contentFragment: 'streamed draft' });
-    wake({ phase: 'wake_seal', content: 'Build the login page.', closeAction: 'hand_off', summary: 'Login page' });
+    apply(wakeSealItem({ content: 'Build the login page.', closeAction: 'hand_off', summary: 'Login page' }));
     const row = item('w1')!;
     expect(row.content).toBe('Build the login page.');
     expect(metaOf(row)).toMatchObject({ streaming: false, closeAction: 'hand_off', summary: 'Login page' });
@@ -77,21 +78,32 @@ describe('wake records in the coding thread', () => {
 
   it('a seal without text keeps what streamed', () => {
     assistant({ contentFragment: 'streamed' });
-    wake({ phase: 'wake_seal', content: '' });
+    apply(wakeSealItem({ content: '' }));
     expect(item('w1')?.content).toBe('streamed');
   });
 
-  it.each<[string, Record<string, unknown>]>([
-    ['no wake id', { assistantId: '', phase: 'assistant', contentFragment: 'x' }],
-    ['no thread', { threadId: '', phase: 'assistant', contentFragment: 'x' }],
-    ['an unknown phase', { phase: 'mystery', content: 'x' }],
+  it.each<[string, Partial<RoduzazedFeedAssistant>]>([
+    ['no wake id', { assistantId: '', contentFragment: 'x' }],
+    ['no thread', { threadId: '', contentFragment: 'x' }],
   ])('a record with %s changes nothing', (_name, fields) => {
-    expect(wake(fields)).toBe(false);
+    expect(assistant(fields)).toBe(false);
     expect(ids()).toEqual([]);
   });
 
+  it('each item the core writes is read as the record of its phase, and one of another shape is none', () => {
+    for (const item of [wakeStartItem(), assistantItem({ contentFragment: 'x' }), toolStartItem(), toolResultItem({ ignored: true, reason: 'handoff_in_same_batch' }), wakeSealItem({ closeAction: 'done', summary: 's' })]) {
+      expect(readRoduzazedFeedItem(item)).toEqual(item);
+    }
+    const { model: _model, ...noModel } = assistantItem();
+    for (const drifted of [{ ...wakeSealItem(), phase: 'mystery' }, noModel, { ...toolResultItem(), ok: 'true' }, { ...wakeStartItem(), threadId: undefined }, null, 'w1']) {
+      expect(readRoduzazedFeedItem(drifted)).toBeNull();
+    }
+    // A key no item of the feed writes is refused outside a production build.
+    expect(() => readRoduzazedFeedItem({ ...wakeSealItem(), text: 'Go.' })).toThrow(/key its record does not name: text/);
+  });
+
   it('the start of a wake draws nothing', () => {
-    expect(wake({ phase: 'wake_start' })).toBe(true);
+    expect(apply(wakeStartItem())).toBe(true);
     expect(ids()).toEqual([]);
   });
 });

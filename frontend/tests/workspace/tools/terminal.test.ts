@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
-import { readTerminalReceipt } from '../../../src/workspace/tools/terminalReceipt';
+import type { TerminalBoundaryEvent } from '../../../src/core/pageRecords.generated';
+import { readTerminalEvent, readTerminalReceipt } from '../../../src/workspace/tools/terminalReceipt';
 import { TerminalSessionStore } from '../../../src/workspace/tools/terminalSessions';
 import { isGeneratedArtifact, normalizeSearchRequests } from '../../../src/workspace/tools/searchBatch';
 
@@ -22,6 +23,29 @@ describe('terminal receipts', () => {
   });
 });
 
+/** A terminal boundary event as the core writes it: the session's receipt, its run result and its packet. */
+function terminalEvent(sessionId: string, fields: Partial<TerminalBoundaryEvent['boundary']>): TerminalBoundaryEvent {
+  const boundary = {
+    status: 'running', reason: '', command: '', cwd: '/w/app', sessionId, intent: 'terminal_command', exitCode: null, detectedUrls: [],
+    recentOutput: '', runAppBuildStatus: '', runAppBuildErrors: [], stdinPolicy: 'open', spawnModality: 'pty_server', pid: 41, ...fields,
+  };
+  return { sessionId, receipt: `Terminal Command Receipt\nstatus: ${boundary.status}`, boundary, packet: JSON.stringify({ text: 'Terminal Command Receipt', boundary }) };
+}
+
+describe('the terminal boundary event', () => {
+  it('is read as the core writes it, and a payload of another shape is none', () => {
+    const event = terminalEvent('pty_1', { status: 'completed', exitCode: 0, recentOutput: 'ok\n' });
+    expect(readTerminalEvent(event)).toMatchObject({ sessionId: 'pty_1', receipt: { text: event.receipt, boundary: { status: 'completed', exitCode: 0 } } });
+    const { boundary: _boundary, ...noBoundary } = event;
+    for (const drifted of [{ session_id: 'pty_1', boundary: event.boundary }, noBoundary, { ...event, boundary: { ...event.boundary, exitCode: '0' } }, 'Terminal Command Receipt']) {
+      expect(readTerminalEvent(drifted)).toBeNull();
+    }
+    const store = new TerminalSessionStore();
+    store.applyEventPayload({ sessionId: 'pty_2', boundary: { status: 'completed', command: 'ls' } });
+    expect(store.read().get('pty_2')).toBeUndefined();
+  });
+});
+
 describe('the terminal session store', () => {
   it('keeps missing fields from the previous record and notifies once per burst', async () => {
     const store = new TerminalSessionStore();
@@ -38,7 +62,7 @@ describe('the terminal session store', () => {
     const store = new TerminalSessionStore();
     let notified = 0;
     store.subscribe(() => (notified += 1));
-    const payload = { sessionId: 's2', boundary: { status: 'completed', command: 'ls', recentOutput: 'a\n' } };
+    const payload = terminalEvent('s2', { status: 'completed', command: 'ls', recentOutput: 'a\n' });
     store.applyEventPayload(payload);
     await Promise.resolve();
     store.applyEventPayload(payload);
@@ -52,8 +76,8 @@ describe('the terminal session store', () => {
     const output = (run: number) => Array.from({ length: 60 }, (_, line) => `run ${run} line ${line} of its output\n`).join('');
     // Each turn's command runs in the background a moment, then ends, as the window hears it from the core.
     for (let run = 1; run <= 300; run += 1) {
-      store.applyEventPayload({ sessionId: `pty_${run}`, boundary: { status: 'ready_background', command: `check ${run}`, recentOutput: 'started\n', detectedUrls: [`http://127.0.0.1:${4000 + run}`] } });
-      store.applyEventPayload({ sessionId: `pty_${run}`, boundary: { status: 'completed', command: `check ${run}`, recentOutput: output(run) } });
+      store.applyEventPayload(terminalEvent(`pty_${run}`, { status: 'ready_background', command: `check ${run}`, recentOutput: 'started\n', detectedUrls: [`http://127.0.0.1:${4000 + run}`] }));
+      store.applyEventPayload(terminalEvent(`pty_${run}`, { status: 'completed', command: `check ${run}`, recentOutput: output(run) }));
     }
     await Promise.resolve();
     const records = store.read();
@@ -64,10 +88,10 @@ describe('the terminal session store', () => {
     expect(records.get('pty_300')).toMatchObject({ status: 'completed', command: 'check 300', stdout: output(300) });
     expect(records.get('pty_1')).toMatchObject({ status: 'completed', command: 'check 1' });
     // A live session's record stays whole however many have ended.
-    store.applyEventPayload({ sessionId: 'pty_live', boundary: { status: 'blocked_for_input', command: 'npm init', recentOutput: 'name?', inputPrompt: 'name?' } });
-    for (let run = 301; run <= 340; run += 1) store.applyEventPayload({ sessionId: `pty_${run}`, boundary: { status: 'completed', command: `check ${run}`, recentOutput: output(run) } });
+    store.applyEventPayload(terminalEvent('pty_live', { status: 'blocked_for_input', command: 'npm init', recentOutput: 'name?' }));
+    for (let run = 301; run <= 340; run += 1) store.applyEventPayload(terminalEvent(`pty_${run}`, { status: 'completed', command: `check ${run}`, recentOutput: output(run) }));
     await Promise.resolve();
-    expect(store.read().get('pty_live')).toMatchObject({ status: 'blocked_for_input', stdout: 'name?', inputPrompt: 'name?' });
+    expect(store.read().get('pty_live')).toMatchObject({ status: 'blocked_for_input', command: 'npm init', stdout: 'name?' });
   });
 
   it('ignores updates without a session or a status', () => {

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "orchestrator/run/feed/wake_feed_items.h"
+#include "records/record_json.h"
 #include "support/text.h"
 
 namespace quorvex::orchestrator::run {
@@ -17,63 +19,81 @@ runtime::Task<void> emit_orchestrator_feed(Json item, const WakeFeed& feed, cons
 }
 
 Json wake_start_item(std::string_view assistant_id, std::string_view model) {
-  return Json{{"assistantId", assistant_id}, {"model", model}, {"phase", "wake_start"}};
+  return records::to_json_value(WakeStartItem{{}, std::string(assistant_id), std::string(model)});
 }
 
 Json assistant_snapshot_item(std::string_view assistant_id, std::string_view model, std::string_view content_fragment,
                              bool content_replace, std::string_view reasoning_fragment, bool reasoning_replace) {
-  return Json{{"assistantId", assistant_id},
-              {"contentFragment", content_fragment},
-              {"contentReplace", content_replace},
-              {"model", model},
-              {"phase", "assistant"},
-              {"reasoningFragment", reasoning_fragment},
-              {"reasoningReplace", reasoning_replace},
-              {"streaming", true}};
+  return records::to_json_value(AssistantSnapshotItem{{},
+                                                      std::string(assistant_id),
+                                                      std::string(model),
+                                                      std::string(content_fragment),
+                                                      content_replace,
+                                                      std::string(reasoning_fragment),
+                                                      reasoning_replace,
+                                                      true});
 }
 
 Json tool_start_item(std::string_view assistant_id, std::string_view model, std::string_view tool_call_id,
                      std::string_view tool_name, Json arguments) {
-  return Json{{"arguments", std::move(arguments)}, {"assistantId", assistant_id}, {"model", model},
-              {"phase", "tool_start"},             {"toolCallId", tool_call_id},  {"toolName", tool_name}};
+  return records::to_json_value(ToolStartItem{{},
+                                              std::string(assistant_id),
+                                              std::string(model),
+                                              std::string(tool_call_id),
+                                              std::string(tool_name),
+                                              std::move(arguments)});
 }
+
+namespace {
+
+ToolResultItem tool_result(std::string_view assistant_id, std::string_view model, std::string_view tool_call_id,
+                           std::string_view tool_name, Json arguments, std::string_view result_text, bool ok) {
+  return ToolResultItem{{},
+                        std::string(assistant_id),
+                        std::string(model),
+                        std::string(tool_call_id),
+                        std::string(tool_name),
+                        std::move(arguments),
+                        std::string(result_text),
+                        ok,
+                        std::nullopt,
+                        std::nullopt};
+}
+
+WakeSealItem seal(std::string_view assistant_id, std::string_view model, std::string_view content,
+                  std::string_view reasoning) {
+  return WakeSealItem{{},           std::string(assistant_id), std::string(model), std::string(content),
+                      std::string(reasoning), std::nullopt, std::nullopt};
+}
+
+}  // namespace
 
 Json tool_result_item(std::string_view assistant_id, std::string_view model, std::string_view tool_call_id,
                       std::string_view tool_name, Json arguments, std::string_view result_text, bool ok) {
-  return Json{{"arguments", std::move(arguments)},
-              {"assistantId", assistant_id},
-              {"model", model},
-              {"ok", ok},
-              {"phase", "tool_result"},
-              {"resultText", result_text},
-              {"toolCallId", tool_call_id},
-              {"toolName", tool_name}};
+  return records::to_json_value(
+      tool_result(assistant_id, model, tool_call_id, tool_name, std::move(arguments), result_text, ok));
 }
 
 Json ignored_tool_result_item(std::string_view assistant_id, std::string_view model, std::string_view tool_call_id,
                               std::string_view tool_name, Json arguments, std::string_view result_text,
                               std::string_view reason) {
-  Json item = tool_result_item(assistant_id, model, tool_call_id, tool_name, std::move(arguments), result_text, false);
-  item["ignored"] = true;
-  item["reason"] = reason;
-  return item;
+  ToolResultItem item = tool_result(assistant_id, model, tool_call_id, tool_name, std::move(arguments), result_text, false);
+  item.ignored = true;
+  item.reason = std::string(reason);
+  return records::to_json_value(item);
 }
 
 Json handoff_seal_item(std::string_view assistant_id, std::string_view model, std::string_view content,
                        std::string_view reasoning) {
-  return Json{{"assistantId", assistant_id},
-              {"content", content},
-              {"model", model},
-              {"phase", "wake_seal"},
-              {"reasoning", reasoning}};
+  return records::to_json_value(seal(assistant_id, model, content, reasoning));
 }
 
 Json close_seal_item(std::string_view assistant_id, std::string_view model, std::string_view close_action,
                      std::string_view summary, std::string_view reasoning) {
-  Json item = handoff_seal_item(assistant_id, model, summary, reasoning);
-  item["closeAction"] = close_action;
-  item["summary"] = summary;
-  return item;
+  WakeSealItem item = seal(assistant_id, model, summary, reasoning);
+  item.close_action = std::string(close_action);
+  item.summary = std::string(summary);
+  return records::to_json_value(item);
 }
 
 }  // namespace quorvex::orchestrator::run

@@ -36,7 +36,7 @@ WakeFeed host_wake_feed(host::HostBackend host, std::string job_id, std::string 
 // Never waits; reports nothing.
 runtime::Task<void> emit_orchestrator_feed(Json item, const WakeFeed& feed, const runtime::CancellationToken& token);
 
-// The items, keys in byte order (the host adds `jobId` and `threadId`).
+// The items, as their records (wake_feed_items.h) write them (the host adds `jobId` and `threadId`).
 Json wake_start_item(std::string_view assistant_id, std::string_view model);
 Json assistant_snapshot_item(std::string_view assistant_id, std::string_view model, std::string_view content_fragment,
                              bool content_replace, std::string_view reasoning_fragment, bool reasoning_replace);

@@ -1,6 +1,7 @@
 // Dictation recorded by the core: the credentials a recording is started
 // with, the start / stop / abort commands and the level events of one session.
 import { invokeCore, listenWindow, type Unlisten } from '../../../../core/bridge';
+import { readAudioLevelEvent } from '../../../../core/pageRecords.generated';
 import { availableSttModels } from '../../../../llm/speechTables';
 import type { LlmSettings } from '../../../../llm/types';
 
@@ -88,9 +89,10 @@ export function clampLevel(value: unknown): number {
 export function listenNativeLevel(sessionId: string, onLevel: (level: number) => void): Unlisten {
   let stopped = false;
   let unlisten: Unlisten | null = null;
-  void listenWindow<{ sessionId?: unknown; level?: unknown }>('vantor://native-audio-level', (event) => {
-    if (stopped || event.payload?.sessionId !== sessionId) return;
-    onLevel(clampLevel(event.payload.level));
+  void listenWindow('vantor://native-audio-level', (event) => {
+    const heard = readAudioLevelEvent(event.payload);
+    if (stopped || heard?.sessionId !== sessionId) return;
+    onLevel(clampLevel(heard.level));
   }).then((done) => {
     if (stopped) done();
     else unlisten = done;
