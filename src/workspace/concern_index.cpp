@@ -287,6 +287,25 @@ Status ensure_concern_tables(sqlite::Connection& db) {
   return db.exec("INSERT OR IGNORE INTO workspace_concern_stamp (id, stamp) VALUES (1, random())");
 }
 
+Status begin_concern_read(sqlite::Connection& db, std::optional<sqlite::Transaction>& reading) {
+  for (int pass = 0;; ++pass) {
+    reading.emplace(db, sqlite::TransactionMode::kDeferred);
+    if (!reading->begun().ok()) return reading->begun();
+    auto present = has_concern_layout(db);
+    if (!present.ok()) return Err(present.error());
+    if (*present) {
+      auto stamp = read_concern_stamp(db);
+      if (!stamp.ok()) return Err(stamp.error());
+      // A store whose stamp a writer took away meanwhile is read as it is: its rows are not kept.
+      if (*stamp || pass > 0) return {};
+    } else if (pass > 0) {
+      return Err("The workspace index has no concern tables.");
+    }
+    reading.reset();
+    if (auto made = ensure_concern_tables(db); !made.ok()) return made;
+  }
+}
+
 Result<std::optional<std::int64_t>> read_concern_stamp(sqlite::Connection& db) {
   auto statement = db.prepare_kept("SELECT stamp FROM workspace_concern_stamp WHERE id = 1");
   if (!statement.ok()) return Err(statement.error());

@@ -32,6 +32,12 @@ namespace quorvex::workspace {
 // that keep what they decoded from those rows between lookups.
 Status ensure_concern_tables(sqlite::Connection& db);
 
+// Begins `reading`, a read transaction, on a store that has its concern tables and stamp: they are
+// looked up inside that transaction, so a lookup that reads in it sees the tables in the one state of the
+// store it then reads. A store that lacks them is given them first (ensure_concern_tables, a write
+// outside any read) and the transaction begun again.
+Status begin_concern_read(sqlite::Connection& db, std::optional<sqlite::Transaction>& reading);
+
 // The concern stamp; none in a store that ensure_concern_tables has not seen.
 Result<std::optional<std::int64_t>> read_concern_stamp(sqlite::Connection& db);
 

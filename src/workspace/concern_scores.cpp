@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -58,11 +59,10 @@ Result<std::shared_ptr<const ConcernFileRows::TokenRows>> read_token_rows(sqlite
 
 Result<ConcernScores> score_concern_rows(sqlite::Connection& db, ConcernSnapshotCache& snapshots,
                                          std::string_view query, std::size_t max_tokens) {
-  if (auto tables = ensure_concern_tables(db); !tables.ok()) return Err(tables.error());
-  // The file rows (perhaps kept from an earlier lookup), the frequencies and the token rows, all of one
-  // state of the store.
-  sqlite::Transaction reading(db, sqlite::TransactionMode::kDeferred);
-  if (!reading.begun().ok()) return Err(reading.begun().error());
+  // The tables, the file rows (perhaps kept from an earlier lookup), the frequencies and the token rows,
+  // all of one state of the store.
+  std::optional<sqlite::Transaction> reading;
+  if (auto begun = begin_concern_read(db, reading); !begun.ok()) return Err(begun.error());
   ConcernScores scores;
   auto files = snapshots.read(db);
   if (!files.ok()) return Err(files.error());

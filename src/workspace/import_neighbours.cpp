@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <optional>
 #include <system_error>
 #include <unordered_set>
 
@@ -24,7 +25,9 @@ Result<std::vector<std::string>> collect_import_neighbours(const fs::path& root,
   auto opened = open_workspace_blocks_db(store_file);
   if (!opened.ok()) return Err(opened.error());
   sqlite::Connection& db = *opened;
-  if (auto tables = ensure_concern_tables(db); !tables.ok()) return Err(tables.error());
+  // The tables, the files and their imports, all of one state of the store.
+  std::optional<sqlite::Transaction> reading;
+  if (auto begun = begin_concern_read(db, reading); !begun.ok()) return Err(begun.error());
   std::unordered_set<std::string> known;
   {
     auto statement = db.prepare("SELECT file_path FROM workspace_file_concern");
@@ -38,6 +41,7 @@ Result<std::vector<std::string>> collect_import_neighbours(const fs::path& root,
   }
   auto graph = resolve_file_imports(db, known);
   if (!graph.ok()) return Err(graph.error());
+  reading.reset();
 
   std::vector<std::string> kept;
   std::unordered_set<std::string> seen;

@@ -16,6 +16,7 @@
 #include "workspace/file_mutations.h"
 #include "workspace/index_reindex.h"
 #include "workspace/locked_index_jobs.h"
+#include "workspace/path_components.h"
 #include "workspace/workspace_ignore.h"
 
 namespace quorvex::workspace {
@@ -205,13 +206,15 @@ std::optional<std::string> workspace_relative_path(const fs::path& root, const f
     if (part == path.end() || *part != root_part) return std::nullopt;
     ++part;
   }
+  fs::path below;
+  for (; part != path.end(); ++part) below /= *part;
+  const std::vector<std::string> names = collect_path_components(below);
+  if (names.empty()) return std::nullopt;
   std::string relative;
-  for (; part != path.end(); ++part) {
-    if (part->empty() || *part == "." || *part == "..") continue;
+  for (const std::string& name : names) {
     if (!relative.empty()) relative += '/';
-    relative += to_valid_utf8(part->string());
+    relative += name;
   }
-  if (relative.empty()) return std::nullopt;
   return relative;
 }
 

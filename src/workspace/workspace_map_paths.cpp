@@ -125,4 +125,13 @@ bool is_map_code_file(std::string_view path) {
   return is_in(extension, kCodeExtensions);
 }
 
+std::vector<std::string> collect_unlisted_dirs(const std::set<std::string>& dirs,
+                                               const std::set<std::string>& listed) {
+  std::vector<std::string> out;
+  for (const std::string& dir : dirs) {
+    if (dir != "/" && !listed.contains(dir)) out.push_back(dir);
+  }
+  return out;
+}
+
 }  // namespace quorvex::workspace

@@ -4,6 +4,7 @@
 // counts all use it). Comparisons are on bytes after these forms.
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,5 +40,10 @@ bool tree_path_less(std::string_view a, std::string_view b);
 // extension (c, h, js, ts, py, rb, go, rs, sh, cc, kt, cs, fs, jsx, tsx, mjs, cjs, vue, sql, php,
 // lua, zsh, cpp, hpp, cxx, kts, fsx, bash, java, dart, astro, swift, svelte, prisma, graphql).
 bool is_map_code_file(std::string_view path);
+
+// The folders of `dirs` that are not "/" and not listed yet (exact), in the order of `dirs`; the map
+// lists them after its folder tree in tree order, so the caller sorts them.
+std::vector<std::string> collect_unlisted_dirs(const std::set<std::string>& dirs,
+                                               const std::set<std::string>& listed);
 
 }  // namespace quorvex::workspace

@@ -115,10 +115,7 @@ std::vector<std::string> render_folder_tree(const std::vector<FileTreeNode>& lis
     writer.listed.insert("/");
   }
   writer.folders(listing, 1);
-  std::vector<std::string> remaining;
-  for (const std::string& key : context.expanded) {
-    if (key != "/" && !writer.listed.count(key)) remaining.push_back(key);
-  }
+  std::vector<std::string> remaining = collect_unlisted_dirs(context.expanded, writer.listed);
   std::stable_sort(remaining.begin(), remaining.end(),
                    [](const std::string& a, const std::string& b) { return tree_path_less(a, b); });
   for (const std::string& key : remaining) {

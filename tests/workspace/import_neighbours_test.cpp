@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "testing/sqlite_statement_trace.h"
 #include "testing/temp_dir.h"
 #include "workspace/concern_index.h"
 #include "workspace/import_graph.h"
@@ -107,6 +109,33 @@ TEST_F(ImportNeighboursTest, NoStoreGivesTheSeedsAsPassed) {
   auto result = collect_import_neighbours(root_, dir_.path() / "none.sqlite", {"src\\a.ts", " x "});
   ASSERT_TRUE(result.ok());
   EXPECT_EQ(*result, (Texts{"src\\a.ts", " x "}));
+}
+
+// The lookup opens its own connection: its check of the tables, the files and their imports are read in
+// one transaction, so they agree with each other.
+TEST_F(ImportNeighboursTest, TheTablesFilesAndImportsAreReadInOneStateOfTheStore) {
+  file("/a.ts", {"./b"});
+  file("/b.ts", {"./c"});
+  file("/c.ts");
+  quorvex::testing::SqliteStatementTrace trace;
+  EXPECT_EQ(neighbours({"/a.ts"}), (Texts{"/a.ts", "/b.ts", "/c.ts"}));
+  const auto connections = trace.connections();
+  ASSERT_EQ(connections.size(), 1u);
+  auto reads_the_index = [](const std::string& sql) {
+    for (const char* name : {"sqlite_master", "workspace_concern_stamp", "workspace_file_concern",
+                             "workspace_file_imports"}) {
+      if (sql.find(name) != std::string::npos) return true;
+    }
+    return false;
+  };
+  // The connection's own set-up (its pragmas) comes before; the lookup's reads after its first BEGIN.
+  const std::vector<std::string>& statements = connections.front();
+  const auto begin = std::find_if(statements.begin(), statements.end(),
+                                  [](const std::string& sql) { return sql.rfind("BEGIN", 0) == 0; });
+  const auto first_read = std::find_if(statements.begin(), statements.end(), reads_the_index);
+  EXPECT_LT(begin - statements.begin(), first_read - statements.begin()) << ::testing::PrintToString(statements);
+  EXPECT_EQ(quorvex::testing::reads_outside_one_transaction(statements, reads_the_index), Texts{})
+      << ::testing::PrintToString(statements);
 }
 
 }  // namespace

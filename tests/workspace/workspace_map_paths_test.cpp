@@ -109,5 +109,13 @@ TEST(MapTreeOrder, RootFirstThenLowerCasedBytesPrefixFirst) {
   EXPECT_FALSE(tree_path_less("/", "/"));
 }
 
+TEST(MapUnlistedFolders, AreTheExpandedOnesNotListedYetWithoutTheRoot) {
+  using Texts = std::vector<std::string>;
+  EXPECT_EQ(collect_unlisted_dirs({"/", "/src", "/lib", "/docs", "/Lib"}, {"/lib", "/src/"}),
+            (Texts{"/Lib", "/docs", "/src"}));
+  EXPECT_TRUE(collect_unlisted_dirs({"/"}, {}).empty());
+  EXPECT_TRUE(collect_unlisted_dirs({}, {"/a"}).empty());
+}
+
 }  // namespace
 }  // namespace quorvex::workspace

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "paths/path_forms.h"
-#include "support/text.h"
 
 namespace quorvex::tools {
 
@@ -14,16 +13,6 @@ bool holds(const std::vector<std::string>& list, const std::string& path) {
 }
 
 }  // namespace
-
-std::vector<std::string> collect_path_components(const std::filesystem::path& relative) {
-  std::vector<std::string> out;
-  for (const std::filesystem::path& component : relative.relative_path()) {
-    const std::string name = component.string();
-    if (name.empty() || name == "." || name == ".." || name == "/") continue;
-    out.push_back(to_valid_utf8(name));
-  }
-  return out;
-}
 
 std::vector<std::string> collect_inspected_paths(const std::vector<InspectionRecord>& records) {
   std::vector<std::string> out;
@@ -67,15 +56,6 @@ std::vector<std::string> collect_unseated_paths(const std::vector<std::string>& 
   return out;
 }
 
-std::vector<std::string> collect_unlisted_dirs(const std::unordered_set<std::string>& dirs,
-                                               const std::unordered_set<std::string>& listed) {
-  std::vector<std::string> out;
-  for (const std::string& dir : dirs) {
-    if (dir != "/" && !listed.contains(dir)) out.push_back(dir);
-  }
-  return out;
-}
-
 std::vector<std::string> collect_retained_version_paths(const std::vector<std::string>& paths,
                                                         const std::unordered_set<std::string>& dropped) {
   std::vector<std::string> out;
@@ -85,7 +65,7 @@ std::vector<std::string> collect_retained_version_paths(const std::vector<std::s
   return out;
 }
 
-std::vector<std::string> collect_unexcluded_keys(std::unordered_map<std::string, std::string> texts,
+std::vector<std::string> collect_unexcluded_keys(std::map<std::string, std::string> texts,
                                                  const std::unordered_set<std::string>& excluded) {
   std::vector<std::string> out;
   for (auto& entry : texts) {

@@ -4,9 +4,9 @@
 // paths::rooted_path_form_or_empty first). Outputs keep the input order and the paths as given; duplicates stay. Where
 // the input is a hash container its own order holds. The coding job's CURRENT VERSIONS handoff takes its
 // carried, inspected and left-out paths here, the reseating after a tool round the paths a call still
-// names, and the wire cap the deposit's paths it keeps.
+// names, the paths a tool message still seats once some of its files are seated anew, and the wire cap
+// the deposit's paths it keeps.
 
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
@@ -31,9 +31,6 @@ struct CarryRecord {
   std::optional<std::string> failure;
 };
 
-// The plain name components of a relative path, in order (root, ".", ".." left out); names that are
-// not UTF-8 get replacement characters.
-std::vector<std::string> collect_path_components(const std::filesystem::path& relative);
 // The paths whose status is exactly "partial" or "complete".
 std::vector<std::string> collect_inspected_paths(const std::vector<InspectionRecord>& records);
 // The paths carried without a failure.
@@ -46,14 +43,11 @@ std::vector<std::string> collect_paths_not_in(const std::vector<std::string>& pa
 // The paths whose normal form the set does not hold; each kept as given.
 std::vector<std::string> collect_unseated_paths(const std::vector<std::string>& paths,
                                                 const std::unordered_set<std::string>& seated);
-// The folders that are not "/" and not listed yet (exact); unordered, the caller sorts.
-std::vector<std::string> collect_unlisted_dirs(const std::unordered_set<std::string>& dirs,
-                                               const std::unordered_set<std::string>& listed);
 // The paths not dropped (exact).
 std::vector<std::string> collect_retained_version_paths(const std::vector<std::string>& paths,
                                                         const std::unordered_set<std::string>& dropped);
-// The keys not excluded (exact); the texts are let go of.
-std::vector<std::string> collect_unexcluded_keys(std::unordered_map<std::string, std::string> texts,
+// The keys not excluded (exact), in the map's order; the texts are let go of.
+std::vector<std::string> collect_unexcluded_keys(std::map<std::string, std::string> texts,
                                                  const std::unordered_set<std::string>& excluded);
 
 }  // namespace quorvex::tools

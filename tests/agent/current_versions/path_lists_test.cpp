@@ -12,14 +12,6 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-TEST(PathLists, ComponentsKeepOnlyNames) {
-  EXPECT_EQ(collect_path_components("src/./lib/../a.ts"), (Texts{"src", "lib", "a.ts"}));
-  EXPECT_EQ(collect_path_components("/abs/x"), (Texts{"abs", "x"}));
-  EXPECT_TRUE(collect_path_components("./../..").empty());
-  EXPECT_TRUE(collect_path_components("").empty());
-  EXPECT_EQ(collect_path_components(std::string("bad\xFF")), (Texts{"bad\xEF\xBF\xBD"}));
-}
-
 TEST(PathLists, InspectedAndCarriedPaths) {
   const std::vector<InspectionRecord> records{
       {"a", "complete"}, {"b", "Complete"}, {"c", "partial "}, {"d", "partial"}, {"e", "failed"}};
@@ -35,13 +27,8 @@ TEST(PathLists, ExactDifferences) {
   EXPECT_EQ(collect_paths_not_in({"a", "b", "a"}, {}), (Texts{"a", "b", "a"}));
   EXPECT_EQ(collect_paths_not_in({"a", "b", "/a"}, {"a"}), (Texts{"b", "/a"}));
   EXPECT_EQ(collect_retained_version_paths({"a", "b", "c"}, {"b", "/c"}), (Texts{"a", "c"}));
-  Texts unexcluded = collect_unexcluded_keys({{"a", "1"}, {"b", "2"}, {"c", "3"}}, {"b"});
-  std::sort(unexcluded.begin(), unexcluded.end());
-  EXPECT_EQ(unexcluded, (Texts{"a", "c"}));
-  Texts dirs = collect_unlisted_dirs({"/", "/src", "/lib", "/docs"}, {"/lib"});
-  std::sort(dirs.begin(), dirs.end());
-  EXPECT_EQ(dirs, (Texts{"/docs", "/src"}));
-  EXPECT_TRUE(collect_unlisted_dirs({"/"}, {}).empty());
+  EXPECT_EQ(collect_unexcluded_keys({{"c", "3"}, {"a", "1"}, {"b", "2"}, {"/a", "4"}}, {"b", "a "}),
+            (Texts{"/a", "a", "c"}));
 }
 
 TEST(PathLists, NormalisedComparisons) {

@@ -82,7 +82,8 @@ TerminalStamp terminal_stamp_of(const TerminalEvent& event) {
 }
 
 void stamp_native_terminal_state(WindowTerminalHosts& hosts, const std::optional<std::string>& window_label,
-                                 const std::string& chat_id, std::vector<ToolResult>& results) {
+                                 const std::string& chat_id, std::vector<ToolResult>& results,
+                                 const StampedRuns& runs) {
   if (!window_label || trim_white_space(*window_label).empty()) return;
   const std::string chat = trimmed(chat_id);
   if (chat.empty()) return;
@@ -91,6 +92,7 @@ void stamp_native_terminal_state(WindowTerminalHosts& hosts, const std::optional
   for (ToolResult& result : results) {
     Json& entry = result.body;
     if (!entry.is_object() || result.wire_kind != "terminal") continue;
+    if (runs && !runs(result)) continue;
     const StampedEntry stamped = records::read_from_value<StampedEntry>(entry).value_or(StampedEntry{});
     std::string session_id = trimmed(stamped.session_id);
     if (session_id.empty()) {

@@ -6,6 +6,7 @@
 // written over keeps no typed answer: its readers read what it now says.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,11 +18,16 @@
 
 namespace quorvex::tools {
 
+// Which terminal results of a round are runs whose sessions the stamp reads; empty: every one.
+using StampedRuns = std::function<bool(const ToolResult&)>;
+
 // `results` are a round's tool results, changed in place. Does nothing for an absent or blank window
-// label, a blank chat id or a window without sessions.
+// label, a blank chat id or a window without sessions. A result `runs` passes over keeps what its call
+// answered: a refused run has no session of its own, and one found by its command would be another's.
 // Blocking (it asks the terminal host): run it on the blocking pool.
 void stamp_native_terminal_state(WindowTerminalHosts& hosts, const std::optional<std::string>& window_label,
-                                 const std::string& chat_id, std::vector<ToolResult>& results);
+                                 const std::string& chat_id, std::vector<ToolResult>& results,
+                                 const StampedRuns& runs = {});
 
 // One build error of a run, as a result's `runAppBuildErrors` hold it.
 struct BuildErrorStamp {

@@ -14,6 +14,7 @@
 #include "agent/loop/mise/mise_side_call.h"
 #include "agent/loop/wake/context_seating.h"
 #include "agent/tools/desktop_tool_executor.h"
+#include "agent/tools/terminal/result_checks.h"
 #include "agent/tools/turn_seats.h"
 #include "agent/turn/context/path_notes.h"
 #include "agent/turn/rounds/file_reseating.h"
@@ -93,14 +94,14 @@ runtime::Task<void> settle_tool_round(HostTurnServices& services, HostTurnState&
     (void)changed_seats;
   }
   tools::gather_turn_seats(round.results, run.turn_seats);
-  const bool ran_terminal = std::any_of(round.results.begin(), round.results.end(),
-                                       [](const tools::ToolResult& result) { return result.wire_kind == "terminal"; });
-  if (services.tools.terminals && ran_terminal) {
-    // It asks the terminal host for each session's state: off the runtime's workers (a round
-    // without a terminal result has nothing to stamp, so it makes no trip there).
+  if (services.tools.terminals && tools::results_have_live_terminal(round.results)) {
+    // It asks the terminal host for each session's state: off the runtime's workers (a round without a
+    // terminal run that started, or with only refused and failed ones, has nothing to stamp, so it makes
+    // no trip there). A refused or failed run keeps what it answered.
     auto stamp = [&services, &state, &round] {
-      tools::stamp_native_terminal_state(*services.tools.terminals, state.args.launch.window_label, state.args.launch.thread_id,
-                                         round.results);
+      tools::stamp_native_terminal_state(
+          *services.tools.terminals, state.args.launch.window_label, state.args.launch.thread_id, round.results,
+          [](const tools::ToolResult& result) { return !tools::tool_result_rejected(result); });
     };
     co_await services.tools.runtime.run_blocking(std::move(stamp));
   }

@@ -35,18 +35,9 @@ Json request_trace_body(const HostTurnState& state) {
 
 void record_failed_wake_trace(HostTurnState& state, std::string_view error,
                               const std::optional<std::string>& bailout_reasoning) {
-  Json snapshot = turn::snapshot_turn_outcome(state.wake_index, state.request_message_count,
-                                              state.request_tool_names, state.request_model,
-                                              state.request_started_at, error, request_trace_body(state));
-  if (bailout_reasoning && snapshot.is_object()) {
-    snapshot["reasoning"] = *bailout_reasoning;
-    snapshot["finishReason"] = "reasoning_bailout";
-    if (auto response = snapshot.find("response"); response != snapshot.end() && response->is_object()) {
-      (*response)["reasoning"] = *bailout_reasoning;
-      (*response)["finishReason"] = "reasoning_bailout";
-    }
-  }
-  state.run.record.model_call_traces.push_back(std::move(snapshot));
+  state.run.record.model_call_traces.push_back(turn::snapshot_turn_outcome(
+      state.wake_index, state.request_message_count, state.request_tool_names, state.request_model,
+      state.request_started_at, error, request_trace_body(state), bailout_reasoning));
 }
 
 FailureAction dispatch_provider_failure(HostTurnState& state, const RequestOutcome& outcome) {

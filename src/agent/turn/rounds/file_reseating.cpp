@@ -1,6 +1,7 @@
 #include "agent/turn/rounds/file_reseating.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <tuple>
@@ -116,15 +117,10 @@ std::set<std::string> reseat_file_results(std::vector<llm::ProviderChatMessage>&
       return m.role == "tool" && m.tool_call_id == id;
     });
     if (message == messages.end()) continue;
-    std::vector<std::string> seated;
-    for (auto& [path, version] : tools::collect_seated_file_versions({*message})) seated.push_back(path);
-    const bool hit = std::any_of(seated.begin(), seated.end(),
-                                 [&](const std::string& path) { return reseated.contains(path); });
-    if (!hit) continue;
-    std::vector<std::string> remaining;
-    for (const std::string& path : seated) {
-      if (!reseated.contains(path)) remaining.push_back(path);
-    }
+    std::map<std::string, std::string> versions = tools::collect_seated_file_versions({*message});
+    const std::size_t seated = versions.size();
+    std::vector<std::string> remaining = tools::collect_unexcluded_keys(std::move(versions), reseated);
+    if (remaining.size() == seated) continue;  // none of its files is seated anew
     if (remaining.empty()) {
       superseded.insert(call_id);
     } else if (is_read_call_with_paths(lines)) {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "records/member_readers.h"
+#include "records/loose_readers.h"
 #include "support/text.h"
 #include "agent/core/agent_tool_registry.h"
 #include "agent/tools/agent_tool_list.h"
@@ -37,8 +37,33 @@ bool runs_when_cut(std::string_view canonical) {
   return declared != nullptr && (declared->salvage_writes_files || declared->salvage_reads_only);
 }
 
+// Whether a field is a text that is not blank; it never fails.
+records::ReadStatus read_is_non_blank_text(records::Deserializer& from, bool& out) {
+  records::Scalar found;
+  RECORDS_TRY(from.scalar(found));
+  out = found.kind == records::Scalar::Kind::kString && !trim_white_space(found.text).empty();
+  if (found.kind == records::Scalar::Kind::kArray || found.kind == records::Scalar::Kind::kObject) return from.skip();
+  return {};
+}
+
+// What a whole-file write needs of its arguments: a path and a content, each a text that is not blank.
+struct WholeCreate {
+  bool path = false;
+  bool content = false;
+};
+
+const records::RecordDescription<WholeCreate>& describe(records::Tag<WholeCreate>) {
+  using R = WholeCreate;
+  static const auto description =
+      records::RecordDescription<R>("WholeCreate")
+          .field("path", &R::path, records::Presence::kDefaulted, read_is_non_blank_text)
+          .field("content", &R::content, records::Presence::kDefaulted, read_is_non_blank_text);
+  return description;
+}
+
 bool is_whole_create(const Json& arguments) {
-  return records::non_blank_string_member(arguments, "path") && records::non_blank_string_member(arguments, "content");
+  const WholeCreate create = records::read_loose_record<WholeCreate>(arguments);
+  return create.path && create.content;
 }
 
 std::string canonical_or_trimmed(std::string_view trimmed_name) {

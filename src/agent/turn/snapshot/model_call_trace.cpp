@@ -51,6 +51,8 @@ struct FailedCallResponse {
   bool had_tool_calls = false;
   Json tool_calls = Json::array();
   std::string content;
+  std::optional<std::string> reasoning;      // a reasoning bail-out: what the model reasoned
+  std::optional<std::string> finish_reason;  // a reasoning bail-out: "reasoning_bailout"
 };
 
 const records::RecordDescription<FailedCallResponse>& describe(records::Tag<FailedCallResponse>) {
@@ -60,7 +62,11 @@ const records::RecordDescription<FailedCallResponse>& describe(records::Tag<Fail
                                       .required("error", &R::error)
                                       .required("hadToolCalls", &R::had_tool_calls)
                                       .required("toolCalls", &R::tool_calls)
-                                      .required("content", &R::content);
+                                      .required("content", &R::content)
+                                      .optional("reasoning", &R::reasoning)
+                                      .omit_when_absent()
+                                      .optional("finishReason", &R::finish_reason)
+                                      .omit_when_absent();
   return description;
 }
 
@@ -130,7 +136,9 @@ struct FailedCallTrace {
 };
 
 Json write_failed_call_trace(FailedCallTrace&& trace) {
-  return Json{{"actor", "coding"},
+  Json finish_reason = trace.response.finish_reason ? Json(*trace.response.finish_reason) : Json(nullptr);
+  std::optional<std::string> reasoning = trace.response.reasoning;
+  Json written{{"actor", "coding"},
               {"iteration", trace.head.iteration},
               {"messageCount", trace.head.message_count},
               {"startedAt", std::move(trace.head.started_at)},
@@ -139,10 +147,12 @@ Json write_failed_call_trace(FailedCallTrace&& trace) {
               {"requestBody", std::move(trace.request_body)},
               {"response", records::to_json_value(trace.response)},
               {"availableTools", std::move(trace.head.available_tools)},
-              {"finishReason", nullptr},
+              {"finishReason", std::move(finish_reason)},
               {"content", ""},
               {"error", std::move(trace.error)},
               {"wakeDiagnostic", records::to_json_value(trace.wake_diagnostic)}};
+  if (reasoning) written.emplace("reasoning", std::move(*reasoning));
+  return written;
 }
 
 // The non-blank error texts a stored trace carries, at its top and in its response.
@@ -268,11 +278,16 @@ Json snapshot_turn_run(llm::StreamedCompletion& reply, std::uint32_t iteration,
 
 Json snapshot_turn_outcome(std::uint32_t iteration, std::uint64_t message_count,
                            const std::vector<std::string>& available_tools, std::string_view model,
-                           std::string_view started_at, std::string_view error, Json request_body) {
+                           std::string_view started_at, std::string_view error, Json request_body,
+                           const std::optional<std::string>& bailout_reasoning) {
   FailedCallTrace trace;
   trace.head = trace_head(iteration, message_count, available_tools, started_at);
   trace.request_body = std::move(request_body);
   trace.response = FailedCallResponse{std::string(model), std::string(error)};
+  if (bailout_reasoning) {
+    trace.response.reasoning = *bailout_reasoning;
+    trace.response.finish_reason = "reasoning_bailout";
+  }
   trace.error = std::string(error);
   trace.wake_diagnostic = wake_diagnostic(error);
   return write_failed_call_trace(std::move(trace));

@@ -3,6 +3,7 @@
 // left the machine.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,10 +23,13 @@ Json snapshot_turn_run(llm::StreamedCompletion& reply, std::uint32_t iteration,
 
 // The trace of a failed call: the request body as given, the error (untrimmed) and a wakeDiagnostic
 // {phase, leftMachine, stopKind, reason} that tells a user stop, a reasoning bail-out, the local gate
-// ("No runnable LLM provider for host chat turn.") and a transport failure apart.
+// ("No runnable LLM provider for host chat turn.") and a transport failure apart. A reasoning bail-out's
+// trace carries what the model reasoned as `reasoning`, and "reasoning_bailout" as `finishReason`, at its
+// top and in its response.
 Json snapshot_turn_outcome(std::uint32_t iteration, std::uint64_t message_count,
                            const std::vector<std::string>& available_tools, std::string_view model,
-                           std::string_view started_at, std::string_view error, Json request_body);
+                           std::string_view started_at, std::string_view error, Json request_body,
+                           const std::optional<std::string>& bailout_reasoning = std::nullopt);
 
 // True when a trace carries a non-blank `error` text, at its top or in its `response`.
 bool traces_have_error(const std::vector<Json>& traces);

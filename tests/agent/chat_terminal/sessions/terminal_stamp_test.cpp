@@ -10,6 +10,7 @@
 
 #include "agent/core/tool_result.h"
 #include "agent/tools/shared/terminal_results/terminal_result_readers.h"
+#include "agent/tools/terminal/result_checks.h"
 #include "agent/tools/terminal/terminal_tool_result.h"
 #include "records/record_json.h"
 #include "testing/temp_dir.h"
@@ -164,6 +165,33 @@ TEST_F(TerminalStampTest, NothingChangesWithoutAWindowAChatOrAnEntryObject) {
   const std::vector<ToolResult> before = no_objects;
   stamp_native_terminal_state(hosts_, std::string("main"), "chat-1", no_objects);
   EXPECT_EQ(no_objects, before);
+}
+
+// The turn stamps only the runs that started: a refused run has no session of its own (the chat's
+// earlier session of the same command is another run's), and a failed one keeps what it answered. Without
+// that choice every terminal entry is stamped, the refused one with the other run's session.
+TEST_F(TerminalStampTest, OnlyTheRunsTheTurnChoosesAreStamped) {
+  const std::string id = finished_session("printf ok");
+  auto round = [&] {
+    return tool_results_from_json({
+        {{"id", "live"}, {"wireKind", "terminal"}, {"sessionId", id}, {"terminalStatus", "running"}},
+        {{"id", "refused"}, {"wireKind", "terminal"}, {"command", "printf ok"},
+         {"error", "Shell path escapes the bound folders: `../ok`"}, {"terminalStatus", "failed"}},
+        {{"id", "failed"}, {"wireKind", "terminal"}, {"sessionId", id}, {"exitCode", 2}}});
+  };
+  const std::vector<ToolResult> answered = round();
+  const StampedRuns started = [](const ToolResult& result) { return !tool_result_rejected(result); };
+  std::vector<ToolResult> chosen = round();
+  stamp_native_terminal_state(hosts_, std::string("main"), "chat-1", chosen, started);
+  EXPECT_EQ(chosen[0].body["terminalStatus"], "completed");
+  EXPECT_EQ(chosen[0].body["sessionId"], id);
+  EXPECT_EQ(tool_result_json(chosen[1]), tool_result_json(answered[1]));
+  EXPECT_EQ(tool_result_json(chosen[2]), tool_result_json(answered[2]));
+
+  std::vector<ToolResult> every = round();
+  stamp_native_terminal_state(hosts_, std::string("main"), "chat-1", every);
+  EXPECT_EQ(every[1].body["sessionId"], id);
+  EXPECT_EQ(every[1].body["terminalStatus"], "completed");
 }
 
 }  // namespace

@@ -48,6 +48,24 @@ TEST(FailedCallTrace, StopKindFollowsTheTrimmedErrorText) {
   EXPECT_EQ(trace["response"]["toolCalls"], Json::array());
   EXPECT_EQ(trace["response"]["hadToolCalls"], false);
   EXPECT_GT(trace["durationMs"].get<std::int64_t>(), 0);
+  EXPECT_FALSE(trace.contains("reasoning"));
+  EXPECT_FALSE(trace["response"].contains("reasoning"));
+  EXPECT_FALSE(trace["response"].contains("finishReason"));
+
+  // A reasoning bail-out tells what the model reasoned, at the trace's top and in its response.
+  Json bailed = snapshot_turn_outcome(4, 7, {}, "model-x", "2000-01-01T00:00:00Z", "reasoning_bailout",
+                                      Json::object(), std::string("rrr"));
+  Json expected = snapshot_turn_outcome(4, 7, {}, "model-x", "2000-01-01T00:00:00Z", "reasoning_bailout",
+                                        Json::object());
+  expected["reasoning"] = "rrr";
+  expected["finishReason"] = "reasoning_bailout";
+  expected["response"]["reasoning"] = "rrr";
+  expected["response"]["finishReason"] = "reasoning_bailout";
+  for (Json* each : {&bailed, &expected}) {  // the clock's members
+    each->erase("durationMs");
+    each->erase("endedAt");
+  }
+  EXPECT_EQ(bailed, expected);
 }
 
 TEST(ReplyTrace, CarriesTheReplyTwiceAndCountsCharacters) {
