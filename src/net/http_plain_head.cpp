@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "net/http_request_head.h"
+
 namespace quorvex::net {
 namespace {
 
@@ -98,8 +100,12 @@ std::optional<std::size_t> read_plain_get_head(std::string_view bytes, std::size
       if (!is_value_char(static_cast<unsigned char>(c))) return std::nullopt;
     }
     if (steers_connection(name)) return std::nullopt;
-    if (same_field_name(name, "host")) ++hosts;
-    view.headers.push_back(HttpHeaderView{name, trim_field_white(value)});
+    const std::string_view trimmed = trim_field_white(value);
+    if (same_field_name(name, "host")) {
+      if (!is_request_authority(trimmed)) return std::nullopt;  // the server's own check refuses it
+      ++hosts;
+    }
+    view.headers.push_back(HttpHeaderView{name, trimmed});
   }
   if (hosts != 1) return std::nullopt;
   return head_bytes;

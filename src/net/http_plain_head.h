@@ -4,7 +4,7 @@
 // Only heads every HTTP/1.1 parser reads alike are taken: the request line "GET <target> HTTP/1.1"
 // with single spaces and an origin-form target of visible characters; fields of a token name, a
 // colon and a value of visible characters, spaces and tabs; CRLF line ends, the blank line at the
-// end; exactly one Host; and no field that frames a body or steers the connection (Content-Length,
+// end; exactly one Host, an authority; and no field that frames a body or steers the connection (Content-Length,
 // Transfer-Encoding, Connection, Expect, Upgrade, TE, Keep-Alive). Anything else, whether well
 // formed or not, is left to the parser, which judges it as it always has.
 
