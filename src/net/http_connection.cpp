@@ -28,6 +28,7 @@
 #include <boost/beast/http/error.hpp>
 #include <boost/system/system_error.hpp>
 
+#include "net/http_plain_head.h"
 #include "net/http_request_head.h"
 #include "net/http_request_reading.h"
 #include "net/http_response_writing.h"
@@ -89,6 +90,8 @@ struct Connection {
   bool awaiting_head = false;
   bool given_up = false;
   std::uint64_t request_number = 0;
+  // The last plain GET's head read without the parser, its room kept across requests.
+  HttpHeadView plain_head;
   asio::cancellation_signal watch_stop;
   asio::steady_timer watch_done;
   // The current request's gone token, made when first asked for (from any thread, hence the lock).
@@ -456,12 +459,38 @@ runtime::Task<boost::system::error_code> read_request_part(const std::shared_ptr
   }
 }
 
+// The quick handler's answer to the plain GET at the buffer's start (http_plain_head.h), its head then
+// taken from the buffer; none, with nothing taken, when the head is not a plain one or the quick
+// handler leaves it to the handler.
+std::optional<HttpQuickAnswer> quick_answer(Connection& c, const HttpConnectionContext& context) {
+  const auto readable = c.buffer.data();
+  const std::string_view bytes(static_cast<const char*>(readable.data()), readable.size());
+  const std::optional<std::size_t> head_bytes = read_plain_get_head(bytes, context.limits.max_header_bytes, c.plain_head);
+  if (!head_bytes) return std::nullopt;
+  std::optional<HttpQuickAnswer> answer = context.quick(c.plain_head);
+  if (answer) c.buffer.consume(*head_bytes);
+  return answer;
+}
+
+// Sends what the socket takes at once of a quick answer, written as a handler's send_json of a
+// kept-alive HTTP/1.1 GET writes it: as write_at_once, `head` and `body` then keep what is left.
+std::optional<Status> send_quick_answer_at_once(Connection& c, const HttpQuickAnswer& answer, std::string_view& head,
+                                                std::string_view& body) {
+  HttpHeadFields fields;
+  fields.status = answer.status;
+  fields.content_type = kJsonType;
+  fields.content_length = answer.body.size();
+  c.head.clear();
+  append_http_head(c.head, fields);
+  head = c.head;
+  body = answer.body;
+  return write_at_once(c, head, body);
+}
+
 runtime::Task<void> serve_requests(std::shared_ptr<Connection> c, const HttpConnectionContext& context,
                                    const std::string& peer_address, ConnectionSeat& seat) {
   const HttpServerLimits& limits = context.limits;
   for (;;) {
-    HttpRequestParser parser;
-    apply_limits(parser, limits);
     set_deadline(c, limits.header_timeout);
     if (c->given_up) co_return;
     seat.set_waiting(true);
@@ -487,6 +516,21 @@ runtime::Task<void> serve_requests(std::shared_ptr<Connection> c, const HttpConn
       co_await refuse(c, limits, *line_refused);
       co_return;
     }
+    if (context.quick) {
+      if (std::optional<HttpQuickAnswer> answer = quick_answer(*c, context)) {
+        c->awaiting_head = false;
+        seat.set_waiting(false);
+        clear_deadline(*c);
+        std::string_view head;
+        std::string_view body;
+        std::optional<Status> sent = send_quick_answer_at_once(*c, *answer, head, body);
+        if (!sent) sent = co_await write_bytes(c, limits.write_timeout, head, body);
+        if (!sent->ok()) co_return;
+        continue;
+      }
+    }
+    HttpRequestParser parser;
+    apply_limits(parser, limits);
     std::size_t head_size = 0;
     boost::system::error_code head_error;
     if (!parse_buffered(*c, parser, false, head_size, head_error)) {

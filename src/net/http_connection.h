@@ -18,6 +18,7 @@ namespace quorvex::net {
 struct HttpConnectionContext {
   HttpServerLimits limits;
   HttpHandler handler;
+  HttpQuickHandler quick;  // may be empty
   // Cancelled when the server stops; every request's gone() token is a child of it.
   runtime::CancellationToken stopping;
 };

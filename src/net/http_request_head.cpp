@@ -23,8 +23,6 @@ bool is_authority_char(char c) {
   return kOthers.find(c) != std::string_view::npos;
 }
 
-bool is_authority(std::string_view text) { return std::all_of(text.begin(), text.end(), is_authority_char); }
-
 std::string_view trim_blanks(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
@@ -74,6 +72,10 @@ RequestLineVersion serve_request_line_version(char* bytes, std::size_t size) {
   return RequestLineVersion::kServed;
 }
 
+bool is_request_authority(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), is_authority_char);
+}
+
 std::optional<RequestHeadFault> check_request_head(const http::request<http::string_body>& message) {
   const auto [first_host, end_host] = message.equal_range(http::field::host);
   const auto hosts = std::distance(first_host, end_host);
@@ -81,7 +83,7 @@ std::optional<RequestHeadFault> check_request_head(const http::request<http::str
   if (hosts == 0 && message.version() >= 11) return RequestHeadFault::kMalformed;
   if (hosts == 1) {
     const auto value = first_host->value();
-    if (!is_authority(std::string_view(value.data(), value.size()))) return RequestHeadFault::kMalformed;
+    if (!is_request_authority(std::string_view(value.data(), value.size()))) return RequestHeadFault::kMalformed;
   }
   if (!split_request_target(std::string_view(message.target().data(), message.target().size()))) {
     return RequestHeadFault::kMalformed;
@@ -108,7 +110,7 @@ std::optional<RequestTargetParts> split_request_target(std::string_view target) 
   const std::string_view rest = target.substr(scheme_end + 3);
   const auto authority_end = rest.find_first_of("/?#");
   const std::string_view authority = rest.substr(0, authority_end);
-  if (authority.empty() || !is_authority(authority)) return std::nullopt;
+  if (authority.empty() || !is_request_authority(authority)) return std::nullopt;
   parts.authority = std::string(authority);
   const std::string_view origin = authority_end == std::string_view::npos ? std::string_view() : rest.substr(authority_end);
   if (origin.empty() || origin.front() != '/') {

@@ -31,6 +31,9 @@ enum class RequestHeadFault {
   kCodingNotImplemented,    // 501: a transfer coding other than chunked
 };
 
+// Whether a Host value (or the authority of an absolute target) is made of an authority's characters only.
+bool is_request_authority(std::string_view text);
+
 std::optional<RequestHeadFault> check_request_head(
     const boost::beast::http::request<boost::beast::http::string_body>& message);
 

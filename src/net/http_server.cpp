@@ -13,6 +13,7 @@
 
 #include "net/connection_seats.h"
 #include "net/http_connection.h"
+#include "net/http_plain_head.h"
 #include "runtime/task_group.h"
 #include "runtime/timer.h"
 #include "support/diag.h"
@@ -86,7 +87,14 @@ struct HttpServer::State {
 
 std::optional<std::string_view> HttpRequest::header(std::string_view name) const {
   for (const HttpHeader& h : headers) {
-    if (h.name.size() == name.size() && ascii_lower(h.name) == ascii_lower(name)) return std::string_view(h.value);
+    if (same_field_name(h.name, name)) return std::string_view(h.value);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> HttpHeadView::header(std::string_view name) const {
+  for (const HttpHeaderView& h : headers) {
+    if (same_field_name(h.name, name)) return h.value;
   }
   return std::nullopt;
 }
@@ -221,10 +229,15 @@ void start_connection(HttpServer::State& state, const std::shared_ptr<const Http
 }  // namespace
 
 runtime::Task<void> HttpServer::serve(runtime::CancellationToken stop, HttpHandler handler) {
+  return serve(std::move(stop), std::move(handler), HttpQuickHandler{});
+}
+
+runtime::Task<void> HttpServer::serve(runtime::CancellationToken stop, HttpHandler handler, HttpQuickHandler quick) {
   auto state = state_;
   auto context = std::make_shared<HttpConnectionContext>();
   context->limits = state->limits;
   context->handler = std::move(handler);
+  context->quick = std::move(quick);
   context->stopping = state->connections.token();
   try {
     auto accepting = accept_connections(state, context);

@@ -115,6 +115,32 @@ class HttpResponder {
 
 using HttpHandler = std::function<runtime::Task<void>(HttpRequest, HttpResponder&)>;
 
+// A plain GET's head as the connection holds it (http_plain_head.h), for a quick handler: its texts
+// point into the connection's buffer and last only for the call.
+struct HttpHeaderView {
+  std::string_view name;
+  std::string_view value;  // without the white space around it
+};
+struct HttpHeadView {
+  std::string_view method;  // "GET"
+  std::string_view target;  // in origin form, as sent: "/v1/ready", "/v1/ready?x=1"
+  std::vector<HttpHeaderView> headers;
+
+  // The first header of that name (ASCII case ignored), or none.
+  std::optional<std::string_view> header(std::string_view name) const;
+};
+
+// An answer given at once: `status` with the JSON `body`, a text that lives as long as the server.
+struct HttpQuickAnswer {
+  unsigned status = 200;
+  std::string_view body;
+};
+
+// Asked first for each plain GET (http_plain_head.h), on the connection's thread and without a task:
+// an answer sends it as the handler's send_json(status, body) would, none hands the request to the
+// handler as usual. It must not wait on anything.
+using HttpQuickHandler = std::function<std::optional<HttpQuickAnswer>(const HttpHeadView&)>;
+
 class HttpServer {
  public:
   // Listens on `address` and the first port from `first_port` to `last_port` (both included,
@@ -148,6 +174,8 @@ class HttpServer {
   // <cause>") and accepting goes on. When it returns the listener is closed and every
   // connection is cancelled; their tasks are not waited for.
   runtime::Task<void> serve(runtime::CancellationToken stop, HttpHandler handler);
+  // The same, `quick` asked first for each plain GET (HttpQuickHandler).
+  runtime::Task<void> serve(runtime::CancellationToken stop, HttpHandler handler, HttpQuickHandler quick);
 
   // How many connections are open now (for tests and benches).
   std::size_t open_connections() const;

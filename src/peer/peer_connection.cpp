@@ -41,8 +41,10 @@ struct PeerRouteEntry {
   PeerRouteHome home = PeerRouteHome::kWorkers;
 };
 
+constexpr std::string_view kReadyPath = "/v1/ready";
+
 constexpr std::array<PeerRouteEntry, 13> kPeerRoutes{{
-    {"GET", "/v1/ready", PeerRouteKind::kReady, nullptr, PeerRouteHome::kConnection},
+    {"GET", kReadyPath, PeerRouteKind::kReady, nullptr, PeerRouteHome::kConnection},
     {"GET", "/v1/events", PeerRouteKind::kEventStream, nullptr, PeerRouteHome::kConnection},
     {"POST", "/v1/oneshot", PeerRouteKind::kRoute, &oneshot_route},
     {"POST", "/v1/handle", PeerRouteKind::kRoute, &handle_route},
@@ -68,8 +70,7 @@ const PeerRouteEntry* find_peer_route(std::string_view path) {
 // Whether the request names this server: the loopback name or address it listens on, with its port
 // or none. Anything else (a name a page's DNS points here, another port) is refused before the token
 // is looked at.
-bool names_this_server(const net::HttpRequest& request, std::uint16_t port) {
-  const auto host = request.header("Host");
+bool names_this_server(std::optional<std::string_view> host, std::uint16_t port) {
   if (!host) return false;
   std::string_view name = *host;
   const auto colon = name.rfind(':');
@@ -86,8 +87,7 @@ bool method_fits(const PeerRouteEntry& entry, std::string_view method) {
   return entry.method == method || (entry.method == "GET" && method == "HEAD");
 }
 
-bool peer_request_authorised(const net::HttpRequest& request, const std::string& token) {
-  const auto header = request.header("Authorization");
+bool peer_request_authorised(std::optional<std::string_view> header, const std::string& token) {
   if (!header) return false;
   const auto presented = bearer_token(*header);
   return presented && token_matches(*presented, token);
@@ -139,9 +139,16 @@ runtime::Task<void> send_peer_reply(net::HttpResponder& respond, PeerReply reply
 
 }  // namespace
 
+std::optional<net::HttpQuickAnswer> quick_peer_answer(const PeerServing& serving, const net::HttpHeadView& head) {
+  if (head.method != "GET" || head.target != kReadyPath) return std::nullopt;
+  if (!names_this_server(head.header("Host"), serving.port)) return std::nullopt;
+  if (!peer_request_authorised(head.header("Authorization"), serving.token)) return std::nullopt;
+  return net::HttpQuickAnswer{200, ready_reply_text(*serving.services)};
+}
+
 runtime::Task<void> handle_peer_request(const std::shared_ptr<const PeerServing>& serving, net::HttpRequest request,
                                         net::HttpResponder& respond) {
-  if (!names_this_server(request, serving->port)) {
+  if (!names_this_server(request.header("Host"), serving->port)) {
     co_await send_peer_reply(respond, peer_error(400, kNotThisServerText));
     co_return;
   }
@@ -161,7 +168,7 @@ runtime::Task<void> handle_peer_request(const std::shared_ptr<const PeerServing>
     if (!sent.ok()) diag::line(diag::kPeer, "connection error: " + sent.error());
     co_return;
   }
-  if (!peer_request_authorised(request, serving->token)) {
+  if (!peer_request_authorised(request.header("Authorization"), serving->token)) {
     PeerReply refusal = peer_error(401, kUnauthorizedText);
     std::vector<net::HttpHeader> headers{{"WWW-Authenticate", "Bearer"}};
     co_await send_peer_reply(respond, std::move(refusal), std::move(headers));

@@ -54,6 +54,11 @@ struct PeerServing {
 
 // `serving` is the handler's own (the server keeps its handler while a connection is served), held
 // by reference so that no request touches the count every peer thread shares.
+// The answer given at once, where the connection lives, to a plain GET (net/http_plain_head.h) of
+// /v1/ready that carries this start's token and a Host naming this server: the ready text, as
+// handle_peer_request answers it. None for any other head, which handle_peer_request then serves.
+std::optional<net::HttpQuickAnswer> quick_peer_answer(const PeerServing& serving, const net::HttpHeadView& head);
+
 runtime::Task<void> handle_peer_request(const std::shared_ptr<const PeerServing>& serving, net::HttpRequest request,
                                         net::HttpResponder& respond);
 

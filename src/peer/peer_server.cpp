@@ -68,7 +68,8 @@ runtime::Task<void> serve_peer_listener(runtime::Runtime& runtime, std::vector<r
   auto handler = [shared](net::HttpRequest request, net::HttpResponder& respond) -> runtime::Task<void> {
     return handle_peer_request(shared, std::move(request), respond);
   };
-  co_await server->serve(stop, std::move(handler));
+  auto quick = [shared](const net::HttpHeadView& head) { return quick_peer_answer(*shared, head); };
+  co_await server->serve(stop, std::move(handler), std::move(quick));
 }
 
 }  // namespace

@@ -56,7 +56,8 @@ enum class ServedOn { kWorkers, kOwnThread, kThreeThreads };
 // A server on 127.0.0.1 at a port the system picks, serving `handler` until the fixture ends.
 class ServedHttp {
  public:
-  explicit ServedHttp(HttpHandler handler, HttpServerLimits limits = {}, ServedOn on = ServedOn::kWorkers) {
+  explicit ServedHttp(HttpHandler handler, HttpServerLimits limits = {}, ServedOn on = ServedOn::kWorkers,
+                      HttpQuickHandler quick = {}) {
     std::optional<runtime::Executor> home;
     Result<std::unique_ptr<HttpServer>> bound = Err("not bound");
     if (on == ServedOn::kThreeThreads) {
@@ -72,8 +73,12 @@ class ServedHttp {
     }
     if (!bound) throw std::runtime_error(bound.error());
     server_ = std::move(*bound);
-    auto serve = [this, handler = std::move(handler)]() -> Task<void> {
-      co_await server_->serve(stop_, handler);
+    auto serve = [this, handler = std::move(handler), quick = std::move(quick)]() -> Task<void> {
+      if (quick) {
+        co_await server_->serve(stop_, handler, quick);
+      } else {
+        co_await server_->serve(stop_, handler);
+      }
       served_.set_value();
     };
     if (home) {
@@ -143,6 +148,118 @@ TEST(HttpServer, KeepsTheConnectionAliveAcrossRequests) {
   EXPECT_EQ(second->body, R"({"path":"/b","auth":"","target":"/b"})");
   EXPECT_FALSE(second->keep_alive);
   EXPECT_TRUE(client.read_to_end().closed);
+}
+
+// Answers of a plain GET given at once by a quick handler: what the client reads is byte for byte what
+// the handler's own answers are, over several rounds of pipelined and split requests on one kept-alive
+// connection, and the handler sees only what the quick handler leaves to it.
+TEST(HttpServer, AQuickHandlerAnswersWhatItTakesWithTheHandlersBytesAndLeavesTheRest) {
+  static const std::string kReady = R"({"ok":true,"ready":true})";
+  static const std::string kLarge = "{\"pad\":\"" + std::string(8 * 1024 * 1024, 'p') + "\"}";
+  auto handler = [](std::atomic<int>& calls) {
+    return [&calls](HttpRequest request, HttpResponder& respond) -> Task<void> {
+      ++calls;
+      if (request.path == "/ready") {
+        co_await respond.send_json(200, kReady);
+      } else if (request.path == "/large") {
+        co_await respond.send_json(200, kLarge);
+      } else {
+        co_await respond.send(HttpResponse::json(404, "{\"path\":\"" + request.path + "\"}"));
+      }
+    };
+  };
+  std::atomic<int> asked{0};
+  auto quick = [&asked](const HttpHeadView& head) -> std::optional<HttpQuickAnswer> {
+    ++asked;
+    if (head.header("X-Key") != std::optional<std::string_view>("k")) return std::nullopt;
+    if (head.target == "/ready") return HttpQuickAnswer{200, kReady};
+    if (head.target == "/large") return HttpQuickAnswer{200, kLarge};
+    return std::nullopt;
+  };
+  const std::string ready = "GET /ready HTTP/1.1\r\nHost: x\r\nX-Key: k\r\n\r\n";
+  struct Send {
+    std::string bytes;
+    int answers;  // how many answers it brings
+    int asked;    // how many of its requests the quick handler is asked about
+    int taken;    // how many it answers
+  };
+  const std::vector<Send> sends{
+      {ready, 1, 1, 1},
+      {ready + "GET /ready HTTP/1.1\r\nhost: x\r\nx-key:   k \t\r\n\r\n" + ready, 3, 3, 3},
+      {"GET /ready HTTP/1.1\r\nHost: x\r\nX-Key: other\r\n\r\n" + ready, 2, 2, 1},
+      {"GET /ready HTTP/1.1\r\nHost: x\r\nX-Key: k\r\nContent-Length: 0\r\n\r\n", 1, 0, 0},
+      {"POST /ready HTTP/1.1\r\nHost: x\r\nX-Key: k\r\nContent-Length: 2\r\n\r\n{}" + ready, 2, 1, 1},
+      {"GET /other HTTP/1.1\r\nHost: x\r\nX-Key: k\r\n\r\nGET /ready HTTP/1.2\r\nHost: x\r\nX-Key: k\r\n\r\n", 2,
+       2, 1},
+      // A head cut in two: the parser reads its rest, and the handler answers it.
+      {"GET /ready HTTP/1.1\r\nHo", 0, 0, 0},
+      {"st: x\r\nX-Key: k\r\n\r\n" + ready, 2, 1, 1},
+      // More than the socket takes at once.
+      {"GET /large HTTP/1.1\r\nHost: x\r\nX-Key: k\r\n\r\n" + ready, 2, 2, 2},
+      {"GET /ready HTTP/1.1\r\nHost: x\r\nX-Key: k\r\nConnection: close\r\n\r\n", 1, 0, 0},
+  };
+  int answers = 0;
+  int asked_about = 0;
+  int taken = 0;
+  for (const Send& send : sends) {
+    answers += send.answers;
+    asked_about += send.asked;
+    taken += send.taken;
+  }
+
+  // One answer's bytes as sent: its head, then as many bytes as its length says.
+  auto read_raw_answer = [](HttpTestClient& client) {
+    std::string head = client.read_head();
+    const std::size_t length_at = head.find("Content-Length: ");
+    if (length_at == std::string::npos) return head;
+    const std::size_t length = std::stoul(head.substr(length_at + 16));
+    return head + client.read_bytes(length);
+  };
+  // What one connection reads for each send, sent once the answers to the one before have come.
+  auto exchange = [&](ServedHttp& served) {
+    HttpTestClient client(served.port());
+    std::vector<std::string> read;
+    for (const Send& send : sends) {
+      client.send(send.bytes);
+      std::string bytes;
+      for (int i = 0; i < send.answers; ++i) {
+        const std::string one = read_raw_answer(client);
+        EXPECT_FALSE(one.empty()) << "answer " << i << " to send " << read.size();
+        bytes += one;
+      }
+      read.push_back(std::move(bytes));
+    }
+    const auto rest = client.read_to_end();
+    EXPECT_TRUE(rest.closed);
+    EXPECT_EQ(rest.bytes, "");
+    return read;
+  };
+  for (const ServedOn on : {ServedOn::kWorkers, ServedOn::kThreeThreads}) {
+    std::atomic<int> plain_calls{0};
+    std::vector<std::string> plain;
+    {
+      ServedHttp served(handler(plain_calls), {}, on);
+      plain = exchange(served);
+    }
+    EXPECT_EQ(plain_calls.load(), answers);
+    ASSERT_EQ(plain.size(), sends.size());
+    EXPECT_TRUE(plain.front().starts_with("HTTP/1.1 200 OK\r\n")) << plain.front();
+    EXPECT_NE(plain.back().find("Connection: close"), std::string::npos) << plain.back();
+
+    for (int round = 0; round < 3; ++round) {
+      std::atomic<int> calls{0};
+      asked = 0;
+      ServedHttp served(handler(calls), {}, on, quick);
+      const std::vector<std::string> got = exchange(served);
+      ASSERT_EQ(got.size(), plain.size());
+      for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].size(), plain[i].size()) << "send " << i << ", round " << round;
+        EXPECT_TRUE(got[i] == plain[i]) << "send " << i << ", round " << round;
+      }
+      EXPECT_EQ(calls.load(), answers - taken) << round;
+      EXPECT_EQ(asked.load(), asked_about) << round;
+    }
+  }
 }
 
 TEST(HttpServer, AHandlerWatchingTheClientKeepsWhatItSendsMeanwhile) {

@@ -160,6 +160,81 @@ TEST_F(PeerHttpFramingTest, HeadIsAnsweredAsGetWithoutABody) {
   EXPECT_EQ(post_route.body, "");
 }
 
+// A peer polling /v1/ready on one kept-alive connection, as the CLI and a phone's bridge do: every
+// ready answer is the same bytes however the request is written (plain, with other spellings of its
+// fields, with a query, in absolute form, pipelined), and the refusals among them stay what they were,
+// over several rounds on one connection and on a second one.
+TEST_F(PeerHttpFramingTest, AKeptAliveConnectionGetsTheSameReadyBytesHoweverTheRequestIsWritten) {
+  const PeerSessionSeen seen = session();
+  ASSERT_GT(seen.port, 0);
+  const std::string port = std::to_string(seen.port);
+  const std::string auth = "Authorization: Bearer " + seen.token + "\r\n";
+  const std::string host = "Host: 127.0.0.1:" + port + "\r\n";
+  const std::string ready_body = Json{{"ok", true}, {"peerReady", true}, {"providerReady", false}}.dump();
+  const std::string ready_answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                                   std::to_string(ready_body.size()) + "\r\n\r\n" + ready_body;
+  struct Case {
+    const char* what;
+    std::string request;
+    std::string status_line;  // of an answer other than the ready one; empty: the ready answer's bytes
+  };
+  const std::vector<Case> cases{
+      {"plain", "GET /v1/ready HTTP/1.1\r\n" + host + auth + "\r\n", ""},
+      {"fields in other spellings and order",
+       "GET /v1/ready HTTP/1.1\r\nauthorization:  Bearer " + seen.token + " \t\r\nX-Trace: 1\r\nHOST:localhost:" + port +
+           "\r\n\r\n",
+       ""},
+      {"a Host without a port", "GET /v1/ready HTTP/1.1\r\nHost: 127.0.0.1\r\n" + auth + "\r\n", ""},
+      {"a query", "GET /v1/ready?n=1 HTTP/1.1\r\n" + host + auth + "\r\n", ""},
+      {"the absolute form", "GET http://127.0.0.1:" + port + "/v1/ready HTTP/1.1\r\n" + host + auth + "\r\n", ""},
+      {"HTTP/1.2", "GET /v1/ready HTTP/1.2\r\n" + host + auth + "\r\n", ""},
+      {"an empty length", "GET /v1/ready HTTP/1.1\r\n" + host + auth + "Content-Length: 0\r\n\r\n", ""},
+      {"keep-alive asked", "GET /v1/ready HTTP/1.1\r\n" + host + auth + "Connection: keep-alive\r\n\r\n", ""},
+      {"another token", "GET /v1/ready HTTP/1.1\r\n" + host + "Authorization: Bearer x" + seen.token + "\r\n\r\n",
+       "HTTP/1.1 401 Unauthorized"},
+      {"no token", "GET /v1/ready HTTP/1.1\r\n" + host + "\r\n", "HTTP/1.1 401 Unauthorized"},
+      {"a Host of another port", "GET /v1/ready HTTP/1.1\r\nHost: 127.0.0.1:1\r\n" + auth + "\r\n",
+       "HTTP/1.1 400 Bad Request"},
+      {"another path", "GET /v1/readyz HTTP/1.1\r\n" + host + auth + "\r\n", "HTTP/1.1 404 Not Found"},
+      {"a POST", "POST /v1/ready HTTP/1.1\r\n" + host + auth + "Content-Length: 0\r\n\r\n",
+       "HTTP/1.1 405 Method Not Allowed"},
+  };
+  auto read_answer_bytes = [](HttpTestClient& client) {
+    std::string head = client.read_head();
+    const std::size_t length_at = head.find("Content-Length: ");
+    if (length_at == std::string::npos) return head;
+    return head + client.read_bytes(std::stoul(head.substr(length_at + 16)));
+  };
+  for (int connection = 0; connection < 2; ++connection) {
+    HttpTestClient client(static_cast<std::uint16_t>(seen.port));
+    for (int round = 0; round < 3; ++round) {
+      // One by one, then all of them in one send.
+      std::string together;
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ", round " + std::to_string(round));
+        client.send(c.request);
+        const std::string answer = read_answer_bytes(client);
+        if (c.status_line.empty()) {
+          EXPECT_EQ(answer, ready_answer);
+        } else {
+          EXPECT_EQ(answer.substr(0, answer.find("\r\n")), c.status_line) << answer;
+        }
+        together += c.request;
+      }
+      client.send(together);
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ", pipelined, round " + std::to_string(round));
+        const std::string answer = read_answer_bytes(client);
+        if (c.status_line.empty()) {
+          EXPECT_EQ(answer, ready_answer);
+        } else {
+          EXPECT_EQ(answer.substr(0, answer.find("\r\n")), c.status_line) << answer;
+        }
+      }
+    }
+  }
+}
+
 // curl's own forms of the same requests: -I (HEAD), an absolute target, no Host, HTTP/1.0.
 TEST_F(PeerHttpFramingTest, CurlIsAnsweredAsItExpects) {
   const PeerSessionSeen seen = session();

@@ -1,0 +1,114 @@
+#include "net/http_plain_head.h"
+
+#include <array>
+
+#include "net/http_request_head.h"
+
+namespace quorvex::net {
+namespace {
+
+constexpr std::string_view kRequestStart = "GET ";
+constexpr std::string_view kVersionEnd = " HTTP/1.1\r\n";
+
+// The field names whose presence sends the head to the parser: they frame a body, ask for the
+// connection to end or change, or ask for an interim answer.
+constexpr std::array<std::string_view, 7> kSteeringFields{
+    "content-length", "transfer-encoding", "connection", "expect", "upgrade", "te", "keep-alive",
+};
+
+bool is_token_char(unsigned char c) {
+  if (c >= '0' && c <= '9') return true;
+  if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return true;
+  switch (c) {
+    case '!': case '#': case '$': case '%': case '&': case '\'': case '*': case '+': case '-': case '.':
+    case '^': case '_': case '`': case '|': case '~':
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_value_char(unsigned char c) { return c == '\t' || (c >= 0x20 && c <= 0x7e); }
+
+bool is_target_char(unsigned char c) { return c > 0x20 && c <= 0x7e; }
+
+bool is_white(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trim_field_white(std::string_view text) {
+  while (!text.empty() && is_white(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_white(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool steers_connection(std::string_view name) {
+  for (std::string_view steering : kSteeringFields) {
+    if (same_field_name(name, steering)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool same_field_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::optional<std::size_t> read_plain_get_head(std::string_view bytes, std::size_t max_head_bytes,
+                                               HttpHeadView& view) {
+  if (!bytes.starts_with(kRequestStart)) return std::nullopt;
+  const std::size_t end = bytes.find("\r\n\r\n");
+  if (end == std::string_view::npos) return std::nullopt;
+  const std::size_t head_bytes = end + 4;
+  if (head_bytes > max_head_bytes) return std::nullopt;
+  const std::string_view head = bytes.substr(0, end + 2);  // every line with its CRLF
+
+  const std::size_t line_end = head.find("\r\n");
+  const std::string_view line = head.substr(0, line_end + 2);
+  if (!line.ends_with(kVersionEnd)) return std::nullopt;
+  const std::string_view target =
+      line.substr(kRequestStart.size(), line.size() - kRequestStart.size() - kVersionEnd.size());
+  if (target.empty() || target.front() != '/') return std::nullopt;
+  for (const char c : target) {
+    if (!is_target_char(static_cast<unsigned char>(c))) return std::nullopt;
+  }
+
+  view.method = kRequestStart.substr(0, 3);
+  view.target = target;
+  view.headers.clear();
+  std::size_t hosts = 0;
+  std::size_t at = line.size();
+  while (at < head.size()) {
+    const std::size_t next = head.find("\r\n", at);
+    const std::string_view field = head.substr(at, next - at);
+    at = next + 2;
+    const std::size_t colon = field.find(':');
+    if (colon == 0 || colon == std::string_view::npos) return std::nullopt;
+    const std::string_view name = field.substr(0, colon);
+    for (const char c : name) {
+      if (!is_token_char(static_cast<unsigned char>(c))) return std::nullopt;
+    }
+    const std::string_view value = field.substr(colon + 1);
+    for (const char c : value) {
+      if (!is_value_char(static_cast<unsigned char>(c))) return std::nullopt;
+    }
+    if (steers_connection(name)) return std::nullopt;
+    const std::string_view trimmed = trim_field_white(value);
+    if (same_field_name(name, "host")) {
+      if (!is_request_authority(trimmed)) return std::nullopt;  // the server's own check refuses it
+      ++hosts;
+    }
+    view.headers.push_back(HttpHeaderView{name, trimmed});
+  }
+  if (hosts != 1) return std::nullopt;
+  return head_bytes;
+}
+
+}  // namespace quorvex::net
