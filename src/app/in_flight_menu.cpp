@@ -11,6 +11,7 @@
 #include "lanes/lane_reads.h"
 #include "lanes/live_generations.h"
 #include "paths/brain_paths.h"
+#include "records/codec.h"
 #include "support/text.h"
 
 namespace quorvex::app {
@@ -64,6 +65,23 @@ OrderedJson to_json(const InFlightItem& item) {
   if (item.thread_id_b) out["threadIdB"] = *item.thread_id_b;
   out["generating"] = item.generating;
   return out;
+}
+
+const records::RecordDescription<InFlightItem>& describe(records::Tag<InFlightItem>) {
+  using R = InFlightItem;
+  static const auto description = records::RecordDescription<R>("InFlightItem")
+                                      .required("kind", &R::kind)
+                                      .offered_enum({"roduzazed", "chat", "open"})
+                                      .required("id", &R::id)
+                                      .required("title", &R::title)
+                                      .required("folder", &R::folder)
+                                      .required("folderLabel", &R::folder_label)
+                                      .required("status", &R::status)
+                                      .required("threadId", &R::thread_id)
+                                      .optional("threadIdB", &R::thread_id_b)
+                                      .omit_when_absent()
+                                      .required("generating", &R::generating);
+  return description;
 }
 
 std::string ChatTitleCache::title(const std::string& folder, const std::string& chat_id) {

@@ -15,6 +15,7 @@
 #include "brain/history_stores.h"
 #include "lanes/chat_lane_state.h"
 #include "ports/app_paths.h"
+#include "records/description.h"
 #include "shell/app.h"
 #include "support/json.h"
 
@@ -35,6 +36,8 @@ struct InFlightItem {
 };
 // Keys in field order; `threadIdB` left out when none.
 OrderedJson to_json(const InFlightItem& item);
+// The same described: the payload of kInFlightRetrieveEvent, for the page's types.
+const records::RecordDescription<InFlightItem>& describe(records::Tag<InFlightItem>);
 
 // One Roduzazed job as the host controller's table holds it.
 struct InFlightJob {

@@ -10,6 +10,7 @@
 #include "agent/tools/edit/edit_approval_ask.h"
 #include "brain/brain_notices.h"
 #include "brain/store_set_aside_event.h"
+#include "app/in_flight_menu.h"
 #include "commands/command_table.h"
 #include "audio/capture_pump.h"
 #include "desk/desk_chats.h"
@@ -22,6 +23,7 @@
 #include "orchestrator/host/job_feed_address.h"
 #include "orchestrator/lite/lite_interjection.h"
 #include "orchestrator/run/feed/wake_feed_items.h"
+#include "lanes/live_generations.h"
 #include "orchestrator/table/job_reports.h"
 #include "orchestrator/table/job_snapshot.h"
 #include "orchestrator/table/lite_finished_event.h"
@@ -93,12 +95,18 @@ std::string page_records_typescript() {
       "DeskChatChange", "The payload of a \"vantor://chat-lane-desk-changed\" event: a window's desk chat and its folder.");
   module.add<lanes::OpenLanesChange>(
       "OpenLanesChange", "The payload of a \"vantor://open-lanes-changed\" event: a side chat seated or unseated in a window.");
+  module.add<lanes::GeneratingChange>(
+      "GeneratingChange",
+      "The payload of a \"vantor://chat-lane-generating-changed\" event: the chats generating a reply, as lanes and as ids.");
   module.add<lanes::BindingChange>(
       "BindingChange", "The payload of a \"vantor://chat-lane-binding-changed\" event: the folder a chat is bound to now.");
   module.add<tools::ChatKill>(
       "HostTurnChatKill", "A \"vantor://host-turn-kill\" event that stops a chat's live turn.");
   module.add<tools::JobsKill>(
       "HostTurnJobsKill", "A \"vantor://host-turn-kill\" event that stops the live turns of jobs.");
+  module.add<InFlightItem>(
+      "InFlightRetrieve",
+      "The payload of a \"vantor://in-flight-retrieve\" event: the job or chat picked in the menu's lists of work in flight and open chats.");
   module.add<desk::SideChatOpenedEvent>(
       "SideChatOpenedEvent", "The payload of a \"vantor://side-chat-opened\" event: a side chat made and seated in a window.");
   {

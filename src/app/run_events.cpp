@@ -53,7 +53,7 @@ void on_run_event(shell::App& app, shell::RunEvent event) {
   }
   if (event != shell::RunEvent::ExitRequested) return;
   // The jobs' live host turns stop in their windows while the jobs wind down.
-  auto kill = [&app](const std::vector<std::string>& job_ids, const Json& targets) {
+  auto kill = [&app](const std::vector<std::string>& job_ids, const std::vector<records::JobKillTarget>& targets) {
     auto& state = app.state();
     const tools::HostTurnWindows windows{state.get<ports::EventSink>(), state.get<ports::WindowDirectory>(),
                                         state.get<turn::HostTurnDispatch>()};

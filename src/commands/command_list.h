@@ -51,6 +51,7 @@
 #include "snippets/snippet_record.h"
 #include "system/editors.h"
 #include "workspace/file_mutations.h"
+#include "workspace/file_tree.h"
 #include "workspace/index_lookups.h"
 #include "workspace/ranked_files.h"
 #include "workspace/text_find.h"
@@ -326,7 +327,8 @@ inline constexpr CommandDefinition kCommands[] = {
     command("vantor_review_workspace_diffs", task_command<Arg<"args", std::optional<Json>>, &review_workspace_diffs>,
             answers<std::string>),
     command("vantor_run_tool", task_command<RunToolArgs, &run_tool>, answers<tools::ToolRunResult>),
-    command("vantor_build_file_tree", task_command<Arg<"folder", OptionalText>, &build_file_tree>),
+    command("vantor_build_file_tree", task_command<Arg<"folder", OptionalText>, &build_file_tree>,
+            answers<workspace::FileTreeResult>),
     command("vantor_openai_compatible_models", task_command<ModelListArgs, &openai_compatible_models>,
             answers<std::vector<llm::ModelCatalogEntry>>),
     command("vantor_llm_side_call", task_command<Arg<"request", LlmSideCallRequest>, &llm_side_call>,

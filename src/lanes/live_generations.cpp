@@ -4,6 +4,7 @@
 
 #include "lanes/lane_checks.h"
 #include "lanes/lane_reads.h"
+#include "records/record_json.h"
 
 namespace quorvex::lanes {
 
@@ -75,10 +76,27 @@ std::vector<std::string> generating_lanes(lanes::ChatLaneState& lanes) {
   return chats;
 }
 
+const records::RecordDescription<GeneratingChatLane>& describe(records::Tag<GeneratingChatLane>) {
+  using R = GeneratingChatLane;
+  static const auto description = records::RecordDescription<R>("GeneratingChatLane")
+                                      .required("kind", &R::kind)
+                                      .offered_enum({"chat"})
+                                      .required("chatId", &R::chat_id);
+  return description;
+}
+
+const records::RecordDescription<GeneratingChange>& describe(records::Tag<GeneratingChange>) {
+  using R = GeneratingChange;
+  static const auto description = records::RecordDescription<R>("GeneratingChange")
+                                      .required("generating", &R::generating)
+                                      .required("chatIds", &R::chat_ids);
+  return description;
+}
+
 Json lane_generating_payload(const std::vector<std::string>& chat_ids) {
-  Json lanes = Json::array();
-  for (const auto& id : chat_ids) lanes.push_back(Json{{"kind", "chat"}, {"chatId", id}});
-  return Json{{"generating", std::move(lanes)}, {"chatIds", chat_ids}};
+  GeneratingChange change{{}, chat_ids};
+  for (const auto& id : chat_ids) change.generating.push_back(GeneratingChatLane{"chat", id});
+  return records::to_json_value(change);
 }
 
 void emit_lane_generating_changed(lanes::ChatLaneHost& host) {

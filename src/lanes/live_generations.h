@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "lanes/chat_lane_host.h"
+#include "records/description.h"
 #include "runtime/cancellation.h"
+#include "support/json.h"
 #include "support/result.h"
 
 namespace quorvex::lanes {
@@ -53,5 +55,18 @@ bool end_lane_generation(lanes::ChatLaneHost& host, std::string_view chat_id);
 // {"generating": [LaneId...], "chatIds": [...]}; nothing without an app handle.
 void emit_lane_generating_changed(lanes::ChatLaneHost& host);
 Json lane_generating_payload(const std::vector<std::string>& chat_ids);
+
+// The payload of kGeneratingChangedEvent, described for the page's types: the generating chats as lanes
+// ({"kind": "chat", "chatId"}) and as ids, in the same order.
+struct GeneratingChatLane {
+  std::string kind = "chat";
+  std::string chat_id;
+};
+const records::RecordDescription<GeneratingChatLane>& describe(records::Tag<GeneratingChatLane>);
+struct GeneratingChange {
+  std::vector<GeneratingChatLane> generating;
+  std::vector<std::string> chat_ids;
+};
+const records::RecordDescription<GeneratingChange>& describe(records::Tag<GeneratingChange>);
 
 }  // namespace quorvex::lanes

@@ -16,10 +16,13 @@
 //   map         {"type": "object", "additionalProperties": true}
 //   enumeration {"type": "string", "enum": [<words in declaration order>]}
 //   Json        {} (any value)
+//   a record holding itself (at any depth): {"$anchor": "<Name>", ...} where it is first written,
+//               {"$ref": "#<Name>"} at each place inside it, or later in the schema, that holds it again
 //
 // Schemas are `Json`, so their members are written in byte order of the keys. No schema says a
 // default: what an absent field means belongs in its explanation.
 
+#include <algorithm>
 #include <concepts>
 #include <cstddef>
 #include <map>
@@ -58,12 +61,73 @@ inline Json offered_property(const FieldOffer& offer) {
   return property;
 }
 
+// The records whose own schemas are being written on this thread, innermost last, and whether a field
+// inside referred back to each.
+struct RecordInWriting {
+  const void* description;
+  bool referred = false;
+};
+
+inline std::vector<RecordInWriting>& records_in_writing() {
+  thread_local std::vector<RecordInWriting> writing;
+  return writing;
+}
+
+// The records anchored so far in the schema being written (until its outermost record is written).
+inline std::vector<const void*>& records_anchored() {
+  thread_local std::vector<const void*> anchored;
+  return anchored;
+}
+
+template <class T>
+Json fields_schema(const RecordDescription<T>& description, std::string_view offer);
+
 }  // namespace detail
 
 // The schema of a record from its description: its own schema, or with `offer` the schema of that
-// name (the fields offered to it).
+// name (the fields offered to it). A record that holds itself (a node with child nodes) is written
+// once, anchored under its name ("$anchor"); each place inside it that holds it again, and each later
+// place of the same schema, is {"$ref": "#<Name>"}.
 template <class T>
 Json json_schema(const RecordDescription<T>& description, std::string_view offer = {}) {
+  if (!offer.empty()) return detail::fields_schema(description, offer);
+  auto& writing = detail::records_in_writing();
+  auto& anchored = detail::records_anchored();
+  const auto reference = [&description] {
+    Json out = Json::object();
+    out["$ref"] = "#" + description.name();
+    return out;
+  };
+  for (detail::RecordInWriting& each : writing) {
+    if (each.description != &description) continue;
+    each.referred = true;
+    return reference();
+  }
+  // A second place of the same schema that holds the record refers to where it was anchored.
+  if (std::find(anchored.begin(), anchored.end(), &description) != anchored.end()) return reference();
+  writing.push_back({&description});
+  struct Leave {
+    std::vector<detail::RecordInWriting>& writing;
+    std::vector<const void*>& anchored;
+    ~Leave() {
+      writing.pop_back();
+      if (writing.empty()) anchored.clear();
+    }
+  };
+  Json schema;
+  {
+    Leave leave{writing, anchored};
+    schema = detail::fields_schema(description, offer);
+    if (writing.back().referred) {
+      schema["$anchor"] = description.name();
+      if (writing.size() > 1) anchored.push_back(&description);
+    }
+  }
+  return schema;
+}
+
+template <class T>
+Json detail::fields_schema(const RecordDescription<T>& description, std::string_view offer) {
   Json properties = Json::object();
   Json required = Json::array();
   const auto add = [&](const std::string& key, const FieldOffer* shown, bool read_as_required) {

@@ -1,5 +1,6 @@
 #include "records/page_typescript.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -64,8 +65,21 @@ std::string grouped(std::string type) {
 
 }  // namespace
 
-std::string typescript_type_of(const Json& schema) {
+std::string typescript_type_of(const Json& schema, NamedSchemas* named) {
   if (!schema.is_object()) return "unknown";
+  if (const auto anchor = schema.find("$anchor"); anchor != schema.end() && anchor->is_string()) {
+    const std::string& name = anchor->get_ref<const std::string&>();
+    if (named != nullptr && !named->contains(name)) {
+      Json body = schema;
+      body.erase("$anchor");
+      named->emplace(name, std::move(body));
+    }
+    return name;
+  }
+  if (const auto reference = schema.find("$ref"); reference != schema.end() && reference->is_string()) {
+    const std::string& target = reference->get_ref<const std::string&>();
+    return target.size() > 1 && target.front() == '#' ? target.substr(1) : "unknown";
+  }
   if (const auto words = schema.find("enum"); words != schema.end() && words->is_array() && !words->empty()) {
     std::string type;
     for (const Json& word : *words) {
@@ -78,7 +92,7 @@ std::string typescript_type_of(const Json& schema) {
     std::string type;
     for (const Json& shape : *shapes) {
       if (!type.empty()) type += " | ";
-      type += grouped(typescript_type_of(shape));
+      type += grouped(typescript_type_of(shape, named));
     }
     return type;
   }
@@ -91,14 +105,14 @@ std::string typescript_type_of(const Json& schema) {
   if (name == "integer" || name == "number") return "number";
   if (name == "array") {
     const auto items = schema.find("items");
-    return "readonly " + grouped(items == schema.end() ? "unknown" : typescript_type_of(*items)) + "[]";
+    return "readonly " + grouped(items == schema.end() ? "unknown" : typescript_type_of(*items, named)) + "[]";
   }
   if (name == "object") {
     const auto properties = schema.find("properties");
     if (properties == schema.end() || !properties->is_object()) return "Readonly<Record<string, unknown>>";
     std::string out = "{";
     for (const auto& [key, property] : properties->items()) {
-      out += " " + member_line(key, typescript_type_of(property),
+      out += " " + member_line(key, typescript_type_of(property, named),
                                is_required(schema, key) ? Presence::kRequired : Presence::kOptional);
     }
     return out + " }";
@@ -114,14 +128,38 @@ PageTypeScript::PageTypeScript(std::string generated_by) {
   text_ += "\nimport { readRecord, type PageSchema } from './pageRecords';\n";
 }
 
+void PageTypeScript::declare_named(NamedSchemas& named) {
+  while (true) {
+    const auto next = std::find_if(named.begin(), named.end(),
+                                   [this](const auto& entry) { return !declared_.contains(entry.first); });
+    if (next == named.end()) return;
+    const std::string name = next->first;
+    const Json schema = next->second;
+    declared_.insert(name);
+    std::string members;
+    if (const auto properties = schema.find("properties"); properties != schema.end() && properties->is_object()) {
+      for (const auto& [key, property] : properties->items()) {
+        members += "  " + member_line(key, typescript_type_of(property, &named),
+                                      is_required(schema, key) ? Presence::kRequired : Presence::kOptional) + "\n";
+      }
+    }
+    text_ += "\n/** The core's " + name + " record, which holds records of its own kind inside. */\n";
+    text_ += "export interface " + name + " {\n" + members + "}\n";
+  }
+}
+
 void PageTypeScript::add_record(std::string_view name, std::string_view what, const Json& schema,
                                 const std::vector<PageField>& fields) {
   const std::string type(name);
+  NamedSchemas named;
+  std::string members;
+  for (const PageField& field : fields) {
+    members += "  " + member_line(field.key, typescript_type_of(field.schema, &named), field.presence) + "\n";
+  }
+  declare_named(named);
   text_ += "\n/** " + std::string(what) + " */\n";
   text_ += "export interface " + type + " {\n";
-  for (const PageField& field : fields) {
-    text_ += "  " + member_line(field.key, typescript_type_of(field.schema), field.presence) + "\n";
-  }
+  text_ += members;
   text_ += "}\n\n";
   text_ += "export const " + type + "Schema = " + schema.dump(-1, ' ', true) + " as const;\n\n";
   text_ += "export const read" + type + " = (value: unknown): " + type + " | null =>\n";
@@ -144,28 +182,31 @@ void PageTypeScript::add_union(std::string_view name, std::string_view what, con
 }
 
 void PageTypeScript::add_commands(const std::vector<PageCommand>& commands) {
-  text_ += "\n/** What each command reads: its arguments, as the core reads them. */\n";
-  text_ += "export interface PageCommandArgs {\n";
+  NamedSchemas named;
+  std::string args = "\n/** What each command reads: its arguments, as the core reads them. */\n";
+  args += "export interface PageCommandArgs {\n";
   for (const PageCommand& command : commands) {
     if (command.args.empty()) {
-      text_ += "  readonly " + property_name(command.name) + ": Readonly<Record<string, never>>;\n";
+      args += "  readonly " + property_name(command.name) + ": Readonly<Record<string, never>>;\n";
       continue;
     }
-    text_ += "  readonly " + property_name(command.name) + ": {\n";
+    args += "  readonly " + property_name(command.name) + ": {\n";
     for (const PageField& arg : command.args) {
-      text_ += "    " + member_line(arg.key, typescript_type_of(arg.schema), arg.presence) + "\n";
+      args += "    " + member_line(arg.key, typescript_type_of(arg.schema, &named), arg.presence) + "\n";
     }
-    text_ += "  };\n";
+    args += "  };\n";
   }
-  text_ += "}\n";
-  text_ += "\n/** What each command answers, as the core writes it; unknown where its answer is not described. */\n";
-  text_ += "export interface PageCommandAnswers {\n";
+  args += "}\n";
+  args += "\n/** What each command answers, as the core writes it; unknown where its answer is not described. */\n";
+  args += "export interface PageCommandAnswers {\n";
   for (const PageCommand& command : commands) {
-    std::string type = command.answer ? typescript_type_of(*command.answer) : "unknown";
+    std::string type = command.answer ? typescript_type_of(*command.answer, &named) : "unknown";
     if (command.answer && command.answer_or_null) type = grouped(type) + " | null";
-    text_ += "  readonly " + property_name(command.name) + ": " + type + ";\n";
+    args += "  readonly " + property_name(command.name) + ": " + type + ";\n";
   }
-  text_ += "}\n";
+  args += "}\n";
+  declare_named(named);
+  text_ += args;
   text_ += "\n/** The schema of what each command answers, where its answer is described (checked outside a production build). */\n";
   text_ += "export const PageCommandAnswerSchemas: { readonly [K in PageCommand]?: PageSchema } = {\n";
   for (const PageCommand& command : commands) {

@@ -9,10 +9,14 @@
 //   module.text()   the module, in the order the records were added
 //
 // A field is `readonly key: T` when it is required, `readonly key?: T | null` when it is optional (absent or
-// null is none) and `readonly key?: T` when it is defaulted; a record inside another is written out in place.
+// null is none) and `readonly key?: T` when it is defaulted; a record inside another is written out in place,
+// but for a record that holds itself (a tree's node), which is an interface of its name, declared once before
+// the first record or command that refers to it, its members in the byte order of their keys.
 // A command's arguments are an object type of its argument keys, an optional argument `key?: T | null`.
 
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,10 +27,15 @@
 
 namespace quorvex::records {
 
+// The schemas of the named types a type refers to (a record that holds itself), by name.
+using NamedSchemas = std::map<std::string, Json>;
+
 // The TypeScript type of a value of the schema: string, boolean, number (integers too), a union of the
 // words of an enumeration, readonly arrays, an object type of the properties (its required ones not
-// optional), a record of unknown values for a map, unknown for any value.
-std::string typescript_type_of(const Json& schema);
+// optional), a record of unknown values for a map, unknown for any value. A schema anchored under a name
+// ("$anchor") and a reference to one ("$ref": "#<Name>") are the type of that name; the anchored
+// schemas met are kept in `named` when it is given, for their declarations.
+std::string typescript_type_of(const Json& schema, NamedSchemas* named = nullptr);
 
 // One field of a record as the page reads it.
 struct PageField {
@@ -103,6 +112,9 @@ class PageTypeScript {
   std::string text() const { return text_; }
 
  private:
+  // Declares, as interfaces, the named types met that are not yet declared (and those they refer to).
+  void declare_named(NamedSchemas& named);
+
   template <DescribedRecord T>
   static std::vector<PageField> page_fields() {
     std::vector<PageField> fields;
@@ -125,6 +137,7 @@ class PageTypeScript {
   }
 
   std::string text_;
+  std::set<std::string> declared_;
 };
 
 }  // namespace quorvex::records

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ports/app_paths.h"
+#include "records/description.h"
 #include "support/json.h"
 #include "support/result.h"
 #include "workspace/workspace_ignore.h"
@@ -26,8 +27,8 @@ struct FileTreeNode {
   std::string name;
   std::string kind;  // "file" or "directory"
   std::string path;  // rooted: "/" + the workspace-relative path
-  std::string status = "unmodified";
-  std::optional<std::string> last_modified_by;
+  std::string status = "unmodified";                   // or "added", "modified", "deleted"
+  std::optional<std::string> last_modified_by;        // "human" or "bot"
   std::optional<std::string> last_modified_at;
   std::optional<std::uint64_t> line_count;            // source files only
   std::optional<std::uint64_t> file_count;            // folders only: files below, at any depth
@@ -53,6 +54,12 @@ struct FileTreeResult {
 void to_json(OrderedJson& out, const FileTreeNode& node);
 void to_json(OrderedJson& out, const LargestFileEntry& entry);
 void to_json(OrderedJson& out, const FileTreeResult& result);
+
+// The same forms described, for the page's types and readers of the tree answers
+// (a node's children are nodes, to any depth).
+const records::RecordDescription<FileTreeNode>& describe(records::Tag<FileTreeNode>);
+const records::RecordDescription<LargestFileEntry>& describe(records::Tag<LargestFileEntry>);
+const records::RecordDescription<FileTreeResult>& describe(records::Tag<FileTreeResult>);
 
 // The ignore rules of one walk. Rules a folder brings (its ".gitignore") are
 // added when the walk enters it and removed when it leaves.

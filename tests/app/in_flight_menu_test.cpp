@@ -12,6 +12,8 @@
 #include "lanes/lane_lists.h"
 #include "lanes/live_generations.h"
 #include "platform/headless/headless_backend.h"
+#include "records/json_schema.h"
+#include "records/record_json.h"
 #include "testing/headless_test_app.h"
 
 namespace quorvex::app {
@@ -132,6 +134,36 @@ TEST_F(InFlightPick, ClaimsItsIdsAndEmitsThePickedItem) {
   EXPECT_EQ(emitted[0].payload["status"], "running");
   EXPECT_EQ(emitted[1].payload["kind"], "open");
   EXPECT_EQ(emitted[1].payload["id"], "d");
+}
+
+// Each pick the windows hear is the page's record of the entry: the described record writes the entry's bytes,
+// a job's second thread only when it has one, and the payload names exactly the record's keys.
+TEST_F(InFlightPick, EachPickIsThePagesRecordOfTheEntry) {
+  InFlightJob paired = job("j2", "running", "Pair it", std::string("t-a"));
+  paired.thread_id_b = "t-b";
+  const InFlightJobSource jobs = [paired] {
+    return std::optional<std::vector<InFlightJob>>(std::vector<InFlightJob>{job("j1", "paused", "Build it"), paired});
+  };
+  ASSERT_TRUE(set_desk_chat(host_->lanes(), "main", std::string("d")).ok());
+  ASSERT_TRUE(lanes::start_live_generation(*host_, "g", std::nullopt).ok());
+  for (const char* id : {"in_flight:roduzazed:j1", "in_flight:roduzazed:j2", "in_flight:chat:g", "chats:open:d"}) {
+    EXPECT_TRUE(handle_in_flight_menu_pick(*app_, id, jobs)) << id;
+  }
+  const Json schema = records::json_schema(describe(records::Tag<InFlightItem>{}));
+  std::vector<std::string> picked;
+  for (const shell::EventMessage& event : events()) {
+    if (event.event != kInFlightRetrieveEvent) continue;
+    SCOPED_TRACE(event.payload.dump());
+    auto item = records::read_from_value<InFlightItem>(event.payload);
+    ASSERT_TRUE(item.ok()) << item.error();
+    auto described = records::write_json_text(*item);
+    ASSERT_TRUE(described.ok()) << described.error();
+    EXPECT_EQ(*described, to_json(*item).dump());
+    for (const auto& [key, value] : event.payload.items()) EXPECT_TRUE(schema["properties"].contains(key)) << key;
+    for (const Json& key : schema["required"]) EXPECT_TRUE(event.payload.contains(key.get<std::string>())) << key;
+    picked.push_back(item->kind + ":" + item->id + (item->thread_id_b ? ":" + *item->thread_id_b : ""));
+  }
+  EXPECT_EQ(picked, (std::vector<std::string>{"roduzazed:j1", "roduzazed:j2:t-b", "chat:g", "open:d"}));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "agent/core/host_turn_kill.h"
 #include "brain/thread_load.h"
@@ -69,13 +70,31 @@ void name_threads(Json& value, const std::map<std::string, std::string>& threads
   }
 }
 
+// The schema anchored under `name` anywhere in `schema` (a record that holds itself), or none.
+const Json* anchored(const Json& schema, std::string_view name) {
+  if (schema.is_object() && schema.value("$anchor", std::string()) == name) return &schema;
+  if (!schema.is_structured()) return nullptr;
+  for (const Json& member : schema) {
+    if (const Json* found = anchored(member, name)) return found;
+  }
+  return nullptr;
+}
+
 // Whether the value has the schema's shape, as the page's reader takes it in, and no member the schema does
-// not name where it closes its properties; `path` tells where the first misfit is.
-bool fits(const Json& value, const Json& schema, std::string& path) {
+// not name where it closes its properties; `path` tells where the first misfit is. A reference ("#<Name>")
+// is to the schema anchored under that name in the whole schema, `root`.
+bool fits(const Json& value, const Json& schema, std::string& path, const Json* root = nullptr) {
+  if (root == nullptr) root = &schema;
+  if (const auto reference = schema.find("$ref"); reference != schema.end()) {
+    const std::string target = reference->get<std::string>();
+    const Json* named = target.starts_with("#") ? anchored(*root, target.substr(1)) : nullptr;
+    if (named == nullptr) return (path = " (no schema anchored as " + target + ")"), false;
+    return fits(value, *named, path, root);
+  }
   if (const auto shapes = schema.find("anyOf"); shapes != schema.end()) {
     for (const Json& shape : *shapes) {
       std::string missed;
-      if (fits(value, shape, missed)) return true;
+      if (fits(value, shape, missed, root)) return true;
       if (path.empty()) path = " (no shape of the union)" + missed;
     }
     return false;
@@ -95,7 +114,7 @@ bool fits(const Json& value, const Json& schema, std::string& path) {
   if (type == "array") {
     if (!value.is_array()) return false;
     for (std::size_t i = 0; i < value.size(); ++i) {
-      if (schema.contains("items") && !fits(value[i], schema["items"], path)) return (path = "[" + std::to_string(i) + "]" + path), false;
+      if (schema.contains("items") && !fits(value[i], schema["items"], path, root)) return (path = "[" + std::to_string(i) + "]" + path), false;
     }
     return true;
   }
@@ -112,7 +131,7 @@ bool fits(const Json& value, const Json& schema, std::string& path) {
         if (schema.value("additionalProperties", true) == false) return (path = "." + key + " (not named)"), false;
         continue;
       }
-      if (!member.is_null() && !fits(member, properties[key], path)) return (path = "." + key + path), false;
+      if (!member.is_null() && !fits(member, properties[key], path, root)) return (path = "." + key + path), false;
     }
     return true;
   }
@@ -184,6 +203,11 @@ class PageCommandAnswers : public testing::HostTest {
       out.respond(200, R"({"data":{"label":"sk-or-v1-pag...age","limit":null,"usage":0.25,"is_free_tier":false}})",
                   "application/json");
     });
+    std::filesystem::path deep = std::filesystem::path(folder_) / "lib";
+    for (int level = 0; level < 80; ++level) deep /= "p" + std::to_string(level % 10);
+    std::filesystem::create_directories(deep);
+    std::ofstream(deep / "leaf.ts") << "export const leaf = 1;\n";
+    deep_file_ = (deep / "more.ts").string();
     for (const char* name : {"xdg-open", "x-terminal-emulator", "zed"}) {
       system::write_recording_stub(bin(), name, root() / ("record-" + std::string(name)));
     }
@@ -199,6 +223,7 @@ class PageCommandAnswers : public testing::HostTest {
   std::filesystem::path bin() const { return root() / "bin"; }
   std::string folder_;
   testing::LocalHttpServer openrouter_;  // OpenRouter's key check
+  std::string deep_file_;  // a file to add at the bottom of the folder's deepest folder ("deep")
   testing::TestBroker broker_;  // where Remote Control connects once it is enabled
   testing::LocalLlmProvider provider_;  // the model endpoint whose listing is read ("provider")
 };
@@ -424,7 +449,13 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
       {"vantor_fetch_workspace_blocks_by_ids", Json{{"ids", Json::array({"notes.md:1"})}}},
       {"vantor_fetch_workspace_blocks_by_paths", Json{{"paths", Json::array({"notes.md"})}}},
       {"vantor_write_workspace_brain_debug_file", Json{{"path", "debug/turn.json"}, {"content", "{}"}}},
-      // The trees of the chat's bound folders.
+      // The trees of the window's folder, of a folder named, and of the chat's bound folders, with a folder as
+      // deep as a large repository's in them; and again once a file was added deep down.
+      {"vantor_build_file_tree", Json::object()},
+      {"vantor_build_file_tree", Json{{"folder", "folder"}}},
+      {"vantor_lane_file_tree", Json{{"threadId", "chat-a"}}},
+      {"vantor_write_file", Json{{"path", "deep"}, {"content", "export const deep = 1;\n"}, {"workspaceRootPath", ""}}},
+      {"vantor_build_file_tree", Json::object()},
       {"vantor_lane_file_tree", Json{{"threadId", "chat-a"}}},
       // The map of the chat's folder minted for a question, and without one.
       {"vantor_mint_lane_workspace_map", Json{{"threadId", "chat-a"}, {"salienceQuery", "notes"}}},
@@ -464,6 +495,7 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
   std::map<std::string, std::string> sessions;  // the session ids the calls name, by the name they give them
   std::string column;  // the first column of the last view answered in split view
   std::map<std::string, std::string> threads;  // the brain threads the calls made, by the name they give them
+  std::vector<Json> trees;  // the folder trees answered, in order
   for (const auto& call : calls) {
     SCOPED_TRACE(call.name);
     Json args = call.args;
@@ -479,9 +511,11 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
     if (args.contains("request") && args["request"].contains("workspaceRoot")) args["request"]["workspaceRoot"] = folder_;
     if (args.contains("workspaceRootPath")) args["workspaceRootPath"] = folder_;
     // The ledger and the brain cache name a file by its path in their folder.
-    if (args.contains("path") && std::string_view(call.name) != "vantor_get_latest_workspace_mutation" &&
-        std::string_view(call.name) != "vantor_write_workspace_brain_debug_file" &&
-        std::string_view(call.name) != "vantor_load_workspace_file_mise") {
+    if (args.value("path", "") == "deep") {
+      args["path"] = deep_file_;
+    } else if (args.contains("path") && std::string_view(call.name) != "vantor_get_latest_workspace_mutation" &&
+               std::string_view(call.name) != "vantor_write_workspace_brain_debug_file" &&
+               std::string_view(call.name) != "vantor_load_workspace_file_mise") {
       args["path"] = (std::filesystem::path(folder_) / args["path"].get<std::string>()).string();
     }
     if (call.dialog) {
@@ -517,6 +551,7 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
     if (gone) std::filesystem::create_directories(args["path"].get<std::string>());
     const Json answer = answer_value(host().call(call.name, args));
     if (gone) std::filesystem::remove_all(args["path"].get<std::string>());
+    if (std::string_view(call.name) == "vantor_build_file_tree") trees.push_back(answer);
     if (stashed.empty() && std::string_view(call.name) == "vantor_stash_snippet") stashed = answer.value("id", "");
     if (std::string_view(call.name) == "vantor_start_cli_wrapper" && answer.is_string()) sessions["cli"] = answer.get<std::string>();
     if (std::string_view(call.name) == "vantor_execute_command") {
@@ -551,6 +586,12 @@ TEST_F(PageCommandAnswers, EachAnswersWhatItsRowNames) {
     EXPECT_TRUE(fits(answer, command->answer.schema(), path))
         << call.name << " answered " << answer.dump() << " against " << command->answer.schema().dump() << " at " << path;
   }
+  // The trees hold the deep folder to its bottom, and the last one the file added there.
+  ASSERT_EQ(trees.size(), 3u);
+  const std::string added = "/more.ts\"";
+  EXPECT_EQ(trees[0].dump().find(added), std::string::npos);
+  EXPECT_NE(trees[0].dump().find("/p9/leaf.ts\""), std::string::npos);
+  EXPECT_NE(trees[2].dump().find(added), std::string::npos);
   // The lane events the walk had the core send, each of the shape of the page's record of it.
   const std::pair<const char*, Json> lane_events[] = {
       {lanes::kWindowViewChangedEvent, records::json_schema(describe(records::Tag<lanes::WindowViewChange>{}))},

@@ -193,9 +193,46 @@ TEST(PageRecords, TypesOfTheSchemas) {
       {R"({"type": "object", "additionalProperties": true})", "Readonly<Record<string, unknown>>"},
       {R"({"type": "object", "properties": {"a-b": {"type": "integer"}, "c": {}}, "required": ["c"]})",
        "{ readonly 'a-b'?: number | null; readonly c: unknown; }"},
+      // A record that holds itself is the type of its name, where it is anchored and where it is referred to.
+      {R"({"$anchor": "Node", "type": "object", "properties": {"kids": {"type": "array", "items": {"$ref": "#Node"}}}})",
+       "Node"},
+      {R"({"type": "array", "items": {"$ref": "#Node"}})", "readonly Node[]"},
+      {R"({"$ref": "elsewhere"})", "unknown"},
   };
   for (const auto& each : cases) {
     EXPECT_EQ(records::typescript_type_of(Json::parse(each.schema)), each.type) << each.schema;
+  }
+}
+
+// The trees the window reads (a folder's files, a chat's bound folders): the node that holds nodes is one
+// interface, declared once before the commands that answer it, and both answers are of it.
+TEST(PageRecords, TheFileTreeAnswersAreOfOneNodeThatHoldsNodes) {
+  const std::string module = page_records_typescript();
+  const std::string node =
+      "export interface FileTreeNode {\n"
+      "  readonly children?: readonly FileTreeNode[] | null;\n"
+      "  readonly fileCount?: number | null;\n"
+      "  readonly kind: 'file' | 'directory';\n"
+      "  readonly lastModifiedAt?: string | null;\n"
+      "  readonly lastModifiedBy?: 'human' | 'bot' | null;\n"
+      "  readonly lineCount?: number | null;\n"
+      "  readonly mtimeMs?: number | null;\n"
+      "  readonly name: string;\n"
+      "  readonly path: string;\n"
+      "  readonly size?: number | null;\n"
+      "  readonly status: 'unmodified' | 'added' | 'modified' | 'deleted';\n"
+      "}\n";
+  const std::size_t declared = module.find(node);
+  ASSERT_NE(declared, std::string::npos) << module;
+  EXPECT_EQ(module.find("export interface FileTreeNode", declared + 1), std::string::npos);
+  EXPECT_LT(declared, module.find("export interface PageCommandArgs {\n"));
+  const std::string answer =
+      "{ readonly largestFiles: readonly { readonly lineCount?: number | null; readonly path: string; readonly size: "
+      "number; }[]; readonly rootFileCount: number; readonly tree: readonly FileTreeNode[]; }";
+  for (const std::string& line : {"  readonly vantor_build_file_tree: " + answer + ";\n",
+                                  "  readonly vantor_lane_file_tree: readonly { readonly folder: string; readonly "
+                                  "isWritable: boolean; readonly tree: " + answer + "; }[];\n"}) {
+    EXPECT_NE(module.find(line), std::string::npos) << line;
   }
 }
 

@@ -6,6 +6,8 @@
 #include "lanes/folder_bindings.h"
 #include "lanes/lane_data_home.h"
 #include "lanes/lane_reads.h"
+#include "records/json_schema.h"
+#include "records/record_json.h"
 #include "platform/headless/headless_backend.h"
 #include "shell/app.h"
 
@@ -117,6 +119,51 @@ TEST(LiveGenerations, HostAnnouncesChangesOnceAttached) {
   EXPECT_FALSE(end_lane_generation(host, "early"));
   ASSERT_EQ(events.size(), 3u);
   EXPECT_EQ(events[2].payload, lane_generating_payload({}));
+}
+
+// Every announcement as chats start and end generating, and two at once, is the page's record of it: the two
+// lists and nothing else, each lane a chat lane of the id at the same place in the ids.
+TEST(LiveGenerations, EachAnnouncementIsThePagesRecordOfIt) {
+  auto backend = platform::make_headless_backend();
+  std::vector<shell::EventMessage> events;
+  backend->set_event_sink([&events](const shell::EventMessage& event) { events.push_back(event); });
+  shell::App app(std::move(backend), shell::AppIdentity{"Quorvex", "dev.quorvex.test", "0.0.0"});
+  shell::WindowConfig config;
+  config.label = "main";
+  ASSERT_TRUE(app.create_window(config).ok());
+  lanes::ChatLaneHost host;
+  host.attach(std::make_shared<app::ShellPorts>(app), &app.runtime());
+
+  auto first = start_live_generation(host, "chat-a", std::nullopt);
+  auto second = start_live_generation(host, "chat-b", std::nullopt);
+  ASSERT_TRUE(first.ok() && second.ok());
+  EXPECT_TRUE(end_lane_generation_if_current(host, "chat-a", first->generation));
+  auto again = start_live_generation(host, "chat-a", std::nullopt);
+  ASSERT_TRUE(again.ok());
+  EXPECT_FALSE(end_lane_generation(host, "chat-b"));
+  EXPECT_TRUE(end_lane_generation_if_current(host, "chat-a", again->generation));
+
+  const Json schema = records::json_schema(describe(records::Tag<GeneratingChange>{}));
+  const std::vector<std::size_t> counts = {1, 2, 1, 2, 1, 0};
+  ASSERT_EQ(events.size(), counts.size());
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    SCOPED_TRACE(events[i].payload.dump());
+    const Json& payload = events[i].payload;
+    ASSERT_TRUE(payload.is_object());
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : payload.items()) keys.push_back(key);
+    std::vector<std::string> named;
+    for (const auto& [key, value] : schema["properties"].items()) named.push_back(key);
+    EXPECT_EQ(keys, named);
+    auto change = records::read_from_value<GeneratingChange>(payload);
+    ASSERT_TRUE(change.ok()) << change.error();
+    ASSERT_EQ(change->chat_ids.size(), counts[i]);
+    ASSERT_EQ(payload["generating"].size(), counts[i]);
+    for (std::size_t at = 0; at < counts[i]; ++at) {
+      EXPECT_EQ(payload["generating"][at], (Json{{"kind", "chat"}, {"chatId", change->chat_ids[at]}}));
+    }
+  }
+  EXPECT_EQ(events[1].payload["chatIds"], (Json{"chat-a", "chat-b"}));
 }
 
 }  // namespace

@@ -61,6 +61,48 @@ const RecordDescription<Everything>& describe(Tag<Everything>) {
   return d;
 }
 
+// Records that hold themselves: a node with child nodes, a record holding another that holds
+// the first, and a pair of trees side by side.
+struct Node {
+  std::string name;
+  std::optional<std::vector<Node>> children;
+};
+const RecordDescription<Node>& describe(Tag<Node>) {
+  static const auto d = RecordDescription<Node>("Node").required("name", &Node::name).optional("children", &Node::children);
+  return d;
+}
+
+struct Branch;
+struct Twig {
+  std::vector<Branch> branches;
+};
+struct Branch {
+  std::string label;
+  Twig twig;
+};
+const RecordDescription<Twig>& describe(Tag<Twig>);
+const RecordDescription<Branch>& describe(Tag<Branch>) {
+  static const auto d = RecordDescription<Branch>("Branch").required("label", &Branch::label).required("twig", &Branch::twig);
+  return d;
+}
+const RecordDescription<Twig>& describe(Tag<Twig>) {
+  static const auto d = RecordDescription<Twig>("Twig").required("branches", &Twig::branches);
+  return d;
+}
+
+struct Forest {
+  std::vector<Node> left;
+  Node right;
+  Span span;
+};
+const RecordDescription<Forest>& describe(Tag<Forest>) {
+  static const auto d = RecordDescription<Forest>("Forest")
+                            .required("left", &Forest::left)
+                            .required("right", &Forest::right)
+                            .required("span", &Forest::span);
+  return d;
+}
+
 struct Loose {
   std::optional<std::string> only;
 };
@@ -188,6 +230,37 @@ TEST(RecordJsonSchema, ReadingKeepsItsOwnRulesWhateverTheOffers) {
   ASSERT_FALSE(without_url.ok());
   EXPECT_EQ(without_url.error(), "missing field `url`");
   EXPECT_EQ(read_from_value<Shared>(Json{{"url", "u"}}).value().spans, Json::array());
+}
+
+// A record that holds itself is written once under its name and referred to where it is held again, inside it
+// or later in the same schema; a record that holds none of itself is written in place each time, unanchored.
+TEST(RecordJsonSchema, ARecordThatHoldsItselfIsAnchoredOnceAndReferredTo) {
+  const Json node = R"({"$anchor": "Node", "type": "object", "additionalProperties": false,
+      "properties": {"name": {"type": "string"}, "children": {"type": "array", "items": {"$ref": "#Node"}}},
+      "required": ["name"]})"_json;
+  const Json span = json_schema(describe(Tag<Span>{}));
+  const struct {
+    const char* what;
+    Json schema;
+    Json expected;
+  } cases[] = {
+      {"the node itself", json_schema(describe(Tag<Node>{})), node},
+      {"a list of nodes", ValueSchema<std::vector<Node>>::schema(), Json{{"type", "array"}, {"items", node}}},
+      {"a record holding one that holds it", json_schema(describe(Tag<Twig>{})),
+       R"({"$anchor": "Twig", "type": "object", "additionalProperties": false, "required": ["branches"],
+           "properties": {"branches": {"type": "array", "items": {"type": "object", "additionalProperties": false,
+             "required": ["label", "twig"],
+             "properties": {"label": {"type": "string"}, "twig": {"$ref": "#Twig"}}}}}})"_json},
+      {"trees side by side", json_schema(describe(Tag<Forest>{})),
+       Json{{"type", "object"},
+            {"additionalProperties", false},
+            {"required", Json::array({"left", "right", "span"})},
+            {"properties", {{"left", {{"type", "array"}, {"items", node}}}, {"right", {{"$ref", "#Node"}}}, {"span", span}}}}},
+      // Each schema is its own: the next one anchors the node again.
+      {"the node once more", json_schema(describe(Tag<Node>{})), node},
+  };
+  for (const auto& each : cases) EXPECT_EQ(each.schema, each.expected) << each.what << ": " << each.schema.dump();
+  EXPECT_EQ(span.find("$anchor"), span.end());
 }
 
 }  // namespace quorvex::records::schema_probe

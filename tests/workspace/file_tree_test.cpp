@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "paths/brain_paths.h"
+#include "records/record_json.h"
 #include "testing/temp_data_home.h"
 #include "testing/temp_dir.h"
 #include "workspace/index_test_support.h"
@@ -229,6 +230,23 @@ TEST_F(WorkspaceFileTree, LinesAreCountedForTheMapsCodeFilesOnly) {
   EXPECT_EQ(counted, (std::vector<std::string>{"/src/app.tsx"}));
   EXPECT_EQ(find(result.tree, "Makefile")->line_count, std::nullopt);
   EXPECT_EQ(find(result.tree, "site.css")->line_count, std::nullopt);
+}
+
+// The tree's described record writes the answer's bytes exactly, for a folder as deep as a large repository's:
+// the page's types of the answer are of what the window receives.
+TEST_F(WorkspaceFileTree, TheDescribedRecordWritesTheAnswersBytes) {
+  fs::path deep = root_;
+  for (int level = 0; level < 120; ++level) deep /= "d" + std::to_string(level % 10);
+  put(deep / "leaf.ts", "x\ny\n");
+  put(root_ / "README.md", "# r\n");
+  put(root_ / "src/a.ts", "a\n");
+  fs::create_directories(root_ / "empty");
+  const FileTreeResult result = build();
+  const std::string answered = OrderedJson(result).dump();
+  auto described = records::write_json_text(result);
+  ASSERT_TRUE(described.ok()) << described.error();
+  EXPECT_EQ(*described, answered);
+  EXPECT_NE(answered.find("\"lineCount\":2,\"fileCount\":null"), std::string::npos);
 }
 
 }  // namespace

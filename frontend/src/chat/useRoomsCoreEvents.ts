@@ -11,7 +11,7 @@ import { readSideChatOpened, type SideChatOpened } from './floatedRoom';
 import { workspaceRoot } from './roomSources';
 import type { RoomsState } from './roomsState';
 import type { FloatExisting } from './sideChatRooms';
-import { readBindingChange, readBrainNotify, readDeskChatOpenedEvent } from '../core/pageRecords.generated';
+import { readBindingChange, readBrainNotify, readDeskChatOpenedEvent, readInFlightRetrieve } from '../core/pageRecords.generated';
 import { notifyThread } from '../threads/threadRecords';
 
 export interface RoomsEventHandlers {
@@ -74,14 +74,14 @@ export function useRoomsCoreEvents(on: boolean, stateRef: MutableRefObject<Rooms
         }
         // A chat that is not busy stays where it is, listed in the folder's chats: only the user archives.
       }),
-      subscribeCore<Record<string, unknown>>('window', 'vantor://in-flight-retrieve', (event) => {
-        const payload = event.payload ?? {};
-        const kind = String(payload.kind ?? '');
-        if (kind === 'roduzazed') return;
-        const id = String(payload.threadId ?? payload.thread_id ?? '').trim();
+      subscribeCore('window', 'vantor://in-flight-retrieve', (event) => {
+        // The core's record of the picked entry, or nothing: a payload of another shape opens no chat.
+        const item = readInFlightRetrieve(event.payload);
+        if (!item || item.kind === 'roduzazed') return;
+        const id = item.threadId.trim();
         if (!id) return;
         if (stateRef.current.openRoomIds.includes(id)) focusSideChat(id);
-        else if (kind !== 'open') void floatExistingChat({ threadId: id, folder: String(payload.folder ?? ''), focus: true });
+        else if (item.kind !== 'open') void floatExistingChat({ threadId: id, folder: item.folder, focus: true });
       }),
     ];
     return () => stops.forEach((stop) => stop());

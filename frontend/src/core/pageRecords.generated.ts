@@ -309,6 +309,17 @@ export const OpenLanesChangeSchema = {"additionalProperties":false,"properties":
 export const readOpenLanesChange = (value: unknown): OpenLanesChange | null =>
   readRecord<OpenLanesChange>(value, OpenLanesChangeSchema, 'OpenLanesChange');
 
+/** The payload of a "vantor://chat-lane-generating-changed" event: the chats generating a reply, as lanes and as ids. */
+export interface GeneratingChange {
+  readonly generating: readonly { readonly chatId: string; readonly kind: 'chat'; }[];
+  readonly chatIds: readonly string[];
+}
+
+export const GeneratingChangeSchema = {"additionalProperties":false,"properties":{"chatIds":{"items":{"type":"string"},"type":"array"},"generating":{"items":{"additionalProperties":false,"properties":{"chatId":{"type":"string"},"kind":{"enum":["chat"],"type":"string"}},"required":["kind","chatId"],"type":"object"},"type":"array"}},"required":["generating","chatIds"],"type":"object"} as const;
+
+export const readGeneratingChange = (value: unknown): GeneratingChange | null =>
+  readRecord<GeneratingChange>(value, GeneratingChangeSchema, 'GeneratingChange');
+
 /** The payload of a "vantor://chat-lane-binding-changed" event: the folder a chat is bound to now. */
 export interface BindingChange {
   readonly chatId: string;
@@ -336,13 +347,31 @@ export const readHostTurnChatKill = (value: unknown): HostTurnChatKill | null =>
 /** A "vantor://host-turn-kill" event that stops the live turns of jobs. */
 export interface HostTurnJobsKill {
   readonly jobIds: readonly string[];
-  readonly targets: unknown;
+  readonly targets: readonly { readonly jobId: string; readonly reason: 'cancel' | 'pause'; readonly runOwner: string; readonly threadId?: string | null; }[];
 }
 
-export const HostTurnJobsKillSchema = {"additionalProperties":false,"properties":{"jobIds":{"items":{"type":"string"},"type":"array"},"targets":{}},"required":["jobIds","targets"],"type":"object"} as const;
+export const HostTurnJobsKillSchema = {"additionalProperties":false,"properties":{"jobIds":{"items":{"type":"string"},"type":"array"},"targets":{"items":{"additionalProperties":false,"properties":{"jobId":{"type":"string"},"reason":{"enum":["cancel","pause"],"type":"string"},"runOwner":{"type":"string"},"threadId":{"type":"string"}},"required":["jobId","runOwner","reason"],"type":"object"},"type":"array"}},"required":["jobIds","targets"],"type":"object"} as const;
 
 export const readHostTurnJobsKill = (value: unknown): HostTurnJobsKill | null =>
   readRecord<HostTurnJobsKill>(value, HostTurnJobsKillSchema, 'HostTurnJobsKill');
+
+/** The payload of a "vantor://in-flight-retrieve" event: the job or chat picked in the menu's lists of work in flight and open chats. */
+export interface InFlightRetrieve {
+  readonly kind: string;
+  readonly id: string;
+  readonly title: string;
+  readonly folder: string;
+  readonly folderLabel: string;
+  readonly status: string;
+  readonly threadId: string;
+  readonly threadIdB?: string | null;
+  readonly generating: boolean;
+}
+
+export const InFlightRetrieveSchema = {"additionalProperties":false,"properties":{"folder":{"type":"string"},"folderLabel":{"type":"string"},"generating":{"type":"boolean"},"id":{"type":"string"},"kind":{"enum":["roduzazed","chat","open"],"type":"string"},"status":{"type":"string"},"threadId":{"type":"string"},"threadIdB":{"type":"string"},"title":{"type":"string"}},"required":["kind","id","title","folder","folderLabel","status","threadId","generating"],"type":"object"} as const;
+
+export const readInFlightRetrieve = (value: unknown): InFlightRetrieve | null =>
+  readRecord<InFlightRetrieve>(value, InFlightRetrieveSchema, 'InFlightRetrieve');
 
 /** The payload of a "vantor://side-chat-opened" event: a side chat made and seated in a window. */
 export interface SideChatOpenedEvent {
@@ -705,6 +734,21 @@ export const BrainNotifySchema = { anyOf: [BrainThreadCreatedSchema, BrainThread
 
 export const readBrainNotify = (value: unknown): BrainNotify | null =>
   readRecord<BrainNotify>(value, BrainNotifySchema, 'BrainNotify');
+
+/** The core's FileTreeNode record, which holds records of its own kind inside. */
+export interface FileTreeNode {
+  readonly children?: readonly FileTreeNode[] | null;
+  readonly fileCount?: number | null;
+  readonly kind: 'file' | 'directory';
+  readonly lastModifiedAt?: string | null;
+  readonly lastModifiedBy?: 'human' | 'bot' | null;
+  readonly lineCount?: number | null;
+  readonly mtimeMs?: number | null;
+  readonly name: string;
+  readonly path: string;
+  readonly size?: number | null;
+  readonly status: 'unmodified' | 'added' | 'modified' | 'deleted';
+}
 
 /** What each command reads: its arguments, as the core reads them. */
 export interface PageCommandArgs {
@@ -1246,7 +1290,7 @@ export interface PageCommandAnswers {
   readonly vantor_pick_workspace_folder: string;
   readonly vantor_pick_folder_path: string | null;
   readonly vantor_host_chat_turn_cancel_tool: boolean;
-  readonly vantor_lane_file_tree: readonly { readonly folder: string; readonly isWritable: boolean; readonly tree: unknown; }[];
+  readonly vantor_lane_file_tree: readonly { readonly folder: string; readonly isWritable: boolean; readonly tree: { readonly largestFiles: readonly { readonly lineCount?: number | null; readonly path: string; readonly size: number; }[]; readonly rootFileCount: number; readonly tree: readonly FileTreeNode[]; }; }[];
   readonly vantor_largest_code_files: readonly { readonly lineCount: number; readonly path: string; readonly size: number; }[];
   readonly vantor_likely_relevant_files: { readonly core: readonly { readonly lineCount?: number | null; readonly path: string; readonly score: number; }[]; readonly peripheryCount: number; readonly styles: readonly { readonly lineCount?: number | null; readonly path: string; readonly score: number; }[]; };
   readonly vantor_ranked_files: { readonly core: readonly { readonly lineCount?: number | null; readonly path: string; readonly score: number; }[]; readonly peripheryCount: number; readonly styles: readonly { readonly lineCount?: number | null; readonly path: string; readonly score: number; }[]; };
@@ -1276,7 +1320,7 @@ export interface PageCommandAnswers {
   readonly vantor_command_exists: boolean;
   readonly vantor_review_workspace_diffs: string;
   readonly vantor_run_tool: { readonly observation: unknown; readonly text: string; };
-  readonly vantor_build_file_tree: unknown;
+  readonly vantor_build_file_tree: { readonly largestFiles: readonly { readonly lineCount?: number | null; readonly path: string; readonly size: number; }[]; readonly rootFileCount: number; readonly tree: readonly FileTreeNode[]; };
   readonly vantor_openai_compatible_models: readonly { readonly completionPrice?: number | null; readonly contextLength?: number | null; readonly label: string; readonly promptPrice?: number | null; readonly value: string; }[];
   readonly vantor_llm_side_call: { readonly content: string; readonly finishReason: string; readonly model: string; readonly reasoning: string; readonly usage: { readonly cachedTokens?: number | null; readonly completionTokens: number; readonly cost?: number | null; readonly promptTokens: number; readonly totalTokens: number; }; };
   readonly vantor_provider_keys_read: Readonly<Record<string, unknown>>;
@@ -1403,7 +1447,7 @@ export const PageCommandAnswerSchemas: { readonly [K in PageCommand]?: PageSchem
   vantor_pick_workspace_folder: {"type":"string"},
   vantor_pick_folder_path: {"type":"string"},
   vantor_host_chat_turn_cancel_tool: {"type":"boolean"},
-  vantor_lane_file_tree: {"items":{"additionalProperties":false,"properties":{"folder":{"type":"string"},"isWritable":{"type":"boolean"},"tree":{}},"required":["folder","isWritable","tree"],"type":"object"},"type":"array"},
+  vantor_lane_file_tree: {"items":{"additionalProperties":false,"properties":{"folder":{"type":"string"},"isWritable":{"type":"boolean"},"tree":{"additionalProperties":false,"properties":{"largestFiles":{"items":{"additionalProperties":false,"properties":{"lineCount":{"type":"integer"},"path":{"type":"string"},"size":{"type":"integer"}},"required":["path","size"],"type":"object"},"type":"array"},"rootFileCount":{"type":"integer"},"tree":{"items":{"$anchor":"FileTreeNode","additionalProperties":false,"properties":{"children":{"items":{"$ref":"#FileTreeNode"},"type":"array"},"fileCount":{"type":"integer"},"kind":{"enum":["file","directory"],"type":"string"},"lastModifiedAt":{"type":"string"},"lastModifiedBy":{"enum":["human","bot"],"type":"string"},"lineCount":{"type":"integer"},"mtimeMs":{"type":"integer"},"name":{"type":"string"},"path":{"type":"string"},"size":{"type":"integer"},"status":{"enum":["unmodified","added","modified","deleted"],"type":"string"}},"required":["name","kind","path","status"],"type":"object"},"type":"array"}},"required":["tree","largestFiles","rootFileCount"],"type":"object"}},"required":["folder","isWritable","tree"],"type":"object"},"type":"array"},
   vantor_largest_code_files: {"items":{"additionalProperties":false,"properties":{"lineCount":{"type":"integer"},"path":{"type":"string"},"size":{"type":"integer"}},"required":["path","size","lineCount"],"type":"object"},"type":"array"},
   vantor_likely_relevant_files: {"additionalProperties":false,"properties":{"core":{"items":{"additionalProperties":false,"properties":{"lineCount":{"type":"integer"},"path":{"type":"string"},"score":{"type":"number"}},"required":["path","score"],"type":"object"},"type":"array"},"peripheryCount":{"type":"integer"},"styles":{"items":{"additionalProperties":false,"properties":{"lineCount":{"type":"integer"},"path":{"type":"string"},"score":{"type":"number"}},"required":["path","score"],"type":"object"},"type":"array"}},"required":["core","styles","peripheryCount"],"type":"object"},
   vantor_ranked_files: {"additionalProperties":false,"properties":{"core":{"items":{"additionalProperties":false,"properties":{"lineCount":{"type":"integer"},"path":{"type":"string"},"score":{"type":"number"}},"required":["path","score"],"type":"object"},"type":"array"},"peripheryCount":{"type":"integer"},"styles":{"items":{"additionalProperties":false,"properties":{"lineCount":{"type":"integer"},"path":{"type":"string"},"score":{"type":"number"}},"required":["path","score"],"type":"object"},"type":"array"}},"required":["core","styles","peripheryCount"],"type":"object"},
@@ -1433,6 +1477,7 @@ export const PageCommandAnswerSchemas: { readonly [K in PageCommand]?: PageSchem
   vantor_command_exists: {"type":"boolean"},
   vantor_review_workspace_diffs: {"type":"string"},
   vantor_run_tool: {"additionalProperties":false,"properties":{"observation":{},"text":{"type":"string"}},"required":["text","observation"],"type":"object"},
+  vantor_build_file_tree: {"additionalProperties":false,"properties":{"largestFiles":{"items":{"additionalProperties":false,"properties":{"lineCount":{"type":"integer"},"path":{"type":"string"},"size":{"type":"integer"}},"required":["path","size"],"type":"object"},"type":"array"},"rootFileCount":{"type":"integer"},"tree":{"items":{"$anchor":"FileTreeNode","additionalProperties":false,"properties":{"children":{"items":{"$ref":"#FileTreeNode"},"type":"array"},"fileCount":{"type":"integer"},"kind":{"enum":["file","directory"],"type":"string"},"lastModifiedAt":{"type":"string"},"lastModifiedBy":{"enum":["human","bot"],"type":"string"},"lineCount":{"type":"integer"},"mtimeMs":{"type":"integer"},"name":{"type":"string"},"path":{"type":"string"},"size":{"type":"integer"},"status":{"enum":["unmodified","added","modified","deleted"],"type":"string"}},"required":["name","kind","path","status"],"type":"object"},"type":"array"}},"required":["tree","largestFiles","rootFileCount"],"type":"object"},
   vantor_openai_compatible_models: {"items":{"additionalProperties":false,"properties":{"completionPrice":{"type":"number"},"contextLength":{"type":"number"},"label":{"type":"string"},"promptPrice":{"type":"number"},"value":{"type":"string"}},"required":["value","label"],"type":"object"},"type":"array"},
   vantor_llm_side_call: {"additionalProperties":false,"properties":{"content":{"type":"string"},"finishReason":{"type":"string"},"model":{"type":"string"},"reasoning":{"type":"string"},"usage":{"additionalProperties":false,"properties":{"cachedTokens":{"type":"integer"},"completionTokens":{"type":"integer"},"cost":{"type":"number"},"promptTokens":{"type":"integer"},"totalTokens":{"type":"integer"}},"required":["promptTokens","completionTokens","totalTokens"],"type":"object"}},"required":["content","reasoning","model","finishReason","usage"],"type":"object"},
   vantor_provider_keys_read: {"additionalProperties":true,"type":"object"},

@@ -16,42 +16,157 @@ export interface PageSchema {
   readonly additionalProperties?: boolean;
   /** A value of one of these shapes. */
   readonly anyOf?: readonly PageSchema[];
+  /** The name a record that holds itself is written under, once. */
+  readonly $anchor?: string;
+  /** A place that holds the record anchored under the name after "#" again. */
+  readonly $ref?: string;
 }
 
 const isObject = (value: unknown): value is Record<string, unknown> =>
   value !== null && typeof value === 'object' && !Array.isArray(value);
 
+type Anchors = ReadonlyMap<string, PageSchema>;
+
+const anchorsBySchema = new WeakMap<PageSchema, Anchors>();
+
+/** The schemas anchored anywhere in the schema, by the reference that names them ("#FileTreeNode"). */
+function anchorsOf(schema: PageSchema): Anchors {
+  const known = anchorsBySchema.get(schema);
+  if (known) return known;
+  const anchors = new Map<string, PageSchema>();
+  const pending: PageSchema[] = [schema];
+  for (let next = pending.pop(); next !== undefined; next = pending.pop()) {
+    if (next.$anchor !== undefined) anchors.set(`#${next.$anchor}`, next);
+    if (next.items) pending.push(next.items);
+    if (next.anyOf) pending.push(...next.anyOf);
+    if (next.properties) pending.push(...Object.values(next.properties));
+  }
+  anchorsBySchema.set(schema, anchors);
+  return anchors;
+}
+
+/** The schema a reference names, or the schema itself; a reference to nothing anchored takes any value. */
+const resolved = (schema: PageSchema, anchors: Anchors): PageSchema =>
+  schema.$ref === undefined ? schema : (anchors.get(schema.$ref) ?? {});
+
+// The readers walk a value with a list of what is left to look at rather than by calling themselves, so a
+// record that holds itself reads at any depth (a folder tree as deep as the disk allows) without running
+// out of stack; only a union inside a union's value calls again.
+
+function fits(value: unknown, schema: PageSchema, anchors: Anchors): boolean {
+  const pending: [unknown, PageSchema][] = [[value, schema]];
+  for (let next = pending.pop(); next !== undefined; next = pending.pop()) {
+    const [member, shape] = [next[0], resolved(next[1], anchors)];
+    if (shape.enum) {
+      if (!shape.enum.includes(member)) return false;
+      continue;
+    }
+    if (shape.anyOf) {
+      if (!shape.anyOf.some((each) => fits(member, each, anchors))) return false;
+      continue;
+    }
+    switch (shape.type) {
+      case 'string':
+        if (typeof member !== 'string') return false;
+        break;
+      case 'boolean':
+        if (typeof member !== 'boolean') return false;
+        break;
+      case 'integer':
+        if (!Number.isInteger(member)) return false;
+        break;
+      case 'number':
+        if (!(typeof member === 'number' && Number.isFinite(member))) return false;
+        break;
+      case 'array':
+        if (!Array.isArray(member)) return false;
+        if (shape.items) for (const item of member) pending.push([item, shape.items]);
+        break;
+      case 'object': {
+        if (!isObject(member)) return false;
+        const required = shape.required ?? [];
+        for (const [key, property] of Object.entries(shape.properties ?? {})) {
+          const inner = member[key];
+          if (inner === undefined || inner === null) {
+            if (required.includes(key)) return false;
+          } else {
+            pending.push([inner, property]);
+          }
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
 /** Whether the value has the schema's shape. */
 export function fitsSchema(value: unknown, schema: PageSchema): boolean {
-  if (schema.enum) return schema.enum.includes(value);
-  if (schema.anyOf) return schema.anyOf.some((shape) => fitsSchema(value, shape));
-  switch (schema.type) {
-    case 'string':
-      return typeof value === 'string';
-    case 'boolean':
-      return typeof value === 'boolean';
-    case 'integer':
-      return Number.isInteger(value);
-    case 'number':
-      return typeof value === 'number' && Number.isFinite(value);
-    case 'array':
-      return Array.isArray(value) && (!schema.items || value.every((item) => fitsSchema(item, schema.items as PageSchema)));
-    case 'object': {
-      if (!isObject(value)) return false;
-      const required = new Set(schema.required ?? []);
-      for (const [key, property] of Object.entries(schema.properties ?? {})) {
-        const member = value[key];
-        if (member === undefined || member === null) {
-          if (required.has(key)) return false;
-        } else if (!fitsSchema(member, property)) {
-          return false;
+  return fits(value, schema, anchorsOf(schema));
+}
+
+/** Where a member is: the way down from the value, kept as links and written out only when told. */
+interface Place {
+  readonly up: Place | null;
+  readonly step: string;
+}
+
+const placeText = (place: Place | null): string => {
+  const steps: string[] = [];
+  for (let at = place; at !== null; at = at.up) steps.push(at.step);
+  return steps.reverse().join('');
+};
+
+function strayPlace(value: unknown, schema: PageSchema, anchors: Anchors, at: Place | null): Place | undefined {
+  // What is left to look at, the first member on top so that the first stray key in the value's order is told.
+  const pending: [unknown, PageSchema, Place | null][] = [[value, schema, at]];
+  for (let next = pending.pop(); next !== undefined; next = pending.pop()) {
+    const [member, place] = [next[0], next[2]];
+    const shape = resolved(next[1], anchors);
+    if (shape.enum) continue;
+    if (shape.anyOf) {
+      // A value of a shape that names all its keys has none astray; else the first shape it has tells.
+      let stray: Place | undefined;
+      for (const each of shape.anyOf) {
+        if (!fits(member, each, anchors)) continue;
+        const found = strayPlace(member, each, anchors, place);
+        if (found === undefined) {
+          stray = undefined;
+          break;
         }
+        stray ??= found;
       }
-      return true;
+      if (stray !== undefined) return stray;
+      continue;
     }
-    default:
-      return true;
+    if (shape.type === 'array' && Array.isArray(member) && shape.items) {
+      for (let i = member.length - 1; i >= 0; i -= 1) pending.push([member[i], shape.items, { up: place, step: `[${i}]` }]);
+      continue;
+    }
+    if (shape.type !== 'object' || !isObject(member)) continue;
+    const properties = shape.properties ?? {};
+    const inner: [unknown, PageSchema, Place][] = [];
+    for (const [key, each] of Object.entries(member)) {
+      const property = Object.prototype.hasOwnProperty.call(properties, key) ? properties[key] : undefined;
+      if (property === undefined) {
+        if (shape.additionalProperties === false && each !== undefined) {
+          // Members before this key are told first.
+          for (const [earlier, earlierShape, earlierPlace] of inner) {
+            const found = strayPlace(earlier, earlierShape, anchors, earlierPlace);
+            if (found !== undefined) return found;
+          }
+          return { up: place, step: `.${key}` };
+        }
+        continue;
+      }
+      if (each === undefined || each === null) continue;
+      inner.push([each, property, { up: place, step: `.${key}` }]);
+    }
+    for (let i = inner.length - 1; i >= 0; i -= 1) pending.push(inner[i]);
   }
+  return undefined;
 }
 
 /**
@@ -59,38 +174,8 @@ export function fitsSchema(value: unknown, schema: PageSchema): boolean {
  * (".jobs[0].extra"), or null when it holds none.
  */
 export function unnamedKey(value: unknown, schema: PageSchema, at = ''): string | null {
-  if (schema.enum) return null;
-  if (schema.anyOf) {
-    // A value of a shape that names all its keys has none astray; else the first shape it has tells.
-    let stray: string | null = null;
-    for (const shape of schema.anyOf) {
-      if (!fitsSchema(value, shape)) continue;
-      const found = unnamedKey(value, shape, at);
-      if (found === null) return null;
-      stray ??= found;
-    }
-    return stray;
-  }
-  if (schema.type === 'array' && Array.isArray(value) && schema.items) {
-    for (let i = 0; i < value.length; i += 1) {
-      const found = unnamedKey(value[i], schema.items, `${at}[${i}]`);
-      if (found !== null) return found;
-    }
-    return null;
-  }
-  if (schema.type !== 'object' || !isObject(value)) return null;
-  const properties = schema.properties ?? {};
-  for (const [key, member] of Object.entries(value)) {
-    const property = Object.prototype.hasOwnProperty.call(properties, key) ? properties[key] : undefined;
-    if (property === undefined) {
-      if (schema.additionalProperties === false && member !== undefined) return `${at}.${key}`;
-      continue;
-    }
-    if (member === undefined || member === null) continue;
-    const found = unnamedKey(member, property, `${at}.${key}`);
-    if (found !== null) return found;
-  }
-  return null;
+  const found = strayPlace(value, schema, anchorsOf(schema), at ? { up: null, step: at } : null);
+  return found === undefined ? null : placeText(found);
 }
 
 /** The payload as its record, or null when it does not have the record's shape. */

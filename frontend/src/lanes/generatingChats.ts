@@ -5,8 +5,8 @@
 import { useSyncExternalStore } from 'react';
 
 import { isDesktopShell, listenGlobal } from '../core/bridge';
+import { readGeneratingChange, type GeneratingChange } from '../core/pageRecords.generated';
 import { chatLaneGeneratingList } from './laneCommands';
-import { laneChatId } from './laneIds';
 
 type SetListener = (chats: ReadonlySet<string>) => void;
 
@@ -34,31 +34,31 @@ function replace(next: Set<string>): void {
   for (const listener of Array.from(listeners)) listener(current);
 }
 
-/** The chat ids of an event payload: the union of `chatIds` and the lanes of `generating`. */
-export function generatingIdsOf(payload: unknown): Set<string> {
-  const raw = (payload ?? {}) as Record<string, unknown>;
+/** The chats of generating lanes, each once; a blank id names none. */
+function chatsOf(lanes: readonly { readonly chatId: string }[], ids: readonly string[] = []): Set<string> {
   const out = new Set<string>();
-  for (const entry of Array.isArray(raw.chatIds) ? raw.chatIds : []) {
-    const id = laneChatId(entry);
-    if (id) out.add(id);
-  }
-  for (const entry of Array.isArray(raw.generating) ? raw.generating : []) {
-    const id = laneChatId(entry);
-    if (id) out.add(id);
-  }
+  for (const id of [...ids, ...lanes.map((lane) => lane.chatId)]) if (id.trim()) out.add(id.trim());
   return out;
+}
+
+/** The chat ids of a change the core announced: the union of `chatIds` and the lanes of `generating`. */
+export function generatingIdsOf(change: GeneratingChange): Set<string> {
+  return chatsOf(change.generating, change.chatIds);
 }
 
 function start(): void {
   if (started || !isDesktopShell()) return;
   started = true;
   listenGlobal('vantor://chat-lane-generating-changed', (event) => {
-    replace(generatingIdsOf(event.payload));
+    // Only the core's record of the change replaces the set; a payload of another shape says nothing.
+    const change = readGeneratingChange(event.payload);
+    if (!change) return;
+    replace(generatingIdsOf(change));
     markKnown();
   }).catch(() => {});
   chatLaneGeneratingList().then(
       (lanes) => {
-        replace(new Set(lanes.map(laneChatId).filter((id) => id !== '')));
+        replace(chatsOf(lanes));
         markKnown();
       },
       () => {},
@@ -73,7 +73,7 @@ export async function refreshGeneratingChats(): Promise<void> {
   start();
   if (!isDesktopShell()) return;
   const lanes = await chatLaneGeneratingList();
-  replace(new Set(lanes.map(laneChatId).filter((id) => id !== '')));
+  replace(chatsOf(lanes));
   markKnown();
 }
 

@@ -8,7 +8,7 @@ import { readWindowView, windowViewEventCount, windowViewStore, applyWindowView,
 import { ensureDeskLaneListening, setDeskLane, deskLaneStore } from './deskLane';
 import { readSeatedList } from './laneIds';
 
-export { laneChatId, readSeatedList } from './laneIds';
+export { readSeatedList } from './laneIds';
 
 export type { LaneBinding } from './laneBindings';
 

@@ -12,14 +12,3 @@ export function readSeatedList(answer: unknown): string[] {
   return list.map(text).filter((id) => id !== '');
 }
 
-/** The chat id of a lane entry: `chatId`, else `chat_id`, else `chatId` of a "chat" lane. */
-export function laneChatId(entry: unknown): string {
-  if (typeof entry === 'string') return entry.trim();
-  const raw = record(entry);
-  if (!raw) return '';
-  const direct = text(raw.chatId) || text(raw.chat_id);
-  if (direct) return direct;
-  const lane = record(raw.lane);
-  return lane && text(lane.kind) === 'chat' ? text(lane.chatId) : '';
-}
-

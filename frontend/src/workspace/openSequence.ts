@@ -8,7 +8,7 @@ import { defaultWorkspaceState } from './defaults';
 import { changeRecordSince, restoreSessionChanges, restoreUndoneEdits } from './changes/sessionChanges';
 import { projectNameOf, sameRoot, windowTitleFor } from './paths';
 import type { WorkspaceUpdate } from './store';
-import { normalizeTreeAnswer } from './treeAnswer';
+import { treeStateOf } from './treeAnswer';
 import type { IndexSource, WorkspaceState } from './types';
 
 export const NO_PATH_SELECTED = 'No desktop workspace path was selected.';
@@ -75,7 +75,7 @@ export async function openDesktopFolder(ctx: OpenContext, requested: string): Pr
       () => '',
     ),
   ]);
-  const { tree, largestFiles, rootFileCount } = normalizeTreeAnswer(treeAnswer);
+  const { tree, largestFiles, rootFileCount } = treeStateOf(treeAnswer);
   const projectName = projectNameOf(folder);
 
   invokeCore('vantor_set_window_title', { title: windowTitleFor(projectName) }).catch((error) =>

@@ -1,3 +1,5 @@
+import type { CommandAnswer } from '../core/bridge';
+import type { FileTreeNode as CoreFileTreeNode } from '../core/pageRecords.generated';
 import type { FileTreeNode, LargestFile } from './types';
 
 export interface TreeAnswer {
@@ -6,20 +8,18 @@ export interface TreeAnswer {
   rootFileCount: number | null;
 }
 
+/** A record with every key writable and every list a plain one, at any depth. */
+type Held<T> = T extends readonly (infer I)[] ? Held<I>[] : T extends object ? { -readonly [K in keyof T]: Held<T[K]> } : T;
+
 /**
- * The core's file tree answer: a bare array is the tree itself (no largest
- * files, no root count); an object gives `tree`, `largestFiles` and
- * `rootFileCount` (snake_case aliases accepted).
+ * The core's file tree answer as the workspace holds it: its nodes as they come, nothing copied or renamed.
+ * The store takes them as its own (they are the page's from here on); a key of the page's node that the
+ * core's record writes under another type fails to compile here.
  */
-export function normalizeTreeAnswer(answer: unknown): TreeAnswer {
-  if (Array.isArray(answer)) return { tree: answer as FileTreeNode[], largestFiles: [], rootFileCount: null };
-  if (!answer || typeof answer !== 'object') return { tree: [], largestFiles: [], rootFileCount: null };
-  const raw = answer as Record<string, unknown>;
-  const largest = raw.largestFiles ?? raw.largest_files;
-  const count = raw.rootFileCount ?? raw.root_file_count;
+export function treeStateOf(answer: CommandAnswer<'vantor_build_file_tree'>): TreeAnswer {
   return {
-    tree: Array.isArray(raw.tree) ? (raw.tree as FileTreeNode[]) : [],
-    largestFiles: Array.isArray(largest) ? (largest as LargestFile[]) : [],
-    rootFileCount: typeof count === 'number' && Number.isFinite(count) ? count : null,
+    tree: answer.tree as Held<CoreFileTreeNode>[] satisfies FileTreeNode[],
+    largestFiles: answer.largestFiles as Held<CommandAnswer<'vantor_build_file_tree'>['largestFiles']> satisfies LargestFile[],
+    rootFileCount: answer.rootFileCount,
   };
 }

@@ -4,6 +4,11 @@
 export type NodeStatus = 'unmodified' | 'added' | 'modified' | 'deleted';
 export type ChangeAuthor = 'human' | 'bot';
 
+/**
+ * A file or folder of the tree: the core's node of its tree answer (pageRecords.generated.ts) is one as it
+ * comes, with nothing copied or renamed; the page's own trees (the browser edition's, the tunnel's) and its
+ * marks add the rest.
+ */
 export interface FileTreeNode {
   name: string;
   kind: 'file' | 'directory';
@@ -11,19 +16,21 @@ export interface FileTreeNode {
   status?: NodeStatus;
   lastModifiedBy?: ChangeAuthor | null;
   lastModifiedAt?: string | null;
-  lineCount?: number;
-  size?: number;
+  lineCount?: number | null;
+  /** Folders only: the files below, at any depth. */
+  fileCount?: number | null;
+  size?: number | null;
+  mtimeMs?: number | null;
   /** A folder shown though the listing lacks it. */
   virtual?: boolean;
   /** A folder left out of the workspace, shown empty. */
   excluded?: boolean;
-  children?: FileTreeNode[];
+  children?: FileTreeNode[] | null;
 }
 
 export interface LargestFile {
   path: string;
-  lineCount?: number;
-  line_count?: number;
+  lineCount?: number | null;
   size?: number;
 }
 

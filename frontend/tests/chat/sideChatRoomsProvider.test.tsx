@@ -288,4 +288,58 @@ describe('SideChatRoomsProvider', () => {
       ['b', '/w/b'],
     ]);
   });
+  it("a pick in the menu's lists of work in flight focuses an open chat, floats a generating one, and a job or a payload off the core's record opens nothing", async () => {
+    let seated = ['a', 'b'];
+    shell = installScriptedShell({
+      ...baseCore(() => [...seated]),
+      vantor_chat_lane_binding: () => null,
+      vantor_chat_lane_bind: (args: Record<string, unknown>) => {
+        const request = args.request as { chatId: string; folder: string };
+        return { chatId: request.chatId, main: { folder: request.folder, isWritable: true }, attached: [] };
+      },
+      vantor_chat_lane_seat_side: (args: Record<string, unknown>) => {
+        seated = [...seated, (args.request as { chatId: string }).chatId];
+        return snapshot(seated);
+      },
+    });
+    await mount();
+    const pick = (payload: unknown) =>
+      act(async () => {
+        shell!.emit('vantor://in-flight-retrieve', payload);
+        await settle(10);
+      });
+    const item = (kind: string, threadId: string) => ({
+      kind,
+      id: threadId,
+      title: `Title ${threadId}`,
+      folder: `/w/${threadId}`,
+      folderLabel: threadId,
+      status: kind === 'open' ? '' : 'generating',
+      threadId,
+      generating: kind === 'chat',
+    });
+    const ids = () => rooms!.rooms.map((r) => r.id);
+    await pick(item('open', 'b'));
+    expect(rooms!.focusedRoom?.id).toBe('b');
+    await pick(item('chat', 'c'));
+    expect(ids()).toEqual(['a', 'b', 'c']);
+    expect(rooms!.focusedRoom?.id).toBe('c');
+    expect(rooms!.rooms.find((r) => r.id === 'c')?.folder).toBe('/w/c');
+    await pick(item('open', 'a'));
+    expect(rooms!.focusedRoom?.id).toBe('a');
+    // A job's entry belongs to the Roduzazed's view; the spellings the page once took besides the core's, a
+    // member of another type and no record name no chat.
+    const { threadId: _dropped, ...unnamed } = item('chat', 'd');
+    for (const payload of [item('roduzazed', 'd'), { ...unnamed, thread_id: 'd' }, { ...item('chat', 'd'), generating: 'yes' }, null]) {
+      await pick(payload);
+      expect(ids()).toEqual(['a', 'b', 'c']);
+      expect(rooms!.focusedRoom?.id).toBe('a');
+    }
+    // After a reload the open chats are the core's again, and a pick focuses one of them.
+    act(() => page.root.render(<></>));
+    rooms = null;
+    await mount();
+    await pick(item('open', 'c'));
+    expect(rooms!.focusedRoom?.id).toBe('c');
+  });
 });

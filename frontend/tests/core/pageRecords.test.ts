@@ -72,3 +72,44 @@ describe('the records the core writes for the page', () => {
     expect(unnamedKey([{ id: 'a' }], schema)).toBeNull();
   });
 });
+
+// A record that holds itself (a folder's node holds its children's nodes): its schema is written once under an
+// anchor and referred to inside; the reader follows the reference at any depth a disk can hold.
+describe('a record that holds itself', () => {
+  const node: PageSchema = {
+    $anchor: 'Node',
+    type: 'object',
+    additionalProperties: false,
+    properties: { name: { type: 'string' }, children: { type: 'array', items: { $ref: '#Node' } } },
+    required: ['name'],
+  };
+  const answer: PageSchema = { type: 'object', additionalProperties: false, properties: { tree: { type: 'array', items: node } }, required: ['tree'] };
+  const chain = (depth: number, leaf: Record<string, unknown> = { name: 'leaf' }): Record<string, unknown> => {
+    let at: Record<string, unknown> = leaf;
+    for (let level = depth; level > 0; level -= 1) at = { name: `d${level}`, children: [at] };
+    return at;
+  };
+
+  it.each<[string, unknown, boolean]>([
+    ['a folder with files', { tree: [{ name: 'src', children: [{ name: 'a.ts', children: null }, { name: 'b.ts' }] }] }, true],
+    ['a child that is no node', { tree: [{ name: 'src', children: [{ name: 3 }] }] }, false],
+    ['a child without its name, deep down', { tree: [chain(40, { children: [] })] }, false],
+    ['a tree as deep as a path can go', { tree: [chain(2048)] }, true],
+    ['a tree far deeper than any disk holds', { tree: [chain(100_000)] }, true],
+    ['a node of the wrong shape at the bottom of that', { tree: [chain(100_000, { name: 1 })] }, false],
+  ])('%s', (_name, value, taken) => {
+    expect(fitsSchema(value, answer)).toBe(taken);
+  });
+
+  it('tells the first key a node does not name, in the order the value holds them, at any depth', () => {
+    expect(unnamedKey({ tree: [chain(3, { name: 'leaf', extra: 1 })] }, answer)).toBe('.tree[0].children[0].children[0].children[0].extra');
+    expect(unnamedKey({ tree: [{ name: 'a', children: [{ name: 'b', early: 1 }], late: 2 }] }, answer)).toBe('.tree[0].children[0].early');
+    expect(unnamedKey({ tree: [{ name: 'a', late: 2, children: [{ name: 'b', early: 1 }] }] }, answer)).toBe('.tree[0].late');
+    expect(unnamedKey({ tree: [chain(100_000, { name: 'leaf', extra: 1 })] }, answer)).toMatch(/\.children\[0\]\.extra$/);
+    expect(unnamedKey({ tree: [chain(100_000)] }, answer)).toBeNull();
+  });
+
+  it('takes a reference to nothing anchored as any value', () => {
+    expect(fitsSchema({ name: 'a', children: [{ whatever: true }] }, { ...node, $anchor: undefined })).toBe(true);
+  });
+});

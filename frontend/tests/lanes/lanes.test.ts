@@ -17,7 +17,7 @@ import {
 } from '../../src/lanes/laneCommands';
 import { desktopTurnActions } from '../../src/turn/chatRuntime';
 import { startHostChatTurn } from '../../src/turn/hostTurn/hostTurnCommands';
-import { laneChatId, readSeatedList } from '../../src/lanes/laneIds';
+import { readSeatedList } from '../../src/lanes/laneIds';
 import type { WindowViewChange } from '../../src/core/pageRecords.generated';
 import { applyWindowView, getWindowView, readWindowView, resetWindowViewForTests, windowViewStore, type LaneViewAnswer, type WindowView } from '../../src/lanes/windowView';
 import { installScriptedShell, settle, type ScriptedShell } from '../support/scriptedShell';
@@ -72,32 +72,59 @@ describe('readWindowView', () => {
 
 describe('lane ids', () => {
   it.each([
-    [{ chatId: ' a ' }, 'a'],
-    [{ chat_id: 'b' }, 'b'],
-    [{ lane: { kind: 'chat', chatId: 'c' } }, 'c'],
-    [{ lane: { kind: 'job', chatId: 'd' } }, ''],
-    ['e', 'e'],
-    [null, ''],
-  ])('laneChatId(%j) is %j', (entry, expected) => expect(laneChatId(entry)).toBe(expected));
-
-  it.each([
     [['a', ' ', 'b'], ['a', 'b']],
     [{ seatedSide: ['x'] }, ['x']],
     [{ other: [] }, []],
   ])('readSeatedList(%j)', (answer, expected) => expect(readSeatedList(answer)).toEqual(expected));
 });
 
+/** The generating lanes of these chats, as the core lists them. */
+const lanesOf = (ids: readonly string[]) => ids.map((chatId) => ({ kind: 'chat' as const, chatId }));
+/** A "vantor://chat-lane-generating-changed" payload as the core writes it. */
+const generatingChange = (ids: readonly string[]) => ({ generating: lanesOf(ids), chatIds: [...ids] });
+
 describe('generating set', () => {
   it('takes the union of both lists', () => {
     expect(Array.from(generatingIdsOf({ chatIds: ['a'], generating: [{ kind: 'chat', chatId: 'b' }] })).sort()).toEqual(['a', 'b']);
+  });
+
+  // Several changes in one page, then the page loaded again: only the core's record of a change replaces the
+  // set, and the spellings the page once took besides it (a lane under "lane", ids under "chat_ids") say nothing.
+  it('hears only the core record of a change, across changes and a reload', async () => {
+    let list = lanesOf(['a']);
+    shell = installScriptedShell({ vantor_chat_lane_generating: () => list });
+    const seen: string[][] = [];
+    subscribeGeneratingChats((set) => seen.push(Array.from(set).sort()));
+    await settle();
+    expect(seen.at(-1)).toEqual(['a']);
+    shell.emit('vantor://chat-lane-generating-changed', generatingChange(['a', 'b']));
+    for (const stray of [{ chat_ids: ['x'] }, { generating: [{ lane: { kind: 'chat', chatId: 'x' } }], chatIds: [] }, { chatIds: ['x'] }, null]) {
+      shell.emit('vantor://chat-lane-generating-changed', stray);
+    }
+    expect(seen.at(-1)).toEqual(['a', 'b']);
+    shell.emit('vantor://chat-lane-generating-changed', generatingChange([]));
+    expect(seen.at(-1)).toEqual([]);
+    shell.emit('vantor://chat-lane-generating-changed', generatingChange(['c']));
+    expect(seen.at(-1)).toEqual(['c']);
+
+    shell.uninstall();
+    resetGeneratingChatsForTests();
+    list = lanesOf(['c', 'd']);
+    shell = installScriptedShell({ vantor_chat_lane_generating: () => list });
+    const after: string[][] = [];
+    subscribeGeneratingChats((set) => after.push(Array.from(set).sort()));
+    await settle();
+    expect(after.at(-1)).toEqual(['c', 'd']);
+    shell.emit('vantor://chat-lane-generating-changed', { chat_ids: [] });
+    expect(after.at(-1)).toEqual(['c', 'd']);
   });
 
   it('does not notify again for the same ids in another order', () => {
     shell = installScriptedShell({ vantor_chat_lane_generating: () => [] });
     const seen: string[][] = [];
     subscribeGeneratingChats((set) => seen.push(Array.from(set).sort()));
-    shell.emit('vantor://chat-lane-generating-changed', { chatIds: ['a', 'b'] });
-    shell.emit('vantor://chat-lane-generating-changed', { chatIds: ['b', 'a'] });
+    shell.emit('vantor://chat-lane-generating-changed', generatingChange(['a', 'b']));
+    shell.emit('vantor://chat-lane-generating-changed', generatingChange(['b', 'a']));
     markChatGenerating('a', true);
     markChatGenerating('a', false);
     expect(seen).toEqual([[], ['a', 'b'], ['b']]);
@@ -108,7 +135,7 @@ describe('generating set', () => {
     ['the core stopped the turn: the end event is awaited, the list not asked again', true, ['a'], [1, ['a']]],
   ] as const)('a Stop when %s', async (_name, stopped, listAfter, [listCalls, shown]) => {
     let list: string[] = ['a'];
-    shell = installScriptedShell({ vantor_chat_lane_generating: () => list, vantor_host_chat_turn_stop: () => stopped });
+    shell = installScriptedShell({ vantor_chat_lane_generating: () => lanesOf(list), vantor_host_chat_turn_stop: () => stopped });
     const seen: string[][] = [];
     subscribeGeneratingChats((set) => seen.push(Array.from(set)));
     await settle();

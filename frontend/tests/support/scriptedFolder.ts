@@ -1,6 +1,7 @@
 // A folder for the scripted shell: the core's file commands and mutation
 // ledger answered from an in-memory map of workspace paths to texts.
 import type { FileTreeNode } from '../../src/workspace/types';
+import { coreTreeAnswer } from './coreTree';
 import { installScriptedShell, type ScriptedShell } from './scriptedShell';
 
 export interface LedgerEntry {
@@ -100,7 +101,7 @@ export function installScriptedFolder(initial: Record<string, string>): Scripted
       folders.delete(path);
       return true;
     },
-    vantor_build_file_tree: () => treeOf(files, folders),
+    vantor_build_file_tree: () => coreTreeAnswer(treeOf(files, folders)),
     vantor_record_workspace_mutation: (args) => {
       const mutation = (args.args as { mutation: LedgerEntry }).mutation;
       ledger.push({ ...mutation, status: 'applied' });

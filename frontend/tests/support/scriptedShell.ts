@@ -1,6 +1,8 @@
 // A stand-in for the desktop shell's scripting object: commands answer from
 // a table of handlers (on a later task, as the real transport does) and
 // events are delivered to the page's listeners like the shell delivers them.
+import { coreTreeAnswer } from './coreTree';
+
 type Handler = (args: Record<string, unknown>) => unknown;
 
 export interface ScriptedShell {
@@ -83,10 +85,11 @@ export function desktopCore(options: { recent?: unknown[]; picked?: string | nul
     }),
     vantor_remember_workspace: () => null,
     vantor_build_file_tree: () =>
-      options.tree ?? [
+      options.tree ??
+      coreTreeAnswer([
         { name: 'src', kind: 'directory', path: '/src', children: [] },
         { name: 'README.md', kind: 'file', path: '/README.md' },
-      ],
+      ]),
     vantor_set_window_title: () => null,
     vantor_set_ai_file_policy: () => null,
     vantor_index_workspace_blocks: () => null,

@@ -5,6 +5,7 @@ import { defaultWorkspaceState } from '../../src/workspace/defaults';
 import { DESK_NOT_BOUND, NO_PATH_SELECTED, openDesktopFolder, setWorkspaceSwitchHook, type OpenContext } from '../../src/workspace/openSequence';
 import { patchedState } from '../../src/workspace/store';
 import type { WorkspaceState } from '../../src/workspace/types';
+import { coreNode, coreTreeAnswer, type NamedNode } from '../support/coreTree';
 import { desktopCore, installScriptedShell, settle, type ScriptedShell } from '../support/scriptedShell';
 
 let shell: ScriptedShell | null = null;
@@ -14,6 +15,13 @@ afterEach(() => {
   setWorkspaceSwitchHook(null);
   localStorage.clear();
 });
+
+/** A folder "/d" holding "/d/d" and so on `depth` levels down, and one file at the bottom. */
+function deepFolder(depth: number, from = 1): NamedNode {
+  let node: NamedNode = { name: 'leaf.ts', kind: 'file', path: `${'/d'.repeat(depth)}/leaf.ts` };
+  for (let level = depth; level >= from; level -= 1) node = { name: 'd', kind: 'directory', path: '/d'.repeat(level), children: [node] };
+  return node;
+}
 
 function context(initial: WorkspaceState = defaultWorkspaceState()): OpenContext & { state: () => WorkspaceState } {
   let current = initial;
@@ -34,7 +42,7 @@ describe('the open sequence', () => {
     shell = installScriptedShell({
       ...desktopCore(),
       vantor_desk_open_folder: () => ({ deskChatId: 'c1', folder: '/srv/www/site' }),
-      vantor_build_file_tree: () => ({ tree: [{ name: 'a', kind: 'file', path: '/a' }], largest_files: [{ path: '/a' }], rootFileCount: 1 }),
+      vantor_build_file_tree: () => coreTreeAnswer([{ name: 'a', kind: 'file', path: '/a' }], [{ path: '/a', size: 12, lineCount: 1 }]),
     });
     const ctx = context({ ...defaultWorkspaceState(), theme: 'paper', chatChips: { c0: ['/x'] } });
     await expect(openDesktopFolder(ctx, '  /srv/www/site/  ')).resolves.toEqual({ folder: '/srv/www/site', deskChatId: 'c1' });
@@ -45,7 +53,7 @@ describe('the open sequence', () => {
       linkStatus: 'desktop',
       platform: 'linux',
       fileTree: [{ name: 'a', kind: 'file', path: '/a' }],
-      largestFiles: [{ path: '/a' }],
+      largestFiles: [{ path: '/a', size: 12, lineCount: 1 }],
       rootFileCount: 1,
       syncStatus: 'ready',
       indexSource: 'native',
@@ -78,6 +86,43 @@ describe('the open sequence', () => {
     const before = ctx.state();
     await expect(openDesktopFolder(ctx, '/srv/a')).rejects.toThrow(message);
     expect(ctx.state()).toBe(before);
+  });
+
+  // The tree answer is the core's record of it: one with a key the core does not write (the spellings the
+  // page once took besides its own) is refused where it is read, naming the key, and the state stays.
+  it.each<[string, (answer: Record<string, unknown>) => unknown, string]>([
+    ['its largest files under another spelling', ({ largestFiles, ...rest }) => ({ ...rest, largest_files: largestFiles }), 'largest_files'],
+    ['its root count under another spelling', ({ rootFileCount, ...rest }) => ({ ...rest, root_file_count: rootFileCount }), 'root_file_count'],
+    [
+      'a node deep in the tree with a key its record lacks',
+      (answer) => ({ ...answer, tree: [{ ...coreNode(deepFolder(30)), children: [{ ...coreNode(deepFolder(29, 2)), line_count: 3 }] }] }),
+      'tree[0].children[0].line_count',
+    ],
+  ])('fails when the tree answer holds %s, and leaves the state alone', async (_name, drift, key) => {
+    shell = installScriptedShell({ ...desktopCore(), vantor_build_file_tree: () => drift(coreTreeAnswer([deepFolder(3)]) as never) });
+    const ctx = context();
+    const before = ctx.state();
+    await expect(openDesktopFolder(ctx, '/srv/a')).rejects.toThrow(`has a key its record does not name: ${key}`);
+    expect(ctx.state()).toBe(before);
+  });
+
+  // Folders as deep as a large repository's, and far deeper: the answer is read whole and the store holds the
+  // core's nodes as they came; opening another folder then shows that folder's tree.
+  it('holds a deep tree as the core answered it, and the next folder\'s after it', async () => {
+    const answers = [coreTreeAnswer([deepFolder(60)]), coreTreeAnswer([deepFolder(3000)]), coreTreeAnswer([{ name: 'b.md', kind: 'file', path: '/b.md' }])];
+    let next = 0;
+    shell = installScriptedShell({ ...desktopCore(), vantor_build_file_tree: () => answers[next++] });
+    const ctx = context();
+    for (const [folder, depth] of [['/srv/a', 60], ['/srv/deep', 3000]] as const) {
+      await openDesktopFolder(ctx, folder);
+      let node = ctx.state().fileTree[0];
+      for (let level = 1; level <= depth; level += 1) node = node.children![0];
+      expect(node).toMatchObject({ kind: 'file', path: `${'/d'.repeat(depth)}/leaf.ts`, lineCount: null, status: 'unmodified' });
+      expect(ctx.state().fileTree).toBe(answers[next - 1].tree);
+      expect(ctx.state().rootFileCount).toBe(1);
+    }
+    await openDesktopFolder(ctx, '/srv/b');
+    expect(ctx.state()).toMatchObject({ projectName: 'b', fileTree: [{ name: 'b.md', path: '/b.md', children: null }], rootFileCount: 1 });
   });
 
   it('goes on when the platform, title and index calls fail', async () => {

@@ -2,7 +2,6 @@ import { describe, expect, it } from 'vitest';
 
 import { defaultWorkspaceState } from '../../src/workspace/defaults';
 import { patchedState } from '../../src/workspace/store';
-import { normalizeTreeAnswer } from '../../src/workspace/treeAnswer';
 import { lineDiffStats } from '../../src/workspace/lineDiff';
 
 describe('patchedState', () => {
@@ -22,19 +21,6 @@ describe('patchedState', () => {
     expect(next).not.toBe(base);
     expect(next.projectName).toBe('Open Workspace...!');
     expect(next.fileTree).toBe(base.fileTree);
-  });
-});
-
-describe('normalizeTreeAnswer', () => {
-  const node = { name: 'a', kind: 'file', path: '/a' };
-  it.each([
-    ['a bare array', [node], { tree: [node], largestFiles: [], rootFileCount: null }],
-    ['an object', { tree: [node], largestFiles: [{ path: '/a' }], rootFileCount: 3 }, { tree: [node], largestFiles: [{ path: '/a' }], rootFileCount: 3 }],
-    ['snake case', { tree: [], largest_files: [{ path: '/a' }], root_file_count: 2 }, { tree: [], largestFiles: [{ path: '/a' }], rootFileCount: 2 }],
-    ['odd values', { tree: 'x', largestFiles: 1, rootFileCount: Infinity }, { tree: [], largestFiles: [], rootFileCount: null }],
-    ['nothing', null, { tree: [], largestFiles: [], rootFileCount: null }],
-  ])('%s', (_name, answer, expected) => {
-    expect(normalizeTreeAnswer(answer)).toEqual(expected);
   });
 });
 

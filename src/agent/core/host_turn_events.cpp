@@ -152,14 +152,15 @@ std::set<std::string> job_kill_windows(const HostTurnWindows& to, const std::vec
 }
 
 void emit_host_turn_kill_to_windows(const HostTurnWindows& to, const std::set<std::string>& windows,
-                                    const std::vector<std::string>& job_ids, const Json& targets) {
+                                    const std::vector<std::string>& job_ids,
+                                    const std::vector<records::JobKillTarget>& targets) {
   if (windows.empty()) return;
   const Json payload = records::to_json_value(JobsKill{job_ids, targets});
   for (const auto& label : windows) emit_if_open(to, label, kHostTurnKillEvent, payload);
 }
 
 void emit_host_turn_kill_for_jobs(const HostTurnWindows& to, const std::vector<std::string>& job_ids,
-                                  const Json& targets) {
+                                  const std::vector<records::JobKillTarget>& targets) {
   emit_host_turn_kill_to_windows(to, job_kill_windows(to, job_ids), job_ids, targets);
 }
 

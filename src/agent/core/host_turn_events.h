@@ -14,6 +14,7 @@
 #include "agent/feed/host_turn_context.h"
 #include "ports/event_sink.h"
 #include "ports/windows.h"
+#include "records/job_kill_target.h"
 #include "support/json.h"
 #include "support/result.h"
 #include "registry/host_turn_dispatch.h"
@@ -51,10 +52,11 @@ void emit_host_turn_kill(const HostTurnWindows& to, std::string_view chat_id,
 std::set<std::string> job_kill_windows(const HostTurnWindows& to, const std::vector<std::string>& job_ids);
 // {jobIds, targets} to each of those windows that is open, once per window; not mirrored.
 void emit_host_turn_kill_to_windows(const HostTurnWindows& to, const std::set<std::string>& windows,
-                                    const std::vector<std::string>& job_ids, const Json& targets);
+                                    const std::vector<std::string>& job_ids,
+                                    const std::vector<records::JobKillTarget>& targets);
 // {jobIds, targets} to each distinct open window the jobs are bound to, once per window; not mirrored.
 void emit_host_turn_kill_for_jobs(const HostTurnWindows& to, const std::vector<std::string>& job_ids,
-                                  const Json& targets);
+                                  const std::vector<records::JobKillTarget>& targets);
 // The payload (an object gets `windowLabel`) to the job's window under the event name; not mirrored.
 void emit_job_window_event(const HostTurnWindows& to, std::string_view job_id, const std::string& event,
                            const Json& payload);

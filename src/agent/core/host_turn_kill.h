@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "records/description.h"
+#include "records/job_kill_target.h"
 #include "support/json.h"
 
 namespace quorvex::tools {
@@ -23,7 +24,7 @@ const records::RecordDescription<ChatKill>& describe(records::Tag<ChatKill>);
 // Stops the turns of jobs: their ids, and what each target is (its job, thread, owner and the reason).
 struct JobsKill {
   std::vector<std::string> job_ids;
-  Json targets;
+  std::vector<records::JobKillTarget> targets;
 };
 const records::RecordDescription<JobsKill>& describe(records::Tag<JobsKill>);
 

@@ -13,6 +13,7 @@
 #include "runtime/runtime.h"
 #include "shell/invoke_call.h"
 #include "support/json.h"
+#include "workspace/file_tree.h"
 
 namespace quorvex::commands {
 
@@ -20,7 +21,7 @@ namespace quorvex::commands {
 struct LaneFolderTree {
   std::string folder;
   bool is_writable = false;
-  Json tree;  // the folder's file tree as the tree builder writes it
+  workspace::FileTreeResult tree;
 };
 const records::RecordDescription<LaneFolderTree>& describe(records::Tag<LaneFolderTree>);
 

@@ -2,14 +2,11 @@
 
 namespace quorvex::orchestrator::table {
 
-std::vector<Json> build_cancel_targets(const std::vector<OrchestratorJobEntry>& stopped) {
-  std::vector<Json> targets;
+std::vector<records::JobKillTarget> build_cancel_targets(const std::vector<OrchestratorJobEntry>& stopped) {
+  std::vector<records::JobKillTarget> targets;
   targets.reserve(stopped.size());
   for (const OrchestratorJobEntry& job : stopped) {
-    targets.push_back(Json{{"jobId", job.job_id},
-                           {"threadId", job.thread_id ? Json(*job.thread_id) : Json(nullptr)},
-                           {"runOwner", job.run_owner},
-                           {"reason", "cancel"}});
+    targets.push_back(records::JobKillTarget{job.job_id, job.thread_id, job.run_owner, records::kJobKillCancel});
   }
   return targets;
 }

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "orchestrator/table/orchestrator_host_controller.h"
-#include "support/json.h"
+#include "records/job_kill_target.h"
 
 namespace quorvex::orchestrator::table {
 
-// Per stopped job {"jobId", "threadId" (null without one), "runOwner", "reason": "cancel"}, in order.
-std::vector<Json> build_cancel_targets(const std::vector<OrchestratorJobEntry>& stopped);
+// Per stopped job its target, cancelled, in order.
+std::vector<records::JobKillTarget> build_cancel_targets(const std::vector<OrchestratorJobEntry>& stopped);
 
 }  // namespace quorvex::orchestrator::table

@@ -41,15 +41,15 @@ void abort_orchestrator_job_task(OrchestratorHostController& controller, std::st
 void OrchestratorHostController::pause_running_jobs_at_exit(const HostTurnKill& kill) {
   const std::vector<std::string> stopped = abort_all_pause_gates(gates);
   if (stopped.empty()) return;
-  Json targets = Json::array();
+  // The jobs pause: their windows stop their turns and keep them, to resume at the next start.
+  std::vector<records::JobKillTarget> targets;
   {
     auto table = jobs.lock_or_fatal();
     for (const std::string& id : stopped) {
       auto found = table->find(id);
       const OrchestratorJobEntry* job = found == table->end() ? nullptr : &found->second;
-      targets.push_back(Json{{"jobId", id},
-                             {"threadId", job != nullptr && job->thread_id ? Json(*job->thread_id) : Json(nullptr)},
-                             {"runOwner", job != nullptr ? job->run_owner : std::string()}});
+      targets.push_back(records::JobKillTarget{id, job != nullptr ? job->thread_id : std::nullopt,
+                                               job != nullptr ? job->run_owner : std::string(), records::kJobKillPause});
     }
   }
   if (kill) kill(stopped, targets);

@@ -24,6 +24,7 @@
 #include "ports/app_paths.h"
 #include "ports/event_sink.h"
 #include "ports/windows.h"
+#include "records/job_kill_target.h"
 #include "records/stored/disk_pulse.h"
 #include "runtime/cancellation.h"
 #include "runtime/runtime.h"
@@ -106,7 +107,8 @@ class OrchestratorHostController {
   NamedMutex<std::optional<runtime::SerialExecutor>> run_record_writes{"roduzazed run record lock"};
 
   // What stops the live host turns of jobs in their windows: (job ids, their kill targets).
-  using HostTurnKill = std::function<void(const std::vector<std::string>& job_ids, const Json& targets)>;
+  using HostTurnKill =
+      std::function<void(const std::vector<std::string>& job_ids, const std::vector<records::JobKillTarget>& targets)>;
 
   // At an exit request: asks every job's pause gate to stop (abort and halt), sends the kill of the
   // stopped jobs' host turns, then waits until their gates are gone, at most about 1.8 s. Returns at

@@ -132,11 +132,14 @@ TEST_F(HostTurnEventsTest, KillsOfOneChatAndOfJobs) {
   mirrored.clear();
   registry::bind_job_window(dispatch.routing(), "j1", "w2");
   registry::bind_job_window(dispatch.routing(), "j2", "w2");
-  const Json targets = Json::array({Json{{"jobId", "j1"}, {"reason", "cancel"}}});
+  const std::vector<records::JobKillTarget> targets = {{"j1", std::nullopt, "vantor_host", records::kJobKillCancel}};
   emit_host_turn_kill_for_jobs(to(), {"j1", "j2", "j3"}, targets);
   ASSERT_EQ(kept.sent_count(), 1u);
   EXPECT_EQ(kept.sent()[0].target, "w2");
-  EXPECT_EQ(kept.sent()[0].payload, (Json{{"jobIds", {"j1", "j2", "j3"}}, {"targets", targets}}));
+  EXPECT_EQ(kept.sent()[0].payload,
+            (Json{{"jobIds", {"j1", "j2", "j3"}},
+                  {"targets", Json::array({Json{{"jobId", "j1"}, {"threadId", nullptr}, {"runOwner", "vantor_host"},
+                                                {"reason", "cancel"}}})}}));
   emit_job_window_event(to(), "j1", "vantor://roduzazed-feed", Json{{"jobId", "j1"}});
   ASSERT_EQ(kept.sent_count(), 2u);
   EXPECT_EQ(kept.sent()[1].payload, (Json{{"jobId", "j1"}, {"windowLabel", "w2"}}));

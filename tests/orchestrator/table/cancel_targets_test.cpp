@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "records/record_json.h"
+
 namespace quorvex::orchestrator::table {
 namespace {
 
@@ -15,8 +17,8 @@ TEST(CancelTargets, OnePerJobThreadIdNullWithoutOne) {
   OrchestratorJobEntry without_thread;
   without_thread.job_id = "job-2";
   without_thread.run_owner = "tolvaris_peer";
-  EXPECT_EQ(build_cancel_targets({with_thread, without_thread}),
-            (std::vector<Json>{
+  EXPECT_EQ(records::to_json_value(build_cancel_targets({with_thread, without_thread})),
+            (Json{
                 Json{{"jobId", "job-1"}, {"threadId", "thread-1"}, {"runOwner", "desktop"}, {"reason", "cancel"}},
                 Json{{"jobId", "job-2"}, {"threadId", nullptr}, {"runOwner", "tolvaris_peer"}, {"reason", "cancel"}}}));
   EXPECT_TRUE(build_cancel_targets({}).empty());

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "records/record_json.h"
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -155,7 +157,7 @@ TEST_F(JobFolder, TaskHandlesAbortOnlyWhenAsked) {
 }
 
 TEST_F(JobFolder, ExitStopsEveryGateKillsTheirTurnsAndWaitsForTheJobsToSettle) {
-  controller.pause_running_jobs_at_exit([](const auto&, const Json&) { ADD_FAILURE() << "no job, no kill"; });
+  controller.pause_running_jobs_at_exit([](const auto&, const auto&) { ADD_FAILURE() << "no job, no kill"; });
   add("job");
   attach_orchestrator_job_thread(context, "job", "thread-a");
   auto registration = register_live_orchestrator_job(controller.gates, "job");
@@ -166,14 +168,17 @@ TEST_F(JobFolder, ExitStopsEveryGateKillsTheirTurnsAndWaitsForTheJobsToSettle) {
     finish_orchestrator_job(context, "job", {"paused", "Stopped at exit.", std::nullopt, std::nullopt, 0});
   });
   std::vector<std::string> killed;
-  Json targets;
-  controller.pause_running_jobs_at_exit([&](const std::vector<std::string>& ids, const Json& sent) {
-    killed = ids;
-    targets = sent;
-  });
+  std::vector<records::JobKillTarget> targets;
+  controller.pause_running_jobs_at_exit(
+      [&](const std::vector<std::string>& ids, const std::vector<records::JobKillTarget>& sent) {
+        killed = ids;
+        targets = sent;
+      });
   run.join();
   EXPECT_EQ(killed, (std::vector<std::string>{"job"}));
-  EXPECT_EQ(targets, Json::array({Json{{"jobId", "job"}, {"threadId", "thread-a"}, {"runOwner", "vantor_host"}}}));
+  // The jobs pause at exit: their windows stop the turns and keep the jobs, as a pause tells them.
+  EXPECT_EQ(records::to_json_value(targets),
+            Json::array({Json{{"jobId", "job"}, {"threadId", "thread-a"}, {"runOwner", "vantor_host"}, {"reason", "pause"}}}));
   EXPECT_TRUE(registration->tokens.abort.is_cancelled());
   EXPECT_EQ(pause_gate_state_for_job(controller.gates, "job"), kNoGateState);
 }

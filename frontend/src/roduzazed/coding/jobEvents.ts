@@ -126,21 +126,16 @@ export function onRoduzazedPaused(payload: unknown, windowLabel = currentWindowL
   return true;
 }
 
-/** `vantor://host-turn-kill` for jobs: a target paused only stops its threads, any other target (or listed id) is cancelled. */
+/** `vantor://host-turn-kill` for jobs: a target paused only stops its threads (the job waits), a cancelled one ends. */
 export function onJobKill(payload: unknown): void {
   const kill = readHostTurnJobsKill(payload);
   if (!kill) return;
-  if (Array.isArray(kill.targets)) {
-    for (const target of kill.targets) {
-      if (!isObject(target)) continue;
-      const jobId = jobIdOf(target);
-      if (!jobId) continue;
-      if (text(target.reason) === 'pause') stopJobThreads(jobId);
-      else cancelJob(jobId);
-    }
-    return;
+  for (const target of kill.targets) {
+    const jobId = text(target.jobId);
+    if (!jobId) continue;
+    if (target.reason === 'pause') stopJobThreads(jobId);
+    else cancelJob(jobId);
   }
-  for (const id of kill.jobIds) if (text(id)) cancelJob(text(id));
 }
 
 /** A preparation notice (or a sealed turn's verification receipt) as a step row of its thread. */

@@ -1,7 +1,7 @@
 // Opening, creating and reloading desktop folders.
 import { invokeCore, isDesktopShell } from '../../core/bridge';
 import { beginFolderOpen, openDesktopFolder, type OpenedFolder } from '../openSequence';
-import { normalizeTreeAnswer } from '../treeAnswer';
+import { treeStateOf } from '../treeAnswer';
 import type { FileTreeNode } from '../types';
 import type { BrowserFolderActions } from './browserFolderActions';
 import type { WorkspaceActionContext } from './context';
@@ -80,7 +80,7 @@ export function createOpenActions(ctx: WorkspaceActionContext, browser: BrowserF
       if (!isDesktopShell() && state.opfsRootHandle) return browser.refreshBrowserTree();
       if (!isDesktopShell() && tunnel?.localTunnelActive()) return tunnel.refreshTunnelTree();
       if (!isDesktopShell() || !state.desktopWorkspace?.active) return [];
-      const { tree, largestFiles, rootFileCount } = normalizeTreeAnswer(await invokeCore('vantor_build_file_tree'));
+      const { tree, largestFiles, rootFileCount } = treeStateOf(await invokeCore('vantor_build_file_tree'));
       ctx.setState({ fileTree: tree, largestFiles, rootFileCount });
       return tree;
     },

@@ -58,7 +58,7 @@ export function showRestored(tabs: FileTab[], path: string, content: string): Fi
   return tabs.map((tab) => (tab.path === path ? { ...tab, content, originalContent: content, isDirty: false } : tab));
 }
 
-export function walkFiles(nodes: FileTreeNode[] | undefined, visit: (node: FileTreeNode) => void): void {
+export function walkFiles(nodes: FileTreeNode[] | null | undefined, visit: (node: FileTreeNode) => void): void {
   for (const node of nodes ?? []) {
     if (node.kind === 'file') visit(node);
     else walkFiles(node.children, visit);

@@ -76,7 +76,7 @@ export function findNode(tree: readonly FileTreeNode[], path: string): FileTreeN
 }
 
 /** Every node under `nodes`, depth first in tree order. */
-export function walkNodes(nodes: readonly FileTreeNode[] | undefined, visit: (node: FileTreeNode, depth: number) => void, depth = 0): void {
+export function walkNodes(nodes: readonly FileTreeNode[] | null | undefined, visit: (node: FileTreeNode, depth: number) => void, depth = 0): void {
   for (const node of nodes ?? []) {
     visit(node, depth);
     if (node.kind === 'directory') walkNodes(node.children, visit, depth + 1);

@@ -117,7 +117,7 @@ async function lookUp(scope: FileCommandScope, path: string): Promise<{ kind: 'd
   const bytes = await scope.tools.readBytes(path).catch(() => null);
   if (!bytes) return null;
   const node = findNode(scope.tree(), path);
-  return { kind: 'file', entry: { name: baseName(path), kind: 'file', size: bytes.length, lastModified: 0, ...(node?.size !== undefined ? { size: node.size } : {}) } };
+  return { kind: 'file', entry: { name: baseName(path), kind: 'file', size: bytes.length, lastModified: 0, ...(typeof node?.size === 'number' ? { size: node.size } : {}) } };
 }
 
 /**
@@ -192,7 +192,7 @@ const tree: FileCommand = async (args, scope) => {
       continue;
     }
     const lines = [shown];
-    const draw = (children: readonly FileTreeNode[] | undefined, prefix: string, depth: number) => {
+    const draw = (children: readonly FileTreeNode[] | null | undefined, prefix: string, depth: number) => {
       if (depth > depthLimit) return;
       const shownChildren = (children ?? [])
         .filter((child) => (dotted || !child.name.startsWith('.')) && (!foldersOnly || child.kind === 'directory'))

@@ -55,6 +55,8 @@ async function request(action: string, body: Record<string, unknown>, extra: Rec
   return { taken, payload: reply ? ((reply.args.request as { payload: Record<string, unknown> }).payload) : undefined };
 }
 
+/** One job a host-turn kill stops, as the core writes it. */
+const target = (jobId: string, reason: 'cancel' | 'pause', threadId: string | null = null) => ({ jobId, threadId, runOwner: 'vantor_host', reason });
 const seat = (jobId = 'j1') => bindFromSeated({ jobId, threadId: 'a1', threadIdB: 'b1', rootPath: '/proj', runOwner: 'vantor_host' });
 const attachBody = { jobId: 'j1', outcomeIntent: 'Ship the login page', runOwner: 'vantor_host', rootPath: '/proj', threadId: 'a1', threadIdB: 'b1', workspaceFileTree: 'src/', workspaceHasSourceFiles: true };
 const cards = (threadId = 'a1') => threadFeedItems(threadId).filter((item) => metaOf(item).specialtyKind === 'roduzazed_session');
@@ -95,7 +97,7 @@ describe('the coding request table', () => {
 
   it('a job the window stopped gets no start card from a later goal', () => {
     seat();
-    onJobKill({ jobIds: ['j1'], targets: [{ jobId: 'j1', threadId: null, runOwner: 'vantor_host', reason: 'cancel' }] });
+    onJobKill({ jobIds: ['j1'], targets: [target('j1', 'cancel')] });
     bindFromLock({ locked: true, jobId: 'j1', threadId: 'a1', outcomeIntent: 'Ship', status: 'running' });
     expect(cards()).toEqual([]);
   });
@@ -425,15 +427,39 @@ describe('finish, pause, feed and kill', () => {
     });
   });
 
-  it('a kill pauses targets that name a pause and cancels the others', () => {
+  it('a kill pauses targets that name a pause and cancels those that name a cancel', () => {
     seat('j1');
     bindFromSeated({ jobId: 'j2', threadId: 'a2', threadIdB: 'b2' });
     locks = [];
-    onJobKill({ jobIds: ['j1', 'j2'], targets: [{ jobId: 'j1', reason: 'pause' }, { jobId: 'j2', reason: 'user' }] });
+    onJobKill({ jobIds: ['j1', 'j2'], targets: [target('j1', 'pause'), target('j2', 'cancel', 'a2')] });
     expect(stoppedJobs.has('j1')).toBe(false);
     expect(stoppedJobs.has('j2')).toBe(true);
     expect(locks).toEqual([{ locked: false, jobId: 'j2', status: 'cancelled', runOwner: 'vantor_host', threadId: 'a2', threadIdB: 'b2' }]);
-    onJobKill({ jobIds: ['j1'], targets: [{ jobId: 'j1', threadId: null, runOwner: 'vantor_host', reason: 'cancel' }] });
+    onJobKill({ jobIds: ['j1'], targets: [target('j1', 'cancel')] });
     expect(stoppedJobs.has('j1')).toBe(true);
+  });
+
+  // The kill is the core's record of it: the jobs paused at exit keep their place, to resume at the next start,
+  // over a pause, a second pause and the kill of the next run; a target off the record (no owner, a reason the
+  // core never gives, no targets) stops nothing.
+  it('a job paused by a kill, at exit too, stays the window\'s, and a kill off the core record stops nothing', () => {
+    seat('j1');
+    locks = [];
+    for (const stray of [
+      { jobIds: ['j1'], targets: [{ jobId: 'j1', reason: 'cancel' }] },
+      { jobIds: ['j1'], targets: [{ ...target('j1', 'cancel'), reason: 'user' }] },
+      { jobIds: ['j1'] },
+      { job_ids: ['j1'], targets: [target('j1', 'cancel')] },
+    ]) {
+      onJobKill(stray);
+      expect(stoppedJobs.has('j1')).toBe(false);
+    }
+    onJobKill({ jobIds: ['j1'], targets: [target('j1', 'pause', 'a1')] });
+    onJobKill({ jobIds: ['j1'], targets: [target('j1', 'pause', 'a1')] });
+    expect(stoppedJobs.has('j1')).toBe(false);
+    expect(locks).toEqual([]);
+    onJobKill({ jobIds: ['j1'], targets: [target('j1', 'cancel', 'a1')] });
+    expect(stoppedJobs.has('j1')).toBe(true);
+    expect(locks.map((lock) => lock.status)).toEqual(['cancelled']);
   });
 });

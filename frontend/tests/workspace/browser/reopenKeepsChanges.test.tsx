@@ -126,7 +126,7 @@ describe('reopening a browser folder', () => {
 
     await reload(actions, local, storage);
     const paths: string[] = [];
-    const walk = (nodes: readonly { path: string; children?: readonly unknown[] }[]) => nodes.forEach((node) => (paths.push(node.path), walk((node.children ?? []) as never)));
+    const walk = (nodes: readonly { path: string; children?: readonly unknown[] | null }[]) => nodes.forEach((node) => (paths.push(node.path), walk((node.children ?? []) as never)));
     walk(getWorkspaceSnapshot().fileTree);
     expect(paths.filter((path) => !path.startsWith('/.WorkspaceBrain')).sort()).toEqual(['/empty', '/empty/inner', '/keep.txt', '/made', '/made/x.txt']);
 

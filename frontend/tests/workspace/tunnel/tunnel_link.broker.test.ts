@@ -77,7 +77,7 @@ function linkOn(desktop: TunnelDesktop) {
   return { ...harness, seen, until };
 }
 
-const names = (nodes: FileTreeNode[] | undefined) => (nodes ?? []).map((node) => node.name);
+const names = (nodes: FileTreeNode[] | null | undefined) => (nodes ?? []).map((node) => node.name);
 
 describe('local tunnel connection', () => {
   it('goes from connecting to connected, names the desktop\'s folder and shows the tree the desktop shows of it', async () => {

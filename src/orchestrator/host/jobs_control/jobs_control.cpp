@@ -21,15 +21,9 @@ namespace {
 using orchestrator::table::JobCancelTarget;
 using orchestrator::table::OrchestratorHostController;
 
-const std::string kCancelReason = "cancel";
-const std::string kPauseReason = "pause";
-
-Json kill_target_json(const std::string& job_id, const std::optional<std::string>& thread_id,
-                      const std::string& run_owner, const std::string& reason) {
-  return Json{{"jobId", job_id},
-              {"threadId", thread_id ? Json(*thread_id) : Json(nullptr)},
-              {"runOwner", run_owner},
-              {"reason", reason}};
+records::JobKillTarget kill_target(const std::string& job_id, const std::optional<std::string>& thread_id,
+                                   const std::string& run_owner, const char* reason) {
+  return records::JobKillTarget{job_id, thread_id, run_owner, reason};
 }
 
 // What a job's end report carries, read before its record is removed.
@@ -55,9 +49,8 @@ void delete_seal_of(const ports::AppPaths& paths, const std::string& project_fol
 }
 
 void kill_job_host_turns(const JobsControl& control, const std::set<std::string>& windows, const std::string& job_id,
-                         Json target) {
-  Json targets = Json::array();
-  targets.push_back(std::move(target));
+                         records::JobKillTarget target) {
+  const std::vector<records::JobKillTarget> targets{std::move(target)};
   tools::emit_host_turn_kill_to_windows(control.windows, windows, std::vector<std::string>(1, job_id), targets);
 }
 
@@ -81,9 +74,9 @@ runtime::Task<std::uint32_t> cancel_orchestrator_jobs(const JobsControl& control
     }
   }
   if (targets.empty()) co_return 0;
-  Json kill_targets = Json::array();
+  std::vector<records::JobKillTarget> kill_targets;
   for (const JobCancelTarget& target : targets) {
-    kill_targets.push_back(kill_target_json(target.job_id, target.thread_id, target.run_owner, kCancelReason));
+    kill_targets.push_back(kill_target(target.job_id, target.thread_id, target.run_owner, records::kJobKillCancel));
   }
   tools::emit_host_turn_kill_to_windows(control.windows, windows, ids, kill_targets);
 
@@ -184,7 +177,7 @@ runtime::Task<Result<std::uint32_t>> pause_orchestrator_job(const JobsControl& c
     default:
       break;
   }
-  kill_job_host_turns(control, windows, id, kill_target_json(id, thread_id, run_owner, kPauseReason));
+  kill_job_host_turns(control, windows, id, kill_target(id, thread_id, run_owner, records::kJobKillPause));
 
   const auto deadline = std::chrono::steady_clock::now() + control.pause_deadline;
   while (true) {

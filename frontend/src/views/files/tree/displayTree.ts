@@ -27,7 +27,7 @@ export interface WhiteboardEntry {
 }
 
 export interface DisplayNode extends FileTreeNode {
-  children?: DisplayNode[];
+  children?: DisplayNode[] | null;
   whiteboard?: WhiteboardEntry;
 }
 

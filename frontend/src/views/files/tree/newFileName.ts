@@ -7,9 +7,9 @@ const SOURCE_EXTENSIONS = new Set([
   'py', 'rb', 'rs', 'scala', 'sh', 'sql', 'svelte', 'swift', 'ts', 'tsx', 'vue', 'zig',
 ]);
 
-export function proposedNewFileName(tree: readonly FileTreeNode[] | undefined): string {
+export function proposedNewFileName(tree: readonly FileTreeNode[] | null | undefined): string {
   const counts = new Map<string, number>();
-  const visit = (nodes: readonly FileTreeNode[] | undefined) => {
+  const visit = (nodes: readonly FileTreeNode[] | null | undefined) => {
     for (const node of nodes ?? []) {
       if (node.kind === 'directory') {
         visit(node.children);
