@@ -5,7 +5,7 @@
 // keeps the state.
 import { isReasoningItem, isSystemItem, isToolItem, isUserItem, metaOf, type FeedItem } from '../feed/feedItem';
 import { familyLabel } from '../feed/toolNames';
-import { readMirroredTurnEvent, type HostTurnRequestEvent } from '../core/pageRecords.generated';
+import { readHostTurnChatKill, readMirroredTurnEvent, type HostTurnRequestEvent } from '../core/pageRecords.generated';
 import type { HostTurnHead, KeysOf } from '../turn/hostTurn/hostTurnContext';
 import { normalizeQuestions, type GateQuestion } from '../turn/gates/humanGates';
 import { readEditApproval, readLaneDelta } from '../turn/hostTurn/turnAsks';
@@ -233,10 +233,7 @@ export function readTurnRequest(event: KeysOf<HostTurnRequestEvent>): PhoneReque
 /** Whether a turn event ends the thread's running turn (the stored feed then holds its messages). */
 export function endsTurn(action: string, body: JsonObject, threadId: string): boolean {
   if (action === 'seal_host_turn') return threadOf(body) === threadId;
-  if (action === 'host_turn_kill') {
-    const ids = [...(Array.isArray(body.chatIds) ? body.chatIds : []), ...(Array.isArray(body.threadIds) ? body.threadIds : [])].map(text);
-    return ids.includes(threadId);
-  }
+  if (action === 'host_turn_kill') return readHostTurnChatKill(body)?.chatIds.includes(threadId) ?? false;
   return false;
 }
 

@@ -2,7 +2,7 @@
 import { describe, expect, it } from 'vitest';
 
 import { readPresence } from '../../src/tunnel/desktopRecords';
-import { emptyThread, failedAnswer, shownMessages, withLoadedFeed, withSentMessage, withTurnEvent, type PhoneThread } from '../../src/remotePhone/phoneThread';
+import { emptyThread, endsTurn, failedAnswer, shownMessages, withLoadedFeed, withSentMessage, withTurnEvent, type PhoneThread } from '../../src/remotePhone/phoneThread';
 
 const feed = (delta: Record<string, unknown>, threadId = 'chat-1') => ({ action: 'project_host_feed', body: { threadId, turnId: 't1', delta } });
 const apply = (thread: PhoneThread, ...events: unknown[]) => events.reduce<PhoneThread>((current, event) => withTurnEvent(current, event), thread);
@@ -76,6 +76,28 @@ describe('the phone thread', () => {
       body: { requestId: 'r1', action: 'host_turn_file_edit_approval', body: { threadId: 'chat-1', turnId: 't1', toolName: 'files_make_edits', mutationFlight: { paths: ['src/app.ts'] } } },
     };
     expect(apply(emptyThread('chat-1'), drifted).requests).toEqual([]);
+  });
+
+  it('ends the turn on a kill as the core writes it, not on its other spellings or a drifted one', () => {
+    const request = { action: 'host_turn_request', body: { requestId: 'r1', action: 'host_turn_file_edit_approval', body: { threadId: 'chat-1', turnId: 't1', operationId: 'e1', toolId: 'e1', toolName: 'files_make_edits', paths: ['src/app.ts'], targetCount: 1 } } };
+    const kill = (body: Record<string, unknown>) => ({ action: 'host_turn_kill', body });
+    // Two turns of the chat, each asked and stopped: the kill the core sends names the chat and the turn.
+    let thread = apply(emptyThread('chat-1'), request);
+    for (const turnId of ['t1', 't2']) {
+      thread = apply(thread, kill({ chatIds: ['chat-1'], threadIds: ['chat-1'], turnId, turn_id: turnId }));
+      expect(thread.requests).toEqual([]);
+      expect(endsTurn('host_turn_kill', { chatIds: ['chat-1'], threadIds: ['chat-1'], turnId, turn_id: turnId }, 'chat-1')).toBe(true);
+      thread = apply(thread, { ...request, body: { ...request.body, requestId: `r-${turnId}` } });
+    }
+    expect(endsTurn('host_turn_kill', { chatIds: ['chat-2'], threadIds: ['chat-2'] }, 'chat-1')).toBe(false);
+    // The chat only under the second spelling, or the kill of jobs, ends nothing here.
+    const asked = apply(emptyThread('chat-1'), request);
+    for (const body of [{ chatIds: [], threadIds: ['chat-1'] }, { threadIds: ['chat-1'] }, { chat_ids: ['chat-1'] }, { jobIds: ['chat-1'], targets: [] }]) {
+      expect(apply(asked, kill(body)).requests).toHaveLength(1);
+      expect(endsTurn('host_turn_kill', body, 'chat-1')).toBe(false);
+    }
+    // A key the record does not name fails loudly outside a production build.
+    expect(() => apply(asked, kill({ chatIds: ['chat-1'], threadIds: ['chat-1'], chatId: 'chat-1' }))).toThrow('has a key its record does not name: chatId');
   });
 
   it('turns a question it cannot read into a failed answer', () => {

@@ -35,8 +35,8 @@ export function applyHostTurnKill(payload: unknown): void {
   }
   const chats = readHostTurnChatKill(payload);
   if (!chats) return;
-  const turnId = text(chats.turnId) || text(chats.turn_id);
-  for (const chatId of new Set([...list(chats.chatIds), ...list(chats.threadIds)])) settleChatRuns(chatId, turnId);
+  const turnId = chats.turnId ?? '';
+  for (const chatId of new Set(list(chats.chatIds))) settleChatRuns(chatId, turnId);
   if (turnId) releasePreOpenedOfTurn(turnId);
 }
 

@@ -231,6 +231,19 @@ describe('approvals and questions', () => {
     expect(replies()[0].payload).toEqual({ ok: false, approved: false, reason: 'aborted', status: 'cancelled' });
   });
 
+  it('a kill naming the chat and the turn only under their other spellings releases nothing', async () => {
+    handleHostTurnRequest({ requestId: 'r5', action: 'host_turn_file_edit_approval', body: { ...head, operationId: 'e', toolId: 'e', toolName: 'file.edit', paths: ['a.ts'], targetCount: 1 } });
+    await settle();
+    applyHostTurnKill({ chatIds: [], threadIds: ['c1'], turn_id: 't1' });
+    await settle();
+    expect(listHumanGates()).toHaveLength(1);
+    expect(replies()).toEqual([]);
+    applyHostTurnKill({ chatIds: ['c1'], threadIds: ['c1'], turnId: 't1', turn_id: 't1' });
+    await settle();
+    expect(listHumanGates()).toHaveLength(0);
+    expect(replies()[0].payload).toEqual({ ok: false, approved: false, reason: 'aborted', status: 'cancelled' });
+  });
+
   it('questions are answered with the answers; invalid ones fail with their message', async () => {
     const options = [{ id: 'a', label: 'A' }, { id: 'b', label: 'B' }];
     handleHostTurnRequest({ requestId: 'q1', action: 'host_turn_ask', body: { ...head, questions: [{ id: 'q', prompt: 'Which?', options }] } });
