@@ -2,7 +2,7 @@
 // subscriptions through the shell's scripting object (window.__QUORVEX__).
 // Nothing else in the front end talks to the shell's command channel.
 
-import { unnamedKey, type PageSchema } from './pageRecords';
+import { missedShape, unnamedKey, type PageSchema } from './pageRecords';
 import { PageCommandAnswerSchemas, type PageCommand, type PageCommandAnswers, type PageCommandArgs } from './pageRecords.generated';
 
 export type EventScope = 'window' | 'global';
@@ -92,6 +92,9 @@ export type Writable<T> = { -readonly [P in keyof T]: T[P] };
 /** The answer, once it is known to hold no key the record of the command's answer does not name. */
 function checkedAnswer(cmd: string, answer: unknown): unknown {
   const schema = (PageCommandAnswerSchemas as { readonly [name: string]: PageSchema | undefined })[cmd];
+  // An answer of several shapes that has none of them passes the key check of every shape: it is told here.
+  const missed = schema?.anyOf ? missedShape(answer, schema) : null;
+  if (missed !== null) throw new Error(`The core's answer to ${cmd} has none of its record's shapes: ${missed}`);
   const stray = schema ? unnamedKey(answer, schema) : null;
   if (stray !== null) throw new Error(`The core's answer to ${cmd} has a key its record does not name: ${stray.replace(/^\./, '')}`);
   return answer;

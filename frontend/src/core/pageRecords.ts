@@ -178,6 +178,72 @@ export function unnamedKey(value: unknown, schema: PageSchema, at = ''): string 
   return found === undefined ? null : placeText(found);
 }
 
+const kindOf = (value: unknown): string => {
+  if (value === null) return 'null';
+  if (Array.isArray(value)) return 'a list';
+  if (typeof value === 'object') return 'an object';
+  if (typeof value === 'string') return `the text ${JSON.stringify(value)}`;
+  return `${typeof value} ${String(value)}`;
+};
+
+/** What a union's shape is told by: the word its key of one word holds (kind "a"), else the keys it requires. */
+function shapeName(schema: PageSchema, anchors: Anchors): string {
+  const shape = resolved(schema, anchors);
+  if (shape.$anchor !== undefined) return shape.$anchor;
+  for (const [key, property] of Object.entries(shape.properties ?? {})) {
+    if (property.enum?.length === 1) return `${key} ${JSON.stringify(property.enum[0])}`;
+  }
+  if (shape.type === 'object') return `an object with ${(shape.required ?? []).join(', ') || 'any keys'}`;
+  return shape.anyOf ? 'a union' : (shape.type ?? 'any value');
+}
+
+/**
+ * How the value misses the schema's shape, told at the first member that does (".jobs[0] lacks id"); a
+ * member that fits none of a union's shapes is told with each shape and how the member misses it. The walk
+ * goes down one member at a time, so a miss at any depth is told without running out of stack; only a union
+ * calls again for each of its shapes.
+ */
+function missOf(value: unknown, schema: PageSchema, anchors: Anchors, where: string): string {
+  let [member, shape, at] = [value, resolved(schema, anchors), where];
+  for (;;) {
+    const here = at || 'the payload';
+    if (shape.enum) return `${here} is ${kindOf(member)}, not one of ${shape.enum.map((word) => JSON.stringify(word)).join(', ')}`;
+    if (shape.anyOf) {
+      const misses = shape.anyOf.map((each) => `${shapeName(each, anchors)} (${missOf(member, each, anchors, at)})`);
+      return `${here} fits none of its shapes: ${misses.join('; ')}`;
+    }
+    let inner: [unknown, PageSchema, string] | undefined;
+    if (shape.type === 'array' && Array.isArray(member)) {
+      const items = shape.items ?? {};
+      const index = member.findIndex((item) => !fits(item, items, anchors));
+      if (index >= 0) inner = [member[index], items, `${at}[${index}]`];
+    } else if (shape.type === 'object' && isObject(member)) {
+      const required = shape.required ?? [];
+      for (const [key, property] of Object.entries(shape.properties ?? {})) {
+        const held = member[key];
+        if (held === undefined || held === null) {
+          if (required.includes(key)) return `${here} lacks ${key}`;
+        } else if (!fits(held, property, anchors)) {
+          inner = [held, property, `${at}.${key}`];
+          break;
+        }
+      }
+    } else if (shape.type !== undefined && !fits(member, shape, anchors)) {
+      return `${here} is ${kindOf(member)}, not ${shape.type === 'array' ? 'a list' : shape.type === 'object' ? 'an object' : `a ${shape.type}`}`;
+    }
+    if (inner === undefined) return `${here} has its shape`;
+    [member, shape, at] = [inner[0], resolved(inner[1], anchors), inner[2]];
+  }
+}
+
+/**
+ * How the value misses the schema's shape (".kind fits none of its shapes: ..."), or null when it has it.
+ */
+export function missedShape(value: unknown, schema: PageSchema): string | null {
+  const anchors = anchorsOf(schema);
+  return fits(value, schema, anchors) ? null : missOf(value, schema, anchors, '');
+}
+
 /** The payload as its record, or null when it does not have the record's shape. */
 export function readRecord<T>(value: unknown, schema: PageSchema, name = 'record'): T | null {
   if (!fitsSchema(value, schema)) return null;

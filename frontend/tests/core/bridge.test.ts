@@ -36,6 +36,8 @@ beforeAll(() => {
       setTimeout(() => {
         if (call.cmd === 'vantor_desktop_platform') ipc().settle(call.id, true, 'linux');
         else if (call.cmd === 'vantor_host_turn_reply' || call.cmd === 'vantor_chat_lane_binding') ipc().settle(call.id, true, call.args);
+        // An update of a chat's title answers the chat as it is stored: here, the one it was sent.
+        else if (call.cmd === 'vantor_desktop_brain_update_thread_meta') ipc().settle(call.id, true, call.args.args.thread);
         else ipc().settle(call.id, false, `Unknown command: ${call.cmd}`);
       }, 0);
     },
@@ -60,6 +62,30 @@ describe('with the shell script', () => {
     await expect(invokeCore('vantor_chat_lane_binding', { request: { chatId: 'a' } })).rejects.toThrow(
       "The core's answer to vantor_chat_lane_binding has a key its record does not name: request",
     );
+  });
+
+  // An answer of several shapes is told when it has none of them, with each shape and how it misses it:
+  // the key check of each shape alone finds nothing, as no shape fits.
+  it.each<[string, unknown, string | null]>([
+    ['the stored chat', { id: 'c1', title: 'A', summary: '', status: 'active', turns: [] }, null],
+    ['the chat by its id alone', { id: 'c1' }, null],
+    ['the stored chat with a key no shape names, read as the open shape', { id: 'c1', title: 'A', extra: 1 }, null],
+    [
+      'a chat without its id',
+      { title: 'A', summary: '', status: 'active', turns: [] },
+      'has none of its record\'s shapes: the payload fits none of its shapes: an object with id, title, summary, status, turns (the payload lacks id); an object with id (the payload lacks id)',
+    ],
+    [
+      'a chat with an id that is a number',
+      { id: 7, title: 'A', summary: '', status: 'active', turns: [] },
+      'an object with id, title, summary, status, turns (.id is number 7, not a string); an object with id (.id is number 7, not a string)',
+    ],
+    ['no chat at all', 'c1', 'an object with id, title, summary, status, turns (the payload is the text "c1", not an object)'],
+  ])('an answer of several shapes: %s', async (_name, thread, told) => {
+    const answer = invokeCore('vantor_desktop_brain_update_thread_meta', { args: { thread } });
+    if (told === null) await expect(answer).resolves.toEqual(thread);
+    else await expect(answer).rejects.toThrow(`The core's answer to vantor_desktop_brain_update_thread_meta has none of its record's shapes: `);
+    if (told !== null) await expect(invokeCore('vantor_desktop_brain_update_thread_meta', { args: { thread } })).rejects.toThrow(told);
   });
 
   // Checked by the type check (npm run build): each line below fails to compile once the call is wrong.

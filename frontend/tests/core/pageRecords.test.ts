@@ -4,7 +4,7 @@
 // production build), naming where it is.
 import { describe, expect, it } from 'vitest';
 import { readDesktopFsChange, readEditApprovalAsk, readRoduzazedJobTable, readWorkspaceIndexProgress } from '../../src/core/pageRecords.generated';
-import { fitsSchema, unnamedKey, type PageSchema } from '../../src/core/pageRecords';
+import { fitsSchema, missedShape, unnamedKey, type PageSchema } from '../../src/core/pageRecords';
 import { coreJob, coreTable } from '../support/roduzazedTable';
 
 const ask = { operationId: 'c1', toolId: 'c1', toolName: 'files_make_edits', paths: ['/a.ts'], targetCount: 1 };
@@ -64,6 +64,25 @@ describe('the records the core writes for the page', () => {
     expect(unnamedKey({ id: 't', title: 'A', more: 1 }, closed)).toBe('.more');
     expect(unnamedKey({ id: 't', title: 'A', more: 1 }, { anyOf: [stored, open] })).toBeNull();
     expect(unnamedKey({ id: 't', title: 'A' }, { anyOf: [stored, open] })).toBeNull();
+  });
+
+  it('tells how a value misses each shape of a union it has none of, by the word that tells the shapes apart, at any depth', () => {
+    const start: PageSchema = { type: 'object', additionalProperties: false, properties: { phase: { type: 'string', enum: ['start'] }, jobId: { type: 'string' } }, required: ['phase', 'jobId'] };
+    const seal: PageSchema = { type: 'object', additionalProperties: false, properties: { phase: { type: 'string', enum: ['seal'] }, ok: { type: 'boolean' } }, required: ['phase', 'ok'] };
+    const feed: PageSchema = { type: 'object', properties: { items: { type: 'array', items: { anyOf: [start, seal] } } }, required: ['items'] };
+    expect(missedShape({ items: [{ phase: 'start', jobId: 'j' }, { phase: 'seal', ok: true }] }, feed)).toBeNull();
+    expect(missedShape({ items: [{ phase: 'start', jobId: 'j' }, { phase: 'seal', ok: 'yes' }] }, feed)).toBe(
+      '.items[1] fits none of its shapes: phase "start" (.items[1].phase is the text "seal", not one of "start"); phase "seal" (.items[1].ok is the text "yes", not a boolean)',
+    );
+    expect(missedShape({ items: [{ phase: 'pause' }] }, feed)).toBe(
+      '.items[0] fits none of its shapes: phase "start" (.items[0].phase is the text "pause", not one of "start"); phase "seal" (.items[0].phase is the text "pause", not one of "seal")',
+    );
+    expect(missedShape({ items: {} }, feed)).toBe('.items is an object, not a list');
+    expect(missedShape({}, feed)).toBe('the payload lacks items');
+    // A union inside a record that holds itself tells each shape's miss where it is.
+    const node: PageSchema = { $anchor: 'Step', type: 'object', properties: { name: { type: 'string' }, next: { anyOf: [{ $ref: '#Step' }, { type: 'string' }] } }, required: ['name'] };
+    expect(missedShape({ name: 'a', next: { name: 'b', next: 'end' } }, node)).toBeNull();
+    expect(missedShape({ name: 'a', next: { next: 'end' } }, node)).toBe('.next fits none of its shapes: Step (.next lacks name); string (.next is an object, not a string)');
   });
 
   it('finds a stray key in a list of records at the top', () => {
