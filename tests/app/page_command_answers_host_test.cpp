@@ -729,6 +729,46 @@ TEST_F(PageRoduzazedTable, TheStartResumeAndReportsOfAPausedJobHaveTheirShapes) 
   EXPECT_TRUE(phases.contains("wake_start") && phases.contains("wake_seal")) << phases.size();
 }
 
+// Two jobs cancelled while their coding turns run, one by its id and one with all jobs, with a restart of the
+// host between: each cancel's kill names the job and its target, cancelled, with the thread and run owner the
+// job's report names, as the page's record of a kill of jobs.
+TEST_F(PageRoduzazedTable, TheKillOfEachCancelledJobNamesItsTarget) {
+  scripts_.choose(testing::CallRole::driver, [](const testing::ProviderRequest&) {
+    return testing::hand_off_reply({"src/app.ts"}, {}, "Add a comment line.");
+  });
+  scripts_.choose(testing::CallRole::coding, [](const testing::ProviderRequest&) {
+    return testing::ReplyScript().text("Adding it.").pause(std::chrono::seconds(30)).text(" Done.").finish("stop").done();
+  });
+  const Json schema = records::json_schema(describe(records::Tag<tools::JobsKill>{}));
+  for (const bool all : {false, true}) {
+    SCOPED_TRACE(all ? "all jobs" : "one job");
+    if (all) restart_host(false);
+    const testing::StartedJob job = start_job("Add comment lines.");
+    ASSERT_FALSE(job.id.empty());
+    ASSERT_TRUE(next_event("vantor://roduzazed-feed", [&](const Json& payload) {
+      return payload.value("jobId", "") == job.id && payload.value("phase", "") == "wake_start";
+    }));
+    EXPECT_EQ(answer_value(all ? cancel_all() : cancel(job.id)), 1);
+    const Json finished = wait_finished(job.id);
+    ASSERT_EQ(finished.value("status", ""), "cancelled") << finished.dump();
+    std::vector<Json> kills;
+    for (const Json& event : events_named("vantor://host-turn-kill")) {
+      const Json& payload = event.at("payload");
+      if (payload.value("jobIds", Json::array()) == Json::array({job.id})) kills.push_back(payload);
+    }
+    ASSERT_EQ(kills.size(), 1u);
+    std::string path;
+    EXPECT_TRUE(fits(kills[0], schema, path)) << kills[0].dump() << " at " << path;
+    ASSERT_EQ(kills[0]["targets"].size(), 1u) << kills[0].dump();
+    const Json& target = kills[0]["targets"][0];
+    EXPECT_EQ(target.value("jobId", ""), job.id);
+    EXPECT_EQ(target.value("reason", ""), "cancel");
+    EXPECT_EQ(target["threadId"], finished["threadId"]) << kills[0].dump() << " " << finished.dump();
+    EXPECT_TRUE(target["threadId"].is_string()) << kills[0].dump();
+    EXPECT_FALSE(target.value("runOwner", "").empty()) << kills[0].dump();
+  }
+}
+
 // The commands a chat's turns have the window call, over two turns with a restart of the host between: the
 // window's replies to the turns' asks (the edit approval answered by either reply command) and the chat's thread
 // patched once its turns are stored, and a thread no row has, each answering what its row names.

@@ -9,6 +9,7 @@
 #include "registry/window_routing.h"
 #include "orchestrator/table/job_reports.h"
 #include "orchestrator/table/session_cards.h"
+#include "orchestrator/table/cancel_targets.h"
 #include "orchestrator/table/lite_finished_event.h"
 #include "orchestrator/table/job_table_lists.h"
 #include "orchestrator/table/wake_usage.h"
@@ -74,11 +75,7 @@ runtime::Task<std::uint32_t> cancel_orchestrator_jobs(const JobsControl& control
     }
   }
   if (targets.empty()) co_return 0;
-  std::vector<records::JobKillTarget> kill_targets;
-  for (const JobCancelTarget& target : targets) {
-    kill_targets.push_back(kill_target(target.job_id, target.thread_id, target.run_owner, records::kJobKillCancel));
-  }
-  tools::emit_host_turn_kill_to_windows(control.windows, windows, ids, kill_targets);
+  tools::emit_host_turn_kill_to_windows(control.windows, windows, ids, orchestrator::table::build_cancel_targets(targets));
 
   std::uint32_t processed = 0;
   for (const JobCancelTarget& target : targets) {
