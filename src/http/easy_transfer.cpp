@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "http/http_text.h"
+#include "support/text.h"
 
 namespace quorvex::http::detail {
 namespace {
@@ -133,8 +134,8 @@ std::optional<HttpFailure> EasyTransfer::prepare(const std::string& user_agent) 
         header.value.find_first_of("\r\n") != std::string::npos) {
       return HttpFailure{HttpFailureKind::other, "invalid HTTP header: " + header.name};
     }
-    if (iequals(header.name, "User-Agent")) has_user_agent = true;
-    if (iequals(header.name, "Expect")) has_expect = true;
+    if (ascii_equal_ignoring_case(header.name, "User-Agent")) has_user_agent = true;
+    if (ascii_equal_ignoring_case(header.name, "Expect")) has_expect = true;
     // "Name;" is libcurl's way of sending a header with an empty value.
     append_header(header.value.empty() ? header.name + ";" : header.name + ": " + header.value);
   }
@@ -344,7 +345,7 @@ size_t EasyTransfer::on_header(char* data, size_t size, size_t count, void* user
   if (colon == std::string_view::npos) return length;
   transfer->response_.headers.push_back({std::string(trim_header_text(line.substr(0, colon))),
                                          std::string(trim_header_text(line.substr(colon + 1)))});
-  if (iequals(transfer->response_.headers.back().name, "Location")) transfer->saw_location_ = true;
+  if (ascii_equal_ignoring_case(transfer->response_.headers.back().name, "Location")) transfer->saw_location_ = true;
   return length;
 }
 

@@ -7,6 +7,7 @@
 #include "http/easy_transfer.h"
 #include "http/http_form.h"
 #include "http/http_text.h"
+#include "support/text.h"
 
 namespace quorvex::http {
 namespace {
@@ -85,7 +86,7 @@ std::size_t HttpBodyPieces::size() const {
 
 const std::string* HttpResponse::header(std::string_view name) const {
   for (const auto& header : headers) {
-    if (detail::iequals(header.name, name)) return &header.value;
+    if (ascii_equal_ignoring_case(header.name, name)) return &header.value;
   }
   return nullptr;
 }

@@ -1,12 +1,11 @@
 #pragma once
-// Text helpers of the HTTP client: header names compare without case, header
-// lines lose their surrounding blanks and line end.
+// Text helpers of the HTTP client: header lines lose their surrounding blanks and line end (names
+// compare through ascii_equal_ignoring_case, support/text.h).
 
 #include <string_view>
 
 namespace quorvex::http::detail {
 
-bool iequals(std::string_view a, std::string_view b);
 std::string_view trim_header_text(std::string_view text);
 
 }  // namespace quorvex::http::detail

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "net/http_request_head.h"
+#include "support/text.h"
 
 namespace quorvex::net {
 namespace {
@@ -42,24 +43,12 @@ std::string_view trim_field_white(std::string_view text) {
 
 bool steers_connection(std::string_view name) {
   for (std::string_view steering : kSteeringFields) {
-    if (same_field_name(name, steering)) return true;
+    if (ascii_equal_ignoring_case(name, steering)) return true;
   }
   return false;
 }
 
 }  // namespace
-
-bool same_field_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 std::optional<std::size_t> read_plain_get_head(std::string_view bytes, std::size_t max_head_bytes,
                                                HttpHeadView& view) {
@@ -101,7 +90,7 @@ std::optional<std::size_t> read_plain_get_head(std::string_view bytes, std::size
     }
     if (steers_connection(name)) return std::nullopt;
     const std::string_view trimmed = trim_field_white(value);
-    if (same_field_name(name, "host")) {
+    if (ascii_equal_ignoring_case(name, "host")) {
       if (!is_request_authority(trimmed)) return std::nullopt;  // the server's own check refuses it
       ++hosts;
     }

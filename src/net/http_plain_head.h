@@ -17,9 +17,6 @@
 
 namespace quorvex::net {
 
-// Whether two field names are the same, ASCII case ignored, without copying either.
-bool same_field_name(std::string_view a, std::string_view b);
-
 // The head at the start of `bytes` as `view` (its texts point into `bytes`; `view.headers` keeps its
 // room from call to call), and the bytes it takes with its blank line; none when the head is not
 // such a plain one, is not all there yet, or takes more than `max_head_bytes`.

@@ -87,14 +87,14 @@ struct HttpServer::State {
 
 std::optional<std::string_view> HttpRequest::header(std::string_view name) const {
   for (const HttpHeader& h : headers) {
-    if (same_field_name(h.name, name)) return std::string_view(h.value);
+    if (ascii_equal_ignoring_case(h.name, name)) return std::string_view(h.value);
   }
   return std::nullopt;
 }
 
 std::optional<std::string_view> HttpHeadView::header(std::string_view name) const {
   for (const HttpHeaderView& h : headers) {
-    if (same_field_name(h.name, name)) return h.value;
+    if (ascii_equal_ignoring_case(h.name, name)) return h.value;
   }
   return std::nullopt;
 }

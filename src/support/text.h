@@ -37,6 +37,10 @@ bool is_white_space_at(std::string_view text, std::size_t pos, std::size_t& leng
 // byte offsets into the copy are offsets into the text.
 std::string ascii_lower(std::string_view text);
 
+// Whether two texts are the same with ASCII letters' case ignored (HTTP field names, auth schemes),
+// without copying either and whatever the locale.
+bool ascii_equal_ignoring_case(std::string_view a, std::string_view b);
+
 // True when the text is well-formed UTF-8 (no overlong forms, surrogates or
 // values beyond U+10FFFF).
 bool is_valid_utf8(std::string_view text);
