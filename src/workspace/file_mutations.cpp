@@ -193,6 +193,11 @@ Result<WriteFileResult> write_workspace_file(const ports::AppPaths& app, const W
   const std::optional<fs::perms> mode =
       !app.data.empty() && paths::path_is_within(app.data, request.target.folder) ? std::optional(kPrivateFileMode)
                                                                                    : std::nullopt;
+  // The write is recorded before it is made: the folder watcher may report it (and ask whether the
+  // app made it) the moment the file is renamed into place.
+  const std::optional<EditWriterKind> writer =
+      request.source ? parse_edit_writer_kind(*request.source) : std::nullopt;
+  if (writer && hooks.record_edit) hooks.record_edit(request.root, request.path, *writer);
   if (Status written = write_file_atomic_at(parent.folder.get(), parent.name, request.content, mode);
       !written.ok()) {
     return Err(written.error());
@@ -201,9 +206,6 @@ Result<WriteFileResult> write_workspace_file(const ports::AppPaths& app, const W
   result.diff_stats = DiffStats{counts.added, counts.removed};
   result.bytes_written = request.content.size();
 
-  const std::optional<EditWriterKind> writer =
-      request.source ? parse_edit_writer_kind(*request.source) : std::nullopt;
-  if (writer && hooks.record_edit) hooks.record_edit(request.root, request.path, *writer);
   if (!result.existed) note(hooks, request.root);
   if (Status indexed = reindex(hooks, request.root, *store, request.path, false); !indexed.ok()) {
     log_reindex_failure("write", request.path_text, indexed.error());

@@ -51,15 +51,23 @@ class Batch {
     }
   }
 
-  // The app writes a file through a temporary beside it, renamed over the file at the end: a
-  // rename onto a path the app just wrote is that write, and its old path the temporary.
+  // Which of the batch's paths the app itself wrote is read once, as the batch begins: the
+  // reminting of the batch's earlier paths (and the index lock it waits for) can outlast the window
+  // in which the app's writes count as its own. The app writes a file through a temporary beside
+  // it, renamed over the file at the end: a rename onto a path the app just wrote is that write,
+  // and its old path the temporary.
   void note_app_writes(const std::vector<FsEvent>& batch) {
     for (const FsEvent& event : batch) {
+      for (const fs::path& path : event.paths) {
+        const auto relative = workspace_relative_path(root_, path);
+        if (relative && services_.attribution->was_recently_written_by_app(root_, *relative)) {
+          app_written_.insert(*relative);
+        }
+      }
       if (event.kind != FsEventKind::kRename || event.paths.size() < 2) continue;
       const auto old_relative = workspace_relative_path(root_, event.paths[0]);
       const auto new_relative = workspace_relative_path(root_, event.paths[1]);
-      if (old_relative && new_relative &&
-          services_.attribution->was_recently_written_by_app(root_, *new_relative)) {
+      if (old_relative && new_relative && app_written_.count(*new_relative) != 0) {
         app_temporaries_.insert(*old_relative);
       }
     }
@@ -109,9 +117,11 @@ class Batch {
                                         *new_relative, true);
       });
     }
+    // The app's own write (its temporary renamed into place) keeps the writer it recorded and
+    // reached the windows from the writer; any other rename moves the attribution and is told.
+    if (app_write) return true;
     services_.attribution->move(root_, *old_relative, *new_relative);
-    // The app's own write reached the windows from the writer; any other rename is told.
-    if (!app_write) emit(kRename, *new_relative, old_relative, new_relative);
+    emit(kRename, *new_relative, old_relative, new_relative);
     return true;
   }
 
@@ -135,11 +145,12 @@ class Batch {
         remint([&] { return reindex_path_locked(*services_.index_locks, root_, *store_, *relative); });
       }
     }
+    // The app's own writes reached the windows from the writer already.
+    if (app_written_.count(*relative) != 0) return;
     if (action == kAdd || action == kChange || action == kUnlink) {
       services_.attribution->note_external_change(root_, *relative);
     }
-    // The app's own writes reached the windows from the writer already.
-    if (!services_.attribution->was_recently_written_by_app(root_, *relative)) emit(action, *relative);
+    emit(action, *relative);
   }
 
   void rescan() {
@@ -190,6 +201,7 @@ class Batch {
   std::optional<fs::path> store_;
   std::unordered_set<std::string> seen_;
   std::unordered_set<std::string> app_temporaries_;  // temporaries of the app's writes in this batch
+  std::unordered_set<std::string> app_written_;      // paths the app wrote recently, as the batch began
 };
 
 }  // namespace

@@ -213,6 +213,29 @@ TEST_F(WorkspaceChangeHandlerTest, TheAppsAtomicWriteIsNotReportedAsARename) {
   EXPECT_EQ(changes(), Texts{"rename /e.ts /d.ts -> /e.ts"});
 }
 
+// Which paths the app wrote is read as the batch begins: reminting the batch's earlier paths (here
+// a store that fails once, with the clock past the app's window by the retry) must not turn the
+// app's own write, later in the same batch, into the user's.
+TEST_F(WorkspaceChangeHandlerTest, TheAppsWriteStaysItsOwnWhileTheBatchsEarlierPathsTakeLong) {
+  put(root_ / "a.ts", "a\n");
+  put(root_ / "d.ts", "d\n");
+  services_.attribution->record_edit(root_, "d.ts", EditWriterKind::Agent);
+  fs::create_directories(store_);  // the store cannot be opened until the first pause
+  wait_ = [this](std::chrono::milliseconds pause) {
+    waits_.push_back(pause);
+    now_ += 3s;
+    fs::remove(store_);
+    return true;
+  };
+  handle({event(FsEventKind::kModify, {"a.ts"}), event(FsEventKind::kCreate, {".d.ts.0a1b2c3d.tmp"}),
+          event(FsEventKind::kRename, {".d.ts.0a1b2c3d.tmp", "d.ts"}), event(FsEventKind::kModify, {"d.ts"})});
+  EXPECT_EQ(waits_.size(), 1u);
+  EXPECT_EQ(changes(), Texts{"change /a.ts"});
+  EXPECT_EQ(stored_paths(), (Texts{"/a.ts", "/d.ts"}));
+  EXPECT_FALSE(services_.attribution->last_edit_by_user(root_, "d.ts"));
+  EXPECT_TRUE(services_.attribution->last_edit_by_user(root_, "a.ts"));
+}
+
 TEST_F(WorkspaceChangeHandlerTest, ARescanRebuildsTheIndexWithoutPerPathEvents) {
   put(root_ / "a.ts", "a\n");
   put(root_ / "b/c.ts", "c\n");
