@@ -1,5 +1,6 @@
 #include "platform/gtk/app_scheme.h"
 
+#include <cstddef>
 #include <exception>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 #include <libsoup/soup.h>
 
 #include "platform/gtk/page_address.h"
+#include "platform/gtk/served_heap_release.h"
 #include "support/diag.h"
 
 namespace quorvex::platform::gtk {
@@ -19,7 +21,12 @@ struct Served {
 };
 
 void delete_served(gpointer data) { delete static_cast<Served*>(data); }
-void delete_body(gpointer data) { delete static_cast<std::string*>(data); }
+void delete_body(gpointer data) {
+  auto* body = static_cast<std::string*>(data);
+  const std::size_t bytes = body->size();
+  delete body;
+  note_served_body_dropped(bytes);
+}
 
 // "text/html; charset=utf-8" -> "text/html": the response's content type
 // takes a bare MIME type; the full text travels as the Content-Type header.

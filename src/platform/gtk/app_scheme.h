@@ -20,7 +20,8 @@ using TransportRequests = std::function<bool(WebKitURISchemeRequest* request, co
 void register_app_scheme(WebKitWebContext* context, shell::AssetLookup assets, TransportRequests transport = {});
 
 // Answers a scheme request (main thread): the body with its content type, and a content
-// security policy header when one is given.
+// security policy header when one is given. Once WebKit lets the body go, its drop is noted for the
+// heap's give-back after the burst (served_heap_release.h).
 void finish_scheme_request(WebKitURISchemeRequest* request, int status, const char* reason, std::string body,
                            const std::string& mime, const std::string& policy = std::string());
 
