@@ -270,16 +270,16 @@ void flatten_text_only_content(Json& message) {
   if (std::optional<std::string> text = flattened_text(*content)) *content = std::move(*text);
 }
 
-WrittenRequestBody write_agent_chat_request(std::string_view model_id, std::span<const ProviderChatMessage> messages,
-                                            std::span<const ProviderChatMessage> more, std::span<const Json> tools,
-                                            double temperature, const std::optional<Json>& tool_choice,
-                                            const std::optional<Json>& provider_preferences,
-                                            std::string_view session_id, bool openrouter_dialect,
-                                            KeptTexts texts) {
-  // Everything but the messages comes from the body's own builder; its members are written in its order.
+namespace {
+
+// The body around its messages: `record` is the body its builder made without messages, whose members are
+// written in its order, the messages' kept wire texts between them.
+WrittenRequestBody written_around_messages(Json record, std::string_view model_id,
+                                           std::span<const ProviderChatMessage> messages,
+                                           std::span<const ProviderChatMessage> more, bool openrouter_dialect,
+                                           KeptTexts texts) {
   WrittenRequestBody written;
-  written.record = build_agent_chat_request_body(model_id, {}, tools, temperature, tool_choice,
-                                                 provider_preferences, session_id, openrouter_dialect);
+  written.record = std::move(record);
   const WireDialect dialect = wire_dialect(model_id, openrouter_dialect);
   Json part_ids = Json::array();
   written.sent.reserve(messages.size() + more.size());
@@ -315,6 +315,27 @@ WrittenRequestBody write_agent_chat_request(std::string_view model_id, std::span
   written.record["messages"] = std::move(part_ids);
   written.record[kMessagesAsPartIds] = true;
   return written;
+}
+
+}  // namespace
+
+WrittenRequestBody write_agent_chat_request(std::string_view model_id, std::span<const ProviderChatMessage> messages,
+                                            std::span<const ProviderChatMessage> more, std::span<const Json> tools,
+                                            double temperature, const std::optional<Json>& tool_choice,
+                                            const std::optional<Json>& provider_preferences,
+                                            std::string_view session_id, bool openrouter_dialect,
+                                            KeptTexts texts) {
+  // Everything but the messages comes from the body's own builder.
+  Json record = build_agent_chat_request_body(model_id, {}, tools, temperature, tool_choice, provider_preferences,
+                                              session_id, openrouter_dialect);
+  return written_around_messages(std::move(record), model_id, messages, more, openrouter_dialect, texts);
+}
+
+WrittenRequestBody write_wake_chat_request(std::string_view model_id, std::span<const ProviderChatMessage> messages,
+                                           std::span<const Json> tools, double temperature,
+                                           std::string_view session_id, bool openrouter_dialect, KeptTexts texts) {
+  Json record = build_wake_chat_request_body(model_id, {}, tools, temperature, session_id, openrouter_dialect);
+  return written_around_messages(std::move(record), model_id, messages, {}, openrouter_dialect, texts);
 }
 
 namespace {

@@ -70,6 +70,13 @@ Json build_wake_chat_request_body(std::string_view model_id, std::span<const Pro
                                   std::span<const Json> tools, double temperature, std::string_view session_id,
                                   bool openrouter_dialect);
 
+// build_wake_chat_request_body's body written as write_agent_chat_request writes an agent body: from the
+// messages' kept wire texts, in pieces, with its record for the call.
+WrittenRequestBody write_wake_chat_request(std::string_view model_id, std::span<const ProviderChatMessage> messages,
+                                           std::span<const Json> tools, double temperature,
+                                           std::string_view session_id, bool openrouter_dialect,
+                                           KeptTexts texts = KeptTexts::check);
+
 // Body of a structured side call that forces the one function tool `tool_name`
 // with `parameters` as its schema.
 Json build_tool_call_request_body(std::string_view model_id, std::span<const ProviderChatMessage> messages,

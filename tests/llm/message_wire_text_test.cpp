@@ -159,6 +159,34 @@ TEST(MessageWireTextTest, TextsWrittenOnceForARequestReadAsEachCheckingThemWould
   }
 }
 
+// A wake's body (its tools always, tool_choice "required") written from kept wire texts is the wake builder's
+// own text, for every family on both dialects, with no tools too, and again from the texts its first write kept.
+TEST(MessageWireTextTest, AWakeBodyTextIsTheWakeBuildersTextForEveryFamilyAndDialect) {
+  const std::vector<std::string> models{" anthropic/claude-opus-5 ", "google/gemini-3.6-flash", "deepseek/deepseek-v4-pro",
+                                        "qwen/qwen3.8-max", "openai/gpt-5", "mistral/devstral", ""};
+  const std::vector<Json> driver_tools{
+      Json::parse(R"({"type":"function","function":{"name":"hand_off","parameters":{"type":"object"}}})"),
+      Json::parse(R"({"type":"function","function":{"name":"close","description":"Ends \"it\"."}})")};
+  for (const std::string& model : models) {
+    for (bool house : {true, false}) {
+      for (const std::vector<Json>& tools : {driver_tools, std::vector<Json>{}}) {
+        SCOPED_TRACE(model + (house ? " house" : " plain") + (tools.empty() ? " no tools" : ""));
+        const std::vector<ProviderChatMessage> messages = wire_shapes();
+        const std::string built = build_wake_chat_request_body(model, messages, tools, 0.2, " thread-1 ", house)
+                                      .dump(-1, ' ', false, Json::error_handler_t::replace);
+        const WrittenRequestBody written = write_wake_chat_request(model, messages, tools, 0.2, " thread-1 ", house);
+        EXPECT_EQ(sent_body_text(written), built);
+        expect_part_ids_name_texts(written);
+        EXPECT_EQ(written.record[kMessagesAsPartIds], true);
+        write_wire_texts(messages, model, wire_dialect(model, house));
+        EXPECT_EQ(sent_body_text(write_wake_chat_request(model, messages, tools, 0.2, " thread-1 ", house,
+                                                         KeptTexts::hold)),
+                  built);
+      }
+    }
+  }
+}
+
 TEST(MessageWireTextTest, TheMessagesAfterTheListFollowIt) {
   std::vector<ProviderChatMessage> messages = wire_shapes();
   const std::vector<ProviderChatMessage> nudge{new_user_message("Finish now.")};

@@ -49,7 +49,8 @@ struct Lookahead {
 // A wake on copies of the session and receipt, its records kept in a list of its own.
 runtime::Task<Lookahead> run_lookahead(const JobRunJob& job, OrchestratorSession session, PrepReceipt prep,
                                        std::uint32_t index) {
-  WakeTurnInputs inputs{job.job_id, index, job.settings, job.brief, session, prep, job.host, job.tokens.halt, {}};
+  WakeTurnInputs inputs{job.job_id, index,    job.settings,    job.brief, session,
+                        prep,       job.host, job.tokens.halt, {},        job.wire_keep};
   PipelinedWake done = co_await run_pipelined_wake(std::move(inputs));
   Lookahead lookahead;
   if (done.result.ok()) lookahead.decision = std::move(done.result).value();

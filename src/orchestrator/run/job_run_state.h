@@ -31,6 +31,8 @@ struct JobRunJob {
   OrchestratorBrief brief;
   std::optional<orchestrator::table::LivePauseGate> gate;  // none: a run without a gate
   orchestrator::table::PauseGateTokens tokens;             // the run's copies, renewed from the gate
+  // The driver's message texts from wake to wake, shared by the run loop's wakes and the lookahead wakes.
+  std::shared_ptr<DriverWireKeep> wire_keep = std::make_shared<DriverWireKeep>();
 
   // Replaces the run's tokens by the gate's current ones (a resume renews pause and halt).
   void renew_tokens() { rearm_pause_tokens(gate ? gate->gate.get() : nullptr, tokens); }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <string>
 #include <mutex>
@@ -354,6 +355,14 @@ class ChatBytesKeptJob : public testing::RoduzazedJobTest {
     std::size_t index = 0;
     for (const ProviderRequest& request : scripts_.requests(testing::CallRole::driver))
       out += "=== driver request " + std::to_string(index++) + "\n" + request.http.body + "\n";
+    out += wakes_told(job_id);
+    for (const Json& finished : job_events(testing::kJobFinishedEvent, job_id))
+      out += "=== finished\n" + finished.dump() + "\n";
+    out += "=== files\n" + read_project_file("src/app.ts") + "---\n" + read_project_file("notes/plan.md");
+    return masked(out, folder_, root().string());
+  }
+  // The wake record events the current host sent for the job.
+  std::string wakes_told(const std::string& job_id) const {
     // The world reconnaissance's passes run side by side: their records are kept in a fixed order.
     std::vector<Json> wakes = job_events(testing::kJobWakeEvent, job_id);
     const auto side_by_side = [](const Json& wake) {
@@ -364,11 +373,70 @@ class ChatBytesKeptJob : public testing::RoduzazedJobTest {
       std::stable_sort(run, end, [](const Json& a, const Json& b) { return a.dump() < b.dump(); });
       run = end;
     }
+    std::string out;
     for (const Json& wake : wakes) out += "=== wake\n" + wake.dump() + "\n";
-    for (const Json& finished : job_events(testing::kJobFinishedEvent, job_id))
-      out += "=== finished\n" + finished.dump() + "\n";
-    out += "=== files\n" + read_project_file("src/app.ts") + "---\n" + read_project_file("notes/plan.md");
-    return masked(out, folder_, root().string());
+    return out;
+  }
+  // The feed items the current host sent for the job; the streamed snapshots of one wake, throttled by the
+  // clock, are told as the text and reasoning they add up to, where the first of them came.
+  std::string feed_told(const std::string& job_id) const {
+    struct Streamed {
+      std::string content;
+      std::string reasoning;
+      std::size_t at = 0;
+    };
+    std::vector<std::string> lines;
+    std::map<std::string, Streamed> streamed;
+    for (const Json& item : job_events(testing::kJobFeedEvent, job_id)) {
+      if (item.value("phase", std::string()) != "assistant") {
+        lines.push_back("=== feed\n" + item.dump() + "\n");
+        continue;
+      }
+      const std::string id = item.value("assistantId", std::string());
+      auto [it, fresh] = streamed.try_emplace(id);
+      if (fresh) {
+        it->second.at = lines.size();
+        lines.emplace_back();
+      }
+      if (item.value("contentReplace", false)) it->second.content.clear();
+      if (item.value("reasoningReplace", false)) it->second.reasoning.clear();
+      it->second.content += item.value("contentFragment", std::string());
+      it->second.reasoning += item.value("reasoningFragment", std::string());
+    }
+    for (const auto& [id, text] : streamed)
+      lines[text.at] = "=== feed streamed " + id + "\n" + Json{{"content", text.content}, {"reasoning", text.reasoning}}.dump() + "\n";
+    std::string out;
+    for (const std::string& line : lines) out += line;
+    return out;
+  }
+  // The requests of a role from `from` on, each with its index.
+  std::string requests_sent(testing::CallRole role, std::size_t from) {
+    std::string out;
+    const std::vector<ProviderRequest> requests = scripts_.requests(role);
+    for (std::size_t index = from; index < requests.size(); ++index)
+      out += std::string("=== ") + testing::call_role_name(role) + " request " + std::to_string(index) + "\n" +
+             requests[index].http.body + "\n";
+    return out;
+  }
+  // The side requests (the preparation's passes, side by side) in a fixed order.
+  std::string side_requests_sent() {
+    std::vector<std::string> bodies;
+    for (const ProviderRequest& request : scripts_.requests(testing::CallRole::side)) bodies.push_back(request.http.body);
+    std::sort(bodies.begin(), bodies.end());
+    std::string out;
+    for (const std::string& body : bodies) out += "=== side request\n" + body + "\n";
+    return out;
+  }
+  std::string masked_job(std::string text, const testing::StartedJob& job) const {
+    text = masked(std::move(text), folder_, root().string());
+    // A first tool round without a text of its own opens with a stock line picked by the clock.
+    text = std::regex_replace(text, std::regex(R"(Let me [a-z][^"\\]*\.\.\.)"), "<stock line>");
+    text = std::regex_replace(text, std::regex(job.id), "<job>");
+    text = std::regex_replace(text, std::regex(R"(wake-\d+)"), "wake-<n>");
+    text = std::regex_replace(text, std::regex(R"(WorkspaceBrain/[^/"]*-[0-9a-f]{16})"), "WorkspaceBrain/<slug>");
+    for (const std::string& thread : {job.thread_a, job.thread_b})
+      if (!thread.empty()) text = std::regex_replace(text, std::regex(thread), "<thread>");
+    return text;
   }
 };
 
@@ -404,6 +472,65 @@ TEST_F(ChatBytesKeptJob, AJobOfSeveralRoundsSendsAndTellsTheSameBytes) {
   for (const std::string& thread : {job.thread_a, job.thread_b})
     if (!thread.empty()) text = std::regex_replace(text, std::regex(thread), "<thread>");
   expect_kept("roduzazed_job", text);
+}
+
+// A job of several wakes with the host restarted between: two hand-offs with their coding rounds, a wake whose
+// provider keeps failing (the job pauses with its seal), the host closed and started again, the job resumed
+// from its seal for two more hand-offs and a close. Every request the driver, the coding agent and the
+// preparation are sent, every wake record, feed item and report the window hears, the seal and the stored
+// coding thread are kept byte for byte.
+TEST_F(ChatBytesKeptJob, AJobOfSeveralWakesWithARestartBetweenSendsTellsAndKeepsTheSameBytes) {
+  const auto edit = [](const std::string& id, const std::string& from, const std::string& to) {
+    return testing::tool_reply(id, "files_make_edits",
+                               {{"edits", Json::array({Json{{"path", "src/app.ts"},
+                                                            {"exact_text_to_replace", from},
+                                                            {"replacement_text", to}}})}});
+  };
+  scripts_.driver(testing::hand_off_reply({"src/app.ts"}, {}, "Set the total in src/app.ts to 2.", "call_h1"));
+  scripts_.coding(testing::tool_reply("c_read", "workspace_read_files", {{"paths", {"src/app.ts", "README.md"}}}));
+  scripts_.coding(edit("c_edit", "total = 1", "total = 2"));
+  scripts_.coding(testing::text_reply("The total is 2."));
+  scripts_.driver(testing::hand_off_reply({}, {"notes/plan.md"}, "Write notes/plan.md with one item.", "call_h2"));
+  scripts_.coding(testing::tool_reply("c_new", "files_create_new", {{"path", "notes/plan.md"}, {"content", "# Plan\n- count\n"}}));
+  scripts_.coding(testing::text_reply("The plan is written."));
+  for (int attempt = 0; attempt < 3; ++attempt)
+    scripts_.driver(ReplyScript::http_error(503, R"({"error":{"message":"upstream unavailable"}})"));
+  const testing::StartedJob job = start_job("Set the total and the unit, and keep a plan.");
+  ASSERT_FALSE(job.id.empty());
+  const Json paused = wait_finished(job.id);
+  ASSERT_EQ(paused["status"], "paused") << paused.dump();
+  std::string out = requests_sent(testing::CallRole::driver, 0) + requests_sent(testing::CallRole::coding, 0);
+  const std::size_t driver_before = scripts_.count(testing::CallRole::driver);
+  const std::size_t coding_before = scripts_.count(testing::CallRole::coding);
+  out += wakes_told(job.id) + feed_told(job.id);
+  for (const Json& finished : job_events(testing::kJobFinishedEvent, job.id))
+    out += "=== finished\n" + finished.dump() + "\n";
+  out += "=== seal\n" + seal_text(job.id) + "\n";
+  out += "=== stored thread when paused\n" + to_pretty_json_text(stored_thread(job.thread_a)).value() + "\n";
+
+  restart_host(/*crash=*/false);
+  scripts_.driver(testing::hand_off_reply({"src/app.ts"}, {}, "Set the unit in src/app.ts to 4 and show it.", "call_h3"));
+  scripts_.coding(testing::tool_reply("c_read3", "read_file", {{"path", "src/app.ts"}}));
+  scripts_.coding(edit("c_edit3", "unit = 3", "unit = 4"));
+  scripts_.coding(testing::tool_reply("c_run", "terminal_run", {{"command", "cat src/app.ts"}}));
+  scripts_.coding(testing::text_reply("The unit is 4."));
+  scripts_.driver(testing::hand_off_reply({"notes/plan.md"}, {}, "Add a second item to notes/plan.md.", "call_h4"));
+  scripts_.coding(edit("c_edit4", "- count", "- count\n- unit"));
+  scripts_.coding(testing::text_reply("The plan has two items."));
+  scripts_.driver(testing::delivered_reply("The total is 2, the unit 4, and the plan is written."));
+  const Json resumed = answer_value(resume(job.id));
+  ASSERT_EQ(resumed["jobId"], job.id) << resumed.dump();
+  EXPECT_EQ(wait_finished(job.id)["status"], "done");
+  out += "=== after the restart\n";
+  out += requests_sent(testing::CallRole::driver, driver_before) + requests_sent(testing::CallRole::coding, coding_before);
+  out += wakes_told(job.id) + feed_told(job.id);
+  for (const Json& finished : job_events(testing::kJobFinishedEvent, job.id))
+    out += "=== finished\n" + finished.dump() + "\n";
+  out += "=== job wakes\n" + to_pretty_json_text(job_wakes(job.id)).value() + "\n";
+  out += "=== stored thread at the end\n" + to_pretty_json_text(stored_thread(job.thread_a)).value() + "\n";
+  out += side_requests_sent();
+  out += "=== files\n" + read_project_file("src/app.ts") + "---\n" + read_project_file("notes/plan.md");
+  expect_kept("roduzazed_job_restarted", masked_job(out, job));
 }
 
 }  // namespace

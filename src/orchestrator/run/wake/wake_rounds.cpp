@@ -27,14 +27,29 @@ std::uint64_t elapsed_ms_since(SteadyInstant start) {
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
 }
 
+std::optional<std::string_view> wake_endpoint(const WakeRun& run) {
+  return run.settings.base_url ? std::optional<std::string_view>(*run.settings.base_url) : std::nullopt;
+}
+
+// Each message's wire text for the round's requests, written where the kept one does not hold; the texts are
+// kept for the next wake.
+void write_round_wire_texts(const WakeRun& run) {
+  const llm::WireDialect dialect = llm::wire_dialect(run.settings.model, llm::uses_house_endpoint(wake_endpoint(run)));
+  llm::write_wire_texts(run.messages, run.settings.model, dialect);
+  if (run.wire_keep) run.wire_keep->keep(run.messages);
+}
+
+// The round's messages hold their wire texts (write_round_wire_texts), so the body is written from them.
 llm::StreamChatRequest attempt_request(const WakeRun& run, WakeStreamRelay& relay,
                                        const runtime::CancellationToken& attempt_token) {
-  const std::optional<std::string_view> endpoint =
-      run.settings.base_url ? std::optional<std::string_view>(*run.settings.base_url) : std::nullopt;
+  const std::optional<std::string_view> endpoint = wake_endpoint(run);
   const bool house = llm::uses_house_endpoint(endpoint);
   llm::StreamChatRequest request;
-  request.body = llm::build_wake_chat_request_body(run.settings.model, run.messages, run.tools, kWakeTemperature,
-                                                   trim_white_space(run.thread_id), house);
+  llm::WrittenRequestBody body =
+      llm::write_wake_chat_request(run.settings.model, run.messages, run.tools, kWakeTemperature,
+                                   trim_white_space(run.thread_id), house, llm::KeptTexts::hold);
+  request.body = std::move(body.record);
+  request.body_pieces = llm::sent_body_pieces(std::move(body));
   request.api_key = trimmed(run.settings.api_key);
   request.referer = run.access.provider.referer;
   request.thread_id = trimmed(run.thread_id);
@@ -152,6 +167,7 @@ runtime::Task<Result<WakeDecision>> run_wake_rounds(WakeRun& run) {
     const runtime::CancellationToken attempt_token = run.halt.child();
     relay.start_round(attempt_token, run.round_start);
     run.messages = llm::normalize_context_messages(std::move(run.messages));
+    write_round_wire_texts(run);
 
     Result<llm::StreamedCompletion> streamed = co_await run_attempts(run, relay, attempt_token);
     if (!streamed.ok()) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "orchestrator/records/session_record.h"
 #include "orchestrator/run/feed/orchestrator_feed.h"
 #include "orchestrator/run/feed/wake_stream_relay.h"
+#include "orchestrator/run/wake/driver_wire_keep.h"
 #include "orchestrator/run/wake/wake_provider.h"
 #include "orchestrator/run/wake/wake_turn.h"
 #include "runtime/cancellation.h"
@@ -61,6 +63,7 @@ struct WakeRun {
   WakeFeed feed;
   WakeProviderAccess access;
   WakeToolRunner run_tool;  // empty: every host tool run fails
+  std::shared_ptr<DriverWireKeep> wire_keep;  // none: nothing is kept for the next wake
 
   std::vector<llm::ProviderChatMessage> messages;
   std::vector<Json> tools;

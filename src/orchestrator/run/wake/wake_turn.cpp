@@ -42,6 +42,8 @@ runtime::Task<Result<WakeDecision>> orchestrator_wake_turn(WakeTurnInputs inputs
                                    std::move(call_id), std::move(settings), std::move(token));
   };
   run.messages = build_orchestrator_driver_messages(inputs.brief, inputs.session, inputs.prep);
+  run.wire_keep = std::move(inputs.wire_keep);
+  if (run.wire_keep) run.wire_keep->lend(run.messages);
   run.read_tools = read_tools_enabled(inputs.session, inputs.prep);
   run.tools = build_orchestrator_tool_schemas(run.read_tools);
   run.assistant_id = wake_assistant_id(inputs.job_id, inputs.round);

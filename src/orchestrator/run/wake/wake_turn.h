@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "orchestrator/records/pending_flight.h"
 #include "orchestrator/records/prep_receipt.h"
 #include "orchestrator/records/session_record.h"
+#include "orchestrator/run/wake/driver_wire_keep.h"
 #include "orchestrator/table/wake_record.h"
 #include "runtime/cancellation.h"
 #include "runtime/runtime.h"
@@ -52,6 +54,7 @@ struct WakeTurnInputs {
   host::HostBackend host;
   runtime::CancellationToken halt;
   WakeRecorder record_wake;
+  std::shared_ptr<DriverWireKeep> wire_keep;  // none: the wake writes every text of its messages
 };
 
 runtime::Task<Result<WakeDecision>> orchestrator_wake_turn(WakeTurnInputs inputs);

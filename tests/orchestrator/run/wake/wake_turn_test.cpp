@@ -240,5 +240,42 @@ TEST_F(WakeTurnTest, TheLookaheadWakeKeepsItsRecordsInItsOwnList) {
   EXPECT_TRUE(answered);
 }
 
+// Wakes of one job share the driver's message texts from wake to wake (the run loop's and the lookahead's alike):
+// what they send is byte for byte what wakes that keep nothing send, a wake of several rounds and a session
+// grown between the wakes included.
+TEST_F(WakeTurnTest, WakesThatKeepTheirTextsSendTheBytesWakesThatKeepNothingSend) {
+  prep_.workspace_had_source_files = true;
+  std::vector<std::string> bodies[2];
+  for (const bool kept : {false, true}) {
+    SCOPED_TRACE(kept ? "kept" : "not kept");
+    session_.turns.clear();
+    const std::size_t from = provider_.chat_requests().size();
+    auto keep = kept ? std::make_shared<DriverWireKeep>() : nullptr;
+    for (int wake = 1; wake <= 3; ++wake) {
+      provider_.enqueue(planned_call("search_repo", {{"queries", {"greeting"}}}));
+      provider_.enqueue(planned_call("mark_outcome_as_fully_delivered", {{"summary", "Greets already."}}));
+      auto filed = std::make_shared<std::vector<orchestrator::table::WakeRecord>>();
+      WakeTurnInputs given = inputs(filed);
+      given.wire_keep = keep;
+      std::optional<Result<WakeDecision>> decided;
+      if (wake == 2) {
+        auto done = run<PipelinedWake>([given]() { return run_pipelined_wake(given); });
+        ASSERT_TRUE(done.has_value());
+        decided.emplace(std::move(done->result));
+      } else {
+        decided = run<Result<WakeDecision>>([given]() { return orchestrator_wake_turn(given); });
+      }
+      ASSERT_TRUE(decided.has_value());
+      ASSERT_TRUE(decided->ok()) << decided->error();
+      session_.turns.push_back({"user", "Round " + std::to_string(wake) + ": greet \"everyone\".", "a"});
+      session_.turns.push_back({"assistant", "Greeted, round " + std::to_string(wake) + ".", "a"});
+    }
+    const std::vector<ProviderRequest> sent = provider_.chat_requests();
+    ASSERT_EQ(sent.size(), from + 6);
+    for (std::size_t at = from; at < sent.size(); ++at) bodies[kept ? 1 : 0].push_back(sent[at].http.body);
+  }
+  EXPECT_EQ(bodies[1], bodies[0]);
+}
+
 }  // namespace
 }  // namespace quorvex::orchestrator::run
