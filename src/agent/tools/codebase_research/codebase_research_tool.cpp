@@ -45,6 +45,7 @@ const ToolFamily& codebase_research_tool_family() {
                                  .tools = kCodebaseResearchTools,
                                  .arm = &run_with_workspace_tools,
                                  .needs_folder = true,
+                                 .leaves_workspace_unchanged = true,
                                  .batching = ToolBatching::kOneCall,
                                  .face = {ToolFaceStyle::kResearch},
                                  .restated_call = &codebase_research_restated_call,

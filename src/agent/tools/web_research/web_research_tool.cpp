@@ -60,6 +60,7 @@ const ToolFamily& web_research_tool_family() {
       .tools = kWebResearchTools,
       .arm = &one_call_arm<&run_web_research>,
       .needs_folder = false,
+      .leaves_workspace_unchanged = true,
       .batching = ToolBatching::kOneCall,
       .face = {ToolFaceStyle::kResearch, 60, ToolWaitHint::kSeconds},
       .restated_call = &web_research_restated_call,

@@ -63,6 +63,7 @@ const ToolFamily& workspace_query_tool_family() {
                                  .tools = kWorkspaceQueryTools,
                                  .arm = &run_workspace_query,
                                  .needs_folder = true,
+                                 .leaves_workspace_unchanged = true,
                                  .batching = ToolBatching::kQueryBatch,
                                  .restated_call = &query_restated_call,
                                  .receipt_lines = &workspace_query_receipt_lines,
