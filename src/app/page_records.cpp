@@ -121,7 +121,7 @@ std::string page_records_typescript() {
         "RoduzazedFeedToolResult", "A \"vantor://roduzazed-feed\" item: a workspace tool call of the wake answered.");
     module.add_joined<run::WakeSealItem, host::JobFeedAddress>(
         "RoduzazedFeedWakeSeal", "A \"vantor://roduzazed-feed\" item: the seal that ends the wake.");
-    module.add_union("RoduzazedFeedItem", "The payload of a \"vantor://roduzazed-feed\" event: one item of a wake's live view.",
+    module.add_union("RoduzazedFeedItem", "vantor://roduzazed-feed", "The payload of a \"vantor://roduzazed-feed\" event: one item of a wake's live view.",
                      {"RoduzazedFeedWakeStart", "RoduzazedFeedAssistant", "RoduzazedFeedToolStart",
                       "RoduzazedFeedToolResult", "RoduzazedFeedWakeSeal"});
   }
@@ -166,7 +166,7 @@ std::string page_records_typescript() {
       "BrainThreadsStamped", "A \"vantor://desktop-brain-notify\" payload: threads a Roduzazed job took.");
   module.add<brain::StoreSetAsideNotice>(
       "BrainStoreSetAside", "A \"vantor://desktop-brain-notify\" payload: a store set aside, and why.");
-  module.add_union("BrainNotify", "The payload of a \"vantor://desktop-brain-notify\" event: one change of a brain store.",
+  module.add_union("BrainNotify", "vantor://desktop-brain-notify", "The payload of a \"vantor://desktop-brain-notify\" event: one change of a brain store.",
                    {"BrainThreadCreated", "BrainThreadMetaUpdated", "BrainThreadStatusChanged", "BrainThreadBodyUpdated",
                     "BrainThreadTruncated", "BrainThreadsDeleted", "BrainThreadsStamped", "BrainStoreSetAside"});
   module.add_commands(page_commands());

@@ -4,7 +4,7 @@
 // production build), naming where it is.
 import { describe, expect, it } from 'vitest';
 import { readDesktopFsChange, readEditApprovalAsk, readRoduzazedJobTable, readWorkspaceIndexProgress } from '../../src/core/pageRecords.generated';
-import { fitsSchema, missedShape, unnamedKey, type PageSchema } from '../../src/core/pageRecords';
+import { fitsSchema, missedShape, readRecord, unnamedKey, type PageSchema } from '../../src/core/pageRecords';
 import { coreJob, coreTable } from '../support/roduzazedTable';
 
 const ask = { operationId: 'c1', toolId: 'c1', toolName: 'files_make_edits', paths: ['/a.ts'], targetCount: 1 };
@@ -83,6 +83,19 @@ describe('the records the core writes for the page', () => {
     const node: PageSchema = { $anchor: 'Step', type: 'object', properties: { name: { type: 'string' }, next: { anyOf: [{ $ref: '#Step' }, { type: 'string' }] } }, required: ['name'] };
     expect(missedShape({ name: 'a', next: { name: 'b', next: 'end' } }, node)).toBeNull();
     expect(missedShape({ name: 'a', next: { next: 'end' } }, node)).toBe('.next fits none of its shapes: Step (.next lacks name); string (.next is an object, not a string)');
+  });
+
+  it('tells an event\'s payload of none of its union\'s shapes by the event, and reads one of any shape', () => {
+    const start: PageSchema = { type: 'object', additionalProperties: false, properties: { phase: { type: 'string', enum: ['start'] }, jobId: { type: 'string' } }, required: ['phase', 'jobId'] };
+    const seal: PageSchema = { type: 'object', additionalProperties: false, properties: { phase: { type: 'string', enum: ['seal'] }, ok: { type: 'boolean' } }, required: ['phase', 'ok'] };
+    const item: PageSchema = { anyOf: [start, seal] };
+    expect(readRecord({ phase: 'seal', ok: true }, item, 'Item', 'vantor://item')).toEqual({ phase: 'seal', ok: true });
+    expect(() => readRecord({ phase: 'seal' }, item, 'Item', 'vantor://item')).toThrow(
+      'The core\'s "vantor://item" event has none of the shapes of its record Item: the payload fits none of its shapes: phase "start" (.phase is the text "seal", not one of "start"); phase "seal" (the payload lacks ok)',
+    );
+    expect(() => readRecord(7, item, 'Item')).toThrow('The core\'s Item has none of the shapes of its record Item: the payload fits none of its shapes: phase "start" (the payload is number 7, not an object)');
+    // A record of one shape that the payload does not have reads as none here.
+    expect(readRecord({ phase: 'seal', ok: 'yes' }, seal, 'Seal')).toBeNull();
   });
 
   it('finds a stray key in a list of records at the top', () => {

@@ -81,15 +81,23 @@ describe('notify events', () => {
     expect(state.threadIndex[0]).toMatchObject({ id: 't1', status: 'archived', updatedAt: '2026-01-05' });
   });
 
-  it.each<[string, unknown]>([
-    ['a status change without the list of its threads', { action: 'thread_status_changed', threadId: 't1', status: 'archived', updatedAt: '2026-01-05' }],
-    ['a creation without its folder', { action: 'thread_created', thread: { id: 't3' } }],
-    ['a deletion under another key', { action: 'threads_deleted', thread_ids: ['t1'] }],
-    ['an action the core does not write', { action: 'thread_renamed', thread: { id: 't1', title: 'x' } }],
-    ['a store set aside', { action: 'store_set_aside', store: 'history', path: '/w/atlas/.brain', setAsidePath: '/w/atlas/.brain.bad', reason: 'malformed' }],
-  ])('%s changes nothing', (_name, payload) => {
+  it('a store set aside changes nothing', () => {
     const start = base();
+    const payload = { action: 'store_set_aside', store: 'history', path: '/w/atlas/.brain', setAsidePath: '/w/atlas/.brain.bad', reason: 'malformed' };
     expect(applyBrainNotify(start, payload, ctx).state).toBe(start);
+  });
+
+  // A notice of none of the shapes the core writes is told outside a production build, with the event and how
+  // it misses each shape (a production page passes over it, as it changes nothing).
+  it.each<[string, unknown, string]>([
+    ['a status change without the list of its threads', { action: 'thread_status_changed', threadId: 't1', status: 'archived', updatedAt: '2026-01-05' }, 'action "thread_status_changed" (the payload lacks threadIds)'],
+    ['a creation without its folder', { action: 'thread_created', thread: { id: 't3' } }, 'action "thread_created" (the payload lacks folder)'],
+    ['a deletion under another key', { action: 'threads_deleted', thread_ids: ['t1'] }, 'action "threads_deleted" (the payload lacks threadIds)'],
+    ['an action the core does not write', { action: 'thread_renamed', thread: { id: 't1', title: 'x' } }, 'action "thread_meta_updated" (.action is the text "thread_renamed", not one of "thread_meta_updated")'],
+  ])('%s is told, naming each shape it misses', (_name, payload, told) => {
+    const apply = () => applyBrainNotify(base(), payload, ctx);
+    expect(apply).toThrow('The core\'s "vantor://desktop-brain-notify" event has none of the shapes of its record BrainNotify: the payload fits none of its shapes: action "thread_created" (');
+    expect(apply).toThrow(told);
   });
 
   it('deleting the active thread leaves none on the desk', () => {
