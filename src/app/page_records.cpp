@@ -104,6 +104,9 @@ std::string page_records_typescript() {
       "HostTurnChatKill", "A \"vantor://host-turn-kill\" event that stops a chat's live turn.");
   module.add<tools::JobsKill>(
       "HostTurnJobsKill", "A \"vantor://host-turn-kill\" event that stops the live turns of jobs.");
+  module.add_union("HostTurnKill", "vantor://host-turn-kill",
+                   "The payload of a \"vantor://host-turn-kill\" event: a chat's live turn stopped, or the live turns of jobs.",
+                   {"HostTurnChatKill", "HostTurnJobsKill"});
   module.add<InFlightItem>(
       "InFlightRetrieve",
       "The payload of a \"vantor://in-flight-retrieve\" event: the job or chat picked in the menu's lists of work in flight and open chats.");

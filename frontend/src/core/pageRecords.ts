@@ -1,8 +1,10 @@
 // The reader of the records the core writes for the page (pageRecords.generated.ts): a payload is taken in
 // only when it has its record's shape, as the record's schema tells it; a key the record may leave out may be
 // absent or null. A record that is the whole payload closes its keys (additionalProperties false): outside a
-// production build a payload with a key it does not name throws, so a page test whose fixture strays from
-// what the core writes, or a core that writes a key the page's types do not know, fails loudly. A record that
+// production build a payload with a key it does not name throws, and so do an object that lacks a key its
+// record requires (at any depth) and the payload of a union that has none of its shapes, so a page test
+// whose fixture strays from what the core writes, or a core that writes a key the page's types do not know
+// or leaves out one they require, fails loudly. A record that
 // is the head of a larger body (a request's body carries the turn's ids beside its record) leaves the rest
 // open; a production page takes every payload of the record's shape and leaves other keys as they are.
 
@@ -253,20 +255,24 @@ export function missedShape(value: unknown, schema: PageSchema): string | null {
 
 /**
  * Why a payload that does not have its record's shape is a fault to tell rather than a payload of another
- * kind to pass over: it fits none of the shapes of a union, which names every payload its event carries.
- * Null for anything else, which reads as nothing.
+ * kind to pass over: it fits none of the shapes of a union (which names every payload its event carries),
+ * or it is an object that lacks a key its record requires. Null for anything else (no object at all, a
+ * member of another type), which reads as nothing.
  */
 function misfit(value: unknown, schema: PageSchema, name: string, event: string | undefined): string | null {
-  if (!schema.anyOf) return null;
   const miss = missOf(value, schema, anchorsOf(schema), '');
-  const payload = event === undefined ? `The core's ${name}` : `The core's "${event}" event`;
-  return `${payload} has none of the shapes of its record ${name}: ${miss.text}`;
+  if (schema.anyOf) {
+    const payload = event === undefined ? `The core's ${name}` : `The core's "${event}" event`;
+    return `${payload} has none of the shapes of its record ${name}: ${miss.text}`;
+  }
+  return isObject(value) && miss.lacksKey ? `The core's ${name} lacks a key its record requires: ${miss.text}` : null;
 }
 
 /**
  * The payload as its record, or null when it does not have the record's shape. Outside a production build a
- * payload of a union (the payload of `event`) that has none of its shapes throws, telling how it misses each;
- * so does one with a key its record does not name.
+ * payload of a union (the payload of `event`) that has none of its shapes throws, telling how it misses each,
+ * and so does an object that lacks a key its record requires, at any depth; so does one with a key its
+ * record does not name.
  */
 export function readRecord<T>(value: unknown, schema: PageSchema, name = 'record', event?: string): T | null {
   if (!fitsSchema(value, schema)) {
