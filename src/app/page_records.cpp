@@ -155,7 +155,7 @@ std::string page_records_typescript() {
       "BrainThreadCreated", "A \"vantor://desktop-brain-notify\" payload: a thread made in a folder's brain store.");
   module.add<brain::ThreadMetaUpdatedNotice>(
       "BrainThreadMetaUpdated",
-      "A \"vantor://desktop-brain-notify\" payload: a thread's metadata saved (the thread, or a save's {Ok} or {Err}).");
+      "A \"vantor://desktop-brain-notify\" payload: a thread's metadata saved, with the thread as saved.");
   module.add<brain::ThreadStatusChangedNotice>(
       "BrainThreadStatusChanged", "A \"vantor://desktop-brain-notify\" payload: the status of threads changed.");
   module.add<brain::ThreadBodyUpdatedNotice>(

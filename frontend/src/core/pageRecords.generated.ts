@@ -646,7 +646,7 @@ export const BrainThreadCreatedSchema = {"additionalProperties":false,"propertie
 export const readBrainThreadCreated = (value: unknown): BrainThreadCreated | null =>
   readRecord<BrainThreadCreated>(value, BrainThreadCreatedSchema, 'BrainThreadCreated');
 
-/** A "vantor://desktop-brain-notify" payload: a thread's metadata saved (the thread, or a save's {Ok} or {Err}). */
+/** A "vantor://desktop-brain-notify" payload: a thread's metadata saved, with the thread as saved. */
 export interface BrainThreadMetaUpdated {
   readonly action: 'thread_meta_updated';
   readonly thread: unknown;

@@ -67,13 +67,16 @@ describe('notify events', () => {
     expect(state.threadIndex.map((e) => e.id)).toEqual(ids);
   });
 
-  it('a meta update, wrapped as the core sends it, renames the thread and the active one', () => {
+  it('a meta update, with the thread as saved, renames the thread and the active one, save after save', () => {
     const start = { ...base(), activeThread: { id: 't2', title: 'Two', turns: [{ id: 'u' }] } };
-    const { state, activeChanged } = applyBrainNotify(start, { action: 'thread_meta_updated', thread: { Ok: { id: 't2', title: 'Renamed' } } }, ctx);
+    const { state, activeChanged } = applyBrainNotify(start, { action: 'thread_meta_updated', thread: { id: 't2', title: 'Renamed' } }, ctx);
     expect(state.threadIndex.find((e) => e.id === 't2')?.title).toBe('Renamed');
     expect(state.activeThread).toEqual({ id: 't2', title: 'Renamed', turns: [{ id: 'u' }] });
     expect(activeChanged).toBe(true);
-    expect(applyBrainNotify(start, { action: 'thread_meta_updated', thread: { Err: 'failed' } }, ctx).state).toBe(start);
+    const again = applyBrainNotify(state, { action: 'thread_meta_updated', thread: { id: 't1', title: 'First' } }, ctx).state;
+    expect(again.threadIndex.map((e) => [e.id, e.title])).toEqual([['t1', 'First'], ['t2', 'Renamed']]);
+    // The store's answer wrapped as it once was ({Ok: thread}) names no thread.
+    expect(applyBrainNotify(start, { action: 'thread_meta_updated', thread: { Ok: { id: 't2', title: 'Renamed' } } }, ctx).state).toBe(start);
   });
 
   it('a status change marks the threads archived', () => {
