@@ -13,7 +13,7 @@ namespace quorvex::tools {
 namespace {
 
 FiredToolCall web_research_restated_call(const ToolResult& result, const std::string& name) {
-  return {fired_name_or(name, "research_web"), mint_wire_arguments(Json{{"queries", result_query_list(result)}}),
+  return {fired_name_or(name, "research_web"), mint_wire_arguments(Json{{"queries", research_query_list(result)}}),
           false};
 }
 
