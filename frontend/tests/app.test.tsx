@@ -114,7 +114,10 @@ describe('App', () => {
     await act(() => settle());
     if (event) {
       await act(async () => {
-        shell!.emit('vantor://open-workspace', event, 'main');
+        // An event off the core's record is told outside a production build, and opens nothing.
+        const emit = () => shell!.emit('vantor://open-workspace', event, 'main');
+        if (opens) emit();
+        else expect(emit).toThrow("The core's OpenWorkspaceEvent lacks a key its record requires: the payload lacks rootPath");
         await settle();
       });
     }

@@ -104,6 +104,9 @@ std::string page_records_typescript() {
       "HostTurnChatKill", "A \"vantor://host-turn-kill\" event that stops a chat's live turn.");
   module.add<tools::JobsKill>(
       "HostTurnJobsKill", "A \"vantor://host-turn-kill\" event that stops the live turns of jobs.");
+  module.add_union("HostTurnKill", "vantor://host-turn-kill",
+                   "The payload of a \"vantor://host-turn-kill\" event: a chat's live turn stopped, or the live turns of jobs.",
+                   {"HostTurnChatKill", "HostTurnJobsKill"});
   module.add<InFlightItem>(
       "InFlightRetrieve",
       "The payload of a \"vantor://in-flight-retrieve\" event: the job or chat picked in the menu's lists of work in flight and open chats.");
@@ -121,7 +124,7 @@ std::string page_records_typescript() {
         "RoduzazedFeedToolResult", "A \"vantor://roduzazed-feed\" item: a workspace tool call of the wake answered.");
     module.add_joined<run::WakeSealItem, host::JobFeedAddress>(
         "RoduzazedFeedWakeSeal", "A \"vantor://roduzazed-feed\" item: the seal that ends the wake.");
-    module.add_union("RoduzazedFeedItem", "The payload of a \"vantor://roduzazed-feed\" event: one item of a wake's live view.",
+    module.add_union("RoduzazedFeedItem", "vantor://roduzazed-feed", "The payload of a \"vantor://roduzazed-feed\" event: one item of a wake's live view.",
                      {"RoduzazedFeedWakeStart", "RoduzazedFeedAssistant", "RoduzazedFeedToolStart",
                       "RoduzazedFeedToolResult", "RoduzazedFeedWakeSeal"});
   }
@@ -152,7 +155,7 @@ std::string page_records_typescript() {
       "BrainThreadCreated", "A \"vantor://desktop-brain-notify\" payload: a thread made in a folder's brain store.");
   module.add<brain::ThreadMetaUpdatedNotice>(
       "BrainThreadMetaUpdated",
-      "A \"vantor://desktop-brain-notify\" payload: a thread's metadata saved (the thread, or a save's {Ok} or {Err}).");
+      "A \"vantor://desktop-brain-notify\" payload: a thread's metadata saved, with the thread as saved.");
   module.add<brain::ThreadStatusChangedNotice>(
       "BrainThreadStatusChanged", "A \"vantor://desktop-brain-notify\" payload: the status of threads changed.");
   module.add<brain::ThreadBodyUpdatedNotice>(
@@ -166,7 +169,7 @@ std::string page_records_typescript() {
       "BrainThreadsStamped", "A \"vantor://desktop-brain-notify\" payload: threads a Roduzazed job took.");
   module.add<brain::StoreSetAsideNotice>(
       "BrainStoreSetAside", "A \"vantor://desktop-brain-notify\" payload: a store set aside, and why.");
-  module.add_union("BrainNotify", "The payload of a \"vantor://desktop-brain-notify\" event: one change of a brain store.",
+  module.add_union("BrainNotify", "vantor://desktop-brain-notify", "The payload of a \"vantor://desktop-brain-notify\" event: one change of a brain store.",
                    {"BrainThreadCreated", "BrainThreadMetaUpdated", "BrainThreadStatusChanged", "BrainThreadBodyUpdated",
                     "BrainThreadTruncated", "BrainThreadsDeleted", "BrainThreadsStamped", "BrainStoreSetAside"});
   module.add_commands(page_commands());

@@ -1,8 +1,8 @@
 #pragma once
 // The payloads of the brain notify event (brain_notify_event.h) that tell of a thread: each is told apart by
-// its `action`. A thread made in a folder, its title or other metadata saved (the thread as saved, or as the
-// store answered a save: {"Ok": <thread>} or {"Err": <error text>}), its status changed, its body rewritten
-// or cut back to an earlier message (with its feed as it now reads), threads deleted. The notices of a store
+// its `action`. A thread made in a folder, its title or other metadata saved (the thread as saved), its
+// status changed, its body rewritten or cut back to an earlier message (with its feed as it now reads),
+// threads deleted. The notices of a store
 // set aside and of threads a Roduzazed job took are beside their writers (store_set_aside_event.h,
 // orchestrator/table/thread_stamping.h).
 

@@ -34,8 +34,7 @@ void emit_thread_body_changed(ports::EventSink& events, BodyChange change, const
                            member_or(answer, "feed", Json::array()), std::move(rewound));
 }
 
-void emit_thread_meta_updated(ports::EventSink& events, const Result<Json>& outcome) {
-  const Json thread = outcome.ok() ? Json{{"Ok", outcome.value()}} : Json{{"Err", outcome.error()}};
+void emit_thread_meta_updated(ports::EventSink& events, const Json& thread) {
   (void)events.emit(kBrainNotifyEvent, records::to_json_value(brain::ThreadMetaUpdatedNotice{{}, thread}));
 }
 

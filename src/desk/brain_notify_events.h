@@ -9,7 +9,6 @@
 
 #include "ports/event_sink.h"
 #include "support/json.h"
-#include "support/result.h"
 
 namespace quorvex::desk {
 
@@ -27,8 +26,8 @@ void emit_thread_body_changed(ports::EventSink& events, BodyChange change, const
 void emit_thread_body_changed(ports::EventSink& events, BodyChange change, const std::string& thread_id,
                               const Json& answer, bool with_rewound);
 
-// {"action":"thread_meta_updated","thread":{"Ok": <thread>} or {"Err": <error text>}}
-void emit_thread_meta_updated(ports::EventSink& events, const Result<Json>& outcome);
+// {"action":"thread_meta_updated","thread": <the thread as saved>}
+void emit_thread_meta_updated(ports::EventSink& events, const Json& thread);
 
 // {"action":"threads_deleted","threadIds"}
 void emit_threads_deleted(ports::EventSink& events, const std::vector<std::string>& thread_ids);

@@ -96,9 +96,12 @@ class PageTypeScript {
     add_record(name, what, joined_schema<T, More...>(), fields);
   }
 
-  // A payload that is one of the records already added under `records` (each told apart by a word field,
-  // records/word.h): the union of their types, and a reader that takes a payload of any of their shapes.
-  void add_union(std::string_view name, std::string_view what, const std::vector<std::string>& records);
+  // The payload of `event` ("vantor://desktop-brain-notify"), one of the records already added under
+  // `records` (each told apart by a word field, records/word.h): the union of their types, and a reader
+  // that takes a payload of any of their shapes and, outside a production build, tells one of none of them
+  // by the event's name.
+  void add_union(std::string_view name, std::string_view event, std::string_view what,
+                 const std::vector<std::string>& records);
 
   enum class Keys { kClosed, kOpen };
 

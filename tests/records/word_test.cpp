@@ -52,14 +52,14 @@ TEST(RecordWord, ThePageTellsTheRecordsOfAUnionApartByTheirWord) {
   PageTypeScript module("a test");
   module.add<Opened>("Opened", "Opened.");
   module.add_joined<Closed, Where>("ClosedThere", "Closed, and where.");
-  module.add_union("Change", "One change.", {"Opened", "ClosedThere"});
+  module.add_union("Change", "vantor://change", "One change.", {"Opened", "ClosedThere"});
   const std::string text = module.text();
   for (const char* line : {
            "  readonly kind: 'opened';\n",
            "export interface ClosedThere {\n  readonly kind: 'closed';\n  readonly kept: boolean;\n  readonly window: string;\n}\n",
            "export type Change = Opened | ClosedThere;\n",
            "export const ChangeSchema = { anyOf: [OpenedSchema, ClosedThereSchema] } as const;\n",
-           "export const readChange = (value: unknown): Change | null =>\n  readRecord<Change>(value, ChangeSchema, 'Change');\n",
+           "export const readChange = (value: unknown): Change | null =>\n  readRecord<Change>(value, ChangeSchema, 'Change', 'vantor://change');\n",
        }) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\nin\n" << text;
   }

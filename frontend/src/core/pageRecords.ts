@@ -1,8 +1,10 @@
 // The reader of the records the core writes for the page (pageRecords.generated.ts): a payload is taken in
 // only when it has its record's shape, as the record's schema tells it; a key the record may leave out may be
 // absent or null. A record that is the whole payload closes its keys (additionalProperties false): outside a
-// production build a payload with a key it does not name throws, so a page test whose fixture strays from
-// what the core writes, or a core that writes a key the page's types do not know, fails loudly. A record that
+// production build a payload with a key it does not name throws, and so do an object that lacks a key its
+// record requires (at any depth) and the payload of a union that has none of its shapes, so a page test
+// whose fixture strays from what the core writes, or a core that writes a key the page's types do not know
+// or leaves out one they require, fails loudly. A record that
 // is the head of a larger body (a request's body carries the turn's ids beside its record) leaves the rest
 // open; a production page takes every payload of the record's shape and leaves other keys as they are.
 
@@ -197,20 +199,27 @@ function shapeName(schema: PageSchema, anchors: Anchors): string {
   return shape.anyOf ? 'a union' : (shape.type ?? 'any value');
 }
 
+/** How a value misses a shape: where and how, and whether it is a key the shape requires that is not there. */
+interface Miss {
+  readonly text: string;
+  readonly lacksKey: boolean;
+}
+
 /**
  * How the value misses the schema's shape, told at the first member that does (".jobs[0] lacks id"); a
  * member that fits none of a union's shapes is told with each shape and how the member misses it. The walk
  * goes down one member at a time, so a miss at any depth is told without running out of stack; only a union
  * calls again for each of its shapes.
  */
-function missOf(value: unknown, schema: PageSchema, anchors: Anchors, where: string): string {
+function missOf(value: unknown, schema: PageSchema, anchors: Anchors, where: string): Miss {
   let [member, shape, at] = [value, resolved(schema, anchors), where];
+  const miss = (text: string, lacksKey = false): Miss => ({ text, lacksKey });
   for (;;) {
     const here = at || 'the payload';
-    if (shape.enum) return `${here} is ${kindOf(member)}, not one of ${shape.enum.map((word) => JSON.stringify(word)).join(', ')}`;
+    if (shape.enum) return miss(`${here} is ${kindOf(member)}, not one of ${shape.enum.map((word) => JSON.stringify(word)).join(', ')}`);
     if (shape.anyOf) {
-      const misses = shape.anyOf.map((each) => `${shapeName(each, anchors)} (${missOf(member, each, anchors, at)})`);
-      return `${here} fits none of its shapes: ${misses.join('; ')}`;
+      const misses = shape.anyOf.map((each) => `${shapeName(each, anchors)} (${missOf(member, each, anchors, at).text})`);
+      return miss(`${here} fits none of its shapes: ${misses.join('; ')}`);
     }
     let inner: [unknown, PageSchema, string] | undefined;
     if (shape.type === 'array' && Array.isArray(member)) {
@@ -222,16 +231,16 @@ function missOf(value: unknown, schema: PageSchema, anchors: Anchors, where: str
       for (const [key, property] of Object.entries(shape.properties ?? {})) {
         const held = member[key];
         if (held === undefined || held === null) {
-          if (required.includes(key)) return `${here} lacks ${key}`;
+          if (required.includes(key)) return miss(`${here} lacks ${key}`, true);
         } else if (!fits(held, property, anchors)) {
           inner = [held, property, `${at}.${key}`];
           break;
         }
       }
     } else if (shape.type !== undefined && !fits(member, shape, anchors)) {
-      return `${here} is ${kindOf(member)}, not ${shape.type === 'array' ? 'a list' : shape.type === 'object' ? 'an object' : `a ${shape.type}`}`;
+      return miss(`${here} is ${kindOf(member)}, not ${shape.type === 'array' ? 'a list' : shape.type === 'object' ? 'an object' : `a ${shape.type}`}`);
     }
-    if (inner === undefined) return `${here} has its shape`;
+    if (inner === undefined) return miss(`${here} has its shape`);
     [member, shape, at] = [inner[0], resolved(inner[1], anchors), inner[2]];
   }
 }
@@ -241,12 +250,38 @@ function missOf(value: unknown, schema: PageSchema, anchors: Anchors, where: str
  */
 export function missedShape(value: unknown, schema: PageSchema): string | null {
   const anchors = anchorsOf(schema);
-  return fits(value, schema, anchors) ? null : missOf(value, schema, anchors, '');
+  return fits(value, schema, anchors) ? null : missOf(value, schema, anchors, '').text;
 }
 
-/** The payload as its record, or null when it does not have the record's shape. */
-export function readRecord<T>(value: unknown, schema: PageSchema, name = 'record'): T | null {
-  if (!fitsSchema(value, schema)) return null;
+/**
+ * Why a payload that does not have its record's shape is a fault to tell rather than a payload of another
+ * kind to pass over: it fits none of the shapes of a union (which names every payload its event carries),
+ * or it is an object that lacks a key its record requires. Null for anything else (no object at all, a
+ * member of another type), which reads as nothing.
+ */
+function misfit(value: unknown, schema: PageSchema, name: string, event: string | undefined): string | null {
+  const miss = missOf(value, schema, anchorsOf(schema), '');
+  if (schema.anyOf) {
+    const payload = event === undefined ? `The core's ${name}` : `The core's "${event}" event`;
+    return `${payload} has none of the shapes of its record ${name}: ${miss.text}`;
+  }
+  return isObject(value) && miss.lacksKey ? `The core's ${name} lacks a key its record requires: ${miss.text}` : null;
+}
+
+/**
+ * The payload as its record, or null when it does not have the record's shape. Outside a production build a
+ * payload of a union (the payload of `event`) that has none of its shapes throws, telling how it misses each,
+ * and so does an object that lacks a key its record requires, at any depth; so does one with a key its
+ * record does not name.
+ */
+export function readRecord<T>(value: unknown, schema: PageSchema, name = 'record', event?: string): T | null {
+  if (!fitsSchema(value, schema)) {
+    if (import.meta.env.MODE !== 'production') {
+      const told = misfit(value, schema, name, event);
+      if (told !== null) throw new Error(told);
+    }
+    return null;
+  }
   // A payload with a key its record does not name throws everywhere but a production build, whose
   // bundle folds the test and holds no key check.
   if (import.meta.env.MODE !== 'production') {

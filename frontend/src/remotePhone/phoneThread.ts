@@ -5,7 +5,7 @@
 // keeps the state.
 import { isReasoningItem, isSystemItem, isToolItem, isUserItem, metaOf, type FeedItem } from '../feed/feedItem';
 import { familyLabel } from '../feed/toolNames';
-import { readHostTurnChatKill, readMirroredTurnEvent, type HostTurnRequestEvent } from '../core/pageRecords.generated';
+import { readHostTurnKill, readMirroredTurnEvent, type HostTurnRequestEvent } from '../core/pageRecords.generated';
 import type { HostTurnHead, KeysOf } from '../turn/hostTurn/hostTurnContext';
 import { normalizeQuestions, type GateQuestion } from '../turn/gates/humanGates';
 import { readEditApproval, readLaneDelta } from '../turn/hostTurn/turnAsks';
@@ -233,7 +233,10 @@ export function readTurnRequest(event: KeysOf<HostTurnRequestEvent>): PhoneReque
 /** Whether a turn event ends the thread's running turn (the stored feed then holds its messages). */
 export function endsTurn(action: string, body: JsonObject, threadId: string): boolean {
   if (action === 'seal_host_turn') return threadOf(body) === threadId;
-  if (action === 'host_turn_kill') return readHostTurnChatKill(body)?.chatIds.includes(threadId) ?? false;
+  if (action === 'host_turn_kill') {
+    const kill = readHostTurnKill(body);
+    return kill !== null && 'chatIds' in kill && kill.chatIds.includes(threadId);
+  }
   return false;
 }
 

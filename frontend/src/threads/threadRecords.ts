@@ -216,12 +216,9 @@ function threadIdsOf(ids: readonly string[]): string[] {
   return ids.map(text).filter((id) => id !== '');
 }
 
-/** The thread of a notice; a meta update may wrap it as {Ok: thread} (and a failure as {Err}). */
+/** The thread a notice carries, as saved; null when it names none. */
 export function notifyThread(value: unknown): ThreadRecord | null {
-  const raw = record(value);
-  if (raw && 'Ok' in raw) return asThread(raw.Ok);
-  if (raw && 'Err' in raw) return null;
-  return asThread(raw);
+  return asThread(value);
 }
 
 /** The thread store after one `vantor://desktop-brain-notify` event, read as the core's record of its change. */

@@ -204,9 +204,12 @@ describe('SideChatRoomsProvider', () => {
     expect(rooms!.rooms.map((r) => r.id)).toEqual(['p1', 'w1']);
     expect(rooms!.focusedRoom?.id).toBe('w1');
     expect(snapshots()).toBe(atMount);
-    // Keys the core never writes name no chat.
+    // Keys the core never writes name no chat: a payload without the record's keys is told outside a
+    // production build.
     seated = ['p1', 'w1', 'x1'];
-    await tell({ thread_id: 'x1', thread: { id: 'x1' } });
+    expect(() => shell!.emit('vantor://side-chat-opened', { thread_id: 'x1', thread: { id: 'x1' } })).toThrow(
+      "The core's SideChatOpenedEvent lacks a key its record requires: the payload lacks folder",
+    );
     await tell([ 'x1' ]);
     expect(rooms!.focusedRoom?.id).toBe('w1');
     expect(snapshots()).toBe(atMount);
@@ -274,8 +277,13 @@ describe('SideChatRoomsProvider', () => {
     await bind({ chatId: 'b', folder: '' });
     expect(folders()[1][1]).not.toBe('/w/b');
     const afterCore = folders();
-    // A member left out, one of another type, keys the core does not write: nothing moves.
-    for (const payload of [{ chatId: 'a' }, { chatId: 'a', folder: null }, { chatId: 'a', folder: 7 }, { chat_id: 'a', folder: '/w/x' }, null]) {
+    // A member left out, one of another type, keys the core does not write: nothing moves, and a payload
+    // without a key the record requires is told outside a production build.
+    for (const payload of [{ chatId: 'a' }, { chatId: 'a', folder: null }, { chat_id: 'a', folder: '/w/x' }]) {
+      expect(() => shell!.emit('vantor://chat-lane-binding-changed', payload)).toThrow("The core's BindingChange lacks a key its record requires");
+      expect(folders()).toEqual(afterCore);
+    }
+    for (const payload of [{ chatId: 'a', folder: 7 }, null]) {
       await bind(payload);
       expect(folders()).toEqual(afterCore);
     }
@@ -330,7 +338,10 @@ describe('SideChatRoomsProvider', () => {
     // A job's entry belongs to the Roduzazed's view; the spellings the page once took besides the core's, a
     // member of another type and no record name no chat.
     const { threadId: _dropped, ...unnamed } = item('chat', 'd');
-    for (const payload of [item('roduzazed', 'd'), { ...unnamed, thread_id: 'd' }, { ...item('chat', 'd'), generating: 'yes' }, null]) {
+    expect(() => shell!.emit('vantor://in-flight-retrieve', { ...unnamed, thread_id: 'd' })).toThrow(
+      "The core's InFlightRetrieve lacks a key its record requires: the payload lacks threadId",
+    );
+    for (const payload of [item('roduzazed', 'd'), { ...item('chat', 'd'), generating: 'yes' }, null]) {
       await pick(payload);
       expect(ids()).toEqual(['a', 'b', 'c']);
       expect(rooms!.focusedRoom?.id).toBe('a');

@@ -4,17 +4,29 @@
 // production build), naming where it is.
 import { describe, expect, it } from 'vitest';
 import { readDesktopFsChange, readEditApprovalAsk, readRoduzazedJobTable, readWorkspaceIndexProgress } from '../../src/core/pageRecords.generated';
-import { fitsSchema, missedShape, unnamedKey, type PageSchema } from '../../src/core/pageRecords';
+import { fitsSchema, missedShape, readRecord, unnamedKey, type PageSchema } from '../../src/core/pageRecords';
 import { coreJob, coreTable } from '../support/roduzazedTable';
 
 const ask = { operationId: 'c1', toolId: 'c1', toolName: 'files_make_edits', paths: ['/a.ts'], targetCount: 1 };
+const isAsk = (value: unknown) => value !== null && typeof value === 'object' && 'operationId' in value;
 
 describe('the records the core writes for the page', () => {
+  // A payload that lacks a key its record requires is told outside a production build, at any depth; one
+  // of another type reads as none.
+  it.each<[string, unknown, string]>([
+    ['a required key missing', { ...ask, toolId: undefined }, "The core's EditApprovalAsk lacks a key its record requires: the payload lacks toolId"],
+    ['a required key null', { ...ask, toolName: null }, "The core's EditApprovalAsk lacks a key its record requires: the payload lacks toolName"],
+    ['a folder change without its folder', { action: 'add', path: '/a', source: 'desktop' }, "The core's DesktopFsChange lacks a key its record requires: the payload lacks rootPath"],
+    ['line counts without the removed lines', { rootPath: '/r', action: 'add', path: '/a', source: 'bot', diffStats: { added: 1 } }, "The core's DesktopFsChange lacks a key its record requires: .diffStats lacks removed"],
+    ['a job of the table without its usage', { runningCount: 0, jobs: [{ ...coreJob({ id: 'j1' }), usage: undefined }] }, "The core's RoduzazedJobTable lacks a key its record requires: .jobs[0] lacks usage"],
+  ])('a payload that lacks a key: %s', (_name, value, told) => {
+    const read = () => (isAsk(value) ? readEditApprovalAsk(value) : 'jobs' in (value as object) ? readRoduzazedJobTable(value) : readDesktopFsChange(value));
+    expect(read).toThrow(told);
+  });
+
   it.each<[string, unknown, boolean]>([
     ['the ask as the core writes it', ask, true],
     ['with the turn ids the request adds', { ...ask, threadId: 't', turnId: 'u', chatId: 't', windowLabel: 'main' }, true],
-    ['a required key missing', { ...ask, toolId: undefined }, false],
-    ['a required key null', { ...ask, toolName: null }, false],
     ['a text where a number goes', { ...ask, targetCount: '1' }, false],
     ['a fraction where an integer goes', { ...ask, targetCount: 1.5 }, false],
     ['a list with a non-text item', { ...ask, paths: ['/a.ts', 3] }, false],
@@ -27,8 +39,7 @@ describe('the records the core writes for the page', () => {
   it.each<[string, Record<string, unknown>, boolean]>([
     ['a change seen on disk', { rootPath: '/r', action: 'add', path: '/a', source: 'desktop', oldPath: null, newPath: null }, true],
     ['an agent write', { rootPath: '/r', action: 'change', path: '/a', source: 'bot', diffStats: { added: 1, removed: 0 }, content: 'x', beforeContent: '' }, true],
-    ['its folders missing', { action: 'add', path: '/a', source: 'desktop' }, false],
-    ['line counts that are none', { rootPath: '/r', action: 'add', path: '/a', source: 'bot', diffStats: { added: 1 } }, false],
+    ['line counts that are none', { rootPath: '/r', action: 'add', path: '/a', source: 'bot', diffStats: { added: 1, removed: '0' } }, false],
   ])('a folder change: %s', (_name, value, taken) => {
     expect(readDesktopFsChange(value) !== null).toBe(taken);
   });
@@ -83,6 +94,19 @@ describe('the records the core writes for the page', () => {
     const node: PageSchema = { $anchor: 'Step', type: 'object', properties: { name: { type: 'string' }, next: { anyOf: [{ $ref: '#Step' }, { type: 'string' }] } }, required: ['name'] };
     expect(missedShape({ name: 'a', next: { name: 'b', next: 'end' } }, node)).toBeNull();
     expect(missedShape({ name: 'a', next: { next: 'end' } }, node)).toBe('.next fits none of its shapes: Step (.next lacks name); string (.next is an object, not a string)');
+  });
+
+  it('tells an event\'s payload of none of its union\'s shapes by the event, and reads one of any shape', () => {
+    const start: PageSchema = { type: 'object', additionalProperties: false, properties: { phase: { type: 'string', enum: ['start'] }, jobId: { type: 'string' } }, required: ['phase', 'jobId'] };
+    const seal: PageSchema = { type: 'object', additionalProperties: false, properties: { phase: { type: 'string', enum: ['seal'] }, ok: { type: 'boolean' } }, required: ['phase', 'ok'] };
+    const item: PageSchema = { anyOf: [start, seal] };
+    expect(readRecord({ phase: 'seal', ok: true }, item, 'Item', 'vantor://item')).toEqual({ phase: 'seal', ok: true });
+    expect(() => readRecord({ phase: 'seal' }, item, 'Item', 'vantor://item')).toThrow(
+      'The core\'s "vantor://item" event has none of the shapes of its record Item: the payload fits none of its shapes: phase "start" (.phase is the text "seal", not one of "start"); phase "seal" (the payload lacks ok)',
+    );
+    expect(() => readRecord(7, item, 'Item')).toThrow('The core\'s Item has none of the shapes of its record Item: the payload fits none of its shapes: phase "start" (the payload is number 7, not an object)');
+    // A record of one shape that the payload does not have reads as none here.
+    expect(readRecord({ phase: 'seal', ok: 'yes' }, seal, 'Seal')).toBeNull();
   });
 
   it('finds a stray key in a list of records at the top', () => {

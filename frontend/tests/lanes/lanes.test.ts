@@ -98,9 +98,11 @@ describe('generating set', () => {
     await settle();
     expect(seen.at(-1)).toEqual(['a']);
     shell.emit('vantor://chat-lane-generating-changed', generatingChange(['a', 'b']));
-    for (const stray of [{ chat_ids: ['x'] }, { generating: [{ lane: { kind: 'chat', chatId: 'x' } }], chatIds: [] }, { chatIds: ['x'] }, null]) {
-      shell.emit('vantor://chat-lane-generating-changed', stray);
+    // Outside a production build a change without the record's keys is told.
+    for (const stray of [{ chat_ids: ['x'] }, { generating: [{ lane: { kind: 'chat', chatId: 'x' } }], chatIds: [] }, { chatIds: ['x'] }]) {
+      expect(() => shell!.emit('vantor://chat-lane-generating-changed', stray)).toThrow("The core's GeneratingChange lacks a key its record requires");
     }
+    shell.emit('vantor://chat-lane-generating-changed', null);
     expect(seen.at(-1)).toEqual(['a', 'b']);
     shell.emit('vantor://chat-lane-generating-changed', generatingChange([]));
     expect(seen.at(-1)).toEqual([]);
@@ -115,7 +117,7 @@ describe('generating set', () => {
     subscribeGeneratingChats((set) => after.push(Array.from(set).sort()));
     await settle();
     expect(after.at(-1)).toEqual(['c', 'd']);
-    shell.emit('vantor://chat-lane-generating-changed', { chat_ids: [] });
+    expect(() => shell!.emit('vantor://chat-lane-generating-changed', { chat_ids: [] })).toThrow("The core's GeneratingChange lacks a key its record requires");
     expect(after.at(-1)).toEqual(['c', 'd']);
   });
 
@@ -197,7 +199,9 @@ describe('lane commands', () => {
     shell.emit('vantor://chat-lane-desk-changed', { deskChatId: 'd2', folder: '/w2' }, 'main');
     await settle();
     expect(deskLaneStore.get()).toEqual({ deskChatId: 'd2', folder: '/w2' });
-    shell.emit('vantor://chat-lane-desk-changed', { desk_chat_id: 'd3', folder: '/w3' }, 'main');
+    expect(() => shell!.emit('vantor://chat-lane-desk-changed', { desk_chat_id: 'd3', folder: '/w3' }, 'main')).toThrow(
+      "The core's DeskChatChange lacks a key its record requires: the payload lacks deskChatId",
+    );
     await settle();
     expect(deskLaneStore.get().deskChatId).not.toBe('d3');
   });

@@ -54,8 +54,13 @@ describe("a view's chat binding", () => {
       expect(seen).toEqual({ folder, status: 'bound' });
     }
     // Another chat's change, and changes the core never writes, leave the view's chat as it was.
-    for (const payload of [{ chatId: 'b', folder: '/w/other' }, { chatId: 'a' }, { chatId: 'a', folder: null }, { chatId: 7, folder: '' }]) {
+    for (const payload of [{ chatId: 'b', folder: '/w/other' }, { chatId: 7, folder: '' }]) {
       await announce(payload);
+      expect(seen).toEqual({ folder: '/w/a', status: 'bound' });
+    }
+    // One without a key the record requires is told outside a production build.
+    for (const payload of [{ chatId: 'a' }, { chatId: 'a', folder: null }]) {
+      expect(() => shell!.emit(BINDING_CHANGED, payload)).toThrow("The core's BindingChange lacks a key its record requires: the payload lacks folder");
       expect(seen).toEqual({ folder: '/w/a', status: 'bound' });
     }
     await announce({ chatId: 'a', folder: '' });

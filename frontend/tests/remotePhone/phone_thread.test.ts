@@ -75,7 +75,8 @@ describe('the phone thread', () => {
       action: 'host_turn_request',
       body: { requestId: 'r1', action: 'host_turn_file_edit_approval', body: { threadId: 'chat-1', turnId: 't1', toolName: 'files_make_edits', mutationFlight: { paths: ['src/app.ts'] } } },
     };
-    expect(apply(emptyThread('chat-1'), drifted).requests).toEqual([]);
+    // Outside a production build the ask is told for the key it lacks; a production phone shows no request.
+    expect(() => apply(emptyThread('chat-1'), drifted)).toThrow("The core's EditApprovalAsk lacks a key its record requires: the payload lacks operationId");
   });
 
   it('ends the turn on a kill as the core writes it, not on its other spellings or a drifted one', () => {
@@ -92,9 +93,15 @@ describe('the phone thread', () => {
     expect(endsTurn('host_turn_kill', { chatIds: ['chat-2'], threadIds: ['chat-2'] }, 'chat-1')).toBe(false);
     // The chat only under the second spelling, or the kill of jobs, ends nothing here.
     const asked = apply(emptyThread('chat-1'), request);
-    for (const body of [{ chatIds: [], threadIds: ['chat-1'] }, { threadIds: ['chat-1'] }, { chat_ids: ['chat-1'] }, { jobIds: ['chat-1'], targets: [] }]) {
+    for (const body of [{ chatIds: [], threadIds: ['chat-1'] }, { jobIds: ['chat-1'], targets: [] }]) {
       expect(apply(asked, kill(body)).requests).toHaveLength(1);
       expect(endsTurn('host_turn_kill', body, 'chat-1')).toBe(false);
+    }
+    // A kill of neither shape is told outside a production build, with how it misses each.
+    for (const body of [{ threadIds: ['chat-1'] }, { chat_ids: ['chat-1'] }]) {
+      const told = 'The core\'s "vantor://host-turn-kill" event has none of the shapes of its record HostTurnKill: the payload fits none of its shapes: an object with chatIds, threadIds (the payload lacks chatIds); an object with jobIds, targets (the payload lacks jobIds)';
+      expect(() => apply(asked, kill(body))).toThrow(told);
+      expect(() => endsTurn('host_turn_kill', body, 'chat-1')).toThrow(told);
     }
     // A key the record does not name fails loudly outside a production build.
     expect(() => apply(asked, kill({ chatIds: ['chat-1'], threadIds: ['chat-1'], chatId: 'chat-1' }))).toThrow('has a key its record does not name: chatId');

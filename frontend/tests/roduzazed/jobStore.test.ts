@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { normaliseRoduzazedJob, type RoduzazedJob } from '../../src/roduzazed/jobRecord';
 import { shelve } from '../../src/roduzazed/jobMerge';
 import { createRoduzazedJobStore, type RoduzazedJobStore } from '../../src/roduzazed/jobStore';
-import { coreTable, coreWake } from '../support/roduzazedTable';
+import { coreReport, coreTable, coreWake } from '../support/roduzazedTable';
 import { installScriptedShell, settle, type ScriptedShell } from '../support/scriptedShell';
 
 const CHANGED = 'vantor://roduzazed-changed';
@@ -174,8 +174,8 @@ describe('the job list', () => {
 
     const snapshots = () => shell.calls.filter((c) => c.cmd === 'vantor_roduzazed_snapshot').length;
     for (const [name, payload] of [
-      ['vantor://roduzazed-finished', { jobId: 'j1', status: 'done' }],
-      ['vantor://roduzazed-paused', { jobId: 'j1' }],
+      ['vantor://roduzazed-finished', coreReport({ jobId: 'j1', status: 'done' })],
+      ['vantor://roduzazed-paused', coreReport({ kind: 'codingRoduzazedPaused', jobId: 'j1', status: 'paused' })],
       ['vantor://roduzazed-wake', coreWake({ jobId: 'j1', wakeId: 'w1' })],
     ] as const) {
       const before = snapshots();

@@ -242,29 +242,25 @@ describe('the job events', () => {
     const table = coreTable([{ id: 'j1', status: 'running', threadId: 't-a' }], 1);
     shell!.emit('vantor://roduzazed-changed', table);
     shell!.emit('vantor://roduzazed-finished', coreReport({ jobId: 'j1' }), 'other-window');
-    // A report of only some of its members is heard as no report.
-    shell!.emit('vantor://roduzazed-finished', { jobId: 'j1' });
+    // A report or a wake of only some of its members is told outside a production build (a production
+    // page hears it as none), and so is a table without a member it always writes.
+    expect(() => shell!.emit('vantor://roduzazed-finished', { jobId: 'j1' })).toThrow("The core's RoduzazedJobReport lacks a key its record requires: the payload lacks hasSeal");
     shell!.emit('vantor://roduzazed-paused', undefined);
     shell!.emit('vantor://roduzazed-wake', coreWake({ wakeId: 'w' }));
-    // A wake of only some of its members is heard as no wake.
-    shell!.emit('vantor://roduzazed-wake', { wakeId: 'w' });
-    // A table the core's record does not describe (a member of another type, one it always writes left
-    // out) is heard as no table.
+    expect(() => shell!.emit('vantor://roduzazed-wake', { wakeId: 'w' })).toThrow("The core's RoduzazedWake lacks a key its record requires: the payload lacks actor");
+    expect(() => shell!.emit('vantor://roduzazed-changed', { jobs: [] })).toThrow("The core's RoduzazedJobTable lacks a key its record requires: the payload lacks runningCount");
+    // A table with a member of another type is heard as no table.
     shell!.emit('vantor://roduzazed-changed', { ...table, runningCount: 'one' });
-    shell!.emit('vantor://roduzazed-changed', { jobs: [] });
     expect(seen).toEqual([
       { changed: table },
       { finished: coreReport({ jobId: 'j1' }) },
-      { finished: null },
       { paused: null },
       { wake: coreWake({ wakeId: 'w' }) },
-      { wake: null },
-      { changed: null },
       { changed: null },
     ]);
     stop();
     shell!.emit('vantor://roduzazed-wake', coreWake({ wakeId: 'w2' }));
-    expect(seen).toHaveLength(8);
+    expect(seen).toHaveLength(5);
     expect(shell!.listenerCount('vantor://roduzazed-wake')).toBe(0);
   });
 

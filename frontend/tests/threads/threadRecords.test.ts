@@ -67,13 +67,16 @@ describe('notify events', () => {
     expect(state.threadIndex.map((e) => e.id)).toEqual(ids);
   });
 
-  it('a meta update, wrapped as the core sends it, renames the thread and the active one', () => {
+  it('a meta update, with the thread as saved, renames the thread and the active one, save after save', () => {
     const start = { ...base(), activeThread: { id: 't2', title: 'Two', turns: [{ id: 'u' }] } };
-    const { state, activeChanged } = applyBrainNotify(start, { action: 'thread_meta_updated', thread: { Ok: { id: 't2', title: 'Renamed' } } }, ctx);
+    const { state, activeChanged } = applyBrainNotify(start, { action: 'thread_meta_updated', thread: { id: 't2', title: 'Renamed' } }, ctx);
     expect(state.threadIndex.find((e) => e.id === 't2')?.title).toBe('Renamed');
     expect(state.activeThread).toEqual({ id: 't2', title: 'Renamed', turns: [{ id: 'u' }] });
     expect(activeChanged).toBe(true);
-    expect(applyBrainNotify(start, { action: 'thread_meta_updated', thread: { Err: 'failed' } }, ctx).state).toBe(start);
+    const again = applyBrainNotify(state, { action: 'thread_meta_updated', thread: { id: 't1', title: 'First' } }, ctx).state;
+    expect(again.threadIndex.map((e) => [e.id, e.title])).toEqual([['t1', 'First'], ['t2', 'Renamed']]);
+    // The store's answer wrapped as it once was ({Ok: thread}) names no thread.
+    expect(applyBrainNotify(start, { action: 'thread_meta_updated', thread: { Ok: { id: 't2', title: 'Renamed' } } }, ctx).state).toBe(start);
   });
 
   it('a status change marks the threads archived', () => {
@@ -81,15 +84,23 @@ describe('notify events', () => {
     expect(state.threadIndex[0]).toMatchObject({ id: 't1', status: 'archived', updatedAt: '2026-01-05' });
   });
 
-  it.each<[string, unknown]>([
-    ['a status change without the list of its threads', { action: 'thread_status_changed', threadId: 't1', status: 'archived', updatedAt: '2026-01-05' }],
-    ['a creation without its folder', { action: 'thread_created', thread: { id: 't3' } }],
-    ['a deletion under another key', { action: 'threads_deleted', thread_ids: ['t1'] }],
-    ['an action the core does not write', { action: 'thread_renamed', thread: { id: 't1', title: 'x' } }],
-    ['a store set aside', { action: 'store_set_aside', store: 'history', path: '/w/atlas/.brain', setAsidePath: '/w/atlas/.brain.bad', reason: 'malformed' }],
-  ])('%s changes nothing', (_name, payload) => {
+  it('a store set aside changes nothing', () => {
     const start = base();
+    const payload = { action: 'store_set_aside', store: 'history', path: '/w/atlas/.brain', setAsidePath: '/w/atlas/.brain.bad', reason: 'malformed' };
     expect(applyBrainNotify(start, payload, ctx).state).toBe(start);
+  });
+
+  // A notice of none of the shapes the core writes is told outside a production build, with the event and how
+  // it misses each shape (a production page passes over it, as it changes nothing).
+  it.each<[string, unknown, string]>([
+    ['a status change without the list of its threads', { action: 'thread_status_changed', threadId: 't1', status: 'archived', updatedAt: '2026-01-05' }, 'action "thread_status_changed" (the payload lacks threadIds)'],
+    ['a creation without its folder', { action: 'thread_created', thread: { id: 't3' } }, 'action "thread_created" (the payload lacks folder)'],
+    ['a deletion under another key', { action: 'threads_deleted', thread_ids: ['t1'] }, 'action "threads_deleted" (the payload lacks threadIds)'],
+    ['an action the core does not write', { action: 'thread_renamed', thread: { id: 't1', title: 'x' } }, 'action "thread_meta_updated" (.action is the text "thread_renamed", not one of "thread_meta_updated")'],
+  ])('%s is told, naming each shape it misses', (_name, payload, told) => {
+    const apply = () => applyBrainNotify(base(), payload, ctx);
+    expect(apply).toThrow('The core\'s "vantor://desktop-brain-notify" event has none of the shapes of its record BrainNotify: the payload fits none of its shapes: action "thread_created" (');
+    expect(apply).toThrow(told);
   });
 
   it('deleting the active thread leaves none on the desk', () => {

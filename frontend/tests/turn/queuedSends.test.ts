@@ -160,10 +160,13 @@ describe('a message queued from elsewhere (the phone)', () => {
     queueMessageFromElsewhere(phoneMessage('a', 'remote-2', '   '));
     queueMessageFromElsewhere(phoneMessage('', 'remote-3', 'no chat'));
     queueMessageFromElsewhere(null);
-    // Shapes the core does not write queue nothing: no kept entry, the chat under another key.
-    queueMessageFromElsewhere({ threadId: 'a', text: 'no entry', workspaceRoot: '/work/shop' });
+    // Shapes the core does not write queue nothing (no kept entry, the chat under another key), and are
+    // told outside a production build.
+    expect(() => queueMessageFromElsewhere({ threadId: 'a', text: 'no entry', workspaceRoot: '/work/shop' })).toThrow(
+      "The core's QueueChatMessageEvent lacks a key its record requires: the payload lacks entry",
+    );
     const { threadId: _thread, ...unnamed } = phoneMessage('a', 'remote-4', 'snake case');
-    queueMessageFromElsewhere({ ...unnamed, thread_id: 'a' });
+    expect(() => queueMessageFromElsewhere({ ...unnamed, thread_id: 'a' })).toThrow("The core's QueueChatMessageEvent lacks a key its record requires");
     expect(a.previews()).toEqual(['typed here', 'from the phone']);
     const [typed, phoned] = queuedSendsFor('a');
     expect(withinSendNowWindow(typed)).toBe(true);

@@ -28,13 +28,15 @@ std::vector<std::string> trimmed_text_list(const Json* list) {
   return texts;
 }
 
+std::vector<std::string> query_list(std::vector<std::string> queries, std::string_view query) {
+  std::vector<std::string> out = collect_nonempty_trimmed(queries);
+  const std::string first = trimmed(query);
+  if (!first.empty() && std::find(out.begin(), out.end(), first) == out.end()) out.insert(out.begin(), first);
+  return out;
+}
+
 std::vector<std::string> result_query_list(const ToolResult& result) {
-  std::vector<std::string> queries = trimmed_text_list(result.member("queries"));
-  const std::string query = trimmed(result.text("query"));
-  if (!query.empty() && std::find(queries.begin(), queries.end(), query) == queries.end()) {
-    queries.insert(queries.begin(), query);
-  }
-  return queries;
+  return query_list(trimmed_text_list(result.member("queries")), result.text("query"));
 }
 
 Json emitted_object(const ToolResult& result) {

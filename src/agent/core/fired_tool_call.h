@@ -30,7 +30,12 @@ std::string fired_canonical_name_or(const std::string& name, std::string_view fa
 // The trimmed texts of a list, blank ones and non-texts left out; none when it is no list.
 std::vector<std::string> trimmed_text_list(const Json* list);
 
-// The queries of a query or research result: its `queries`, with `query` put in front when not listed.
+// The queries a call ran: `queries` (trimmed, blank ones left out), with the trimmed `query` put in front
+// when it is not blank and not listed.
+std::vector<std::string> query_list(std::vector<std::string> queries, std::string_view query);
+
+// The queries of a query or research result read in from JSON: its `queries`, with `query` put in front
+// when not listed (query_list). A result the round built reads them from its tool's answer.
 std::vector<std::string> result_query_list(const ToolResult& result);
 
 // The call's arguments as an object: the parsed object, or the object a text holds; else empty.

@@ -168,6 +168,10 @@ struct ToolFamily {
   std::span<const ToolDeclaration> tools;
   ToolArm arm = nullptr;
   bool needs_folder = false;  // its calls are refused while the chat has no folder
+  // A round whose every result is of the family's wire kind leaves the chat's folders as they were (a read of
+  // the workspace or the web, or a question to the person), so the turn's workspace map still holds after it.
+  // False (the default) for anything that may write, run a program or reach outside: the map is minted again.
+  bool leaves_workspace_unchanged = false;
   ToolBatching batching = ToolBatching::kOneCall;
   ToolFace face = {};
   // A tool of the family that opens what the others act on, and what a refused call of another is told while

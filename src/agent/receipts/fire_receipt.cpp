@@ -8,6 +8,7 @@
 #include "agent/core/agent_tool_registry.h"
 #include "agent/core/tool_wire_text.h"
 #include "agent/tools/agent_tool_list.h"
+#include "agent/tools/skills/loaded_skills.h"
 #include "support/text.h"
 
 namespace quorvex::tools {
@@ -23,9 +24,6 @@ std::string result_call_id(const ToolResult& result) {
   return strip_tool_call_part_suffix(result.id);
 }
 
-bool is_successful_skill_load(const ToolResult& result) {
-  return trimmed(result.wire_kind) == "skill" && !result.has_error() && !trimmed(result.text("skill")).empty();
-}
 
 // A successful call is restated as its family says; a kind no family has keeps its name and no arguments.
 FiredToolCall entry_of_success(const ToolResult& result, const std::string& name, const std::string& kind) {
@@ -79,7 +77,7 @@ FireReceipt fire_tool_receipts(std::span<const ToolResult> results) {
   for (const ToolResult& result : results) {
     const std::string call_id = result_call_id(result);
     if (call_id.empty()) continue;
-    if (is_successful_skill_load(result)) continue;  // its skill text is seated apart; the call leaves the history
+    if (is_skill_load_entry(result)) continue;  // its skill text is seated apart; the call leaves the history
     merge_entry(receipt[call_id], entry_of_result(result));
   }
   return receipt;

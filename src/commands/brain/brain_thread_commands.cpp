@@ -241,7 +241,8 @@ runtime::Task<void> brain_update_thread_meta(shell::InvokeCall call, UpdateThrea
     co_return;
   }
   announce_stores_set_aside(call, *set_aside);
-  desk::emit_thread_meta_updated(event_sink(*call.app), *outcome);
+  // The windows hear of the thread as saved; a save that failed changed nothing to tell.
+  if (outcome->ok()) desk::emit_thread_meta_updated(event_sink(*call.app), outcome->value());
   respond_command_result(call, *outcome);
 }
 

@@ -11,10 +11,15 @@
 #include "agent/core/tool_result.h"
 #include "agent/tools/ask/ask_answers.h"
 #include "agent/tools/ask/ask_tool.h"
+#include "agent/tools/codebase_research/codebase_research_tool.h"
 #include "agent/tools/edit/edit_restated_call.h"
 #include "agent/tools/edit/edit_tools.h"
+#include "agent/tools/shared/research_result/research_result.h"
+#include "agent/tools/web_research/web_research_tool.h"
 #include "agent/tools/whiteboard/whiteboard_scenes.h"
 #include "agent/tools/whiteboard/whiteboard_tool.h"
+#include "agent/tools/workspace_query/workspace_query_result.h"
+#include "agent/tools/workspace_query/workspace_query_tool.h"
 
 namespace quorvex::tools {
 namespace {
@@ -122,6 +127,41 @@ TEST(RestatedCalls, AQuestionIsRestatedAsAskedElseAsItsAnswerHoldsIt) {
     EXPECT_EQ(family.restated_call(c.result, c.result.name), c.restated);
     const ToolResult back = tool_result_from_json(tool_result_json(c.result));
     EXPECT_EQ(family.restated_call(back, back.name), c.restated);
+  }
+}
+
+TEST(RestatedCalls, ResearchAndQueriesAreRestatedWithTheQueriesTheyRanTrimmedAndBlankOnesLeftOut) {
+  const ToolCall call{"c1", "call_name", "t1", Json::object()};
+  const auto research = [&](const char* kind, std::vector<std::string> queries) {
+    return research_tool_result(call, ResearchResult{kind, std::move(queries), "brief", std::nullopt});
+  };
+  const auto query = [&](std::vector<std::string> queries) {
+    return workspace_query_tool_result(call, "query", WorkspaceQueryResult{std::move(queries), {"a.ts"}, {}, {}, "text"});
+  };
+  const struct {
+    const char* what;
+    const ToolFamily& family;
+    ToolResult result;
+    FiredToolCall restated;
+  } cases[] = {
+      {"a web search of three, one blank", web_research_tool_family(), research("research", {" a ", " ", "b"}),
+       {"call_name", R"({"queries":["a","b"]})", false}},
+      {"a web search whose first is listed again", web_research_tool_family(), research("research", {"a", "a "}),
+       {"call_name", R"({"queries":["a","a"]})", false}},
+      {"a codebase research of one", codebase_research_tool_family(), research("workspace_research", {" how? "}),
+       {"call_name", R"({"codebase_understanding_queries":["how?"]})", false}},
+      {"a codebase research of none", codebase_research_tool_family(), research("workspace_research", {}),
+       {"call_name", R"({"codebase_understanding_queries":[]})", false}},
+      {"a workspace query of one", workspace_query_tool_family(), query({" q1 "}), {"call_name", R"({"query":"q1"})", true}},
+      {"a workspace query of two", workspace_query_tool_family(), query({"q1", "", "q2"}),
+       {"call_name", R"({"queries":["q1","q2"]})", true}},
+      {"a workspace query of none", workspace_query_tool_family(), query({}), {"call_name", R"({"query":""})", true}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.family.restated_call(c.result, c.result.name), c.restated);
+    const ToolResult back = tool_result_from_json(tool_result_json(c.result));
+    EXPECT_EQ(c.family.restated_call(back, back.name), c.restated);
   }
 }
 

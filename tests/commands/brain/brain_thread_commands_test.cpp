@@ -230,9 +230,14 @@ TEST_F(BrainThreadCommands, MetaPatchAndWhiteboardTombstoneAnnounceTheirOutcome)
             missing_patch);
   auto events = app.take_brain_events();
   ASSERT_EQ(events.size(), 2u);
+  // Each save is told with the thread as saved, the one shape every writer of the notice gives it.
   EXPECT_EQ(events[0]["action"], "thread_meta_updated");
-  EXPECT_EQ(events[0]["thread"]["Ok"]["title"], "Renamed");
-  EXPECT_EQ(events[1]["thread"], (Json{{"Ok", missing_patch}}));
+  EXPECT_EQ(events[0]["thread"]["title"], "Renamed");
+  EXPECT_EQ(events[0]["thread"]["id"], id);
+  EXPECT_EQ(events[1], (Json{{"action", "thread_meta_updated"}, {"thread", missing_patch}}));
+  // A save the store refuses changed nothing: the caller hears why, the windows hear nothing.
+  EXPECT_FALSE(app.error("vantor_desktop_brain_update_thread_meta", {{"args", {{"thread", {{"title", "x"}}}}}}).empty());
+  EXPECT_TRUE(app.take_brain_events().empty());
 
   auto store = paths::workspace_history_db_path_for_root(app.app_paths(), folder);
   ASSERT_TRUE(store.ok());

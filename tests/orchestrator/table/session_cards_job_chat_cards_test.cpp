@@ -155,7 +155,7 @@ TEST_F(JobChatCards, AHandedChatsNewTitleGoesToTheWindows) {
       if (event["event"] != "vantor://desktop-brain-notify") continue;
       const Json& payload = event["payload"];
       if (payload.value("action", std::string()) != "thread_meta_updated" || !payload["thread"].is_object()) continue;
-      const Json& thread = payload["thread"].contains("Ok") ? payload["thread"]["Ok"] : payload["thread"];
+      const Json& thread = payload["thread"];
       if (thread.value("id", std::string()) == testing::kLiteThread) told = thread;
     }
     return !told.is_null();

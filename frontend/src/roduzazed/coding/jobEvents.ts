@@ -3,7 +3,7 @@
 // job targets, and the notices the host-turn listener hands over (release,
 // preparation steps, the start of preparation).
 import { currentWindowLabel } from '../../core/bridge';
-import { readHostTurnJobsKill, readRoduzazedFeedItem, type RoduzazedJobReport } from '../../core/pageRecords.generated';
+import { readHostTurnKill, readRoduzazedFeedItem, type RoduzazedJobReport } from '../../core/pageRecords.generated';
 import type { KeysOf } from '../../turn/hostTurn/hostTurnContext';
 import { isObject, text } from '../../feed/feedItem';
 import {
@@ -128,8 +128,8 @@ export function onRoduzazedPaused(payload: unknown, windowLabel = currentWindowL
 
 /** `vantor://host-turn-kill` for jobs: a target paused only stops its threads (the job waits), a cancelled one ends. */
 export function onJobKill(payload: unknown): void {
-  const kill = readHostTurnJobsKill(payload);
-  if (!kill) return;
+  const kill = readHostTurnKill(payload);
+  if (!kill || !('targets' in kill)) return;
   for (const target of kill.targets) {
     const jobId = text(target.jobId);
     if (!jobId) continue;

@@ -5,7 +5,7 @@
 import { useEffect, useRef } from 'react';
 
 import { isDesktopShell, listenGlobal, listenWindow, type Unlisten } from '../../core/bridge';
-import { readHostTurnChatKill, readHostTurnJobsKill } from '../../core/pageRecords.generated';
+import { readHostTurnKill } from '../../core/pageRecords.generated';
 import { setGeneratingTest } from '../../feed/feedStore';
 import { isChatGenerating } from '../../lanes/generatingChats';
 import { setPendingGateSource } from '../../lanes/chatBusy';
@@ -28,13 +28,16 @@ let pageNotify: Unlisten | null = null;
 
 export function applyHostTurnKill(payload: unknown): void {
   const list = (value: readonly string[]) => value.map(text).filter(Boolean);
-  const jobs = readHostTurnJobsKill(payload);
-  for (const jobId of list(jobs?.jobIds ?? [])) {
-    noteKilledJob(jobId);
-    settleJobRuns(jobId);
+  const kill = readHostTurnKill(payload);
+  if (!kill) return;
+  if ('jobIds' in kill) {
+    for (const jobId of list(kill.jobIds)) {
+      noteKilledJob(jobId);
+      settleJobRuns(jobId);
+    }
+    return;
   }
-  const chats = readHostTurnChatKill(payload);
-  if (!chats) return;
+  const chats = kill;
   const turnId = chats.turnId ?? '';
   for (const chatId of new Set(list(chats.chatIds))) settleChatRuns(chatId, turnId);
   if (turnId) releasePreOpenedOfTurn(turnId);

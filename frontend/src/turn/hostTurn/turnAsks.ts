@@ -45,8 +45,12 @@ export function readEditApproval(body: unknown): EditApproval | null {
 /** A text lane's feed delta: its whole text or a fragment, or a frame of its reveal. */
 export type LaneDelta = TextDelta | RevealFrameDelta;
 
-/** The delta as a text lane's ("assistant", "reasoning"), or null when it has no such shape. */
-export const readLaneDelta = (delta: unknown): LaneDelta | null => readRevealFrameDelta(delta) ?? readTextDelta(delta);
+/**
+ * The delta as a text lane's ("assistant", "reasoning"), or null when it has no such shape: a frame of the
+ * lane's reveal when it carries the reveal's mark, else its text.
+ */
+export const readLaneDelta = (delta: unknown): LaneDelta | null =>
+  delta !== null && typeof delta === 'object' && 'reveal' in delta ? readRevealFrameDelta(delta) : readTextDelta(delta);
 
 /** Whether a reveal frame says all of the lane's text is shown. */
 export const revealComplete = (delta: LaneDelta | null): boolean =>

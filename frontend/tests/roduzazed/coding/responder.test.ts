@@ -441,7 +441,7 @@ describe('finish, pause, feed and kill', () => {
 
   // The kill is the core's record of it: the jobs paused at exit keep their place, to resume at the next start,
   // over a pause, a second pause and the kill of the next run; a target off the record (no owner, a reason the
-  // core never gives, no targets) stops nothing.
+  // core never gives, no targets) stops nothing, and is told outside a production build.
   it('a job paused by a kill, at exit too, stays the window\'s, and a kill off the core record stops nothing', () => {
     seat('j1');
     locks = [];
@@ -451,7 +451,7 @@ describe('finish, pause, feed and kill', () => {
       { jobIds: ['j1'] },
       { job_ids: ['j1'], targets: [target('j1', 'cancel')] },
     ]) {
-      onJobKill(stray);
+      expect(() => onJobKill(stray)).toThrow('The core\'s "vantor://host-turn-kill" event has none of the shapes of its record HostTurnKill');
       expect(stoppedJobs.has('j1')).toBe(false);
     }
     onJobKill({ jobIds: ['j1'], targets: [target('j1', 'pause', 'a1')] });

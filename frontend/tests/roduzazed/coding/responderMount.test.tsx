@@ -12,6 +12,7 @@ import { handleNotify } from '../../../src/turn/hostTurn/notices';
 import { installScriptedShell, settle, type ScriptedShell } from '../../support/scriptedShell';
 import { testRoot } from '../../support/testRoot';
 import { wakeSealItem } from '../../support/roduzazedFeed';
+import { coreReport } from '../../support/roduzazedTable';
 import { designerFinished, designerStarted, liteFinished, liteInterject } from '../../support/liteDesignerEvents';
 
 let shell: ScriptedShell | null = null;
@@ -80,7 +81,7 @@ describe('the mounted coding responder', () => {
       await handleNotify({ action: 'release', body: { jobId: 'j1', completion: { status: 'done' } }, windowLabel: 'elsewhere' });
     });
     expect(settledJobs.has('j1')).toBe(false);
-    await emit('vantor://roduzazed-finished', { jobId: 'j1', status: 'done', summary: 'Shipped.', windowLabel: 'main' });
+    await emit('vantor://roduzazed-finished', coreReport({ jobId: 'j1', status: 'done', summary: 'Shipped.', windowLabel: 'main' }));
     const card = threadFeedItems('a1').find((item) => item.id === 'a1:roduzazed-session:j1:bookend');
     expect(card?.content).toBe('Shipped.');
     expect(settledJobs.has('j1')).toBe(true);

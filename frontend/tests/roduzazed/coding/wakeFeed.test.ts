@@ -90,13 +90,24 @@ describe('wake records in the coding thread', () => {
     expect(ids()).toEqual([]);
   });
 
-  it('each item the core writes is read as the record of its phase, and one of another shape is none', () => {
+  it('each item the core writes is read as the record of its phase, and one of another shape is told', () => {
     for (const item of [wakeStartItem(), assistantItem({ contentFragment: 'x' }), toolStartItem(), toolResultItem({ ignored: true, reason: 'handoff_in_same_batch' }), wakeSealItem({ closeAction: 'done', summary: 's' })]) {
       expect(readRoduzazedFeedItem(item)).toEqual(item);
     }
+    // Outside a production build an item of none of the feed's shapes throws, naming the event and how the
+    // item misses each shape; a production page reads it as none.
     const { model: _model, ...noModel } = assistantItem();
-    for (const drifted of [{ ...wakeSealItem(), phase: 'mystery' }, noModel, { ...toolResultItem(), ok: 'true' }, { ...wakeStartItem(), threadId: undefined }, null, 'w1']) {
-      expect(readRoduzazedFeedItem(drifted)).toBeNull();
+    for (const [drifted, told] of [
+      [{ ...wakeSealItem(), phase: 'mystery' }, 'phase "wake_seal" (.phase is the text "mystery", not one of "wake_seal")'],
+      [noModel, 'phase "assistant" (the payload lacks model)'],
+      [{ ...toolResultItem(), ok: 'true' }, 'phase "tool_result" (.ok is the text "true", not a boolean)'],
+      [{ ...wakeStartItem(), threadId: undefined }, 'phase "wake_start" (the payload lacks threadId)'],
+      [null, 'phase "wake_start" (the payload is null, not an object)'],
+      ['w1', 'phase "wake_seal" (the payload is the text "w1", not an object)'],
+    ] as const) {
+      const read = () => readRoduzazedFeedItem(drifted);
+      expect(read).toThrow('The core\'s "vantor://roduzazed-feed" event has none of the shapes of its record RoduzazedFeedItem: the payload fits none of its shapes: phase "wake_start" (');
+      expect(read).toThrow(told);
     }
     // A key no item of the feed writes is refused outside a production build.
     expect(() => readRoduzazedFeedItem({ ...wakeSealItem(), text: 'Go.' })).toThrow(/key its record does not name: text/);

@@ -52,11 +52,14 @@ describe('the job events', () => {
     noteRoduzazedSlot('job-1', 'b');
     shell.emit('vantor://roduzazed-finished', coreReport({ jobId: 'job-1', status: 'paused' }));
     expect(roduzazedSlotTopology('job-1').effective).toBe('dual');
-    // An end of only some of the members the core writes, or under keys it does not write, ends no job.
-    for (const payload of [{ jobId: 'job-1', status: 'done' }, { ...coreReport({ status: 'done' }), jobId: undefined, job_id: 'job-1' }, { ...coreReport({ jobId: 'job-1', status: 'done' }), rounds: 'two' }]) {
-      shell.emit('vantor://roduzazed-finished', payload);
+    // An end of only some of the members the core writes, or under keys it does not write, ends no job: one
+    // without a member it requires is told outside a production build.
+    for (const payload of [{ jobId: 'job-1', status: 'done' }, { ...coreReport({ status: 'done' }), jobId: undefined, job_id: 'job-1' }]) {
+      expect(() => shell.emit('vantor://roduzazed-finished', payload)).toThrow("The core's RoduzazedJobReport lacks a key its record requires");
       expect(roduzazedSlotTopology('job-1').effective).toBe('dual');
     }
+    shell.emit('vantor://roduzazed-finished', { ...coreReport({ jobId: 'job-1', status: 'done' }), rounds: 'two' });
+    expect(roduzazedSlotTopology('job-1').effective).toBe('dual');
     shell.emit('vantor://roduzazed-finished', coreReport({ jobId: 'job-1', status: 'done' }));
     expect(roduzazedSlotTopology('job-1').effective).toBe('single');
     // A second job, paused and then ended, the same way.

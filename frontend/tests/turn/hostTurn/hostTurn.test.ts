@@ -198,13 +198,19 @@ describe('approvals and questions', () => {
     ['a new file needs no approval', { operationId: 'c', toolId: 'c', toolName: 'files_create_new', paths: ['a.ts'], targetCount: 1 }, false, { ok: true, approved: true, reason: 'not_file_edit' }],
     ['YOLO answers at once', { operationId: 'c', toolId: 'c', toolName: 'files_make_edits', paths: ['a.ts'], targetCount: 1 }, true, { ok: true, approved: true, reason: 'yolo_mode' }],
     ['a Roduzazed turn answers at once', { operationId: 'c', toolId: 'c', toolName: 'files_make_edits', paths: ['a.ts'], targetCount: 1, mode: 'roduzazed' }, false, { ok: true, approved: true, reason: 'roduzazed_yolo' }],
-    ['without an operation id the turn is cancelled', { toolName: 'files_make_edits' }, false, { ok: false, approved: false, error: 'Coding turn was cancelled.', status: 'cancelled' }],
-    // The ask is read as the core writes it: an id, a tool or paths under keys it never writes are not taken.
+    // The ask is read as the core writes it: one without an operation id, or an id, a tool or paths under keys it
+    // never writes, opens no approval, and outside a production build the core hears the key it lacks.
     [
-      'an ask under keys the core never writes is cancelled',
+      'without an operation id the ask fails, naming it',
+      { toolName: 'files_make_edits' },
+      false,
+      { ok: false, error: "The core's EditApprovalAsk lacks a key its record requires: the payload lacks operationId", status: 'failed' },
+    ],
+    [
+      'an ask under keys the core never writes fails, naming the first it lacks',
       { id: 'c', action: 'files_make_edits', mutationFlight: { paths: ['a.ts'] }, args: { path: 'a.ts' } },
       false,
-      { ok: false, approved: false, error: 'Coding turn was cancelled.', status: 'cancelled' },
+      { ok: false, error: "The core's EditApprovalAsk lacks a key its record requires: the payload lacks operationId", status: 'failed' },
     ],
   ])('%s', async (_name, body, yolo, payload) => {
     if (yolo) setChatYolo('c1', true);
@@ -469,9 +475,12 @@ describe('a killed turn', () => {
 });
 
 describe('a kill as the core writes it', () => {
-  it('is read only under the keys its record names: a stray key fails loudly, a payload of another shape stops nothing', () => {
+  it('is read only under the keys its record names: a stray key fails loudly, and so does a payload of neither shape', () => {
     expect(() => applyHostTurnKill({ chatIds: ['c1'], threadIds: ['c1'], stopped: true })).toThrow('has a key its record does not name: stopped');
     expect(() => applyHostTurnKill({ jobIds: ['j1'], targets: [], reason: 'pause' })).toThrow('has a key its record does not name: reason');
-    expect(() => applyHostTurnKill({ chat_ids: ['c1'] })).not.toThrow();
+    expect(() => applyHostTurnKill({ chat_ids: ['c1'] })).toThrow(
+      'The core\'s "vantor://host-turn-kill" event has none of the shapes of its record HostTurnKill: the payload fits none of its shapes: an object with chatIds, threadIds (the payload lacks chatIds); an object with jobIds, targets (the payload lacks jobIds)',
+    );
+    expect(() => applyHostTurnKill(null)).toThrow('HostTurnKill');
   });
 });

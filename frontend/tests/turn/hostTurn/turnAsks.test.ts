@@ -99,12 +99,23 @@ const ask = (over: Partial<EditApprovalAsk>): AskBody => ({
 });
 
 describe('an edit approval asked of the window and the phone', () => {
+  // An ask without a key its record requires opens no approval on either, and is told outside a production
+  // build (the phone's reading throws, naming the key; the window's answer to the core names it too).
+  it('an ask without its paths', async () => {
+    const body = ask({ paths: undefined });
+    const told = "The core's EditApprovalAsk lacks a key its record requires: the payload lacks paths";
+    handleHostTurnRequest({ requestId: 'r-no-paths', action: 'host_turn_file_edit_approval', body });
+    await settle();
+    expect(listHumanGates()).toHaveLength(0);
+    const asked = { action: 'host_turn_request', body: { requestId: 'r-no-paths', action: 'host_turn_file_edit_approval', body, windowLabel: 'main' } };
+    expect(() => withTurnEvent(emptyThread(chat), asked)).toThrow(told);
+  });
+
   it.each<[string, AskBody, { toolName: string; paths: string[] } | null]>([
     ['an edit of two files', ask({ paths: ['src/a.ts', ' ', 'src/b.ts'], targetCount: 2 }), { toolName: 'files_make_edits', paths: ['src/a.ts', 'src/b.ts'] }],
     ['an edit whose ask names no tool', ask({ toolName: '' }), { toolName: 'file.edit', paths: ['src/a.ts'] }],
     ['a new file, which needs no approval', ask({ toolName: 'files_create_new' }), null],
     ['an ask that names no operation', ask({ operationId: '' }), null],
-    ['an ask without its paths', ask({ paths: undefined }), null],
   ])('%s', async (name, body, shown) => {
     // Each case asks under a request id of its own: one still waiting for its answer is not asked again.
     const requestId = `r-${name}`;

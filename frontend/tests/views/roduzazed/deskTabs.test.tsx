@@ -1,6 +1,7 @@
 import { act } from 'react';
 import { beforeEach, describe, expect, it } from 'vitest';
 
+import { coreTable } from '../../support/roduzazedTable';
 import { testRoot } from '../../support/testRoot';
 import {
   allByTestId,
@@ -61,7 +62,7 @@ describe('opening the desk', () => {
     expect(tabOf()).toBe('live');
     expect(allByTestId(document, 'roduzazed-run-card').map((card) => card.dataset.jobId)).toEqual(['job-running']);
     core.jobs = after;
-    await act(async () => core.shell.emit('vantor://roduzazed-changed', { jobs: after }));
+    await act(async () => core.shell.emit('vantor://roduzazed-changed', coreTable(after)));
     await until(() => tabOf() === tab, `the ${tab} tab`);
   });
 
@@ -70,7 +71,7 @@ describe('opening the desk', () => {
     await mountDesk(page.root, core, seen);
     const held = { ...running, status: 'paused' };
     core.jobs = [held];
-    await act(async () => core.shell.emit('vantor://roduzazed-changed', { jobs: [held] }));
+    await act(async () => core.shell.emit('vantor://roduzazed-changed', coreTable([held])));
     await until(() => allByTestId(document, 'roduzazed-run-card')[0]?.dataset.status === 'paused', 'the held card');
     expect(tabOf()).toBe('live');
   });

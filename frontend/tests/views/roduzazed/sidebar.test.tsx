@@ -4,6 +4,7 @@ import { describe, expect, it } from 'vitest';
 import { isRoduzazedSidebarOpen, resetRoduzazedSidebarForTests, SIDEBAR_DISMISSED_KEY } from '../../../src/roduzazed/sidebarOpen';
 import { listenRoduzazedEvent, OPEN_RODUZAZED_DESK_EVENT, RODUZAZED_RUN_OPEN_PROMPT_EVENT, type RoduzazedRunOpenPromptDetail } from '../../../src/roduzazed/windowEvents';
 import { RoduzazedSidebar, RoduzazedSidebarToggle, TAKEOVERS_LIVE_IN_THEIR_CHATS } from '../../../src/views/roduzazed/sidebar/RoduzazedSidebar';
+import { coreTable } from '../../support/roduzazedTable';
 import { testRoot } from '../../support/testRoot';
 import { allByTestId, buttonNamed, byTestId, click, HOUR, installDeskCore, openFolder, until, type DeskCore } from './deskHarness';
 
@@ -208,7 +209,7 @@ describe('the header button', () => {
     await mount([running, { ...running, id: 'job-run-2', threadId: 'x', threadIdB: 'y' }]);
     expect(toggle().title).toBe('Close Roduzazed (2 goals running)');
     core.jobs = [{ ...done, outcomeIntent: 'Done goal' }];
-    await act(async () => core.shell.emit('vantor://roduzazed-changed', { jobs: core.jobs }));
+    await act(async () => core.shell.emit('vantor://roduzazed-changed', coreTable(core.jobs)));
     await until(() => toggle().dataset.completed === 'true', 'the completed mark');
     expect(toggle().dataset.running).toBe('false');
   });

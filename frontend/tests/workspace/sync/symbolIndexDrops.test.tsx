@@ -62,10 +62,16 @@ describe('the symbol index in a desktop window', () => {
     symbolIndex.hydrateFromSnapshot({ symbols: files.map((filePath) => ({ filePath, name: 'x', type: 'variable' })) });
     const hashes = () => files.map((path) => symbolIndex.hashOf(path));
     const unlinkA = { rootPath: '/srv/app', action: 'unlink', path: '/src/a.ts', source: 'desktop' };
-    // A member the core always writes left out, or one of another type: each is heard as no change.
+    // A member the core always writes left out, or one of another type: each is heard as no change, and one
+    // left out is told outside a production build.
     const { source: _source, ...withoutSource } = unlinkA;
     const { action: _action, ...withoutAction } = unlinkA;
-    for (const payload of [withoutSource, withoutAction, { ...unlinkA, oldPath: 7 }, { ...unlinkA, source: 1 }]) {
+    for (const [payload, lacks] of [[withoutSource, 'source'], [withoutAction, 'action']] as const) {
+      expect(() => scripted.emit(FS_CHANGE, payload)).toThrow(`The core's DesktopFsChange lacks a key its record requires: the payload lacks ${lacks}`);
+      await frames(2);
+      expect(hashes()).toEqual(['cli-snapshot', 'cli-snapshot']);
+    }
+    for (const payload of [{ ...unlinkA, oldPath: 7 }, { ...unlinkA, source: 1 }]) {
       act(() => scripted.emit(FS_CHANGE, payload));
       await frames(2);
       expect(hashes()).toEqual(['cli-snapshot', 'cli-snapshot']);

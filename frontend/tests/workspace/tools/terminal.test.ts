@@ -33,15 +33,20 @@ function terminalEvent(sessionId: string, fields: Partial<TerminalBoundaryEvent[
 }
 
 describe('the terminal boundary event', () => {
-  it('is read as the core writes it, and a payload of another shape is none', () => {
+  it('is read as the core writes it, a payload of another shape is none, and one without a key it requires is told', () => {
     const event = terminalEvent('pty_1', { status: 'completed', exitCode: 0, recentOutput: 'ok\n' });
     expect(readTerminalEvent(event)).toMatchObject({ sessionId: 'pty_1', receipt: { text: event.receipt, boundary: { status: 'completed', exitCode: 0 } } });
     const { boundary: _boundary, ...noBoundary } = event;
-    for (const drifted of [{ session_id: 'pty_1', boundary: event.boundary }, noBoundary, { ...event, boundary: { ...event.boundary, exitCode: '0' } }, 'Terminal Command Receipt']) {
+    for (const drifted of [{ ...event, boundary: { ...event.boundary, exitCode: '0' } }, 'Terminal Command Receipt']) {
       expect(readTerminalEvent(drifted)).toBeNull();
     }
+    for (const drifted of [{ session_id: 'pty_1', boundary: event.boundary }, noBoundary]) {
+      expect(() => readTerminalEvent(drifted)).toThrow("The core's TerminalBoundaryEvent lacks a key its record requires");
+    }
     const store = new TerminalSessionStore();
-    store.applyEventPayload({ sessionId: 'pty_2', boundary: { status: 'completed', command: 'ls' } });
+    expect(() => store.applyEventPayload({ sessionId: 'pty_2', boundary: { status: 'completed', command: 'ls' } })).toThrow(
+      "The core's TerminalBoundaryEvent lacks a key its record requires",
+    );
     expect(store.read().get('pty_2')).toBeUndefined();
   });
 });

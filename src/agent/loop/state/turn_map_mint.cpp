@@ -1,11 +1,10 @@
 #include "agent/loop/state/turn_map_mint.h"
 
 #include <algorithm>
-#include <array>
 #include <filesystem>
-#include <string_view>
 #include <system_error>
 
+#include "agent/tools/agent_tool_list.h"
 #include "paths/brain_paths.h"
 #include "workspace/ai_file_policy.h"
 
@@ -28,10 +27,9 @@ void stamp_file(std::string& stamp, const fs::path& file) {
 }  // namespace
 
 bool round_leaves_tree(std::span<const tools::ToolResult> results) {
-  static constexpr std::array<std::string_view, 5> kReadOnly = {"inspect", "query", "research", "workspace_research",
-                                                                "ask"};
   return std::all_of(results.begin(), results.end(), [](const tools::ToolResult& result) {
-    return std::find(kReadOnly.begin(), kReadOnly.end(), result.wire_kind) != kReadOnly.end();
+    const tools::ToolFamily* family = tools::find_tool_family_of_wire_kind(result.wire_kind);
+    return family != nullptr && family->leaves_workspace_unchanged;
   });
 }
 

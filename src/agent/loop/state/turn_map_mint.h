@@ -35,9 +35,10 @@ struct TurnMapMint {
   std::string text;
 };
 
-// Whether the round's results leave the folders' trees as they were: every call only read the workspace,
-// searched it or the web, or asked the person. A write, a terminal command, a browser, an MCP tool or any
-// other kind may have changed them.
+// Whether the round's results leave the folders' trees as they were: every result is of the wire kind of a
+// family that declares it leaves the workspace unchanged (agent/core/tool_unit.h: a read of the workspace, a
+// search of it or the web, a question to the person). A write, a terminal command, a browser, an MCP tool or
+// a kind no family declares may have changed them.
 bool round_leaves_tree(std::span<const tools::ToolResult> results);
 
 // How each of the folders stands, in order: its tree generation (none without `generations`), the size and

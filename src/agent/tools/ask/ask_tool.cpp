@@ -154,6 +154,7 @@ const ToolFamily& ask_tool_family() {
                                  .tools = kAskTools,
                                  .arm = &one_call_arm<&ask_user_question>,
                                  .needs_folder = false,
+                                 .leaves_workspace_unchanged = true,
                                  .batching = ToolBatching::kOneCall,
                                  .restated_call = &ask_restated_call,
                                  .receipt_lines = &ask_receipt_lines,

@@ -11,7 +11,7 @@ namespace {
 
 FiredToolCall codebase_research_restated_call(const ToolResult& result, const std::string& name) {
   return {fired_name_or(name, "research_codebase"),
-          mint_wire_arguments(Json{{"codebase_understanding_queries", result_query_list(result)}}), false};
+          mint_wire_arguments(Json{{"codebase_understanding_queries", research_query_list(result)}}), false};
 }
 
 runtime::Task<void> run_with_workspace_tools(ToolRound& round, std::span<const ToolCall> handled,
@@ -45,6 +45,7 @@ const ToolFamily& codebase_research_tool_family() {
                                  .tools = kCodebaseResearchTools,
                                  .arm = &run_with_workspace_tools,
                                  .needs_folder = true,
+                                 .leaves_workspace_unchanged = true,
                                  .batching = ToolBatching::kOneCall,
                                  .face = {ToolFaceStyle::kResearch},
                                  .restated_call = &codebase_research_restated_call,

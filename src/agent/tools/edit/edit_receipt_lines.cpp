@@ -4,6 +4,7 @@
 #include <string>
 
 #include "agent/core/arguments/tool_input.h"
+#include "agent/tools/edit/edit_result.h"
 #include "records/loose_readers.h"
 
 namespace quorvex::tools {
@@ -64,6 +65,7 @@ std::vector<RoundSummaryItem> edit_receipt_lines(const ToolResult& result, bool 
 }
 
 bool edit_result_failed(const ToolResult& result) {
+  if (const edit::EditAnswer* answer = result.answer_as<edit::EditAnswer>()) return answer->completed_changes.empty();
   return !records::read_loose_record<EditOutcome>(result.body).has_changes;
 }
 

@@ -31,8 +31,8 @@ std::vector<RoundSummaryItem> change_receipt_lines(const std::vector<wire::FileE
 // when it has any; NothingToReport when it failed.
 std::vector<RoundSummaryItem> edit_receipt_lines(const ToolResult& result, bool failed);
 
-// Whether a file edit's result without an error counts as failed: when its "completedChanges" is not a list
-// with an item.
+// Whether a file edit's result without an error counts as failed: when it completed no change (its answer's
+// changes; for a result read in from JSON, when its "completedChanges" is not a list with an item).
 bool edit_result_failed(const ToolResult& result);
 
 }  // namespace quorvex::tools

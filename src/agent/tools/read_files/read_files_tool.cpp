@@ -70,6 +70,7 @@ const ToolFamily& read_files_tool_family() {
                                  .tools = kReadFilesTools,
                                  .arm = &one_call_arm<&run_read_files>,
                                  .needs_folder = true,
+                                 .leaves_workspace_unchanged = true,
                                  .batching = ToolBatching::kOneCall,
                                  .restated_call = &read_files_restated_call,
                                  .receipt_lines = &read_files_receipt_lines,

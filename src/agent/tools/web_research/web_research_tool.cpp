@@ -13,7 +13,7 @@ namespace quorvex::tools {
 namespace {
 
 FiredToolCall web_research_restated_call(const ToolResult& result, const std::string& name) {
-  return {fired_name_or(name, "research_web"), mint_wire_arguments(Json{{"queries", result_query_list(result)}}),
+  return {fired_name_or(name, "research_web"), mint_wire_arguments(Json{{"queries", research_query_list(result)}}),
           false};
 }
 
@@ -60,6 +60,7 @@ const ToolFamily& web_research_tool_family() {
       .tools = kWebResearchTools,
       .arm = &one_call_arm<&run_web_research>,
       .needs_folder = false,
+      .leaves_workspace_unchanged = true,
       .batching = ToolBatching::kOneCall,
       .face = {ToolFaceStyle::kResearch, 60, ToolWaitHint::kSeconds},
       .restated_call = &web_research_restated_call,

@@ -7,13 +7,15 @@
 #include "agent/tools/workspace_query/workspace_query_arm.h"
 #include "agent/tools/workspace_query/workspace_query_input.h"
 #include "agent/tools/workspace_query/workspace_query_receipt_lines.h"
+#include "agent/tools/workspace_query/workspace_query_result.h"
 
 namespace quorvex::tools {
 namespace {
 
 // The queries it ran: one as `query`, several as `queries`; the call keeps its own arguments.
 FiredToolCall query_restated_call(const ToolResult& result, const std::string& name) {
-  const std::vector<std::string> queries = result_query_list(result);
+  const WorkspaceQueryResult* answer = result.answer_as<WorkspaceQueryResult>();
+  const std::vector<std::string> queries = answer ? query_list(answer->queries, {}) : result_query_list(result);
   const Json arguments = queries.size() < 2 ? Json{{"query", queries.empty() ? std::string() : queries.front()}}
                                             : Json{{"queries", queries}};
   return {fired_name_or(name, "workspace_query"), mint_wire_arguments(arguments), true};
@@ -63,6 +65,7 @@ const ToolFamily& workspace_query_tool_family() {
                                  .tools = kWorkspaceQueryTools,
                                  .arm = &run_workspace_query,
                                  .needs_folder = true,
+                                 .leaves_workspace_unchanged = true,
                                  .batching = ToolBatching::kQueryBatch,
                                  .restated_call = &query_restated_call,
                                  .receipt_lines = &workspace_query_receipt_lines,

@@ -8,6 +8,7 @@
 
 #include "support/text.h"
 #include "agent/core/agent_tool_registry.h"
+#include "agent/core/result_outcome.h"
 #include "agent/tools/turn_seats.h"
 #include "agent/core/tool_wire_text.h"
 #include "agent/receipts/receipt_summary.h"
@@ -119,7 +120,7 @@ ExpandedToolResults expand_tool_results(const std::vector<llm::ProviderToolCall>
     }
     const auto record = expanded.result_records.find(call.id);
     const tools::ToolResult* result = record != expanded.result_records.end() ? &record->second : nullptr;
-    std::string reason = result ? trimmed(result->text("error")) : std::string();
+    std::string reason = result ? tools::result_outcome(*result).error : std::string();
     if (reason.empty()) reason = std::string(kNoTypedResult);
     std::string name = result ? result->name : std::string();
     if (name.empty()) name = call.function.name;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/tools/agent_tool_list.h"
 #include "paths/brain_paths.h"
 #include "testing/temp_data_home.h"
 #include "testing/temp_dir.h"
@@ -46,6 +47,20 @@ TEST(TurnMapMint, OnlyReadsSearchesAndQuestionsLeaveTheTreeAsItWas) {
     }
     EXPECT_EQ(round_leaves_tree(results), c.leaves_tree) << ::testing::PrintToString(c.kinds);
   }
+}
+
+// What leaves the tree is what each tool family declares of itself: a round of one family's results leaves it
+// exactly when the family says its calls leave the workspace unchanged.
+TEST(TurnMapMint, EachToolFamilyDeclaresWhetherItsRoundsLeaveTheTree) {
+  std::vector<std::string> leaving;
+  for (const tools::ToolFamily* family : tools::agent_tool_list()) {
+    tools::ToolResult result;
+    result.wire_kind = std::string(family->labels.wire_kind);
+    const std::vector<tools::ToolResult> round{result, result};
+    EXPECT_EQ(round_leaves_tree(round), family->leaves_workspace_unchanged) << family->labels.wire_kind;
+    if (family->leaves_workspace_unchanged) leaving.push_back(result.wire_kind);
+  }
+  EXPECT_EQ(leaving, (std::vector<std::string>{"inspect", "query", "workspace_research", "research", "ask"}));
 }
 
 TEST(TurnMapMint, AFolderChangedBesideTheTurnStandsOtherwise) {

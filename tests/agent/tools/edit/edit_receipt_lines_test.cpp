@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "agent/core/arguments/tool_input.h"
+#include "agent/tools/edit/edit_result.h"
 
 namespace quorvex::tools {
 namespace {
@@ -16,6 +17,21 @@ namespace {
 std::vector<RoundSummaryItem> change_lines_of(const Json& completed_changes) {
   return change_receipt_lines(
       read_tool_input_or_empty<EditReceiptResult>(Json{{"completedChanges", completed_changes}}).completed_changes);
+}
+
+// An edit that completed no change counts as failed, whether the round built it (its typed answer) or it
+// was read back in from JSON (its members).
+TEST(EditReceiptLines, AnEditThatChangedNothingCountsAsFailed) {
+  edit::EditAnswer changed;
+  changed.head = tool_result_head(ToolCall{"c1", "files_make_edits", "t1", Json::object()}, "mutation");
+  changed.completed_changes.push_back(edit::CompletedChange{.kind = "edit", .path = "a.ts", .new_content = "x"});
+  edit::EditAnswer unchanged;
+  unchanged.head = changed.head;
+  for (const auto& [answer, failed] : {std::pair{changed, false}, std::pair{unchanged, true}}) {
+    const ToolResult built = edit::edit_tool_result(answer);
+    EXPECT_EQ(edit_result_failed(built), failed);
+    EXPECT_EQ(edit_result_failed(tool_result_from_json(tool_result_json(built))), failed);
+  }
 }
 
 TEST(EditRoundSummaryItems, ChangeLines) {

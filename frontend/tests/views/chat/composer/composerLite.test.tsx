@@ -7,6 +7,7 @@ import { isChatYolo, setChatYolo } from '../../../../src/turn/turnSettings';
 import { Composer } from '../../../../src/views/chat/composer/Composer';
 import { WorkspaceProvider } from '../../../../src/workspace/WorkspaceProvider';
 import { installScriptedShell, settle, type ScriptedShell } from '../../../support/scriptedShell';
+import { coreTable } from '../../../support/roduzazedTable';
 import { testRoot } from '../../../support/testRoot';
 
 let shell: ScriptedShell | null = null;
@@ -153,14 +154,14 @@ describe('the composer offers a Lite takeover', () => {
     const live = [{ id: `lite-${chatId}`, threadId: chatId, kind: 'lite', status: 'running', startedAtMs: 1 }];
     shell!.handle('vantor_roduzazed_snapshot', () => ({ runningCount: 0, jobs: live }));
     await act(async () => {
-      shell!.emit('vantor://roduzazed-changed', { jobs: live });
+      shell!.emit('vantor://roduzazed-changed', coreTable(live));
       await settle();
     });
     expect(box().placeholder).toBe('Interject to Roduzazed…');
     expect(isChatYolo(chatId)).toBe(true);
     shell!.handle('vantor_roduzazed_snapshot', () => ({ runningCount: 0, jobs: [] }));
     await act(async () => {
-      shell!.emit('vantor://roduzazed-changed', { jobs: [{ ...live[0], status: 'done' }] });
+      shell!.emit('vantor://roduzazed-changed', coreTable([{ ...live[0], status: 'done' }]));
       await settle();
     });
     expect(box().placeholder).not.toBe('Interject to Roduzazed…');

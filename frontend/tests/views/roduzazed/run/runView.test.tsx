@@ -12,6 +12,7 @@ import { RoomPauseButton } from '../../../../src/views/chat/sideChats/RoomPauseB
 import { RoduzazedRunView } from '../../../../src/views/roduzazed/run/RoduzazedRunView';
 import { speechSentenceRenders } from '../../../../src/views/roduzazed/run/SpeechLines';
 import { installScriptedShell, type ScriptedShell } from '../../../support/scriptedShell';
+import { coreJob } from '../../../support/roduzazedTable';
 import { testRoot } from '../../../support/testRoot';
 
 let shell: ScriptedShell;
@@ -45,18 +46,20 @@ afterEach(() => {
   delete (window as { matchMedia?: unknown }).matchMedia;
 });
 
-const job = (status: string, over: Record<string, unknown> = {}) => ({
-  id: jobId,
-  status,
-  threadId: `ta-${jobId}`,
-  threadIdB: `tb-${jobId}`,
-  outcomeIntent: 'Build the page',
-  projectFolder: '/work/p',
-  startedAtMs: 1,
-  usage: { promptTokens: 1200, completionTokens: 300, cost: 0.04 },
-  diskPulse: { created: 1, edited: 2, addedLines: 10, removedLines: 3 },
-  ...over,
-});
+// A job as the core writes it, every member its record requires given.
+const job = (status: string, over: Record<string, unknown> = {}) =>
+  coreJob({
+    id: jobId,
+    status,
+    threadId: `ta-${jobId}`,
+    threadIdB: `tb-${jobId}`,
+    outcomeIntent: 'Build the page',
+    projectFolder: '/work/p',
+    startedAtMs: 1,
+    usage: { promptTokens: 1200, completionTokens: 300, totalTokens: 1500, cachedTokens: 0, wakeCount: 0, cost: 0.04 },
+    diskPulse: { created: 1, edited: 2, deleted: 0, files: 0, addedLines: 10, removedLines: 3, hasActivity: true },
+    ...over,
+  });
 
 const room = (status: string): Room => ({
   id: `ta-${jobId}`,

@@ -2,6 +2,7 @@
 
 #include "agent/core/arguments/tool_argument_readers.h"
 #include "agent/core/arguments/tool_input.h"
+#include "agent/core/fired_tool_call.h"
 #include "agent/tools/shared/lists/text_list_field.h"
 #include "support/text.h"
 
@@ -34,6 +35,13 @@ RoundSummaryItem research_receipt_line(const ResearchReceiptResult& result) {
 std::vector<RoundSummaryItem> research_receipt_lines(const ToolResult& result, bool failed) {
   if (failed) return {summary::NothingToReport{}};
   return {research_receipt_line(result_record<ResearchReceiptResult>(result))};
+}
+
+std::vector<std::string> research_query_list(const ToolResult& result) {
+  if (const ResearchReceiptResult* research = result.answer_as<ResearchReceiptResult>()) {
+    return query_list(research->queries, research->query);
+  }
+  return result_query_list(result);
 }
 
 }  // namespace quorvex::tools

@@ -128,9 +128,10 @@ describe('useVoiceRecorder inside the desktop shell', () => {
     expect(recorder!.level).toBeCloseTo(0.4);
     act(() => shell!.emit(LEVEL, { sessionId: 'rec-1', level: 3 }));
     expect(recorder!.level).toBe(1);
-    // A level of another shape than the core writes moves nothing.
+    // A level of another shape than the core writes moves nothing; one without the session is told outside a
+    // production build.
     act(() => shell!.emit(LEVEL, { sessionId: 'rec-1', level: '0.2' }));
-    act(() => shell!.emit(LEVEL, { session_id: 'rec-1', level: 0.2 }));
+    expect(() => shell!.emit(LEVEL, { session_id: 'rec-1', level: 0.2 })).toThrow("The core's AudioLevelEvent lacks a key its record requires: the payload lacks sessionId");
     expect(recorder!.level).toBe(1);
 
     await act(() => new Promise((resolve) => setTimeout(resolve, 600)));
