@@ -262,6 +262,131 @@ TEST(HttpServer, AQuickHandlerAnswersWhatItTakesWithTheHandlersBytesAndLeavesThe
   }
 }
 
+// A server whose quick handler answers GET /ready (with X-Key: k) and whose handler answers the rest
+// with their path; `large` is a quick answer larger than a socket takes at once.
+const std::string& quick_ready_text() {
+  static const std::string text = R"({"ok":true,"ready":true})";
+  return text;
+}
+const std::string& quick_large_text() {
+  static const std::string text = "{\"pad\":\"" + std::string(8 * 1024 * 1024, 'q') + "\"}";
+  return text;
+}
+std::optional<HttpQuickAnswer> quick_ready(const HttpHeadView& head) {
+  if (head.header("X-Key") != std::optional<std::string_view>("k")) return std::nullopt;
+  if (head.target == "/ready") return HttpQuickAnswer{200, quick_ready_text()};
+  if (head.target == "/large") return HttpQuickAnswer{200, quick_large_text()};
+  return std::nullopt;
+}
+constexpr std::string_view kQuickReady = "GET /ready HTTP/1.1\r\nHost: x\r\nX-Key: k\r\n\r\n";
+
+void expect_quick_ready(HttpTestClient& client, const std::string& at) {
+  auto answer = client.read_answer();
+  ASSERT_TRUE(answer) << at;
+  EXPECT_EQ(answer->status, 200u) << at;
+  EXPECT_EQ(answer->body, quick_ready_text()) << at;
+}
+
+// A connection that waits for its next request after quick answers is timed out, given up for a
+// newcomer, closed by its client and by the server's stop as any connection waiting for a request
+// is, on one thread and on three; and it goes on serving turn after turn of quick and other requests.
+TEST(HttpServer, AConnectionWaitingAfterQuickAnswersIsTimedOutGivenUpAndStoppedAsAnyOther) {
+  for (const ServedOn on : {ServedOn::kOwnThread, ServedOn::kThreeThreads}) {
+    const std::string where = on == ServedOn::kOwnThread ? "one thread" : "three threads";
+    {
+      // The header time counts from each answer, quick or not: quiet past it, the connection closes.
+      HttpServerLimits limits;
+      limits.header_timeout = 700ms;
+      ServedHttp served(answer_with_path, limits, on, quick_ready);
+      HttpTestClient client(served.port());
+      for (int turn = 0; turn < 4; ++turn) {
+        client.send(kQuickReady);
+        expect_quick_ready(client, where + ", turn " + std::to_string(turn));
+        client.get("/turn" + std::to_string(turn));
+        auto answer = client.read_answer();
+        ASSERT_TRUE(answer) << where;
+        EXPECT_EQ(answer->body, "{\"path\":\"/turn" + std::to_string(turn) + "\"}") << where;
+        client.send(std::string(kQuickReady) + std::string(kQuickReady));
+        expect_quick_ready(client, where + ", pipelined 1");
+        expect_quick_ready(client, where + ", pipelined 2");
+        // Each turn comes well within the time from the answer before, the last past the time counted
+        // from the first.
+        if (turn < 3) std::this_thread::sleep_for(400ms);
+      }
+      const auto answered = std::chrono::steady_clock::now();
+      const auto rest = client.read_to_end();
+      EXPECT_TRUE(rest.closed) << where;
+      EXPECT_EQ(rest.bytes, "") << where;
+      EXPECT_GE(std::chrono::steady_clock::now() - answered, 500ms) << where;
+      EXPECT_TRUE(eventually([&] { return served.server().open_connections() == 0; })) << where;
+    }
+    {
+      // Two connections waiting after quick answers; a third takes the place of the one that waited
+      // longest, and the other goes on.
+      HttpServerLimits limits;
+      limits.max_connections = 2;
+      ServedHttp served(answer_with_path, limits, on, quick_ready);
+      auto first = std::make_unique<HttpTestClient>(served.port());
+      first->send(kQuickReady);
+      expect_quick_ready(*first, where + ", first");
+      std::this_thread::sleep_for(20ms);
+      HttpTestClient second(served.port());
+      second.send(kQuickReady);
+      expect_quick_ready(second, where + ", second");
+      HttpTestClient extra(served.port(), 5s);
+      extra.send(kQuickReady);
+      expect_quick_ready(extra, where + ", extra");
+      const auto rest = first->read_to_end();
+      EXPECT_TRUE(rest.closed) << where;
+      EXPECT_EQ(rest.bytes, "") << where;
+      second.send(kQuickReady);
+      expect_quick_ready(second, where + ", second again");
+      second.get("/again");
+      auto answer = second.read_answer();
+      ASSERT_TRUE(answer) << where;
+      EXPECT_EQ(answer->body, R"({"path":"/again"})") << where;
+    }
+    {
+      // A client that goes away while its connection waits leaves no connection behind; the stop
+      // closes the ones that still wait.
+      ServedHttp served(answer_with_path, {}, on, quick_ready);
+      std::vector<std::unique_ptr<HttpTestClient>> clients;
+      for (int i = 0; i < 6; ++i) {
+        clients.push_back(std::make_unique<HttpTestClient>(served.port()));
+        clients.back()->send(kQuickReady);
+        expect_quick_ready(*clients.back(), where + ", client " + std::to_string(i));
+      }
+      for (int i = 0; i < 3; ++i) clients[i]->close();
+      EXPECT_TRUE(eventually([&] { return served.server().open_connections() == 3; })) << where;
+      ASSERT_TRUE(served.stop()) << where;
+      for (int i = 3; i < 6; ++i) EXPECT_TRUE(clients[i]->read_to_end().closed) << where << ", client " << i;
+      EXPECT_TRUE(eventually([&] { return served.server().open_connections() == 0; })) << where;
+    }
+    {
+      // A quick answer the client does not take within the write time closes its connection, and
+      // others are served meanwhile.
+      HttpServerLimits limits;
+      limits.write_timeout = 200ms;
+      ServedHttp served(answer_with_path, limits, on, quick_ready);
+      HttpTestClient stuck(served.port());
+      stuck.shrink_receive_buffer();
+      stuck.send(kQuickReady);
+      expect_quick_ready(stuck, where + ", stuck");
+      stuck.send("GET /large HTTP/1.1\r\nHost: x\r\nX-Key: k\r\n\r\n");
+      HttpTestClient other(served.port());
+      for (int i = 0; i < 3; ++i) {
+        other.send(kQuickReady);
+        expect_quick_ready(other, where + ", other");
+      }
+      EXPECT_TRUE(eventually([&] { return served.server().open_connections() == 1; })) << where;
+      other.get("/small");
+      auto answer = other.read_answer();
+      ASSERT_TRUE(answer) << where;
+      EXPECT_EQ(answer->body, R"({"path":"/small"})") << where;
+    }
+  }
+}
+
 TEST(HttpServer, AHandlerWatchingTheClientKeepsWhatItSendsMeanwhile) {
   ServedHttp served([](HttpRequest request, HttpResponder& respond) -> Task<void> {
     auto gone = respond.gone();
