@@ -139,6 +139,11 @@ struct Connection final : QuickLaneMember, std::enable_shared_from_this<Connecti
   // The quick handler was asked in the lane about the head at the buffer's start and left it to the
   // handler: the task does not ask again.
   bool quick_declined = false;
+  // The whole bytes of the last quick answer the lane joined (its head of `quick_head_bytes`, then its
+  // body) and its status: the next answer of the same status and body is sent as they are.
+  std::string quick_bytes;
+  std::size_t quick_head_bytes = 0;
+  unsigned quick_status = 0;
   // The current request's gone token, made when first asked for (from any thread, hence the lock).
   std::mutex gone_lock;
   std::optional<runtime::CancellationToken> gone;
@@ -562,6 +567,22 @@ void append_quick_head(std::string& out, const HttpQuickAnswer& answer) {
   append_http_head(out, fields);
 }
 
+// A quick answer's whole bytes, its head then its body, made again only when the status or the body is
+// not the last one's.
+std::string_view quick_answer_bytes(Connection& c, const HttpQuickAnswer& answer) {
+  const std::string_view kept = c.quick_bytes;
+  if (c.quick_status == answer.status && kept.size() == c.quick_head_bytes + answer.body.size() &&
+      kept.substr(c.quick_head_bytes) == answer.body) {
+    return kept;
+  }
+  c.quick_bytes.clear();
+  append_quick_head(c.quick_bytes, answer);
+  c.quick_head_bytes = c.quick_bytes.size();
+  c.quick_bytes.append(answer.body);
+  c.quick_status = answer.status;
+  return c.quick_bytes;
+}
+
 // Sends what the socket takes at once of a quick answer: as write_at_once, `head` and `body` then
 // keep what is left.
 std::optional<Status> send_quick_answer_at_once(Connection& c, const HttpQuickAnswer& answer, std::string_view& head,
@@ -619,11 +640,11 @@ void serve_in_lane(Connection& c) {
         seat.set_waiting(false);
         answered = true;
       }
-      append_quick_head(c.head, *answer);
       if (answer->body.size() <= kJoinedBodyBytes) {
-        c.head.append(answer->body);
+        c.head.append(quick_answer_bytes(c, *answer));
         continue;
       }
+      append_quick_head(c.head, *answer);
       body = answer->body;
       more = true;
       break;

@@ -35,7 +35,7 @@ QuickLane::~QuickLane() {
 
 bool QuickLane::join(int fd, QuickLaneMember& member) {
   epoll_event watch{};
-  watch.events = EPOLLIN | EPOLLRDHUP;
+  watch.events = EPOLLIN;  // a close or a failure reads as readable too
   watch.data.ptr = &member;
   if (::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, fd, &watch) != 0) return false;
   ++members_;

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -361,6 +362,28 @@ TEST(HttpServer, AConnectionWaitingAfterQuickAnswersIsTimedOutGivenUpAndStoppedA
       ASSERT_TRUE(served.stop()) << where;
       for (int i = 3; i < 6; ++i) EXPECT_TRUE(clients[i]->read_to_end().closed) << where << ", client " << i;
       EXPECT_TRUE(eventually([&] { return served.server().open_connections() == 0; })) << where;
+    }
+    {
+      // The quick handler's answer is what it says at each request, however alike the last one was:
+      // the same status and length with other bytes, another status, another length.
+      static const std::array<std::string, 3> kTexts{R"({"n":1})", R"({"n":2})", R"({"n":"three"})"};
+      std::atomic<int> asked{0};
+      auto changing = [&asked](const HttpHeadView&) -> std::optional<HttpQuickAnswer> {
+        const int n = asked++;
+        return HttpQuickAnswer{n % 4 == 3 ? 404u : 200u, kTexts[static_cast<std::size_t>(n) % 3]};
+      };
+      ServedHttp served(answer_with_path, {}, on, changing);
+      HttpTestClient client(served.port());
+      int expected = 0;
+      for (int turn = 0; turn < 4; ++turn) {
+        client.send(std::string(kQuickReady) + std::string(kQuickReady) + std::string(kQuickReady));
+        for (int i = 0; i < 3; ++i, ++expected) {
+          auto answer = client.read_answer();
+          ASSERT_TRUE(answer) << where;
+          EXPECT_EQ(answer->status, expected % 4 == 3 ? 404u : 200u) << where << ", answer " << expected;
+          EXPECT_EQ(answer->body, kTexts[static_cast<std::size_t>(expected) % 3]) << where << ", answer " << expected;
+        }
+      }
     }
     {
       // A quick answer the client does not take within the write time closes its connection, and
