@@ -63,7 +63,7 @@ bool steers_connection(std::string_view name) {
   // No steering name is shorter than two letters or longer than seventeen.
   if (name.size() < 2 || name.size() > 17) return false;
   for (std::string_view steering : kSteeringFields) {
-    if (ascii_equal_ignoring_case(name, steering)) return true;
+    if (name.size() == steering.size() && ascii_equal_ignoring_case(name, steering)) return true;
   }
   return false;
 }
@@ -104,7 +104,7 @@ std::optional<std::size_t> read_plain_get_head(std::string_view bytes, std::size
     if (!all_of_class(value, kValueChar)) return std::nullopt;
     if (steers_connection(name)) return std::nullopt;
     const std::string_view trimmed = trim_field_white(value);
-    if (ascii_equal_ignoring_case(name, "host")) {
+    if (name.size() == 4 && ascii_equal_ignoring_case(name, "host")) {
       if (!is_request_authority(trimmed)) return std::nullopt;  // the server's own check refuses it
       ++hosts;
     }
