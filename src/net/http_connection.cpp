@@ -86,8 +86,12 @@ struct Connection final : QuickLaneMember, std::enable_shared_from_this<Connecti
         deadline_timer(socket.get_executor()),
         watch_done(socket.get_executor()),
         lane(std::move(quick_lane)),
-        lane_done(socket.get_executor()) {}
+        lane_done(socket.get_executor()) {
+    if (lane) lane->count_in();
+  }
   ~Connection() override {
+    if (!lane) return;
+    lane->count_out();
     if (lane_fd < 0) return;
     lane->leave(lane_fd);
     ::close(lane_fd);
@@ -682,6 +686,7 @@ runtime::Task<LaneExit> wait_in_lane(std::shared_ptr<Connection> c, const HttpCo
   const int fd = c->socket.release(error);
   if (error) co_return LaneExit::kClosed;
   if (!c->lane->join(fd, *c)) {
+    c->lane->count_out();
     c->lane.reset();  // it reads as before from now on
     c->socket.assign(c->protocol, fd, error);
     if (!error) c->socket.non_blocking(true, error);
@@ -719,8 +724,8 @@ runtime::Task<void> serve_requests(std::shared_ptr<Connection> c, const HttpConn
       if (line == BufferedRequestLine::kUnsupported) line_refused = HttpReadFailure::kVersionNotSupported;
       if (line != BufferedRequestLine::kPartial) break;
       // A client that asked a quick request waits for the next one in the lane, which reads and
-      // answers quick ones itself and leaves the rest here.
-      if (c->lane && c->quick_answered && c->buffer.size() == 0) {
+      // answers quick ones itself and leaves the rest here; alone on its thread, it reads here.
+      if (c->lane && c->quick_answered && c->buffer.size() == 0 && c->lane->shared()) {
         const LaneExit exit = co_await wait_in_lane(c, context, seat);
         if (exit == LaneExit::kClosed) {
           line_refused = HttpReadFailure::kClosed;

@@ -9,7 +9,9 @@
 //
 // Touched only on its thread (the executor it was opened on).
 
+#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <memory>
 
 #include <boost/asio/posix/stream_descriptor.hpp>
@@ -37,6 +39,12 @@ class QuickLane : public std::enable_shared_from_this<QuickLane> {
   QuickLane(const QuickLane&) = delete;
   QuickLane& operator=(const QuickLane&) = delete;
 
+  // The connections of the thread, in the lane or not, counted by each while it lives: a lone one
+  // reads as before, a lane paying off only where several wait at once.
+  void count_in() { connections_.fetch_add(1, std::memory_order_relaxed); }
+  void count_out() { connections_.fetch_sub(1, std::memory_order_relaxed); }
+  bool shared() const { return connections_.load(std::memory_order_relaxed) > 1; }
+
   // Watches `fd` for `member` until leave(fd); false when the epoll set refuses it.
   bool join(int fd, QuickLaneMember& member);
   void leave(int fd);
@@ -52,6 +60,7 @@ class QuickLane : public std::enable_shared_from_this<QuickLane> {
   boost::asio::posix::stream_descriptor watch_;  // the epoll set, as the thread's context sees it
   int epoll_fd_;
   std::size_t members_ = 0;
+  std::atomic<std::size_t> connections_{0};
   bool armed_ = false;
   Clock::time_point round_began_{};
 };

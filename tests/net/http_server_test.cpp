@@ -251,6 +251,10 @@ TEST(HttpServer, AQuickHandlerAnswersWhatItTakesWithTheHandlersBytesAndLeavesThe
       std::atomic<int> calls{0};
       asked = 0;
       ServedHttp served(handler(calls), {}, on, quick);
+      // Alone on its thread at first; then beside others that wait on every thread.
+      std::vector<std::unique_ptr<HttpTestClient>> idle;
+      for (int i = 0; round > 0 && i < 6; ++i) idle.push_back(std::make_unique<HttpTestClient>(served.port()));
+      ASSERT_TRUE(eventually([&] { return served.server().open_connections() == idle.size(); }));
       const std::vector<std::string> got = exchange(served);
       ASSERT_EQ(got.size(), plain.size());
       for (std::size_t i = 0; i < got.size(); ++i) {
@@ -288,79 +292,106 @@ void expect_quick_ready(HttpTestClient& client, const std::string& at) {
   EXPECT_EQ(answer->body, quick_ready_text()) << at;
 }
 
-// A connection that waits for its next request after quick answers is timed out, given up for a
-// newcomer, closed by its client and by the server's stop as any connection waiting for a request
-// is, on one thread and on three; and it goes on serving turn after turn of quick and other requests.
-TEST(HttpServer, AConnectionWaitingAfterQuickAnswersIsTimedOutGivenUpAndStoppedAsAnyOther) {
+// Connections that send nothing, opened and seated on the server's threads (as many on each).
+std::vector<std::unique_ptr<HttpTestClient>> idle_neighbours(ServedHttp& served, std::size_t count) {
+  const std::size_t before = served.server().open_connections();
+  std::vector<std::unique_ptr<HttpTestClient>> idle;
+  for (std::size_t i = 0; i < count; ++i) idle.push_back(std::make_unique<HttpTestClient>(served.port()));
+  EXPECT_TRUE(eventually([&] { return served.server().open_connections() == before + count; }));
+  return idle;
+}
+
+// Connections that wait for their next request after quick answers, several on each thread, are timed
+// out, given up for a newcomer, closed by their clients and by the server's stop as any connection
+// waiting for a request is, on one thread and on three; and they go on serving turn after turn of
+// quick and other requests.
+TEST(HttpServer, ConnectionsWaitingAfterQuickAnswersAreTimedOutGivenUpAndStoppedAsAnyOther) {
   for (const ServedOn on : {ServedOn::kOwnThread, ServedOn::kThreeThreads}) {
     const std::string where = on == ServedOn::kOwnThread ? "one thread" : "three threads";
+    constexpr std::size_t kClients = 6;  // two on each of three threads
     {
-      // The header time counts from each answer, quick or not: quiet past it, the connection closes.
+      // The header time counts from each answer, quick or not: quiet past it, the connections close.
       HttpServerLimits limits;
       limits.header_timeout = 700ms;
       ServedHttp served(answer_with_path, limits, on, quick_ready);
-      HttpTestClient client(served.port());
+      std::vector<std::unique_ptr<HttpTestClient>> clients;
+      for (std::size_t i = 0; i < kClients; ++i) clients.push_back(std::make_unique<HttpTestClient>(served.port()));
       for (int turn = 0; turn < 4; ++turn) {
-        client.send(kQuickReady);
-        expect_quick_ready(client, where + ", turn " + std::to_string(turn));
-        client.get("/turn" + std::to_string(turn));
-        auto answer = client.read_answer();
-        ASSERT_TRUE(answer) << where;
-        EXPECT_EQ(answer->body, "{\"path\":\"/turn" + std::to_string(turn) + "\"}") << where;
-        client.send(std::string(kQuickReady) + std::string(kQuickReady));
-        expect_quick_ready(client, where + ", pipelined 1");
-        expect_quick_ready(client, where + ", pipelined 2");
+        for (auto& client : clients) {
+          client->send(kQuickReady);
+          expect_quick_ready(*client, where + ", turn " + std::to_string(turn));
+          client->get("/turn" + std::to_string(turn));
+          auto answer = client->read_answer();
+          ASSERT_TRUE(answer) << where;
+          EXPECT_EQ(answer->body, "{\"path\":\"/turn" + std::to_string(turn) + "\"}") << where;
+          client->send(std::string(kQuickReady) + std::string(kQuickReady));
+          expect_quick_ready(*client, where + ", pipelined 1");
+          expect_quick_ready(*client, where + ", pipelined 2");
+        }
         // Each turn comes well within the time from the answer before, the last past the time counted
         // from the first.
         if (turn < 3) std::this_thread::sleep_for(400ms);
       }
       const auto answered = std::chrono::steady_clock::now();
-      const auto rest = client.read_to_end();
+      const auto rest = clients.back()->read_to_end();
       EXPECT_TRUE(rest.closed) << where;
       EXPECT_EQ(rest.bytes, "") << where;
       EXPECT_GE(std::chrono::steady_clock::now() - answered, 500ms) << where;
+      for (auto& client : clients) EXPECT_TRUE(client->read_to_end().closed) << where;
       EXPECT_TRUE(eventually([&] { return served.server().open_connections() == 0; })) << where;
     }
     {
-      // Two connections waiting after quick answers; a third takes the place of the one that waited
-      // longest, and the other goes on.
+      // Every place taken by connections waiting after quick answers: a newcomer takes the place of
+      // the one that waited longest, and the others go on.
       HttpServerLimits limits;
-      limits.max_connections = 2;
+      limits.max_connections = kClients;
       ServedHttp served(answer_with_path, limits, on, quick_ready);
-      auto first = std::make_unique<HttpTestClient>(served.port());
-      first->send(kQuickReady);
-      expect_quick_ready(*first, where + ", first");
-      std::this_thread::sleep_for(20ms);
-      HttpTestClient second(served.port());
-      second.send(kQuickReady);
-      expect_quick_ready(second, where + ", second");
+      std::vector<std::unique_ptr<HttpTestClient>> clients;
+      for (std::size_t i = 0; i < kClients; ++i) {
+        clients.push_back(std::make_unique<HttpTestClient>(served.port()));
+        clients.back()->send(kQuickReady);
+        expect_quick_ready(*clients.back(), where + ", client " + std::to_string(i));
+        std::this_thread::sleep_for(10ms);
+      }
+      for (std::size_t i = 1; i < kClients; ++i) {
+        clients[i]->send(kQuickReady);
+        expect_quick_ready(*clients[i], where + ", client " + std::to_string(i) + " again");
+      }
       HttpTestClient extra(served.port(), 5s);
       extra.send(kQuickReady);
       expect_quick_ready(extra, where + ", extra");
-      const auto rest = first->read_to_end();
+      const auto rest = clients.front()->read_to_end();
       EXPECT_TRUE(rest.closed) << where;
       EXPECT_EQ(rest.bytes, "") << where;
-      second.send(kQuickReady);
-      expect_quick_ready(second, where + ", second again");
-      second.get("/again");
-      auto answer = second.read_answer();
-      ASSERT_TRUE(answer) << where;
-      EXPECT_EQ(answer->body, R"({"path":"/again"})") << where;
+      for (std::size_t i = 1; i < kClients; ++i) {
+        clients[i]->send(kQuickReady);
+        expect_quick_ready(*clients[i], where + ", client " + std::to_string(i) + " after the newcomer");
+        clients[i]->get("/again");
+        auto answer = clients[i]->read_answer();
+        ASSERT_TRUE(answer) << where;
+        EXPECT_EQ(answer->body, R"({"path":"/again"})") << where;
+      }
     }
     {
       // A client that goes away while its connection waits leaves no connection behind; the stop
       // closes the ones that still wait.
       ServedHttp served(answer_with_path, {}, on, quick_ready);
       std::vector<std::unique_ptr<HttpTestClient>> clients;
-      for (int i = 0; i < 6; ++i) {
+      for (std::size_t i = 0; i < kClients; ++i) {
         clients.push_back(std::make_unique<HttpTestClient>(served.port()));
         clients.back()->send(kQuickReady);
         expect_quick_ready(*clients.back(), where + ", client " + std::to_string(i));
       }
-      for (int i = 0; i < 3; ++i) clients[i]->close();
-      EXPECT_TRUE(eventually([&] { return served.server().open_connections() == 3; })) << where;
+      for (std::size_t i = 0; i < kClients; ++i) {
+        clients[i]->send(kQuickReady);
+        expect_quick_ready(*clients[i], where + ", client " + std::to_string(i) + " again");
+      }
+      for (std::size_t i = 0; i < kClients / 2; ++i) clients[i]->close();
+      EXPECT_TRUE(eventually([&] { return served.server().open_connections() == kClients / 2; })) << where;
       ASSERT_TRUE(served.stop()) << where;
-      for (int i = 3; i < 6; ++i) EXPECT_TRUE(clients[i]->read_to_end().closed) << where << ", client " << i;
+      for (std::size_t i = kClients / 2; i < kClients; ++i) {
+        EXPECT_TRUE(clients[i]->read_to_end().closed) << where << ", client " << i;
+      }
       EXPECT_TRUE(eventually([&] { return served.server().open_connections() == 0; })) << where;
     }
     {
@@ -373,6 +404,7 @@ TEST(HttpServer, AConnectionWaitingAfterQuickAnswersIsTimedOutGivenUpAndStoppedA
         return HttpQuickAnswer{n % 4 == 3 ? 404u : 200u, kTexts[static_cast<std::size_t>(n) % 3]};
       };
       ServedHttp served(answer_with_path, {}, on, changing);
+      const auto idle = idle_neighbours(served, kClients - 1);
       HttpTestClient client(served.port());
       int expected = 0;
       for (int turn = 0; turn < 4; ++turn) {
@@ -391,6 +423,7 @@ TEST(HttpServer, AConnectionWaitingAfterQuickAnswersIsTimedOutGivenUpAndStoppedA
       HttpServerLimits limits;
       limits.write_timeout = 200ms;
       ServedHttp served(answer_with_path, limits, on, quick_ready);
+      const auto idle = idle_neighbours(served, kClients - 2);
       HttpTestClient stuck(served.port());
       stuck.shrink_receive_buffer();
       stuck.send(kQuickReady);
@@ -401,7 +434,7 @@ TEST(HttpServer, AConnectionWaitingAfterQuickAnswersIsTimedOutGivenUpAndStoppedA
         other.send(kQuickReady);
         expect_quick_ready(other, where + ", other");
       }
-      EXPECT_TRUE(eventually([&] { return served.server().open_connections() == 1; })) << where;
+      EXPECT_TRUE(eventually([&] { return served.server().open_connections() == kClients - 1; })) << where;
       other.get("/small");
       auto answer = other.read_answer();
       ASSERT_TRUE(answer) << where;
