@@ -46,9 +46,14 @@ ConnectionSeat::~ConnectionSeat() {
 }
 
 void ConnectionSeat::set_waiting(bool waiting) {
+  if (waiting == mark_->waiting.load(std::memory_order_relaxed)) return;
+  set_waiting(waiting, waiting ? Clock::now() : Clock::time_point{});
+}
+
+void ConnectionSeat::set_waiting(bool waiting, Clock::time_point now) {
   // Only the connection's own task writes its mark; take() reads it under the book's lock.
   if (waiting == mark_->waiting.load(std::memory_order_relaxed)) return;
-  if (waiting) mark_->waiting_since.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+  if (waiting) mark_->waiting_since.store(now.time_since_epoch().count(), std::memory_order_relaxed);
   mark_->waiting.store(waiting, std::memory_order_release);
 }
 

@@ -29,6 +29,8 @@ class ConnectionSeat {
   // Whether the connection waits for a request (true) or is answering one (false). Called by the
   // connection's own task only; it takes no lock.
   void set_waiting(bool waiting);
+  // The same with the steady clock's time read by the caller (for a wait that begins now).
+  void set_waiting(bool waiting, std::chrono::steady_clock::time_point now);
   // How the connection is closed when its place is given to another; called at once when that
   // happened already.
   void on_given_up(std::function<void()> close);

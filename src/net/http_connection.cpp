@@ -1,7 +1,12 @@
 #include "net/http_connection.h"
 
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -32,6 +37,7 @@
 #include "net/http_request_head.h"
 #include "net/http_request_reading.h"
 #include "net/http_response_writing.h"
+#include "net/quick_lane.h"
 #include "runtime/on_strand.h"
 #include "support/diag.h"
 
@@ -57,17 +63,44 @@ constexpr std::size_t kLingerBytes = 1024 * 1024;
 constexpr std::string_view kUnansweredBody = R"({"ok":false,"error":"The request was not answered."})";
 constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 constexpr std::string_view kJsonType = "application/json";
+// A quick answer's body up to this size goes in one piece with the heads of its round; a larger one
+// is sent beside them, from where it lives, and ends the round.
+constexpr std::size_t kJoinedBodyBytes = 4096;
 
 using Clock = std::chrono::steady_clock;
+
+// Why a connection left its thread's quick lane: the buffer holds a request (or the start of one)
+// for the task to read, an answer is left for the task to send, or the connection is over.
+enum class LaneExit { kRequest, kUnsent, kClosed };
+
+struct Connection;
+void serve_in_lane(Connection& c);
 
 // The connection's socket and what the handler's watch on the client shares with it. Everything
 // but the gone token is touched only on the connection task's strand (or thread), the socket's
 // executor; a responder used from another task hops onto it.
-struct Connection {
-  explicit Connection(tcp::socket accepted)
-      : socket(std::move(accepted)), deadline_timer(socket.get_executor()), watch_done(socket.get_executor()) {}
+struct Connection final : QuickLaneMember, std::enable_shared_from_this<Connection> {
+  Connection(tcp::socket accepted, tcp socket_protocol, std::shared_ptr<QuickLane> quick_lane)
+      : socket(std::move(accepted)),
+        protocol(socket_protocol),
+        deadline_timer(socket.get_executor()),
+        watch_done(socket.get_executor()),
+        lane(std::move(quick_lane)),
+        lane_done(socket.get_executor()) {
+    if (lane) lane->count_in();
+  }
+  ~Connection() override {
+    if (!lane) return;
+    lane->count_out();
+    if (lane_fd < 0) return;
+    lane->leave(lane_fd);
+    ::close(lane_fd);
+  }
+
+  void on_readable() override { serve_in_lane(*this); }
 
   tcp::socket socket;
+  tcp protocol;
   beast::flat_buffer buffer;  // what was read and not parsed yet; kept across requests
   // The head of the answer being sent, its room kept across answers; written by the responder's
   // send, which may run on another task, before its write goes over to the connection.
@@ -94,6 +127,27 @@ struct Connection {
   HttpHeadView plain_head;
   asio::cancellation_signal watch_stop;
   asio::steady_timer watch_done;
+  // The thread's quick lane (quick_lane.h), none when the connection never joins one. It joins once a
+  // quick answer has gone, to wait there for the next request with its socket taken out of `socket`
+  // (`lane_fd`, -1 outside); the task meanwhile waits on `lane_done`, which leaving cancels.
+  std::shared_ptr<QuickLane> lane;
+  bool quick_answered = false;
+  int lane_fd = -1;
+  LaneExit lane_exit = LaneExit::kRequest;
+  asio::steady_timer lane_done;
+  const HttpConnectionContext* lane_context = nullptr;  // while in the lane
+  ConnectionSeat* lane_seat = nullptr;                  // while in the lane
+  // What the lane left for the task to send (kUnsent): the rest of `head`, then of a body.
+  std::string_view lane_unsent_head;
+  std::string_view lane_unsent_body;
+  // The quick handler was asked in the lane about the head at the buffer's start and left it to the
+  // handler: the task does not ask again.
+  bool quick_declined = false;
+  // The whole bytes of the last quick answer the lane joined (its head of `quick_head_bytes`, then its
+  // body) and its status: the next answer of the same status and body is sent as they are.
+  std::string quick_bytes;
+  std::size_t quick_head_bytes = 0;
+  unsigned quick_status = 0;
   // The current request's gone token, made when first asked for (from any thread, hence the lock).
   std::mutex gone_lock;
   std::optional<runtime::CancellationToken> gone;
@@ -115,10 +169,10 @@ struct Connection {
 
 void on_deadline_timer(const std::shared_ptr<Connection>& c);
 
-void arm_deadline_timer(const std::shared_ptr<Connection>& c, Clock::time_point at) {
-  c->timer_fires = at;
-  c->deadline_timer.expires_at(at);  // a wait still pending ends as cancelled
-  c->deadline_timer.async_wait([weak = std::weak_ptr<Connection>(c), at](const boost::system::error_code& error) {
+void arm_deadline_timer(Connection& c, Clock::time_point at) {
+  c.timer_fires = at;
+  c.deadline_timer.expires_at(at);  // a wait still pending ends as cancelled
+  c.deadline_timer.async_wait([weak = c.weak_from_this(), at](const boost::system::error_code& error) {
     auto held = weak.lock();
     // Cancelled, or another wait took its place meanwhile.
     if (!held || error || held->timer_fires != at) return;
@@ -127,23 +181,53 @@ void arm_deadline_timer(const std::shared_ptr<Connection>& c, Clock::time_point 
   });
 }
 
+// Hands the socket back from the lane to `socket` (still open, unless it cannot be) and wakes the
+// task with `exit`; nothing when the connection is not in the lane.
+void leave_lane(Connection& c, LaneExit exit) {
+  if (c.lane_fd < 0) return;
+  c.lane->leave(c.lane_fd);
+  const int fd = c.lane_fd;
+  c.lane_fd = -1;
+  boost::system::error_code error;
+  c.socket.assign(c.protocol, fd, error);
+  if (error) {
+    ::close(fd);
+  } else {
+    // A send that would wait returns at once (send_at_once), as before the socket joined.
+    c.socket.non_blocking(true, error);
+  }
+  c.lane_exit = error ? LaneExit::kClosed : exit;
+  c.lane_done.cancel();
+}
+
+// Closes the socket, in the lane or not: what waits on it ends with an error.
+void close_socket(Connection& c) {
+  leave_lane(c, LaneExit::kClosed);
+  boost::system::error_code ignored;
+  c.socket.close(ignored);
+}
+
 void on_deadline_timer(const std::shared_ptr<Connection>& c) {
   if (c->deadline == Clock::time_point::max()) return;
   if (Clock::now() < c->deadline) {
-    arm_deadline_timer(c, c->deadline);
+    arm_deadline_timer(*c, c->deadline);
     return;
   }
   // As a stream's time-out does: the socket closes, and what waits on it ends with an error.
   c->timed_out = true;
-  boost::system::error_code ignored;
-  c->socket.close(ignored);
+  close_socket(*c);
+}
+
+// From `at` on the connection's reads and writes must have ended.
+void set_deadline_at(Connection& c, Clock::time_point at) {
+  c.deadline = at;
+  if (c.timer_fires <= c.deadline) return;  // the pending wait fires first and moves on to it
+  arm_deadline_timer(c, c.deadline);
 }
 
 // From now on the connection's reads and writes must end within `limit`.
 void set_deadline(const std::shared_ptr<Connection>& c, std::chrono::milliseconds limit) {
-  c->deadline = Clock::now() + limit;
-  if (c->timer_fires <= c->deadline) return;  // the pending wait fires first and moves on to it
-  arm_deadline_timer(c, c->deadline);
+  set_deadline_at(*c, Clock::now() + limit);
 }
 
 // No deadline: a pending wait that fires finds none and stops.
@@ -461,30 +545,166 @@ runtime::Task<boost::system::error_code> read_request_part(const std::shared_ptr
 
 // The quick handler's answer to the plain GET at the buffer's start (http_plain_head.h), its head then
 // taken from the buffer; none, with nothing taken, when the head is not a plain one or the quick
-// handler leaves it to the handler.
-std::optional<HttpQuickAnswer> quick_answer(Connection& c, const HttpConnectionContext& context) {
+// handler leaves it to the handler (`declined` then true).
+std::optional<HttpQuickAnswer> quick_answer(Connection& c, const HttpConnectionContext& context, bool& declined) {
+  declined = false;
   const auto readable = c.buffer.data();
   const std::string_view bytes(static_cast<const char*>(readable.data()), readable.size());
   const std::optional<std::size_t> head_bytes = read_plain_get_head(bytes, context.limits.max_header_bytes, c.plain_head);
   if (!head_bytes) return std::nullopt;
   std::optional<HttpQuickAnswer> answer = context.quick(c.plain_head);
-  if (answer) c.buffer.consume(*head_bytes);
+  if (answer) {
+    c.buffer.consume(*head_bytes);
+  } else {
+    declined = true;
+  }
   return answer;
 }
 
-// Sends what the socket takes at once of a quick answer, written as a handler's send_json of a
-// kept-alive HTTP/1.1 GET writes it: as write_at_once, `head` and `body` then keep what is left.
-std::optional<Status> send_quick_answer_at_once(Connection& c, const HttpQuickAnswer& answer, std::string_view& head,
-                                                std::string_view& body) {
+// A quick answer's head, written as a handler's send_json of a kept-alive HTTP/1.1 GET writes it,
+// at the end of `out`.
+void append_quick_head(std::string& out, const HttpQuickAnswer& answer) {
   HttpHeadFields fields;
   fields.status = answer.status;
   fields.content_type = kJsonType;
   fields.content_length = answer.body.size();
+  append_http_head(out, fields);
+}
+
+// A quick answer's whole bytes, its head then its body, made again only when the status or the body is
+// not the last one's.
+std::string_view quick_answer_bytes(Connection& c, const HttpQuickAnswer& answer) {
+  const std::string_view kept = c.quick_bytes;
+  if (c.quick_status == answer.status && kept.size() == c.quick_head_bytes + answer.body.size() &&
+      kept.substr(c.quick_head_bytes) == answer.body) {
+    return kept;
+  }
+  c.quick_bytes.clear();
+  append_quick_head(c.quick_bytes, answer);
+  c.quick_head_bytes = c.quick_bytes.size();
+  c.quick_bytes.append(answer.body);
+  c.quick_status = answer.status;
+  return c.quick_bytes;
+}
+
+// Sends what the socket takes at once of a quick answer: as write_at_once, `head` and `body` then
+// keep what is left.
+std::optional<Status> send_quick_answer_at_once(Connection& c, const HttpQuickAnswer& answer, std::string_view& head,
+                                                std::string_view& body) {
   c.head.clear();
-  append_http_head(c.head, fields);
+  append_quick_head(c.head, answer);
   head = c.head;
   body = answer.body;
   return write_at_once(c, head, body);
+}
+
+// In the lane: sends `head` and `body` as far as the socket takes them at once; what it sent, or -1
+// when the connection is gone.
+ssize_t send_from_lane(int fd, std::string_view head, std::string_view body) {
+  ssize_t sent = 0;
+  if (body.empty()) {
+    sent = ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+  } else {
+    std::array<iovec, 2> pieces{iovec{const_cast<char*>(head.data()), head.size()},
+                                iovec{const_cast<char*>(body.data()), body.size()}};
+    msghdr message{};
+    message.msg_iov = pieces.data();
+    message.msg_iovlen = pieces.size();
+    sent = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+  }
+  if (sent >= 0) return sent;
+  return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? 0 : -1;
+}
+
+// One turn of the connection in its lane: reads what came, and answers every whole quick request in
+// it in as few sends as their bodies allow, as the task would one by one. It stays in the lane when
+// all was answered and sent, and leaves it for anything else.
+void serve_in_lane(Connection& c) {
+  const HttpConnectionContext& context = *c.lane_context;
+  ConnectionSeat& seat = *c.lane_seat;
+  const auto room = c.buffer.prepare(kReadBytes);
+  const ssize_t got = ::recv(c.lane_fd, room.data(), room.size(), 0);
+  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+  if (got <= 0) {
+    leave_lane(c, LaneExit::kClosed);  // the client went away
+    return;
+  }
+  c.buffer.commit(static_cast<std::size_t>(got));
+  bool answered = false;
+  for (bool more = true; more;) {
+    more = false;
+    c.head.clear();
+    std::string_view body;  // a body too large to join the heads
+    while (c.buffer.size() > 0) {
+      if (buffered_request_line(c, context.limits) != BufferedRequestLine::kWhole) break;
+      const std::optional<HttpQuickAnswer> answer = quick_answer(c, context, c.quick_declined);
+      if (!answer) break;
+      if (!answered) {
+        c.awaiting_head = false;
+        seat.set_waiting(false);
+        answered = true;
+      }
+      if (answer->body.size() <= kJoinedBodyBytes) {
+        c.head.append(quick_answer_bytes(c, *answer));
+        continue;
+      }
+      append_quick_head(c.head, *answer);
+      body = answer->body;
+      more = true;
+      break;
+    }
+    if (c.head.empty()) break;
+    const ssize_t sent = send_from_lane(c.lane_fd, c.head, body);
+    if (sent < 0) {
+      c.broken = true;
+      leave_lane(c, LaneExit::kClosed);
+      return;
+    }
+    const auto done = static_cast<std::size_t>(sent);
+    if (done < c.head.size() + body.size()) {
+      const std::string_view head = c.head;
+      c.lane_unsent_head = head.substr(std::min(done, head.size()));
+      c.lane_unsent_body = body.substr(done > head.size() ? done - head.size() : 0);
+      leave_lane(c, LaneExit::kUnsent);
+      return;
+    }
+  }
+  if (answered) {
+    // Waiting for the next request from the end of the last answer, as the task would.
+    const Clock::time_point now = c.lane->round_began();
+    set_deadline_at(c, now + context.limits.header_timeout);
+    seat.set_waiting(true, now);
+    c.awaiting_head = true;
+  }
+  if (c.buffer.size() > 0) leave_lane(c, LaneExit::kRequest);
+}
+
+// Waits in the lane for what comes next (LaneExit); the socket is back in `socket` when it returns.
+runtime::Task<LaneExit> wait_in_lane(std::shared_ptr<Connection> c, const HttpConnectionContext& context,
+                                     ConnectionSeat& seat) {
+  boost::system::error_code error;
+  const int fd = c->socket.release(error);
+  if (error) co_return LaneExit::kClosed;
+  if (!c->lane->join(fd, *c)) {
+    c->lane->count_out();
+    c->lane.reset();  // it reads as before from now on
+    c->socket.assign(c->protocol, fd, error);
+    if (!error) c->socket.non_blocking(true, error);
+    if (error) ::close(fd);
+    co_return error ? LaneExit::kClosed : LaneExit::kRequest;
+  }
+  c->lane_fd = fd;
+  c->lane_context = &context;
+  c->lane_seat = &seat;
+  c->lane_exit = LaneExit::kRequest;
+  c->lane_done.expires_at(Clock::time_point::max());
+  auto [waited] = co_await c->lane_done.async_wait(kConnectionIo);
+  (void)waited;
+  // Still in the lane: the task was cancelled (the server stops).
+  leave_lane(*c, LaneExit::kClosed);
+  c->lane_context = nullptr;
+  c->lane_seat = nullptr;
+  co_return c->lane_exit;
 }
 
 runtime::Task<void> serve_requests(std::shared_ptr<Connection> c, const HttpConnectionContext& context,
@@ -498,10 +718,25 @@ runtime::Task<void> serve_requests(std::shared_ptr<Connection> c, const HttpConn
     // Most requests arrive whole in one read: the buffer is looked at first, and read into only
     // while it holds too little.
     std::optional<HttpReadFailure> line_refused;
+    bool unsent = false;  // the lane left an answer to send
     for (;;) {
       const BufferedRequestLine line = buffered_request_line(*c, limits);
       if (line == BufferedRequestLine::kUnsupported) line_refused = HttpReadFailure::kVersionNotSupported;
       if (line != BufferedRequestLine::kPartial) break;
+      // A client that asked a quick request waits for the next one in the lane, which reads and
+      // answers quick ones itself and leaves the rest here; alone on its thread, it reads here.
+      if (c->lane && c->quick_answered && c->buffer.size() == 0 && c->lane->shared()) {
+        const LaneExit exit = co_await wait_in_lane(c, context, seat);
+        if (exit == LaneExit::kClosed) {
+          line_refused = HttpReadFailure::kClosed;
+          break;
+        }
+        if (exit == LaneExit::kUnsent) {
+          unsent = true;
+          break;
+        }
+        continue;
+      }
       auto [error, size] = co_await c->socket.async_read_some(c->buffer.prepare(kReadBytes), kConnectionIo);
       // The client went away, timed out or was given up: nothing to answer.
       if (error) {
@@ -510,14 +745,22 @@ runtime::Task<void> serve_requests(std::shared_ptr<Connection> c, const HttpConn
       }
       c->buffer.commit(size);
     }
+    if (unsent) {
+      clear_deadline(*c);
+      const Status sent = co_await write_bytes(c, limits.write_timeout, c->lane_unsent_head, c->lane_unsent_body);
+      if (!sent.ok()) co_return;
+      continue;
+    }
     if (line_refused) {
       c->awaiting_head = false;
       seat.set_waiting(false);
       co_await refuse(c, limits, *line_refused);
       co_return;
     }
-    if (context.quick) {
-      if (std::optional<HttpQuickAnswer> answer = quick_answer(*c, context)) {
+    // Asked already in the lane about this head, the quick handler is not asked again.
+    if (context.quick && !std::exchange(c->quick_declined, false)) {
+      bool declined = false;
+      if (std::optional<HttpQuickAnswer> answer = quick_answer(*c, context, declined)) {
         c->awaiting_head = false;
         seat.set_waiting(false);
         clear_deadline(*c);
@@ -526,6 +769,7 @@ runtime::Task<void> serve_requests(std::shared_ptr<Connection> c, const HttpConn
         std::optional<Status> sent = send_quick_answer_at_once(*c, *answer, head, body);
         if (!sent) sent = co_await write_bytes(c, limits.write_timeout, head, body);
         if (!sent->ok()) co_return;
+        c->quick_answered = true;
         continue;
       }
     }
@@ -605,7 +849,8 @@ runtime::Task<void> serve_requests(std::shared_ptr<Connection> c, const HttpConn
 }  // namespace
 
 runtime::Task<void> serve_http_connection(std::shared_ptr<const HttpConnectionContext> context, tcp::socket accepted,
-                                          std::string peer_address, ConnectionSeat& seat) {
+                                          std::string peer_address, ConnectionSeat& seat,
+                                          std::shared_ptr<QuickLane> lane) {
   // The stream lives on this task's strand, so that its timers close it on the same strand that
   // reads and writes it.
   auto strand = co_await asio::this_coro::executor;
@@ -614,7 +859,8 @@ runtime::Task<void> serve_http_connection(std::shared_ptr<const HttpConnectionCo
   if (error) co_return;
   const auto native = accepted.release(error);
   if (error) co_return;
-  auto c = std::make_shared<Connection>(tcp::socket(strand, endpoint.protocol(), native));
+  auto c = std::make_shared<Connection>(tcp::socket(strand, endpoint.protocol(), native), endpoint.protocol(),
+                                       context->quick ? std::move(lane) : nullptr);
   // A send that would wait returns at once instead (send_at_once); the waiting sends are Asio's.
   c->socket.non_blocking(true, error);
   if (error) co_return;
@@ -627,8 +873,7 @@ runtime::Task<void> serve_http_connection(std::shared_ptr<const HttpConnectionCo
       auto held = weak.lock();
       if (!held) return;
       held->given_up = true;
-      boost::system::error_code ignored;
-      if (held->awaiting_head) held->socket.close(ignored);
+      if (held->awaiting_head) close_socket(*held);
     });
   });
   try {
@@ -637,8 +882,7 @@ runtime::Task<void> serve_http_connection(std::shared_ptr<const HttpConnectionCo
     // cancelled: the server is stopping
   }
   c->cancel_gone();
-  boost::system::error_code ignored;
-  c->socket.close(ignored);
+  close_socket(*c);
 }
 
 }  // namespace quorvex::net

@@ -17,7 +17,7 @@ constexpr std::array<std::string_view, 7> kSteeringFields{
     "content-length", "transfer-encoding", "connection", "expect", "upgrade", "te", "keep-alive",
 };
 
-bool is_token_char(unsigned char c) {
+constexpr bool token_char(unsigned char c) {
   if (c >= '0' && c <= '9') return true;
   if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return true;
   switch (c) {
@@ -29,9 +29,27 @@ bool is_token_char(unsigned char c) {
   }
 }
 
-bool is_value_char(unsigned char c) { return c == '\t' || (c >= 0x20 && c <= 0x7e); }
+// Each byte's classes, looked up once a byte.
+enum CharClass : unsigned char { kTokenChar = 1, kValueChar = 2, kTargetChar = 4 };
 
-bool is_target_char(unsigned char c) { return c > 0x20 && c <= 0x7e; }
+constexpr std::array<unsigned char, 256> kCharClasses = [] {
+  std::array<unsigned char, 256> classes{};
+  for (unsigned c = 0; c < 256; ++c) {
+    unsigned char found = 0;
+    if (token_char(static_cast<unsigned char>(c))) found |= kTokenChar;
+    if (c == '\t' || (c >= 0x20 && c <= 0x7e)) found |= kValueChar;
+    if (c > 0x20 && c <= 0x7e) found |= kTargetChar;
+    classes[c] = found;
+  }
+  return classes;
+}();
+
+// Whether every byte of `text` is of class `wanted`.
+bool all_of_class(std::string_view text, CharClass wanted) {
+  unsigned char every = wanted;
+  for (const char c : text) every &= kCharClasses[static_cast<unsigned char>(c)];
+  return every != 0;
+}
 
 bool is_white(char c) { return c == ' ' || c == '\t'; }
 
@@ -42,8 +60,10 @@ std::string_view trim_field_white(std::string_view text) {
 }
 
 bool steers_connection(std::string_view name) {
+  // No steering name is shorter than two letters or longer than seventeen.
+  if (name.size() < 2 || name.size() > 17) return false;
   for (std::string_view steering : kSteeringFields) {
-    if (ascii_equal_ignoring_case(name, steering)) return true;
+    if (name.size() == steering.size() && ascii_equal_ignoring_case(name, steering)) return true;
   }
   return false;
 }
@@ -65,9 +85,7 @@ std::optional<std::size_t> read_plain_get_head(std::string_view bytes, std::size
   const std::string_view target =
       line.substr(kRequestStart.size(), line.size() - kRequestStart.size() - kVersionEnd.size());
   if (target.empty() || target.front() != '/') return std::nullopt;
-  for (const char c : target) {
-    if (!is_target_char(static_cast<unsigned char>(c))) return std::nullopt;
-  }
+  if (!all_of_class(target, kTargetChar)) return std::nullopt;
 
   view.method = kRequestStart.substr(0, 3);
   view.target = target;
@@ -81,16 +99,12 @@ std::optional<std::size_t> read_plain_get_head(std::string_view bytes, std::size
     const std::size_t colon = field.find(':');
     if (colon == 0 || colon == std::string_view::npos) return std::nullopt;
     const std::string_view name = field.substr(0, colon);
-    for (const char c : name) {
-      if (!is_token_char(static_cast<unsigned char>(c))) return std::nullopt;
-    }
+    if (!all_of_class(name, kTokenChar)) return std::nullopt;
     const std::string_view value = field.substr(colon + 1);
-    for (const char c : value) {
-      if (!is_value_char(static_cast<unsigned char>(c))) return std::nullopt;
-    }
+    if (!all_of_class(value, kValueChar)) return std::nullopt;
     if (steers_connection(name)) return std::nullopt;
     const std::string_view trimmed = trim_field_white(value);
-    if (ascii_equal_ignoring_case(name, "host")) {
+    if (name.size() == 4 && ascii_equal_ignoring_case(name, "host")) {
       if (!is_request_authority(trimmed)) return std::nullopt;  // the server's own check refuses it
       ++hosts;
     }

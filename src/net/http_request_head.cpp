@@ -1,6 +1,7 @@
 #include "net/http_request_head.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -16,12 +17,18 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// The characters of a URI authority (host, optional port; IP literals in brackets, percent escapes).
-bool is_authority_char(char c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_digit(c)) return true;
-  static constexpr std::string_view kOthers = "-._~!$&'()*+,;=:[]%";
-  return kOthers.find(c) != std::string_view::npos;
-}
+// The characters of a URI authority (host, optional port; IP literals in brackets, percent escapes),
+// looked up once a character.
+constexpr std::array<bool, 256> kAuthorityChars = [] {
+  std::array<bool, 256> chars{};
+  for (char c = 'a'; c <= 'z'; ++c) chars[static_cast<unsigned char>(c)] = true;
+  for (char c = 'A'; c <= 'Z'; ++c) chars[static_cast<unsigned char>(c)] = true;
+  for (char c = '0'; c <= '9'; ++c) chars[static_cast<unsigned char>(c)] = true;
+  for (const char c : std::string_view("-._~!$&'()*+,;=:[]%")) chars[static_cast<unsigned char>(c)] = true;
+  return chars;
+}();
+
+bool is_authority_char(char c) { return kAuthorityChars[static_cast<unsigned char>(c)]; }
 
 std::string_view trim_blanks(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);

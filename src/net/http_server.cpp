@@ -215,11 +215,12 @@ void start_connection(HttpServer::State& state, const std::shared_ptr<const Http
   }
   const std::optional<std::size_t> home = state.homes.empty() ? std::nullopt : std::optional(least_busy_home(state));
   auto held = std::make_shared<tcp::socket>(std::move(socket));
-  auto serve = [context, held, seat, place = std::make_shared<OpenPlace>(state.open, home),
+  std::shared_ptr<QuickLane> lane = home && *home < context->lanes.size() ? context->lanes[*home] : nullptr;
+  auto serve = [context, held, seat, lane, place = std::make_shared<OpenPlace>(state.open, home),
                 peer = endpoint_text(peer)]() -> runtime::Task<void> {
     auto keep_place = place;
     auto keep_seat = seat;
-    co_await serve_http_connection(context, std::move(*held), peer, *keep_seat);
+    co_await serve_http_connection(context, std::move(*held), peer, *keep_seat, lane);
   };
   const bool started = home ? state.connections.spawn_on(state.homes[*home], std::move(serve))
                             : state.connections.spawn(std::move(serve));
@@ -239,6 +240,14 @@ runtime::Task<void> HttpServer::serve(runtime::CancellationToken stop, HttpHandl
   context->handler = std::move(handler);
   context->quick = std::move(quick);
   context->stopping = state->connections.token();
+  // Connections that ask quick requests wait for them together, a lane on each of the threads.
+  if (context->quick) {
+    for (const runtime::Executor& home : state->homes) {
+      Result<std::shared_ptr<QuickLane>> lane = QuickLane::open(home);
+      if (!lane.ok()) diag::line(state->limits.diag_tag, "quick requests are read one by one: " + lane.error());
+      context->lanes.push_back(lane.ok() ? std::move(lane).value() : nullptr);
+    }
+  }
   try {
     auto accepting = accept_connections(state, context);
     co_await runtime::until_cancelled(stop, std::move(accepting));

@@ -1,6 +1,7 @@
 #include "peer/peer_connection.h"
 
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <string>
 #include <exception>
@@ -75,11 +76,14 @@ bool names_this_server(std::optional<std::string_view> host, std::uint16_t port)
   std::string_view name = *host;
   const auto colon = name.rfind(':');
   if (colon != std::string_view::npos) {
-    if (name.substr(colon + 1) != std::to_string(port)) return false;
+    std::array<char, 8> digits{};
+    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), port).ptr;
+    if (name.substr(colon + 1) != std::string_view(digits.data(), static_cast<std::size_t>(written - digits.data()))) {
+      return false;
+    }
     name = name.substr(0, colon);
   }
-  const std::string lower = ascii_lower(name);
-  return lower == "127.0.0.1" || lower == "localhost";
+  return name == "127.0.0.1" || ascii_equal_ignoring_case(name, "localhost");
 }
 
 // HEAD is answered as GET without a body.

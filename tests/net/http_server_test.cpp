@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -250,6 +251,10 @@ TEST(HttpServer, AQuickHandlerAnswersWhatItTakesWithTheHandlersBytesAndLeavesThe
       std::atomic<int> calls{0};
       asked = 0;
       ServedHttp served(handler(calls), {}, on, quick);
+      // Alone on its thread at first; then beside others that wait on every thread.
+      std::vector<std::unique_ptr<HttpTestClient>> idle;
+      for (int i = 0; round > 0 && i < 6; ++i) idle.push_back(std::make_unique<HttpTestClient>(served.port()));
+      ASSERT_TRUE(eventually([&] { return served.server().open_connections() == idle.size(); }));
       const std::vector<std::string> got = exchange(served);
       ASSERT_EQ(got.size(), plain.size());
       for (std::size_t i = 0; i < got.size(); ++i) {
@@ -258,6 +263,182 @@ TEST(HttpServer, AQuickHandlerAnswersWhatItTakesWithTheHandlersBytesAndLeavesThe
       }
       EXPECT_EQ(calls.load(), answers - taken) << round;
       EXPECT_EQ(asked.load(), asked_about) << round;
+    }
+  }
+}
+
+// A server whose quick handler answers GET /ready (with X-Key: k) and whose handler answers the rest
+// with their path; `large` is a quick answer larger than a socket takes at once.
+const std::string& quick_ready_text() {
+  static const std::string text = R"({"ok":true,"ready":true})";
+  return text;
+}
+const std::string& quick_large_text() {
+  static const std::string text = "{\"pad\":\"" + std::string(8 * 1024 * 1024, 'q') + "\"}";
+  return text;
+}
+std::optional<HttpQuickAnswer> quick_ready(const HttpHeadView& head) {
+  if (head.header("X-Key") != std::optional<std::string_view>("k")) return std::nullopt;
+  if (head.target == "/ready") return HttpQuickAnswer{200, quick_ready_text()};
+  if (head.target == "/large") return HttpQuickAnswer{200, quick_large_text()};
+  return std::nullopt;
+}
+constexpr std::string_view kQuickReady = "GET /ready HTTP/1.1\r\nHost: x\r\nX-Key: k\r\n\r\n";
+
+void expect_quick_ready(HttpTestClient& client, const std::string& at) {
+  auto answer = client.read_answer();
+  ASSERT_TRUE(answer) << at;
+  EXPECT_EQ(answer->status, 200u) << at;
+  EXPECT_EQ(answer->body, quick_ready_text()) << at;
+}
+
+// Connections that send nothing, opened and seated on the server's threads (as many on each).
+std::vector<std::unique_ptr<HttpTestClient>> idle_neighbours(ServedHttp& served, std::size_t count) {
+  const std::size_t before = served.server().open_connections();
+  std::vector<std::unique_ptr<HttpTestClient>> idle;
+  for (std::size_t i = 0; i < count; ++i) idle.push_back(std::make_unique<HttpTestClient>(served.port()));
+  EXPECT_TRUE(eventually([&] { return served.server().open_connections() == before + count; }));
+  return idle;
+}
+
+// Connections that wait for their next request after quick answers, several on each thread, are timed
+// out, given up for a newcomer, closed by their clients and by the server's stop as any connection
+// waiting for a request is, on one thread and on three; and they go on serving turn after turn of
+// quick and other requests.
+TEST(HttpServer, ConnectionsWaitingAfterQuickAnswersAreTimedOutGivenUpAndStoppedAsAnyOther) {
+  for (const ServedOn on : {ServedOn::kOwnThread, ServedOn::kThreeThreads}) {
+    const std::string where = on == ServedOn::kOwnThread ? "one thread" : "three threads";
+    constexpr std::size_t kClients = 6;  // two on each of three threads
+    {
+      // The header time counts from each answer, quick or not: quiet past it, the connections close.
+      HttpServerLimits limits;
+      limits.header_timeout = 700ms;
+      ServedHttp served(answer_with_path, limits, on, quick_ready);
+      std::vector<std::unique_ptr<HttpTestClient>> clients;
+      for (std::size_t i = 0; i < kClients; ++i) clients.push_back(std::make_unique<HttpTestClient>(served.port()));
+      for (int turn = 0; turn < 4; ++turn) {
+        for (auto& client : clients) {
+          client->send(kQuickReady);
+          expect_quick_ready(*client, where + ", turn " + std::to_string(turn));
+          client->get("/turn" + std::to_string(turn));
+          auto answer = client->read_answer();
+          ASSERT_TRUE(answer) << where;
+          EXPECT_EQ(answer->body, "{\"path\":\"/turn" + std::to_string(turn) + "\"}") << where;
+          client->send(std::string(kQuickReady) + std::string(kQuickReady));
+          expect_quick_ready(*client, where + ", pipelined 1");
+          expect_quick_ready(*client, where + ", pipelined 2");
+        }
+        // Each turn comes well within the time from the answer before, the last past the time counted
+        // from the first.
+        if (turn < 3) std::this_thread::sleep_for(400ms);
+      }
+      const auto answered = std::chrono::steady_clock::now();
+      const auto rest = clients.back()->read_to_end();
+      EXPECT_TRUE(rest.closed) << where;
+      EXPECT_EQ(rest.bytes, "") << where;
+      EXPECT_GE(std::chrono::steady_clock::now() - answered, 500ms) << where;
+      for (auto& client : clients) EXPECT_TRUE(client->read_to_end().closed) << where;
+      EXPECT_TRUE(eventually([&] { return served.server().open_connections() == 0; })) << where;
+    }
+    {
+      // Every place taken by connections waiting after quick answers: a newcomer takes the place of
+      // the one that waited longest, and the others go on.
+      HttpServerLimits limits;
+      limits.max_connections = kClients;
+      ServedHttp served(answer_with_path, limits, on, quick_ready);
+      std::vector<std::unique_ptr<HttpTestClient>> clients;
+      for (std::size_t i = 0; i < kClients; ++i) {
+        clients.push_back(std::make_unique<HttpTestClient>(served.port()));
+        clients.back()->send(kQuickReady);
+        expect_quick_ready(*clients.back(), where + ", client " + std::to_string(i));
+        std::this_thread::sleep_for(10ms);
+      }
+      for (std::size_t i = 1; i < kClients; ++i) {
+        clients[i]->send(kQuickReady);
+        expect_quick_ready(*clients[i], where + ", client " + std::to_string(i) + " again");
+      }
+      HttpTestClient extra(served.port(), 5s);
+      extra.send(kQuickReady);
+      expect_quick_ready(extra, where + ", extra");
+      const auto rest = clients.front()->read_to_end();
+      EXPECT_TRUE(rest.closed) << where;
+      EXPECT_EQ(rest.bytes, "") << where;
+      for (std::size_t i = 1; i < kClients; ++i) {
+        clients[i]->send(kQuickReady);
+        expect_quick_ready(*clients[i], where + ", client " + std::to_string(i) + " after the newcomer");
+        clients[i]->get("/again");
+        auto answer = clients[i]->read_answer();
+        ASSERT_TRUE(answer) << where;
+        EXPECT_EQ(answer->body, R"({"path":"/again"})") << where;
+      }
+    }
+    {
+      // A client that goes away while its connection waits leaves no connection behind; the stop
+      // closes the ones that still wait.
+      ServedHttp served(answer_with_path, {}, on, quick_ready);
+      std::vector<std::unique_ptr<HttpTestClient>> clients;
+      for (std::size_t i = 0; i < kClients; ++i) {
+        clients.push_back(std::make_unique<HttpTestClient>(served.port()));
+        clients.back()->send(kQuickReady);
+        expect_quick_ready(*clients.back(), where + ", client " + std::to_string(i));
+      }
+      for (std::size_t i = 0; i < kClients; ++i) {
+        clients[i]->send(kQuickReady);
+        expect_quick_ready(*clients[i], where + ", client " + std::to_string(i) + " again");
+      }
+      for (std::size_t i = 0; i < kClients / 2; ++i) clients[i]->close();
+      EXPECT_TRUE(eventually([&] { return served.server().open_connections() == kClients / 2; })) << where;
+      ASSERT_TRUE(served.stop()) << where;
+      for (std::size_t i = kClients / 2; i < kClients; ++i) {
+        EXPECT_TRUE(clients[i]->read_to_end().closed) << where << ", client " << i;
+      }
+      EXPECT_TRUE(eventually([&] { return served.server().open_connections() == 0; })) << where;
+    }
+    {
+      // The quick handler's answer is what it says at each request, however alike the last one was:
+      // the same status and length with other bytes, another status, another length.
+      static const std::array<std::string, 3> kTexts{R"({"n":1})", R"({"n":2})", R"({"n":"three"})"};
+      std::atomic<int> asked{0};
+      auto changing = [&asked](const HttpHeadView&) -> std::optional<HttpQuickAnswer> {
+        const int n = asked++;
+        return HttpQuickAnswer{n % 4 == 3 ? 404u : 200u, kTexts[static_cast<std::size_t>(n) % 3]};
+      };
+      ServedHttp served(answer_with_path, {}, on, changing);
+      const auto idle = idle_neighbours(served, kClients - 1);
+      HttpTestClient client(served.port());
+      int expected = 0;
+      for (int turn = 0; turn < 4; ++turn) {
+        client.send(std::string(kQuickReady) + std::string(kQuickReady) + std::string(kQuickReady));
+        for (int i = 0; i < 3; ++i, ++expected) {
+          auto answer = client.read_answer();
+          ASSERT_TRUE(answer) << where;
+          EXPECT_EQ(answer->status, expected % 4 == 3 ? 404u : 200u) << where << ", answer " << expected;
+          EXPECT_EQ(answer->body, kTexts[static_cast<std::size_t>(expected) % 3]) << where << ", answer " << expected;
+        }
+      }
+    }
+    {
+      // A quick answer the client does not take within the write time closes its connection, and
+      // others are served meanwhile.
+      HttpServerLimits limits;
+      limits.write_timeout = 200ms;
+      ServedHttp served(answer_with_path, limits, on, quick_ready);
+      const auto idle = idle_neighbours(served, kClients - 2);
+      HttpTestClient stuck(served.port());
+      stuck.shrink_receive_buffer();
+      stuck.send(kQuickReady);
+      expect_quick_ready(stuck, where + ", stuck");
+      stuck.send("GET /large HTTP/1.1\r\nHost: x\r\nX-Key: k\r\n\r\n");
+      HttpTestClient other(served.port());
+      for (int i = 0; i < 3; ++i) {
+        other.send(kQuickReady);
+        expect_quick_ready(other, where + ", other");
+      }
+      EXPECT_TRUE(eventually([&] { return served.server().open_connections() == kClients - 1; })) << where;
+      other.get("/small");
+      auto answer = other.read_answer();
+      ASSERT_TRUE(answer) << where;
+      EXPECT_EQ(answer->body, R"({"path":"/small"})") << where;
     }
   }
 }
