@@ -179,26 +179,30 @@ describe('the browser edition\'s start', () => {
     relay!.release();
     const browser = (suite.browser = await startChromium('desktop'));
     const session = browser.session;
-    // The scripts the page asked for, split at its load, once the files asked for after the paint and the load are in.
-    const scriptsAroundTheLoad = async () => {
-      await waitFor('the files asked for after the paint', async () => session.execute<boolean>('return Boolean(window.__vantorSessionHealth);'), 30000);
-      return session.execute<{ first: string; before: string[]; after: string[] }>(
+    // The files asked for after the paint and the load; resource timing lists a file once it is in.
+    const LATE_FILES = [/\/RoduzazedRunWatch-[^/]+\.js$/, /\/sessionHealthProbe-[^/]+\.js$/, /\/browserThreadHistory-[^/]+\.js$/, RUNTIME_FILE];
+    // The scripts the page asked for, split at its load.
+    const scriptsAroundTheLoad = () =>
+      session.execute<{ first: string; before: string[]; after: string[] }>(
         `const loaded = performance.getEntriesByType('navigation')[0].loadEventStart;
          const first = new URL(document.querySelector('script[type=module][src]').src).pathname;
          const scripts = performance.getEntriesByType('resource').filter((entry) => new URL(entry.name).pathname.endsWith('.js'));
          const path = (entry) => new URL(entry.name).pathname;
          return { first, before: scripts.filter((entry) => entry.startTime < loaded).map(path), after: scripts.filter((entry) => entry.startTime >= loaded).map(path) };`,
       );
-    };
-    const expectLateFiles = (seen: { first: string; before: string[]; after: string[] }) => {
+    const expectLateFiles = async () => {
+      await waitFor('the files asked for after the paint and the load', async () => {
+        const seen = await scriptsAroundTheLoad();
+        const probe = await session.execute<boolean>('return Boolean(window.__vantorSessionHealth);');
+        return probe && LATE_FILES.every((file) => seen.after.some((path) => file.test(path)));
+      }, 30000);
+      const seen = await scriptsAroundTheLoad();
       expect(seen.before).toEqual([seen.first]);
-      for (const file of [/\/RoduzazedRunWatch-[^/]+\.js$/, /\/sessionHealthProbe-[^/]+\.js$/, /\/browserThreadHistory-[^/]+\.js$/, RUNTIME_FILE])
-        expect(seen.after.some((path) => file.test(path)), `${file} after the load in ${seen.after.join(' ')}`).toBe(true);
     };
 
     await session.navigate(`${relay!.origin}/`);
     await waitFor('the folder picker drawn', async () => (await shown('[data-testid=browser-picker]')).includes('Browser Lite Mode'), 30000);
-    expectLateFiles(await scriptsAroundTheLoad());
+    await expectLateFiles();
 
     // Two turns in a folder's chat, then a reload: the same start, and the chat goes on.
     const folders = grantedFolders(browser);
@@ -214,7 +218,7 @@ describe('the browser edition\'s start', () => {
 
     await session.refresh();
     await waitFor('the folder picker drawn again', async () => (await shown('[data-testid=browser-picker]')).includes('Browser Lite Mode'), 30000);
-    expectLateFiles(await scriptsAroundTheLoad());
+    await expectLateFiles();
     await folders.open('estuary');
     await waitFor('the chat back on the desk', async () => (await feedText(browser)).includes('Fresher upstream.'), 30000);
     suite.provider.enqueue(textReply('Tidal twice a day.'));
