@@ -175,6 +175,58 @@ describe('the browser edition\'s start', () => {
     await browser.screenshot('browser-edition-start-02-after-reload');
   });
 
+  it('asks for no script before its load but the first one; the job watch, the health probe and the thread history come after the paint and the load, on a start and after a reload with turns between', { timeout: 180000 }, async () => {
+    relay!.release();
+    const browser = (suite.browser = await startChromium('desktop'));
+    const session = browser.session;
+    // The files asked for after the paint and the load; resource timing lists a file once it is in.
+    const LATE_FILES = [/\/RoduzazedRunWatch-[^/]+\.js$/, /\/sessionHealthProbe-[^/]+\.js$/, /\/browserThreadHistory-[^/]+\.js$/, RUNTIME_FILE];
+    // The scripts the page asked for, split at its load.
+    const scriptsAroundTheLoad = () =>
+      session.execute<{ first: string; before: string[]; after: string[] }>(
+        `const loaded = performance.getEntriesByType('navigation')[0].loadEventStart;
+         const first = new URL(document.querySelector('script[type=module][src]').src).pathname;
+         const scripts = performance.getEntriesByType('resource').filter((entry) => new URL(entry.name).pathname.endsWith('.js'));
+         const path = (entry) => new URL(entry.name).pathname;
+         return { first, before: scripts.filter((entry) => entry.startTime < loaded).map(path), after: scripts.filter((entry) => entry.startTime >= loaded).map(path) };`,
+      );
+    const expectLateFiles = async () => {
+      await waitFor('the files asked for after the paint and the load', async () => {
+        const seen = await scriptsAroundTheLoad();
+        const probe = await session.execute<boolean>('return Boolean(window.__vantorSessionHealth);');
+        return probe && LATE_FILES.every((file) => seen.after.some((path) => file.test(path)));
+      }, 30000);
+      const seen = await scriptsAroundTheLoad();
+      expect(seen.before).toEqual([seen.first]);
+    };
+
+    await session.navigate(`${relay!.origin}/`);
+    await waitFor('the folder picker drawn', async () => (await shown('[data-testid=browser-picker]')).includes('Browser Lite Mode'), 30000);
+    await expectLateFiles();
+
+    // Two turns in a folder's chat, then a reload: the same start, and the chat goes on.
+    const folders = grantedFolders(browser);
+    await folders.make('estuary', { 'README.md': '# Estuary\n' });
+    await folders.open('estuary');
+    await connectEndpoint(browser, suite.provider, 'scripted-coder');
+    suite.provider.enqueue(textReply('The estuary is brackish.'));
+    await send(browser, 'Is the estuary salty?');
+    await waitForSettledReply(browser, 'The estuary is brackish.', 60000);
+    suite.provider.enqueue(textReply('Fresher upstream.'));
+    await send(browser, 'And upstream?');
+    await waitForSettledReply(browser, 'Fresher upstream.', 60000);
+
+    await session.refresh();
+    await waitFor('the folder picker drawn again', async () => (await shown('[data-testid=browser-picker]')).includes('Browser Lite Mode'), 30000);
+    await expectLateFiles();
+    await folders.open('estuary');
+    await waitFor('the chat back on the desk', async () => (await feedText(browser)).includes('Fresher upstream.'), 30000);
+    suite.provider.enqueue(textReply('Tidal twice a day.'));
+    await send(browser, 'How often tidal?');
+    await waitForSettledReply(browser, 'Tidal twice a day.', 60000);
+    expect(await userMessages()).toEqual(['Is the estuary salty?', 'And upstream?', 'How often tidal?']);
+  });
+
   it('says over the drawn shell that the chat runtime could not load, and runs a message sent meanwhile once a later try loads it', { timeout: 180000 }, async () => {
     relay!.refuse(true);
     const browser = (suite.browser = await startChromium('desktop'));

@@ -19,8 +19,8 @@ import { BrowserRuntimeSlot } from './turn/browser/BrowserRuntimeSlot';
 const RemotePhone = lazyPart(() => import('./views/remotePhone/RemotePhone').then((module) => ({ default: module.RemotePhone })));
 const PrivacyPage = lazyPart(() => import('./views/web/PrivacyPage').then((module) => ({ default: module.PrivacyPage })));
 const MobileLanding = lazyPart(() => import('./views/web/MobileLanding').then((module) => ({ default: module.MobileLanding })));
-// The desktop window's listeners, and the browser edition's watch of the job events, are asked for with
-// the first render and start once loaded.
+// The desktop window's listeners are asked for with the first render and start once loaded; the browser
+// edition's watch of the job events is asked for with its chat runtime, after the first paint.
 const DesktopListeners = lazyPartInPlace(() => import('./views/shell/DesktopListeners').then((module) => ({ default: module.DesktopListeners })));
 const RoduzazedRunWatch = lazyPartInPlace(() => import('./views/roduzazed/run/RoduzazedRunWatch').then((module) => ({ default: module.RoduzazedRunWatch })));
 
@@ -91,9 +91,8 @@ function SurfaceSelector() {
   if (surface === 'privacy' || surface === 'mobile-landing')
     return <Suspense fallback={null}>{surface === 'privacy' ? <PrivacyPage /> : <MobileLanding />}</Suspense>;
   return (
-    <BrowserRuntimeSlot>
+    <BrowserRuntimeSlot besideRuntime={<RoduzazedRunWatch />}>
       <AppShell />
-      <RoduzazedRunWatch />
     </BrowserRuntimeSlot>
   );
 }

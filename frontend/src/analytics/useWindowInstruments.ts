@@ -4,6 +4,7 @@
 // vendor's tag on every surface.
 import { useEffect } from 'react';
 
+import { afterPaintAndLoad } from '../core/afterPaintAndLoad';
 import { onCustomProviderConnected } from '../llm/providerConnections';
 import { useLifecycleAnalytics } from './useLifecycleAnalytics';
 import { reportCustomProviderConnected } from './vendorTag';
@@ -11,13 +12,17 @@ import { reportCustomProviderConnected } from './vendorTag';
 const APP_SHELL_SURFACES = new Set(['desktop', 'browser']);
 
 export function useWindowInstruments(surface: string): void {
-  useEffect(() => {
-    // The probe answers only when asked (from the console or a bench), so it loads beside the first frame.
-    import('./health/sessionHealthProbe').then(
-      (module) => module.installSessionHealthProbe(),
-      (error) => console.warn('[session-health] the probe could not load:', error),
-    );
-  }, []);
+  // The probe answers only when asked (from the console or a bench), so it is asked for after the first paint.
+  useEffect(
+    () =>
+      afterPaintAndLoad(() => {
+        import('./health/sessionHealthProbe').then(
+          (module) => module.installSessionHealthProbe(),
+          (error) => console.warn('[session-health] the probe could not load:', error),
+        );
+      }),
+    [],
+  );
   useEffect(() => onCustomProviderConnected(({ providerId, source }) => reportCustomProviderConnected(providerId, source)), []);
   useLifecycleAnalytics(APP_SHELL_SURFACES.has(surface));
 }

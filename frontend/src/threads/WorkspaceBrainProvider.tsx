@@ -4,6 +4,7 @@
 // offers the thread actions the views call.
 import { createContext, useContext, useEffect, useMemo, useRef, useState, type Dispatch, type MutableRefObject, type ReactNode, type SetStateAction } from 'react';
 
+import { afterPaintAndLoad } from '../core/afterPaintAndLoad';
 import { isDesktopShell } from '../core/bridge';
 import { readBrainNotify } from '../core/pageRecords.generated';
 import { subscribeCore } from '../core/useCoreEvent';
@@ -415,10 +416,8 @@ function useDesktopThreadIndex(desktop: boolean, root: string, setList: SetList)
 
 /** Outside the desktop the open browser folder's history database keeps the threads. */
 function useBrowserThreadHistory(desktop: boolean, copy: unknown, setList: SetList, browserHistoryRef: MutableRefObject<BrowserThreadHistory | null>): void {
-  // Its wiring is fetched only there, as soon as the page starts, so it is at hand when a folder opens.
-  useEffect(() => {
-    if (!desktop) void browserThreadHistoryModule();
-  }, [desktop]);
+  // Its wiring is fetched only there, once the start view is painted, so it is at hand when a folder opens.
+  useEffect(() => (desktop ? undefined : afterPaintAndLoad(() => void browserThreadHistoryModule())), [desktop]);
   useEffect(() => {
     if (desktop || !copy) return undefined;
     let live = true;

@@ -8,6 +8,7 @@
 // takes the waiting send.
 import { Suspense, useCallback, useEffect, useMemo, useState, type ReactNode } from 'react';
 
+import { afterPaintAndLoad } from '../../core/afterPaintAndLoad';
 import { lazyPart } from '../../core/lazyPart';
 import { ChatTurnActionsContext, type ChatTurnActions } from '../chatRuntime';
 import { followActiveThread } from './deskChatFollow';
@@ -30,39 +31,10 @@ export function waitingTurnActions(): { actions: ChatTurnActions; arrive(runtime
 }
 
 /**
- * Calls `then` in a task after the next frame has been painted and the document has loaded (at once
- * where frames are not known). A file asked for before the document's load holds that load back
- * until it is in: the runtime is asked for after it, so the page's load is the start view's own.
+ * `besideRuntime`: the parts without a face that the start view does not need (they hear nothing
+ * before a turn runs), asked for with the runtime.
  */
-export function afterPaintAndLoad(then: () => void): () => void {
-  let timer: ReturnType<typeof setTimeout> | null = null;
-  let frame: number | null = null;
-  let done = false;
-  const onLoad = () => {
-    if (done) return;
-    done = true;
-    timer = setTimeout(then, 0);
-  };
-  const painted = () => {
-    if (document.readyState === 'complete') onLoad();
-    else window.addEventListener('load', onLoad, { once: true });
-  };
-  // A frame's callbacks run before it is painted; a task they post runs after.
-  if (typeof requestAnimationFrame === 'function')
-    frame = requestAnimationFrame(() => {
-      frame = null;
-      timer = setTimeout(painted, 0);
-    });
-  else painted();
-  return () => {
-    done = true;
-    if (frame !== null) cancelAnimationFrame(frame);
-    if (timer) clearTimeout(timer);
-    window.removeEventListener('load', onLoad);
-  };
-}
-
-export function BrowserRuntimeSlot({ children }: { children: ReactNode }) {
+export function BrowserRuntimeSlot({ children, besideRuntime }: { children: ReactNode; besideRuntime?: ReactNode }) {
   const waiting = useMemo(waitingTurnActions, []);
   const [runtime, setRuntime] = useState<ChatTurnActions | null>(null);
   const [wanted, setWanted] = useState(false);
@@ -78,6 +50,7 @@ export function BrowserRuntimeSlot({ children }: { children: ReactNode }) {
   return (
     <ChatTurnActionsContext.Provider value={runtime ?? waiting.actions}>
       {children}
+      {wanted && besideRuntime}
       {/* The runtime draws nothing; a file that cannot be had says so here, over the shell, until a later try loads it. */}
       <div className="browser-runtime-slot">
         {wanted && (

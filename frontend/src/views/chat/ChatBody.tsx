@@ -71,7 +71,8 @@ export function ChatBody() {
   const view = useWindowView();
   const split = view.layout === 'columns' && isDesktopShell();
   const [body, setBody] = useState<HTMLDivElement | null>(null);
-  const offset = useDockOffset(body, split);
+  // Only the desktop's side chats sit by the dock: the browser edition measures nothing for it.
+  const offset = useDockOffset(isDesktopShell() ? body : null, split);
   const toast = useSnippetToast();
   const [undoing, setUndoing] = useState(false);
   const historyAsked = useHistoryDrawerOpen();
