@@ -2,7 +2,10 @@
 
 #include <cmath>
 #include <exception>
+#include <optional>
+#include <utility>
 
+#include "support/json_read.h"
 #include "support/json_writer.h"
 #include "support/text.h"
 
@@ -26,6 +29,7 @@ Result<std::string> to_pretty_json_text(const Json& value) { return write_text(v
 Result<std::string> to_pretty_json_text(const OrderedJson& value) { return write_text(value, TextForm::kPretty); }
 
 Result<Json> parse_json(std::string_view text) {
+  if (std::optional<Json> read = read_json_value(text)) return std::move(*read);
   try {
     return Json::parse(text);
   } catch (const std::exception& error) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "paths/path_forms.h"
+#include "support/json_dump.h"
 #include "support/text.h"
 #include "support/text_clip.h"
 #include "agent/core/agent_tool_registry.h"
@@ -12,7 +13,9 @@ namespace quorvex::tools {
 
 std::string render_json_value_text(const Json& value) {
   // Json keeps object members in a sorted map, so its compact form is already canonical.
-  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  std::string text;
+  append_json_dump(text, value);
+  return text;
 }
 
 std::string mint_wire_arguments(const Json& arguments) {
@@ -66,12 +69,21 @@ std::string join_quoted_texts(const std::vector<std::string>& texts) {
 
 std::string compute_tool_call_signature(const ToolCall& call) {
   const std::string name = wire_tool_name_or_raw(call.name);
-  Json arguments = call.arguments;
+  std::string signature = name + "\n";
   const ToolDeclaration* tool = lookup_tool_declaration(name);
-  if (tool != nullptr && arguments.is_object()) {
-    for (std::string_view ignored : tool->signature_ignores) arguments.erase(std::string(ignored));
+  const auto ignores = [&] {
+    if (tool == nullptr || !call.arguments.is_object()) return false;
+    return std::any_of(tool->signature_ignores.begin(), tool->signature_ignores.end(),
+                       [&](std::string_view key) { return call.arguments.contains(key); });
+  };
+  if (!ignores()) {
+    append_json_dump(signature, call.arguments);
+    return signature;
   }
-  return name + "\n" + render_json_value_text(arguments);
+  Json arguments = call.arguments;
+  for (std::string_view ignored : tool->signature_ignores) arguments.erase(std::string(ignored));
+  append_json_dump(signature, arguments);
+  return signature;
 }
 
 }  // namespace quorvex::tools

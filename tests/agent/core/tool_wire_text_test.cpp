@@ -80,5 +80,30 @@ TEST(ToolWireText, CallSignatures) {
   EXPECT_EQ(escaped.find('\n'), escaped.rfind('\n'));  // the only line break is the separator
 }
 
+// A signature's arguments are written as the library's compact dump writes them (invalid UTF-8 as U+FFFD,
+// control characters as \u00xx, floats in the library's form), with and without keys the tool leaves out.
+TEST(ToolWireText, CallSignaturesWriteTheArgumentsAsTheLibrarysDump) {
+  const auto dump = [](const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); };
+  const std::vector<Json> cases = {
+      Json::object(),
+      Json::array({1, -2, 3.5, 1e20, -0.0, 0.1, nullptr, true}),
+      Json{{"q", std::string("caf\xc3\xa9 \xff\xc3 bad")}, {"n", 18446744073709551615ull}},
+      Json{{"why", std::string(60000, 'p') + "\"\\\b\f\n\r\t" + std::string("\x01\x1f\x7f", 3) + "/"}},
+      Json{{"deep", {{"a", Json::array({Json::object(), Json::array()})}, {"b", 2.0}}}},
+  };
+  for (const Json& arguments : cases) {
+    EXPECT_EQ(compute_tool_call_signature(ToolCall{"1", "workspace_query", "", arguments}),
+              "workspace_query\n" + dump(arguments))
+        << dump(arguments).substr(0, 200);
+    Json with_purpose = arguments.is_object() ? arguments : Json{{"value", arguments}};
+    Json command = with_purpose;
+    command["command"] = "ls \xff";
+    with_purpose = command;
+    with_purpose["purpose"] = "left out";
+    EXPECT_EQ(compute_tool_call_signature(ToolCall{"1", "terminal_run", "", with_purpose}),
+              "terminal_run\n" + dump(command));
+  }
+}
+
 }  // namespace
 }  // namespace quorvex::tools

@@ -252,6 +252,77 @@ TEST_F(WindowTurn, AContinuedExchangePastTheWireCapOpensFromTheStoredThread) {
   EXPECT_LT(sent.size(), 896000u) << "the first turn's text was sent again: " << sent.find("First: ledger row");
 }
 
+// Turns whose requests grow past the wire cap: a chat's first turn (nothing the cap may cut), and a continued
+// chat's turn that opens from its stored thread past the cap. Every request carries the turn's message and each
+// earlier round's call as it was sent; the continued turn's requests never send the turn before it, and its
+// first keeps within the cap.
+TEST_F(WindowTurn, RoundsPastTheWireCapSendEveryMessageAsItStands) {
+  // The turns' replies in order; the mise-en-place side call is refused.
+  auto replies = std::make_shared<std::vector<ReplyScript>>();
+  auto next = std::make_shared<std::size_t>(0);
+  auto lock = std::make_shared<std::mutex>();
+  provider_.set_chooser([replies, next, lock](const testing::ProviderRequest& asked) {
+    if (testing::is_mise_request(asked)) return testing::ReplyScript::http_error(500, R"({"error":{"message":"no"}})");
+    std::lock_guard<std::mutex> held(*lock);
+    return *next < replies->size() ? (*replies)[(*next)++] : testing::text_reply("Noted.");
+  });
+  const auto prose = [](int round) {
+    std::string text = "round " + std::to_string(round) + ": ";
+    while (text.size() < 250000) text += "the cart total sums each line price times its quantity " + std::to_string(round) + ", ";
+    return text;
+  };
+  const auto words = [](std::size_t characters) {
+    std::string text;
+    while (text.size() < characters) text += "ledger row ";
+    return text;
+  };
+  struct Turn {
+    std::string chat;
+    std::string text;
+    int rounds = 0;
+  };
+  // With the second turn's 700,000 characters the exchange is past the cap (256,000 tokens, about 896,000
+  // characters), so the second turn opens from the thread.
+  const std::vector<Turn> turns = {{"chat-a", "Count: what is the cart total?", 5},
+                                   {"chat-c", "First: " + words(250000), 0},
+                                   {"chat-c", "Second: " + words(700000), 3}};
+  for (const std::string chat : {"chat-a", "chat-c"}) {
+    testing::answer_value(
+        host().call("vantor_chat_lane_bind", Json{{"request", {{"chatId", chat}, {"folder", folder_}}}}));
+  }
+  std::size_t seen = 0;
+  std::size_t past_cap = 0;
+  for (const Turn& turn : turns) {
+    {
+      std::lock_guard<std::mutex> held(*lock);
+      for (int round = 0; round < turn.rounds; ++round) {
+        replies->push_back(testing::tool_reply("call_q" + std::to_string(round), "workspace_query",
+                                               {{"query", "cart total " + std::to_string(round)}, {"why", prose(round)}}));
+      }
+      replies->push_back(testing::text_reply("Noted."));
+    }
+    start(turn.chat, turn.text);
+    ASSERT_EQ(until_seal().seal["status"], "turn_complete");
+    const auto requests = turn_requests();
+    ASSERT_EQ(requests.size(), seen + static_cast<std::size_t>(turn.rounds) + 1);
+    for (std::size_t at = seen; at < requests.size(); ++at) {
+      const std::string sent = requests[at].body["messages"].dump();
+      const int round = static_cast<int>(at - seen);
+      EXPECT_NE(sent.find(turn.text.substr(0, 40)), std::string::npos) << "request " << at;
+      for (int earlier = 0; earlier < round; ++earlier) {
+        EXPECT_NE(sent.find(prose(earlier)), std::string::npos) << "request " << at << " lacks round " << earlier;
+      }
+      past_cap += sent.size() > 896000 ? 1 : 0;
+      if (turn.text.starts_with("Second")) {
+        EXPECT_EQ(sent.find("First: ledger row"), std::string::npos) << "request " << at << " sent the first turn";
+        if (round == 0) EXPECT_LT(sent.size(), 896000u);
+      }
+    }
+    seen = requests.size();
+  }
+  EXPECT_GE(past_cap, 4u);  // the first chat's last two requests and the second turn's last three
+}
+
 // A continued exchange takes the answer of the turn before from the thread as stored when the turn opens: a
 // turn deleted between two turns by another writer leaves the answer of the turn now last.
 TEST_F(WindowTurn, AContinuedExchangeTakesThePreviousAnswerFromTheThreadAsStoredNow) {

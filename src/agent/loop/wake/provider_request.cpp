@@ -85,13 +85,16 @@ runtime::Task<bool> prepare_request(HostTurnServices& services, HostTurnState& s
   llm::write_wire_texts(world.messages, world.model, dialect, turn::exchange_wire_texts(state.turn_messages, dialect));
   if (world.wire_cap != 0 &&
       turn::estimate_wire_tokens(world.messages, world.tool_schemas, llm::KeptTexts::hold) > world.wire_cap) {
-    auto cap = [&services, &state] {
+    // The messages' texts were written just above; the cap measures them as they are, and only a message it
+    // rewrote or left out needs its text written again.
+    bool capped = false;
+    auto cap = [&services, &state, &capped] {
       turn::cap_turn_wire(state.world, state.run.current_versions, driven_by_orchestrator(state.args),
                           turn::StoredThreadSource{services.tools.paths, *services.stores}, state.args.folder,
-                          state.args.launch.thread_id);
+                          state.args.launch.thread_id, llm::KeptTexts::hold, &capped);
     };
     co_await services.tools.runtime.run_blocking(std::move(cap));
-    llm::write_wire_texts(world.messages, world.model, dialect);
+    if (capped) llm::write_wire_texts(world.messages, world.model, dialect);
   }
   state.tools_hidden = step_budget_spent(state);
   state.request_tool_names = world.offered_tool_names;

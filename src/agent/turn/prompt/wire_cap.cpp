@@ -33,7 +33,7 @@ std::optional<std::size_t> first_of_slot(const Messages& messages, std::uint8_t 
 }
 
 WireCapReport cap_current_versions(TurnWorld& world, std::optional<records::CurrentVersionsDeposit>& current_versions,
-                                   std::uint64_t estimate) {
+                                   std::uint64_t estimate, bool& messages_changed) {
   const std::optional<std::size_t> at = first_of_slot(world.messages, kCurrentVersionsSlot);
   if (!at || !current_versions) return {};
   std::vector<tools::CurrentVersionsEntryMeasure> entries =
@@ -66,6 +66,7 @@ WireCapReport cap_current_versions(TurnWorld& world, std::optional<records::Curr
   const std::optional<std::string> text = tools::render_current_versions_text(*current_versions);
   const std::map<std::string, std::string> blocks = tools::current_versions_blocks_by_path(*current_versions);
   llm::ProviderChatMessage& message = world.messages[*at];
+  messages_changed = true;
   if (!blocks.empty()) {
     message.content = text.value_or("");
     message.metadata = Json(blocks);
@@ -81,8 +82,8 @@ WireCapReport cap_current_versions(TurnWorld& world, std::optional<records::Curr
 }
 
 WireCapReport cap_previous_turns(TurnWorld& world, std::uint64_t estimate, const StoredThreadSource& store,
-                                 const std::optional<std::string>& workspace_root,
-                                 std::string_view thread_id) {
+                                 const std::optional<std::string>& workspace_root, std::string_view thread_id,
+                                 bool& messages_changed) {
   const std::optional<std::size_t> at = first_of_slot(world.messages, kPreviousTurnsSlot);
   if (!at) return {};
   const std::uint64_t base = saturating_sub(estimate, estimate_text_tokens(world.messages[*at].content));
@@ -106,6 +107,7 @@ WireCapReport cap_previous_turns(TurnWorld& world, std::uint64_t estimate, const
   std::size_t skip = 0;
   while (!fits(skip)) ++skip;
   std::string block = pieces.render(skip);
+  messages_changed = true;
   if (!block.empty()) {
     world.messages[*at].content = std::move(block);
   } else {
@@ -171,12 +173,18 @@ bool within_wire_cap(const std::vector<llm::ProviderChatMessage>& messages, std:
 WireCapReport cap_turn_wire(TurnWorld& world, std::optional<records::CurrentVersionsDeposit>& current_versions,
                             bool orchestrator_drives,
                             const StoredThreadSource& store, const std::optional<std::string>& workspace_root,
-                            std::string_view thread_id) {
-  if (world.wire_cap == 0) return {};
-  const std::uint64_t estimate = estimate_wire_tokens(world.messages, world.tool_schemas);
-  if (estimate <= world.wire_cap) return {};
-  if (orchestrator_drives) return cap_current_versions(world, current_versions, estimate);
-  return cap_previous_turns(world, estimate, store, workspace_root, thread_id);
+                            std::string_view thread_id, llm::KeptTexts texts, bool* messages_changed) {
+  bool changed = false;
+  WireCapReport report;
+  if (world.wire_cap != 0) {
+    const std::uint64_t estimate = estimate_wire_tokens(world.messages, world.tool_schemas, texts);
+    if (estimate > world.wire_cap) {
+      report = orchestrator_drives ? cap_current_versions(world, current_versions, estimate, changed)
+                                   : cap_previous_turns(world, estimate, store, workspace_root, thread_id, changed);
+    }
+  }
+  if (messages_changed != nullptr) *messages_changed = changed;
+  return report;
 }
 
 }  // namespace quorvex::turn

@@ -46,8 +46,12 @@ bool within_wire_cap(const std::vector<llm::ProviderChatMessage>& messages, std:
 // world keeps a copy of the narrowed value. Never fails: whatever stands in the way leaves the world as it
 // was and reports nothing. A window turn reads its thread from the store (blocking) once: the block's pieces are
 // kept in the world (TurnWorld::previous_turns), and a world that holds them already reads nothing.
+// `texts` says how the messages' kept wire texts are read for the first estimate (KeptTexts::hold for
+// messages whose texts the caller has just written); `messages_changed`, when given, is set to whether a
+// message was rewritten or left out (its wire text is then to be written again).
 WireCapReport cap_turn_wire(TurnWorld& world, std::optional<records::CurrentVersionsDeposit>& current_versions,
                             bool orchestrator_drives, const StoredThreadSource& store, const std::optional<std::string>& workspace_root,
-                            std::string_view thread_id);
+                            std::string_view thread_id, llm::KeptTexts texts = llm::KeptTexts::check,
+                            bool* messages_changed = nullptr);
 
 }  // namespace quorvex::turn
