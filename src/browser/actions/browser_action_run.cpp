@@ -94,9 +94,14 @@ void grant_file_access(const BrowserActionRun& run, const LaunchedBrowser& brows
   if (browser.guard) browser.guard->grant(target_id, run.request.file_access);
 }
 
-runtime::Task<Result<LiveBrowserTab>> open_in_working_tab(const BrowserActionRun& run, const std::string& url) {
-  auto launched = co_await ensure_agent_browser(run.browser, run.cancel);
-  if (!launched) co_return Err(launched);
+runtime::Task<Result<LiveBrowserTab>> open_in_working_tab(const BrowserActionRun& run, const std::string& url,
+                                                          std::optional<LaunchedBrowser> ensured) {
+  if (!ensured) {
+    auto started = co_await ensure_agent_browser(run.browser, run.cancel);
+    if (!started) co_return Err(started);
+    ensured = std::move(started).value();
+  }
+  LaunchedBrowser* launched = &*ensured;
   std::unique_ptr<CdpPageConnection> page;
   if (auto working = run.chats().working_tab(run.chat())) {
     auto tabs = co_await cdp_list_page_tabs(*launched, run.cancel);
@@ -119,7 +124,7 @@ runtime::Task<Result<LiveBrowserTab>> open_in_working_tab(const BrowserActionRun
   if (!page) {
     // A new tab starts blank and is then navigated, so that once the navigation has answered the tab
     // shows the requested page and never the blank document it was born with.
-    auto opened = co_await cdp_open_target(*launched, "about:blank", run.cancel);
+    auto opened = co_await cdp_create_blank_target(*launched, run.cancel);
     if (!opened) co_return Err(opened);
     page = std::move(opened).value();
     run.chats().bind_working_tab(run.chat(), page->target_id());

@@ -46,8 +46,10 @@ runtime::Task<Result<std::string>> requested_browser_url(const BrowserActionRun&
 void grant_file_access(const BrowserActionRun& run, const LaunchedBrowser& browser, const std::string& target_id);
 
 // Opens `url` in the chat's working tab (a new tab, made the working tab, when the chat has none or
-// its tab was closed), starting the browser when needed; the tab has the chat's file access first.
-runtime::Task<Result<LiveBrowserTab>> open_in_working_tab(const BrowserActionRun& run, const std::string& url);
+// its tab was closed), starting the browser when needed (`ensured`: the caller has just made sure of
+// it); the tab has the chat's file access first.
+runtime::Task<Result<LiveBrowserTab>> open_in_working_tab(const BrowserActionRun& run, const std::string& url,
+                                                          std::optional<LaunchedBrowser> ensured = std::nullopt);
 
 // An element of the chat's tab: its backend DOM node, in the process of the frame target that holds
 // it ("" the tab's own, its frames of the same process included).
