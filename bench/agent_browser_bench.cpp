@@ -70,6 +70,8 @@ using namespace quorvex::bench;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kButtonName = "Mark as read";
+// The goal of the tool's and the client's wall time against puppeteer-core's, round by round (median).
+constexpr double kWallGoal = 1.1;
 
 // ---- the page ----
 
@@ -509,10 +511,10 @@ int compare(int pairs, std::size_t elements, const std::string& chromium) {
   for (int side = 0; side < 2; ++side) {
     const Spread w = spread_of(wall_ratio[side]);
     const Spread c = spread_of(cpu_ratio[side]);
-    std::printf(" %s / puppeteer-core: wall %.3f / %.3f / %.3f (goal <= 1.2: %s), driver CPU %.3f / %.3f / %.3f "
+    std::printf(" %s / puppeteer-core: wall %.3f / %.3f / %.3f (goal <= %.1f: %s), driver CPU %.3f / %.3f / %.3f "
                 "(goal <= 1: %s)\n",
-                names[side], w.min, w.median, w.max, w.median <= 1.2 ? "ok" : "OVER", c.min, c.median, c.max,
-                c.median <= 1.0 ? "ok" : "OVER");
+                names[side], w.min, w.median, w.max, kWallGoal, w.median <= kWallGoal ? "ok" : "OVER", c.min, c.median,
+                c.max, c.median <= 1.0 ? "ok" : "OVER");
   }
   return 0;
 }

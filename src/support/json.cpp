@@ -21,6 +21,34 @@ Result<std::string> write_text(const J& value, TextForm form) {
   return std::move(writer).finish();
 }
 
+// Whether a container opens in the text with `max_depth` or more containers open around it: a scan
+// of its brackets outside strings, far cheaper than the parse. The parser counts the same containers
+// up to the first fault of a text it refuses, so a text this finds shallow loses nothing to the bound.
+bool nests_to(std::string_view text, int max_depth) {
+  int depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      in_string = true;
+    } else if (c == '{' || c == '[') {
+      if (depth >= max_depth) return true;
+      ++depth;
+    } else if ((c == '}' || c == ']') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 Result<std::string> to_json_text(const Json& value) { return write_text(value, TextForm::kCompact); }
@@ -48,7 +76,9 @@ Result<BoundedJson> parse_json_within_depth(std::string_view text, int max_depth
     return false;
   };
   try {
-    parsed.value = Json::parse(text, within);
+    // A text within the bound is parsed without the per-event check, which would keep all of it
+    // anyway and costs as much as the parse itself.
+    parsed.value = nests_to(text, max_depth) ? Json::parse(text, within) : Json::parse(text);
   } catch (const std::exception& error) {
     return Err(error.what());
   }

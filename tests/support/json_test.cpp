@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +67,40 @@ TEST(JsonTextTest, ParseReportsTheParserMessage) {
     auto bad = parse_json(text);
     ASSERT_FALSE(bad.ok()) << text;
     EXPECT_NE(bad.error().find("parse_error"), std::string::npos) << bad.error();
+  }
+}
+
+// A text from outside keeps every value nested within the bound and loses, member by member, only
+// what opens deeper; brackets inside strings, escaped quotes among them, are text and never nesting.
+TEST(JsonTextTest, ParseWithinDepthLeavesOutOnlyWhatNestsTooDeep) {
+  struct Case {
+    const char* text;
+    int max_depth;
+    const char* kept;
+    std::vector<std::string> too_deep;
+  };
+  const Case cases[] = {
+      {R"({"a":[1,{"b":2}]})", 3, R"({"a":[1,{"b":2}]})", {}},
+      {R"({"a":[1,{"b":2}]})", 2, R"({"a":[1]})", {"a"}},
+      {R"({"a":[1,{"b":2}],"c":[[3]],"d":4})", 2, R"({"a":[1],"c":[],"d":4})", {"a", "c"}},
+      {R"({"s":"[[[[{{{{","t":"\"{[{[\""})", 1, R"({"s":"[[[[{{{{","t":"\"{[{[\""})", {}},
+      {R"({"a":"\\","b":[[1]]})", 2, R"({"a":"\\","b":[]})", {"b"}},
+      {R"({"a":"\\\"[[","b":[[1]]})", 2, R"({"a":"\\\"[[","b":[]})", {"b"}},
+      {R"([[["deep"]]])", 2, R"([[]])", {""}},
+      {R"({"a":1})", 0, "null", {""}},
+  };
+  for (const Case& c : cases) {
+    auto parsed = parse_json_within_depth(c.text, c.max_depth);
+    ASSERT_TRUE(parsed.ok()) << c.text << ": " << parsed.error();
+    EXPECT_EQ(parsed->value.dump(), c.kept) << c.text << " within " << c.max_depth;
+    EXPECT_EQ(parsed->too_deep, c.too_deep) << c.text << " within " << c.max_depth;
+  }
+  for (const char* text : {"", "{", "[1,]", "{\"a\":1} trailing", "\"\xFF\"", "]]{", "{\"a\":[1,}"}) {
+    for (int max_depth : {1, kMaxJsonDepth}) {
+      auto bad = parse_json_within_depth(text, max_depth);
+      ASSERT_FALSE(bad.ok()) << text;
+      EXPECT_EQ(bad.error(), parse_json(text).error()) << text;
+    }
   }
 }
 

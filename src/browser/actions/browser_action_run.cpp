@@ -94,9 +94,14 @@ void grant_file_access(const BrowserActionRun& run, const LaunchedBrowser& brows
   if (browser.guard) browser.guard->grant(target_id, run.request.file_access);
 }
 
-runtime::Task<Result<LiveBrowserTab>> open_in_working_tab(const BrowserActionRun& run, const std::string& url) {
-  auto launched = co_await ensure_agent_browser(run.browser, run.cancel);
-  if (!launched) co_return Err(launched);
+runtime::Task<Result<LiveBrowserTab>> open_in_working_tab(const BrowserActionRun& run, const std::string& url,
+                                                          std::optional<LaunchedBrowser> ensured) {
+  if (!ensured) {
+    auto started = co_await ensure_agent_browser(run.browser, run.cancel);
+    if (!started) co_return Err(started);
+    ensured = std::move(started).value();
+  }
+  LaunchedBrowser* launched = &*ensured;
   std::unique_ptr<CdpPageConnection> page;
   if (auto working = run.chats().working_tab(run.chat())) {
     auto tabs = co_await cdp_list_page_tabs(*launched, run.cancel);
@@ -119,7 +124,7 @@ runtime::Task<Result<LiveBrowserTab>> open_in_working_tab(const BrowserActionRun
   if (!page) {
     // A new tab starts blank and is then navigated, so that once the navigation has answered the tab
     // shows the requested page and never the blank document it was born with.
-    auto opened = co_await cdp_open_target(*launched, "about:blank", run.cancel);
+    auto opened = co_await cdp_create_blank_target(*launched, run.cancel);
     if (!opened) co_return Err(opened);
     page = std::move(opened).value();
     run.chats().bind_working_tab(run.chat(), page->target_id());
@@ -152,16 +157,23 @@ runtime::Task<Result<LiveBrowserTab>> open_in_working_tab(const BrowserActionRun
   co_return LiveBrowserTab{*launched, std::move(page)};
 }
 
+CdpCall leaving_watch_call() {
+  return CdpCall{"Runtime.evaluate",
+                 Json{{"expression",
+                       "window.__quorvexLeaving = false;"
+                       "addEventListener('beforeunload', () => { window.__quorvexLeaving = true; });"
+                       "addEventListener('pageshow', () => { window.__quorvexLeaving = false; });"},
+                      {"returnByValue", true}}};
+}
+
+Status leaving_watch_of(const Result<Json>& reply) {
+  if (!reply) return Err(reply);
+  return Status{};
+}
+
 runtime::Task<Status> watch_for_leaving(CdpPageConnection& page) {
-  Json params = Json::object();
-  params["expression"] =
-      "window.__quorvexLeaving = false;"
-      "addEventListener('beforeunload', () => { window.__quorvexLeaving = true; });"
-      "addEventListener('pageshow', () => { window.__quorvexLeaving = false; });";
-  params["returnByValue"] = true;
-  auto watched = co_await cdp_request(page, "Runtime.evaluate", std::move(params));
-  if (!watched) co_return Err(watched);
-  co_return Status{};
+  CdpCall call = leaving_watch_call();
+  co_return leaving_watch_of(co_await cdp_request(page, std::move(call.method), std::move(call.params)));
 }
 
 runtime::Task<Result<TabElement>> target_node(const BrowserActionRun& run, LiveBrowserTab& tab,
@@ -199,14 +211,16 @@ runtime::Task<bool> settle_for(const BrowserActionRun& run, std::chrono::millise
   co_return co_await runtime::until_cancelled(run.cancel, runtime::sleep_for(delay));
 }
 
-runtime::Task<Status> after_page_change(const BrowserActionRun& run, LiveBrowserTab& tab) {
+runtime::Task<Status> after_page_change(const BrowserActionRun& run, LiveBrowserTab& tab,
+                                        std::optional<Result<bool>> quiet) {
   // The page answers the action first (a change of its document, or the start of leaving it).
-  auto quiet = co_await wait_document_quiet(*tab.page);
-  if (!quiet) co_return Err(quiet);
+  if (!quiet) quiet = co_await wait_document_quiet(*tab.page);
+  if (!*quiet) co_return Err(*quiet);
+  const bool ready_at_once = **quiet;
   // A page that began to leave (see watch_for_leaving) is waited for until its next document is in,
   // unless what it began was a download: then it stays.
   const auto until = std::chrono::steady_clock::now() + kPageReadyDeadline;
-  while (!*quiet && std::chrono::steady_clock::now() < until && !tab.page->download_began) {
+  while (!ready_at_once && std::chrono::steady_clock::now() < until && !tab.page->download_began) {
     Json params = Json::object();
     params["expression"] = "window.__quorvexLeaving === true";
     params["returnByValue"] = true;
@@ -217,7 +231,7 @@ runtime::Task<Status> after_page_change(const BrowserActionRun& run, LiveBrowser
     co_await pump_page_events(*tab.page, std::chrono::milliseconds(100));
     if (run.cancel.is_cancelled()) co_return Err(std::string(kBrowserActionStopped));
   }
-  if (!*quiet) {
+  if (!ready_at_once) {
     auto ready = co_await wait_page_ready(*tab.page);
     if (!ready) co_return Err(ready);
   }

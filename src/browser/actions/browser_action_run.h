@@ -46,8 +46,10 @@ runtime::Task<Result<std::string>> requested_browser_url(const BrowserActionRun&
 void grant_file_access(const BrowserActionRun& run, const LaunchedBrowser& browser, const std::string& target_id);
 
 // Opens `url` in the chat's working tab (a new tab, made the working tab, when the chat has none or
-// its tab was closed), starting the browser when needed; the tab has the chat's file access first.
-runtime::Task<Result<LiveBrowserTab>> open_in_working_tab(const BrowserActionRun& run, const std::string& url);
+// its tab was closed), starting the browser when needed (`ensured`: the caller has just made sure of
+// it); the tab has the chat's file access first.
+runtime::Task<Result<LiveBrowserTab>> open_in_working_tab(const BrowserActionRun& run, const std::string& url,
+                                                          std::optional<LaunchedBrowser> ensured = std::nullopt);
 
 // An element of the chat's tab: its backend DOM node, in the process of the frame target that holds
 // it ("" the tab's own, its frames of the same process included).
@@ -72,6 +74,9 @@ runtime::Task<bool> settle_for(const BrowserActionRun& run, std::chrono::millise
 // Before an action that may make the page leave (a click, a submit): notes in the page when it
 // begins to unload, so that after_page_change can wait for the next document.
 runtime::Task<Status> watch_for_leaving(CdpPageConnection& page);
+// The same as a call to send in a batch (cdp_requests), and whether its reply says it was set.
+CdpCall leaving_watch_call();
+Status leaving_watch_of(const Result<Json>& reply);
 
 // How many attachments the browser had seen before an action: what came after may be its popups.
 std::uint64_t attachments_before(const LiveBrowserTab& tab);
@@ -88,7 +93,9 @@ runtime::Task<std::optional<LiveBrowserTab>> follow_popup(const BrowserActionRun
 runtime::Task<bool> page_closed_its_tab(const BrowserActionRun& run, const LiveBrowserTab& tab);
 
 // After an action that may have started a navigation: waits for the next document when the page
-// began to leave, then until the page is ready, then the request's settle time.
-runtime::Task<Status> after_page_change(const BrowserActionRun& run, LiveBrowserTab& tab);
+// began to leave, then until the page is ready, then the request's settle time. `quiet` is the answer
+// of the quiet wait (page/page_ready.h) when the action sent it already, behind its last request.
+runtime::Task<Status> after_page_change(const BrowserActionRun& run, LiveBrowserTab& tab,
+                                        std::optional<Result<bool>> quiet = std::nullopt);
 
 }  // namespace quorvex::browser

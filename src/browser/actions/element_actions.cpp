@@ -51,7 +51,10 @@ runtime::Task<Result<ClickPoint>> element_centre(CdpPageConnection& page, std::i
   co_return centre;
 }
 
+// The pointer's move, press and release, sent at once as one click: the browser takes a session's
+// input in the order it is sent, and answers each event once the page has handled it.
 runtime::Task<Status> click_at(CdpPageConnection& page, ClickPoint at) {
+  std::vector<CdpCall> events;
   for (const char* type : {"mouseMoved", "mousePressed", "mouseReleased"}) {
     Json event{{"type", type}, {"x", at.x}, {"y", at.y}};
     if (std::string_view(type) != "mouseMoved") {
@@ -59,8 +62,11 @@ runtime::Task<Status> click_at(CdpPageConnection& page, ClickPoint at) {
       event["buttons"] = std::string_view(type) == "mousePressed" ? 1 : 0;
       event["clickCount"] = 1;
     }
-    auto sent = co_await cdp_request(page, "Input.dispatchMouseEvent", std::move(event));
-    if (!sent) co_return Err(sent);
+    events.push_back(CdpCall{"Input.dispatchMouseEvent", std::move(event)});
+  }
+  auto sent = co_await cdp_requests(page, std::move(events));
+  for (auto& each : sent) {
+    if (!each) co_return Err(each);
   }
   co_return Status{};
 }
@@ -174,10 +180,15 @@ struct InputWatch {
   std::string object_id;  // empty: no watch could be set (the events are then taken as reaching it)
 };
 
-runtime::Task<InputWatch> watch_input(CdpPageConnection& page, std::int64_t node, std::vector<std::string> types) {
-  Json resolve_params = Json::object();
-  resolve_params["backendNodeId"] = node;
-  auto resolved = co_await cdp_request(page, "DOM.resolveNode", std::move(resolve_params));
+CdpCall resolve_node_call(std::int64_t node) {
+  Json params = Json::object();
+  params["backendNodeId"] = node;
+  return CdpCall{"DOM.resolveNode", std::move(params)};
+}
+
+// The watch set on the element that `resolved` (the reply of resolve_node_call) names.
+runtime::Task<InputWatch> watch_resolved_input(CdpPageConnection& page, const Result<Json>& resolved,
+                                               std::vector<std::string> types) {
   const Json* object = resolved ? find_member(*resolved, "object") : nullptr;
   std::string object_id = object != nullptr ? string_member(*object, "objectId") : "";
   if (object_id.empty()) co_return InputWatch{&page, ""};
@@ -194,6 +205,12 @@ runtime::Task<InputWatch> watch_input(CdpPageConnection& page, std::int64_t node
   co_return InputWatch{&page, std::move(object_id)};
 }
 
+runtime::Task<InputWatch> watch_input(CdpPageConnection& page, std::int64_t node, std::vector<std::string> types) {
+  CdpCall resolve = resolve_node_call(node);
+  auto resolved = co_await cdp_request(page, std::move(resolve.method), std::move(resolve.params));
+  co_return co_await watch_resolved_input(page, resolved, std::move(types));
+}
+
 // What the watched events reached: nothing when they reached the element (or when that can no longer
 // be told: the page went on to another document), else why they did not.
 struct InputMiss {
@@ -201,14 +218,24 @@ struct InputMiss {
   bool disabled = false;
 };
 
-runtime::Task<std::optional<InputMiss>> take_input_watch(const InputWatch& watch) {
-  if (watch.object_id.empty()) co_return std::nullopt;
-  Json params{{"objectId", watch.object_id}, {"functionDeclaration", kTakeInputWatch}, {"returnByValue", true}};
-  auto taken = co_await cdp_request(*watch.page, "Runtime.callFunctionOn", std::move(params));
+// The call that takes the watch back and tells what the events reached; none without a watch.
+std::optional<CdpCall> take_watch_call(const InputWatch& watch) {
+  if (watch.object_id.empty()) return std::nullopt;
+  return CdpCall{"Runtime.callFunctionOn",
+                 Json{{"objectId", watch.object_id}, {"functionDeclaration", kTakeInputWatch}, {"returnByValue", true}}};
+}
+
+std::optional<InputMiss> input_miss_of(const Result<Json>& taken) {
   const Json* result = taken ? find_member(*taken, "result") : nullptr;
   const Json* value = result != nullptr ? find_member(*result, "value") : nullptr;
-  if (value == nullptr || !value->is_object() || is_true_member(*value, "reached")) co_return std::nullopt;
-  co_return InputMiss{string_member(*value, "other"), is_true_member(*value, "disabled")};
+  if (value == nullptr || !value->is_object() || is_true_member(*value, "reached")) return std::nullopt;
+  return InputMiss{string_member(*value, "other"), is_true_member(*value, "disabled")};
+}
+
+runtime::Task<std::optional<InputMiss>> take_input_watch(const InputWatch& watch) {
+  auto call = take_watch_call(watch);
+  if (!call) co_return std::nullopt;
+  co_return input_miss_of(co_await cdp_request(*watch.page, std::move(call->method), std::move(call->params)));
 }
 
 std::string missed_text(std::string_view what, const std::string& target, const InputMiss& miss) {
@@ -317,8 +344,9 @@ BrowserActionOutcome closed_by_page(const BrowserActionRun& run, std::string sum
 
 runtime::Task<BrowserActionOutcome> finish_on_page(const BrowserActionRun& run, LiveBrowserTab& tab,
                                                    std::string summary,
-                                                   std::optional<std::uint64_t> popups_since = std::nullopt) {
-  auto changed = co_await after_page_change(run, tab);
+                                                   std::optional<std::uint64_t> popups_since = std::nullopt,
+                                                   std::optional<Result<bool>> quiet = std::nullopt) {
+  auto changed = co_await after_page_change(run, tab, std::move(quiet));
   if (!changed) {
     co_await let_go(tab);
     if (co_await page_closed_its_tab(run, tab)) co_return closed_by_page(run, std::move(summary));
@@ -384,9 +412,20 @@ BrowserActionTask click_action(const BrowserActionRun& run) {
   auto origin = co_await frame_origin(tab, element.frame_target);
   if (!origin) co_return run.failed(origin.error());
   const ClickPoint at{origin->x + centre->x, origin->y + centre->y};
-  auto watched = co_await watch_for_leaving(*tab.page);
-  if (!watched) co_return run.failed(watched.error());
-  const InputWatch reach = co_await watch_input(holder, element.node, kClickEvents);
+  InputWatch reach;
+  if (session->owned) {
+    auto watched = co_await watch_for_leaving(*tab.page);
+    if (!watched) co_return run.failed(watched.error());
+    reach = co_await watch_input(holder, element.node, kClickEvents);
+  } else {
+    // The element is in the tab's own session: the leaving watch and the element's handle in one wait.
+    std::vector<CdpCall> calls;
+    calls.push_back(leaving_watch_call());
+    calls.push_back(resolve_node_call(element.node));
+    auto replies = co_await cdp_requests(*tab.page, std::move(calls));
+    if (auto watched = leaving_watch_of(replies[0]); !watched) co_return run.failed(watched.error());
+    reach = co_await watch_resolved_input(holder, replies[1], kClickEvents);
+  }
   const std::uint64_t since = attachments_before(tab);
   auto clicked = co_await click_at(*tab.page, at);
   if (!clicked) {
@@ -394,14 +433,28 @@ BrowserActionTask click_action(const BrowserActionRun& run) {
     if (co_await page_closed_its_tab(run, tab)) co_return closed_by_page(run, "Clicked " + target);
     co_return run.failed(clicked.error());
   }
-  auto missed = co_await take_input_watch(reach);
+  std::optional<InputMiss> missed;
+  std::optional<Result<bool>> quiet;
+  auto take = take_watch_call(reach);
+  if (take && reach.page == tab.page.get()) {
+    // The watch taken back and the quiet wait begun in one wait: the page runs the quiet wait after
+    // the take, as it would when asked after its answer.
+    std::vector<CdpCall> calls;
+    calls.push_back(std::move(*take));
+    calls.push_back(document_quiet_call());
+    auto replies = co_await cdp_requests(*tab.page, std::move(calls));
+    missed = input_miss_of(replies[0]);
+    quiet = document_quiet_of(replies[1]);
+  } else {
+    missed = co_await take_input_watch(reach);
+  }
   if (session->owned) co_await disconnect_page(*session->owned);
   if (missed) {
     co_await let_go(tab);
     if (missed->disabled) co_return run.failed(target + " is disabled, so the click did nothing.");
     co_return run.failed(missed_text("The click on ", target, *missed));
   }
-  co_return co_await finish_on_page(run, tab, "Clicked " + target, since);
+  co_return co_await finish_on_page(run, tab, "Clicked " + target, since, std::move(quiet));
 }
 
 BrowserActionTask type_action(const BrowserActionRun& run) {

@@ -43,7 +43,7 @@ BrowserActionTask inspect_page_action(const BrowserActionRun& run) {
   auto launched = co_await ensure_agent_browser(run.browser, run.cancel);
   if (!launched) co_return run.failed(launched.error());
   const std::uint64_t since = launched->pipe ? launched->pipe->attachments() : 0;
-  auto tab = co_await open_in_working_tab(run, *url);
+  auto tab = co_await open_in_working_tab(run, *url, *launched);
   if (!tab) co_return run.failed(tab.error());
   auto ready = co_await wait_page_ready(*tab->page);
   if (!ready) co_return run.failed(ready.error());

@@ -50,6 +50,26 @@ Result<std::unique_ptr<CdpPageConnection>> browser_session(const LaunchedBrowser
   return std::make_unique<CdpPageConnection>("", browser.pipe->subscribe(""), std::move(cancel));
 }
 
+// A new tab at `url` and the connection to it (cdp_attach_target); the tab is closed again when the
+// connection cannot be made.
+runtime::Task<Result<std::unique_ptr<CdpPageConnection>>> create_and_attach(const LaunchedBrowser& browser,
+                                                                            std::string url,
+                                                                            runtime::CancellationToken cancel) {
+  Json params = Json::object();
+  params["url"] = std::move(url);
+  auto created = co_await cdp_browser_request(browser, "Target.createTarget", std::move(params), cancel);
+  if (!created) co_return Err(created);
+  std::string target_id = string_member(*created, "targetId");
+  if (target_id.empty()) co_return Err("Chrome response missing targetId");
+  auto page = co_await cdp_attach_target(browser, target_id, cancel);
+  if (!page) {
+    auto closing = runtime::CancellationToken();
+    auto closed = co_await cdp_close_target(browser, std::move(target_id), std::move(closing));
+    (void)closed;
+  }
+  co_return page;
+}
+
 }  // namespace
 
 runtime::Task<Result<Json>> cdp_browser_request(const LaunchedBrowser& browser, std::string method, Json params,
@@ -86,22 +106,16 @@ runtime::Task<Result<std::unique_ptr<CdpPageConnection>>> cdp_attach_target(cons
   co_return page;
 }
 
+runtime::Task<Result<std::unique_ptr<CdpPageConnection>>> cdp_create_blank_target(const LaunchedBrowser& browser,
+                                                                                  runtime::CancellationToken cancel) {
+  co_return co_await create_and_attach(browser, "about:blank", std::move(cancel));
+}
+
 runtime::Task<Result<std::unique_ptr<CdpPageConnection>>> cdp_open_target(const LaunchedBrowser& browser,
                                                                           std::string url,
                                                                           runtime::CancellationToken cancel) {
-  Json params = Json::object();
-  params["url"] = url;
-  auto created = co_await cdp_browser_request(browser, "Target.createTarget", std::move(params), cancel);
-  if (!created) co_return Err(created);
-  std::string target_id = string_member(*created, "targetId");
-  if (target_id.empty()) co_return Err("Chrome response missing targetId");
-  auto page = co_await cdp_attach_target(browser, target_id, cancel);
-  if (!page) {
-    auto closing = runtime::CancellationToken();
-    auto closed = co_await cdp_close_target(browser, std::move(target_id), std::move(closing));
-    (void)closed;
-    co_return page;
-  }
+  auto page = co_await create_and_attach(browser, url, cancel);
+  if (!page) co_return page;
   Json check = Json::object();
   check["expression"] = std::string(kLoadedCheck) + (url == "about:blank" ? "true" : "false") + ")";
   check["returnByValue"] = true;

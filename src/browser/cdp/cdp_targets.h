@@ -39,6 +39,12 @@ runtime::Task<Result<std::unique_ptr<CdpPageConnection>>> cdp_open_target(const 
                                                                           std::string url,
                                                                           runtime::CancellationToken cancel);
 
+// Opens a new blank tab and connects to it, with the page and runtime domains enabled, as the tab
+// to navigate next (what its blank document's load did is left unread). The tab is closed again when
+// the connection cannot be made.
+runtime::Task<Result<std::unique_ptr<CdpPageConnection>>> cdp_create_blank_target(const LaunchedBrowser& browser,
+                                                                                  runtime::CancellationToken cancel);
+
 // Connects to an open tab (the session the connection is attached to it by), with the page and
 // runtime domains enabled.
 runtime::Task<Result<std::unique_ptr<CdpPageConnection>>> cdp_attach_target(const LaunchedBrowser& browser,

@@ -24,5 +24,8 @@ std::string page_text_expression(std::size_t limit);
 // Evaluates that expression in the page; the error of cdp_request, or "The page's text could not be
 // read: <exception>" when it throws.
 runtime::Task<Result<PageTextRead>> evaluate_page_text(CdpPageConnection& page, std::size_t limit);
+// The same as a call to send in a batch (cdp_requests), and what its reply reads as.
+CdpCall page_text_call(std::size_t limit);
+Result<PageTextRead> page_text_of(const Result<Json>& reply);
 
 }  // namespace quorvex::browser

@@ -197,13 +197,19 @@ AxTree read_ax_tree(const Json& reply) {
 
 runtime::Task<Result<PageSnapshot>> capture_page_snapshot(CdpPageConnection& page, const std::shared_ptr<CdpPipe>& pipe,
                                                           bool with_refs) {
-  auto read = co_await evaluate_page_text(page, kSnapshotPageTextChars);
+  // In one wait, in this order, which the page keeps: its text, its document's identity and its tree.
+  std::vector<CdpCall> calls;
+  calls.push_back(page_text_call(kSnapshotPageTextChars));
+  calls.push_back(document_identity_call());
+  calls.push_back(CdpCall{"Accessibility.enable"});
+  calls.push_back(CdpCall{"Accessibility.getFullAXTree"});
+  auto replies = co_await cdp_requests(page, std::move(calls));
+  auto read = page_text_of(replies[0]);
   if (!read) co_return Err(read);
-  auto document = co_await read_document_identity(page);
+  auto document = document_identity_of(replies[1]);
   if (!document) co_return Err(document);
-  auto enabled = co_await cdp_request(page, "Accessibility.enable");
-  if (!enabled) co_return Err(enabled);
-  auto reply = co_await cdp_request(page, "Accessibility.getFullAXTree");
+  if (!replies[2]) co_return Err(replies[2]);
+  Result<Json>& reply = replies[3];
   if (!reply) co_return Err(reply);
   AxTree tree = read_ax_tree(*reply);
   if (tree.nodes.empty() || tree.root_ids.empty()) co_return Err("Chrome returned no accessibility tree.");

@@ -12,5 +12,8 @@ namespace quorvex::browser {
 
 // "Chrome returned no document identity." when the reply lacks it.
 runtime::Task<Result<std::uint64_t>> read_document_identity(CdpPageConnection& page);
+// The same as a call to send in a batch (cdp_requests), and the identity its reply gives.
+CdpCall document_identity_call();
+Result<std::uint64_t> document_identity_of(const Result<Json>& reply);
 
 }  // namespace quorvex::browser

@@ -82,19 +82,26 @@ runtime::Task<Result<PageReadiness>> wait_page_ready(CdpPageConnection& page, st
   co_return PageReadiness::kReady;
 }
 
-runtime::Task<Result<bool>> wait_document_quiet(CdpPageConnection& page) {
-  Json params{{"expression", kDocumentQuiet}, {"awaitPromise", true}, {"returnByValue", true}};
-  auto waited = co_await cdp_request(page, "Runtime.evaluate", std::move(params));
-  if (!waited && ends_the_wait(waited.error())) co_return Err(waited);
-  if (!waited) co_return false;
-  const Json* result = find_member(*waited, "result");
+CdpCall document_quiet_call() {
+  return CdpCall{"Runtime.evaluate", Json{{"expression", kDocumentQuiet}, {"awaitPromise", true}, {"returnByValue", true}}};
+}
+
+Result<bool> document_quiet_of(const Result<Json>& reply) {
+  if (!reply && ends_the_wait(reply.error())) return Err(reply);
+  if (!reply) return false;
+  const Json* result = find_member(*reply, "result");
   const Json* value = result != nullptr ? find_member(*result, "value") : nullptr;
-  if (value == nullptr || !value->is_object()) co_return false;
+  if (value == nullptr || !value->is_object()) return false;
   const auto flag = [&](const char* name) {
     const Json* member = find_member(*value, name);
     return member != nullptr && member->is_boolean() && member->get<bool>();
   };
-  co_return flag("drawn") && flag("complete") && !flag("leaving");
+  return flag("drawn") && flag("complete") && !flag("leaving");
+}
+
+runtime::Task<Result<bool>> wait_document_quiet(CdpPageConnection& page) {
+  CdpCall call = document_quiet_call();
+  co_return document_quiet_of(co_await cdp_request(page, std::move(call.method), std::move(call.params)));
 }
 
 }  // namespace quorvex::browser

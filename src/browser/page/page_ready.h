@@ -29,5 +29,9 @@ runtime::Task<Result<PageReadiness>> wait_page_ready(CdpPageConnection& page,
 // frames after its last change drawn, and not leaving (see watch_for_leaving). Fails as wait_page_ready
 // does.
 runtime::Task<Result<bool>> wait_document_quiet(CdpPageConnection& page);
+// The same wait as a call to send in a batch (cdp_requests) behind the action's last request, which
+// the page runs first; and what its reply says, as wait_document_quiet answers.
+CdpCall document_quiet_call();
+Result<bool> document_quiet_of(const Result<Json>& reply);
 
 }  // namespace quorvex::browser
