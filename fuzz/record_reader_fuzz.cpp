@@ -6,7 +6,10 @@
 //  * a record read from text is written, and read back from that text and from its JSON value,
 //    to the same written text.
 
+#include <algorithm>
 #include <cstddef>
+#include <exception>
+#include <optional>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "record_invariants.h"
+#include "support/json_read.h"
 #include "records/chat_lane_records.h"
 #include "records/handback_audit.h"
 #include "records/host_turn_records.h"
@@ -50,7 +54,36 @@ void check_record(std::string_view text) {
   if (write_json_text(from_value.value()).value() != written.value()) broken("value round trip changed", written.value());
 }
 
+// The one-pass reader gives what the library's strict parse gives, or nothing (and the library
+// then reads the text): it never takes a text the library refuses, and it leaves a text the library
+// takes only when it nests deeper than the reader goes or holds a NUL byte (which the library reads
+// as the end of the text).
+void check_json_reader(std::string_view text) {
+  const std::optional<quorvex::Json> read = quorvex::read_json_value(text);
+  std::optional<quorvex::Json> library;
+  try {
+    library = quorvex::Json::parse(text);
+  } catch (const std::exception&) {
+  }
+  if (!library) {
+    if (read) broken("reader took a text the library refuses", std::string(text));
+    return;
+  }
+  if (!read) {
+    const auto opens = std::count(text.begin(), text.end(), '[') + std::count(text.begin(), text.end(), '{');
+    if (static_cast<std::size_t>(opens) <= quorvex::kJsonReadDepth && text.find('\0') == std::string_view::npos) {
+      broken("reader left a shallow text", std::string(text));
+    }
+    return;
+  }
+  const auto dump = [](const quorvex::Json& value) {
+    return value.dump(-1, ' ', false, quorvex::Json::error_handler_t::replace);
+  };
+  if (*read != *library || dump(*read) != dump(*library)) broken("reader's value differs from the library's", std::string(text));
+}
+
 void check_json(std::string_view text) {
+  check_json_reader(text);
   auto parsed = parse_json_value(text);
   if (!parsed.ok()) {
     if (!ends_with_position(parsed.error())) broken("parse error without position", parsed.error());

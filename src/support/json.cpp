@@ -75,10 +75,16 @@ Result<BoundedJson> parse_json_within_depth(std::string_view text, int max_depth
     if (parsed.too_deep.empty() || parsed.too_deep.back() != member) parsed.too_deep.push_back(member);
     return false;
   };
+  // A text within the bound is read as any other, without the per-event check, which would keep
+  // all of it anyway and costs as much as the parse itself.
+  if (!nests_to(text, max_depth)) {
+    auto value = parse_json(text);
+    if (!value.ok()) return Err(value.error());
+    parsed.value = std::move(value).value();
+    return parsed;
+  }
   try {
-    // A text within the bound is parsed without the per-event check, which would keep all of it
-    // anyway and costs as much as the parse itself.
-    parsed.value = nests_to(text, max_depth) ? Json::parse(text, within) : Json::parse(text);
+    parsed.value = Json::parse(text, within);
   } catch (const std::exception& error) {
     return Err(error.what());
   }
