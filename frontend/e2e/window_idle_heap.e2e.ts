@@ -2,10 +2,10 @@
 // each file it serves from the app's scheme into its heap (the main arena, `[heap]` in its map) and
 // WebKit frees it once read. After the burst of a start, a reload, a restart and a room opened for the
 // first time, the heap's resident pages fall back below the most they held while the files came.
-import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
 
 import type { RunningApp } from './harness/app';
+import { appProcess, residentKiB } from './harness/appProcessMemory';
 import { readyToChat, send, waitForSettledReply } from './harness/chatSteps';
 import { extensionsOpen, js } from './harness/lazyRoomSteps';
 import { textReply } from './harness/scriptedProvider';
@@ -15,33 +15,7 @@ import { waitFor } from './harness/webdriver';
 const suite = chatSuite('quince', { 'README.md': '# Quince\n', 'src/jam.ts': 'export const sugar = 0.6;\n' }, ['scripted-coder']);
 
 /** KiB resident in the main arena of `pid` (its `[heap]` mapping); null once the process is gone. */
-function heapKiB(pid: number): number | null {
-  let maps: string;
-  try {
-    maps = readFileSync(`/proc/${pid}/smaps`, 'utf8');
-  } catch {
-    return null;
-  }
-  let inHeap = false;
-  for (const line of maps.split('\n')) {
-    if (/^[0-9a-f]+-[0-9a-f]+ /.test(line)) inHeap = line.trimEnd().endsWith(' [heap]');
-    else if (inHeap && line.startsWith('Rss:')) return Number(line.split(/\s+/)[1]);
-  }
-  return 0;
-}
-
-/** The app's own process among those below the driver (not its WebKit processes). */
-function appProcess(running: RunningApp): number {
-  const pid = running.processes().find((candidate) => {
-    try {
-      return readFileSync(`/proc/${candidate}/comm`, 'utf8').trim() === 'quorvex';
-    } catch {
-      return false;
-    }
-  });
-  if (pid === undefined) throw new Error('the app process is not running');
-  return pid;
-}
+const heapKiB = (pid: number) => residentKiB(pid, (header) => header.trimEnd().endsWith(' [heap]'));
 
 // Less than a single page script's worth: what a burst's freed files leave resident is more.
 const GIVEN_BACK_KIB = 64;

@@ -2,41 +2,14 @@
 // of the X shared-memory segment through which cairo uploads each repainted
 // area go back soon after the last frame, at the start view and again after
 // the page has drawn for a while.
-import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
 
-import { freshDataHome, removeDataHome, startApp, type RunningApp } from './harness/app';
+import { freshDataHome, removeDataHome, startApp } from './harness/app';
+import { appProcess, residentKiB } from './harness/appProcessMemory';
 import { waitFor } from './harness/webdriver';
 
 /** KiB resident in the System V shared-memory mappings of `pid`, or null once the process is gone. */
-function sharedSegmentsKiB(pid: number): number | null {
-  let maps: string;
-  try {
-    maps = readFileSync(`/proc/${pid}/smaps`, 'utf8');
-  } catch {
-    return null;
-  }
-  let total = 0;
-  let inSegment = false;
-  for (const line of maps.split('\n')) {
-    if (/^[0-9a-f]+-[0-9a-f]+ /.test(line)) inSegment = line.includes('/SYSV');
-    else if (inSegment && line.startsWith('Rss:')) total += Number(line.split(/\s+/)[1]);
-  }
-  return total;
-}
-
-/** The app's own process among those below the driver (not its WebKit processes). */
-function appProcess(running: RunningApp): number {
-  const pid = running.processes().find((candidate) => {
-    try {
-      return readFileSync(`/proc/${candidate}/comm`, 'utf8').trim() === 'quorvex';
-    } catch {
-      return false;
-    }
-  });
-  if (pid === undefined) throw new Error('the app process is not running');
-  return pid;
-}
+const sharedSegmentsKiB = (pid: number) => residentKiB(pid, (header) => header.includes('/SYSV'));
 
 const segmentsHandedBack = (pid: number) => async () => sharedSegmentsKiB(pid) === 0;
 
