@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "paths/brain_paths.h"
 #include "workspace/ai_file_policy.h"
@@ -26,6 +27,16 @@ void stamp_file(std::string& stamp, const fs::path& file) {
 }
 
 }  // namespace
+
+std::optional<std::string> kept_or_minted(std::optional<TurnMapMint>& kept, TurnMapInputs inputs, const MapMint& mint) {
+  // Nothing changed the trees since the last mint (no round since wrote or ran anything, the folders stand
+  // as they stood then): the same inputs give the same map.
+  if (kept && kept->inputs == inputs) return kept->text;
+  kept.reset();
+  std::optional<std::string> text = mint(inputs);
+  if (text) kept = TurnMapMint{std::move(inputs), *text};
+  return text;
+}
 
 bool round_leaves_tree(std::span<const tools::ToolResult> results) {
   static constexpr std::array<std::string_view, 5> kReadOnly = {"inspect", "query", "research", "workspace_research",
