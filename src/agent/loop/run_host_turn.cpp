@@ -8,6 +8,7 @@
 #include "agent/loop/opening/turn_opening.h"
 #include "agent/loop/rounds/after_round.h"
 #include "agent/loop/rounds/tool_round.h"
+#include "agent/loop/state/turn_map_mint.h"
 #include "agent/loop/wake/context_seating.h"
 #include "agent/loop/wake/failure_dispatch.h"
 #include "agent/loop/wake/provider_request.h"
@@ -94,6 +95,7 @@ runtime::Task<TurnOutcome> run_host_turn(HostTurnServices& services, HostTurnArg
   HostTurnState state;
   state.args = std::move(args);
   TurnOutcome outcome = co_await run_turn(services, state);
+  outcome.tree_stood = round_leaves_tree(state.run.results);
   // Its window has been told how it ended; a page that loads again reads it from the thread.
   turn::forget_live_turn(services.tools.dispatch, state.turn_id);
   co_return outcome;

@@ -21,6 +21,7 @@ struct CodingTurnOutcome {
   std::string thread_id;                              // the coding thread the turn ran on
   std::optional<std::string> current_versions_content;  // the CURRENT VERSIONS text the turn carried
   std::optional<records::CurrentVersionsDeposit> current_versions_deposit;  // and its deposit
+  bool tree_stood = true;  // no round of the turn may have changed the folder
 
   bool failed() const { return status == CodingTurnStatus::kFailed; }
 };

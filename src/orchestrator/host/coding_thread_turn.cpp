@@ -48,6 +48,7 @@ CodingTurnOutcome coding_turn_outcome(const host_turn::TurnOutcome& outcome) {
   coding.thread_id = outcome.thread_id;
   coding.current_versions_content = outcome.current_versions_content;
   coding.current_versions_deposit = outcome.current_versions;
+  coding.tree_stood = outcome.tree_stood;
   return coding;
 }
 

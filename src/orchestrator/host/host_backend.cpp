@@ -20,20 +20,20 @@ inline constexpr const char* kBeginPrepThreadRequired = "begin_prep requires thr
 // nothing from the backend or the caller.
 runtime::Task<Result<std::string>> begin_prep_body(Services services, std::string job_id, std::string thread_id,
                                                    std::optional<std::string> salience_query,
-                                                   runtime::CancellationToken token) {
+                                                   runtime::CancellationToken token, std::shared_ptr<WakeMapKeep> keep) {
   if (token.is_cancelled()) co_return Result<std::string>(Err(kCancelled));
   const std::string thread = trimmed(thread_id);
   if (thread.empty()) co_return Result<std::string>(Err(kBeginPrepThreadRequired));
   const std::string query = salience_query.value_or("");
-  Result<workspace::WorkspaceMap> map = co_await host::await_nonblank_chat_workspace_map(*services, thread, query);
-  if (!map.ok()) co_return Result<std::string>(Err(map.error()));
+  Result<std::string> tree = co_await host::await_nonblank_chat_map_text(*services, thread, query, std::move(keep));
+  if (!tree.ok()) co_return Result<std::string>(Err(tree.error()));
   Json body = Json::object();
   body["jobId"] = job_id;
   body["threadId"] = thread;
   body["salienceQuery"] = query;
   body["hostOwnsWorkspaceMap"] = true;
   tools::emit_host_turn_notify(services->windows, "begin_prep", body);
-  co_return Result<std::string>(std::move(map->workspace_file_tree));
+  co_return std::move(tree);
 }
 
 runtime::Task<Status> release_body(Services services, std::string job_id, JobCompletion completion) {
@@ -58,9 +58,10 @@ Json job_completion_json(const JobCompletion& completion) {
 
 runtime::Task<Result<std::string>> HostBackend::begin_prep(std::string job_id, std::string thread_id,
                                                            std::optional<std::string> salience_query,
-                                                           runtime::CancellationToken token) const {
+                                                           runtime::CancellationToken token,
+                                                           std::shared_ptr<WakeMapKeep> keep) const {
   return begin_prep_body(services_, std::move(job_id), std::move(thread_id), std::move(salience_query),
-                         std::move(token));
+                         std::move(token), std::move(keep));
 }
 
 runtime::Task<Status> HostBackend::release(std::string job_id, JobCompletion completion) const {

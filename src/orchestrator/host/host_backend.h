@@ -21,6 +21,7 @@
 
 #include "orchestrator/driver/coding_turn_outcome.h"
 #include "orchestrator/host/orchestrator_host_services.h"
+#include "orchestrator/host/wake_map_keep.h"
 #include "records/host_turn_records.h"
 #include "runtime/cancellation.h"
 #include "runtime/runtime.h"
@@ -82,10 +83,12 @@ class HostBackend {
  public:
   explicit HostBackend(std::shared_ptr<const OrchestratorHostServices> services) : services_(std::move(services)) {}
 
-  // The workspace map of the coding thread's chat (with the salience query when given), never blank.
+  // The workspace map of the coding thread's chat (with the salience query when given), never blank; with a
+  // keep, the kept map while it stands (wake_map_keep.h).
   runtime::Task<Result<std::string>> begin_prep(std::string job_id, std::string thread_id,
                                                 std::optional<std::string> salience_query,
-                                                runtime::CancellationToken token) const;
+                                                runtime::CancellationToken token,
+                                                std::shared_ptr<WakeMapKeep> keep = nullptr) const;
   // Hands the completion to the job's window; never fails on the desktop.
   runtime::Task<Status> release(std::string job_id, JobCompletion completion) const;
   // Scaffolds the framework ("vite-jsx", "vite-tsx" or "next") under the root ("." when blank) in

@@ -4,12 +4,14 @@
 // (workspace tools, research side calls, terminals), the workspace tool services over it, the
 // windows' notices, and the workspace map of a chat's folder.
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "agent/core/agent_tool_host.h"
 #include "agent/workspace_tools/workspace_tool_services.h"
 #include "orchestrator/host/orchestrator_host_services.h"
+#include "orchestrator/host/wake_map_keep.h"
 #include "runtime/runtime.h"
 #include "support/json.h"
 #include "support/result.h"
@@ -41,5 +43,12 @@ runtime::Task<Result<workspace::WorkspaceMap>> await_chat_workspace_map(const Or
 // The same, failing with kEmptyWorkspaceMap when the map text is blank.
 runtime::Task<Result<workspace::WorkspaceMap>> await_nonblank_chat_workspace_map(
     const OrchestratorHostServices& services, std::string thread_id, std::string salience_query);
+
+// The text of the same nonblank map, the errors unchanged; with a keep, its kept text while the chat's
+// folder, the query and how the folder stands are those it was minted from (a nonblank text minted anew is
+// kept).
+runtime::Task<Result<std::string>> await_nonblank_chat_map_text(const OrchestratorHostServices& services,
+                                                                std::string thread_id, std::string salience_query,
+                                                                std::shared_ptr<WakeMapKeep> keep);
 
 }  // namespace quorvex::orchestrator::host

@@ -50,7 +50,7 @@ struct Lookahead {
 runtime::Task<Lookahead> run_lookahead(const JobRunJob& job, OrchestratorSession session, PrepReceipt prep,
                                        std::uint32_t index) {
   WakeTurnInputs inputs{job.job_id, index,    job.settings,    job.brief, session,
-                        prep,       job.host, job.tokens.halt, {},        job.wire_keep};
+                        prep,       job.host, job.tokens.halt, {},        job.wire_keep, job.map_keep};
   PipelinedWake done = co_await run_pipelined_wake(std::move(inputs));
   Lookahead lookahead;
   if (done.result.ok()) lookahead.decision = std::move(done.result).value();

@@ -63,6 +63,9 @@ runtime::Task<std::optional<Result<CodingTurnOutcome>>> host_send(const CodingSe
   Result<CodingTurnOutcome> sent = co_await job.host.send_to_coding_thread(
       job.job_id, std::move(thread_id), std::move(message), std::move(slot), job.provider, job.tokens.halt,
       session.current_versions_deposit);
+  // A turn that wrote or ran anything (or whose end is unknown) may have changed the folder: the next wake
+  // lists it again.
+  if (!sent.ok() || !sent->tree_stood) job.map_keep->drop();
   co_return std::optional<Result<CodingTurnOutcome>>(std::move(sent));
 }
 

@@ -33,6 +33,9 @@ struct JobRunJob {
   orchestrator::table::PauseGateTokens tokens;             // the run's copies, renewed from the gate
   // The driver's message texts from wake to wake, shared by the run loop's wakes and the lookahead wakes.
   std::shared_ptr<DriverWireKeep> wire_keep = std::make_shared<DriverWireKeep>();
+  // The wakes' workspace map while the folder stands, shared as the texts are; a coding turn that may have
+  // changed the folder drops it.
+  std::shared_ptr<host::WakeMapKeep> map_keep = std::make_shared<host::WakeMapKeep>();
 
   // Replaces the run's tokens by the gate's current ones (a resume renews pause and halt).
   void renew_tokens() { rearm_pause_tokens(gate ? gate->gate.get() : nullptr, tokens); }

@@ -245,7 +245,8 @@ runtime::Task<RoundStep> run_round(JobRunJob& job, JobRunProgress& progress) {
   }
   progress.rounds += 1;
   WakeTurnInputs inputs{job.job_id,    progress.rounds, job.settings,    job.brief,     progress.session,
-                        progress.prep, job.host,        job.tokens.halt, job.record_wake, job.wire_keep};
+                        progress.prep, job.host,        job.tokens.halt, job.record_wake, job.wire_keep,
+                        job.map_keep};
   Result<WakeDecision> decided = co_await orchestrator_wake_turn(std::move(inputs));
   if (!decided.ok()) co_return after_wake_failure(job, progress, decided.error());
 

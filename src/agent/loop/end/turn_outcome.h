@@ -22,6 +22,9 @@ struct TurnOutcome {
   std::optional<std::string> error;    // "Stopped by you." for a stopped turn
   std::optional<std::string> current_versions_content;
   std::optional<records::CurrentVersionsDeposit> current_versions;
+  // Every tool round of the turn only read the workspace, searched it or the web, or asked the person
+  // (round_leaves_tree): the turn left the folders' trees as they were.
+  bool tree_stood = true;
 };
 
 }  // namespace quorvex::host_turn

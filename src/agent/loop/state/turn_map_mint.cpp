@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "agent/tools/agent_tool_list.h"
 #include "paths/brain_paths.h"
@@ -25,6 +26,16 @@ void stamp_file(std::string& stamp, const fs::path& file) {
 }
 
 }  // namespace
+
+std::optional<std::string> kept_or_minted(std::optional<TurnMapMint>& kept, TurnMapInputs inputs, const MapMint& mint) {
+  // Nothing changed the trees since the last mint (no round since wrote or ran anything, the folders stand
+  // as they stood then): the same inputs give the same map.
+  if (kept && kept->inputs == inputs) return kept->text;
+  kept.reset();
+  std::optional<std::string> text = mint(inputs);
+  if (text) kept = TurnMapMint{std::move(inputs), *text};
+  return text;
+}
 
 bool round_leaves_tree(std::span<const tools::ToolResult> results) {
   return std::all_of(results.begin(), results.end(), [](const tools::ToolResult& result) {

@@ -8,6 +8,7 @@
 // their file policies.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,6 +35,13 @@ struct TurnMapMint {
   TurnMapInputs inputs;
   std::string text;
 };
+
+// What mints a map's text from its inputs; none when it cannot.
+using MapMint = std::function<std::optional<std::string>(const TurnMapInputs& inputs)>;
+
+// The kept map's text when it was minted from the same inputs, else `mint`'s, kept in its place (nothing
+// is kept when the mint gives none).
+std::optional<std::string> kept_or_minted(std::optional<TurnMapMint>& kept, TurnMapInputs inputs, const MapMint& mint);
 
 // Whether the round's results leave the folders' trees as they were: every result is of the wire kind of a
 // family that declares it leaves the workspace unchanged (agent/core/tool_unit.h: a read of the workspace, a

@@ -151,10 +151,9 @@ void reseat_turn_workspace_map_blocking(HostTurnServices& services, HostTurnStat
   std::vector<std::string> folders{root};
   for (const lanes::BoundFolder& folder : inputs.attached) folders.push_back(folder.folder);
   inputs.folders_stamp = folders_stamp(services.tools.paths, services.tree_generations.get(), folders);
-  std::optional<TurnMapMint>& minted_before = state.run.map_minted;
-  auto mint = [&services, &inputs]() -> std::optional<std::string> {
-    const std::string& root = inputs.root;
-    const std::vector<lanes::BoundFolder>& attached = inputs.attached;
+  auto mint = [&services](const TurnMapInputs& from) -> std::optional<std::string> {
+    const std::string& root = from.root;
+    const std::vector<lanes::BoundFolder>& attached = from.attached;
     std::error_code error;
     if (!fs::is_directory(root, error)) return std::nullopt;
     // An attached folder's files are shown by their whole paths: the form the file tools read them by,
@@ -162,10 +161,10 @@ void reseat_turn_workspace_map_blocking(HostTurnServices& services, HostTurnStat
     auto mint_folder = [&](const fs::path& folder, bool attached_folder) {
       workspace::WorkspaceMapOptions options;
       options.label = folder.filename().string();
-      options.in_context_paths = inputs.in_context;
+      options.in_context_paths = from.in_context;
       options.absolute_paths = attached_folder;
       return workspace::mint_workspace_map(services.tools.paths, *services.tools.concern_snapshots, folder,
-                                           inputs.user, inputs.assistant, options, {}, services.tools.policies.get());
+                                           from.user, from.assistant, options, {}, services.tools.policies.get());
     };
     auto primary = mint_folder(root, false);
     if (!primary.ok()) return std::nullopt;
@@ -179,17 +178,8 @@ void reseat_turn_workspace_map_blocking(HostTurnServices& services, HostTurnStat
     }
     return text;
   };
-  // Nothing changed the trees since the last mint (no round since wrote or ran anything, the folders stand
-  // as they stood then): the same inputs give the same map.
-  std::optional<std::string> text;
-  if (minted_before && minted_before->inputs == inputs) {
-    text = minted_before->text;
-  } else {
-    minted_before.reset();
-    text = mint();
-    if (!text) return;
-    minted_before = TurnMapMint{std::move(inputs), *text};
-  }
+  const std::optional<std::string> text = kept_or_minted(state.run.map_minted, std::move(inputs), mint);
+  if (!text) return;
   const std::size_t head = std::min(state.world.turn_start_mark, state.world.messages.size());
   for (std::size_t i = 0; i < head; ++i) {
     if (state.world.messages[i].context_slot == llm::kWorkspaceMapSlot) return;

@@ -22,7 +22,7 @@ runtime::Task<Result<WakeDecision>> orchestrator_wake_turn(WakeTurnInputs inputs
   std::optional<std::string> salience;
   if (!is_blank(inputs.prep.salience_query)) salience = trimmed(inputs.prep.salience_query);
   Result<std::string> tree = co_await inputs.host.begin_prep(inputs.job_id, thread_id, std::move(salience),
-                                                             inputs.halt);
+                                                             inputs.halt, inputs.map_keep);
   if (!tree.ok()) co_return Err("Roduzazed wake folder tree mint failed: " + tree.error());
   if (is_blank(*tree)) co_return Err(std::string("Roduzazed wake folder tree mint returned empty."));
   inputs.prep.current_world_state = std::move(tree).value();

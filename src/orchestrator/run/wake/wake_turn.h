@@ -55,6 +55,7 @@ struct WakeTurnInputs {
   runtime::CancellationToken halt;
   WakeRecorder record_wake;
   std::shared_ptr<DriverWireKeep> wire_keep;  // none: the wake writes every text of its messages
+  std::shared_ptr<host::WakeMapKeep> map_keep;  // none: the wake mints its folder tree anew
 };
 
 runtime::Task<Result<WakeDecision>> orchestrator_wake_turn(WakeTurnInputs inputs);
