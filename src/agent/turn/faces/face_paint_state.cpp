@@ -26,16 +26,16 @@ std::vector<ToolCallFace> paint_call_faces(StreamedToolCall& call) {
   const std::string name = trimmed(merged.name);
   const std::string_view arguments_text = merged.arguments;
   const auto streamed_bytes = static_cast<std::int64_t>(arguments_text.size());
-  const Json arguments = streamed_arguments(arguments_text, call.arguments_salvage);
+  Json arguments = streamed_arguments(arguments_text, call.arguments_salvage);
 
   std::vector<FaceCall> calls;
   if (auto resolved = offered_tool_name(name)) {
-    calls.push_back(FaceCall{call.id, *resolved, face_arguments_for_tool(*resolved, arguments)});
+    calls.push_back(FaceCall{call.id, *resolved, face_arguments_for_tool(*resolved, std::move(arguments))});
   } else if (is_multi_tool_wrapper_name(name)) {
     calls = expand_wrapper_call(call.id, arguments);
   }
   if (calls.empty()) calls.push_back(FaceCall{call.id, name, Json::object()});
-  return paint_expanded_tool_calls(calls, name, std::int64_t{merged.index}, streamed_bytes);
+  return paint_expanded_tool_calls(std::move(calls), name, std::int64_t{merged.index}, streamed_bytes);
 }
 
 }  // namespace

@@ -355,7 +355,7 @@ const records::RecordDescription<ToolCallFace>& describe(records::Tag<ToolCallFa
 }
 
 ToolCallFace paint_tool_call_face(std::string_view call_id, std::string_view transport_name,
-                                  std::string_view tool_name, const Json& arguments,
+                                  std::string_view tool_name, Json arguments,
                                   const std::optional<std::int64_t>& stream_index, std::int64_t streamed_bytes) {
   const tools::AgentToolSpec* row = tools::lookup_tool_spec(tool_name);
   const ToolKind kind = row != nullptr ? row->kind : ToolKind::Reject;
@@ -368,7 +368,6 @@ ToolCallFace paint_tool_call_face(std::string_view call_id, std::string_view tra
   face.id = std::string(call_id);
   face.wire_kind = std::string(wire_kind);
   face.name = std::string(tool_name);
-  face.args = summarize_face_args(arguments);
   // The tool the name is as written, not through another spelling.
   const tools::ToolDeclaration* named = tools::find_tool_declaration(tool_name);
   face.metadata = face_metadata(call_id, transport_name, tool_name, wire_kind, stream_index, file_edit, named);
@@ -404,6 +403,8 @@ ToolCallFace paint_tool_call_face(std::string_view call_id, std::string_view tra
   }
   face.repaint_signature =
       repaint_signature(face, flight ? &*flight : nullptr, path_source, questions, mcp_target);
+  // Last, as it takes the arguments' members.
+  face.args = summarize_face_args(std::move(arguments));
   return face;
 }
 

@@ -64,7 +64,7 @@ const records::RecordDescription<ToolCallFace>& describe(records::Tag<ToolCallFa
 // as given into the metadata; the streamed byte count goes to the mutation flight face of a file-edit
 // call.
 ToolCallFace paint_tool_call_face(std::string_view call_id, std::string_view transport_name,
-                                  std::string_view tool_name, const Json& arguments,
+                                  std::string_view tool_name, Json arguments,
                                   const std::optional<std::int64_t>& stream_index, std::int64_t streamed_bytes);
 
 }  // namespace quorvex::turn

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <span>
+#include <utility>
 
 #include "support/text.h"
 #include "agent/core/agent_tool_registry.h"
@@ -27,12 +28,6 @@ bool is_one_of(std::string_view key, std::span<const std::string_view> keys) {
   return false;
 }
 
-const Json* object_member(const Json& value, std::string_view key) {
-  if (!value.is_object()) return nullptr;
-  const auto it = value.find(key);
-  return it != value.end() && it->is_object() ? &*it : nullptr;
-}
-
 }  // namespace
 
 std::optional<std::string> offered_tool_name(std::string_view name) {
@@ -48,22 +43,25 @@ bool is_multi_tool_wrapper_name(std::string_view name) {
   return name.size() == kWrapperName.size() && ascii_lower(name) == kWrapperName;
 }
 
-Json inner_tool_arguments(const Json& value) {
-  if (const Json* arguments = object_member(value, "arguments")) return *arguments;
-  if (const Json* input = object_member(value, "input")) return *input;
+Json inner_tool_arguments(Json value) {
+  for (std::string_view key : {"arguments", "input"}) {
+    if (!value.is_object()) break;
+    const auto it = value.find(key);
+    if (it != value.end() && it->is_object()) return std::move(*it);
+  }
   if (!value.is_object()) return Json::object();
   Json copy = Json::object();
-  for (const auto& [key, member] : value.items()) {
-    if (!is_one_of(key, kEnvelopeKeys)) copy[key] = member;
+  for (auto& [key, member] : value.items()) {
+    if (!is_one_of(key, kEnvelopeKeys)) copy[key] = std::move(member);
   }
   return copy;
 }
 
-Json face_arguments_for_tool(std::string_view tool_name, const Json& arguments) {
+Json face_arguments_for_tool(std::string_view tool_name, Json arguments) {
   const tools::AgentToolSpec* row = tools::lookup_tool_spec(tool_name);
   const tools::ToolFamily* family = row != nullptr ? tools::find_tool_family(row->kind) : nullptr;
   if (family == nullptr || family->face.style != tools::ToolFaceStyle::kMcpTarget) {
-    return inner_tool_arguments(arguments);
+    return inner_tool_arguments(std::move(arguments));
   }
   Json target = Json::object();
   if (!arguments.is_object()) return target;
@@ -76,20 +74,20 @@ Json face_arguments_for_tool(std::string_view tool_name, const Json& arguments) 
   return target;
 }
 
-Json summarize_face_args(const Json& value) {
+Json summarize_face_args(Json value) {
   if (value.is_array()) {
     Json copy = Json::array();
-    for (const Json& element : value) copy.push_back(summarize_face_args(element));
+    for (Json& element : value) copy.push_back(summarize_face_args(std::move(element)));
     return copy;
   }
   if (!value.is_object()) return value;
   Json copy = Json::object();
-  for (const auto& [key, member] : value.items()) {
+  for (auto& [key, member] : value.items()) {
     if (is_one_of(key, kLongTextKeys)) {
       if (member.is_string()) copy[key + "Chars"] = member.get_ref<const std::string&>().size();
       continue;
     }
-    copy[key] = summarize_face_args(member);
+    copy[key] = summarize_face_args(std::move(member));
   }
   return copy;
 }

@@ -21,16 +21,18 @@ std::optional<std::string> offered_tool_name(std::string_view name);
 bool is_multi_tool_wrapper_name(std::string_view name);
 
 // The call's own arguments: the "arguments" object, else the "input" object, else a copy of an object
-// without the envelope keys action, toolName, tool, name, arguments and input; else {}.
-Json inner_tool_arguments(const Json& value);
+// without the envelope keys action, toolName, tool, name, arguments and input; else {}. Taken from
+// `value`: a caller done with its arguments hands them over.
+Json inner_tool_arguments(Json value);
 
 // For an MCP call only the non-blank trimmed texts `server`, `serverName` and `tool`; for any other
 // tool (an unknown one too) inner_tool_arguments.
-Json face_arguments_for_tool(std::string_view tool_name, const Json& arguments);
+Json face_arguments_for_tool(std::string_view tool_name, Json arguments);
 
 // A deep copy in which each long text member (content, old_text, new_text, ...) is replaced by
-// "<key>Chars" holding its length in bytes; such a member that is not a text is dropped.
-Json summarize_face_args(const Json& value);
+// "<key>Chars" holding its length in bytes; such a member that is not a text is dropped. The other
+// members are taken from `value`.
+Json summarize_face_args(Json value);
 
 // Appends the trimmed text unless it is blank or its ASCII-lower-cased form is already seen; the first
 // form of a text is the one kept.

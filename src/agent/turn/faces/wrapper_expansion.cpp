@@ -3,6 +3,7 @@
 #include <array>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "records/loose_readers.h"
 #include "support/text.h"
@@ -115,15 +116,15 @@ std::vector<FaceCall> expand_wrapper_call(std::string_view call_id, const Json& 
   return calls;
 }
 
-std::vector<ToolCallFace> paint_expanded_tool_calls(const std::vector<FaceCall>& calls,
+std::vector<ToolCallFace> paint_expanded_tool_calls(std::vector<FaceCall> calls,
                                                     std::string_view transport_name,
                                                     const std::optional<std::int64_t>& stream_index,
                                                     std::int64_t streamed_bytes) {
   std::vector<ToolCallFace> faces;
   faces.reserve(calls.size());
-  for (const FaceCall& call : calls) {
-    faces.push_back(
-        paint_tool_call_face(call.id, transport_name, call.name, call.arguments, stream_index, streamed_bytes));
+  for (FaceCall& call : calls) {
+    faces.push_back(paint_tool_call_face(call.id, transport_name, call.name, std::move(call.arguments), stream_index,
+                                         streamed_bytes));
   }
   return faces;
 }

@@ -29,7 +29,7 @@ std::vector<FaceCall> expand_wrapper_call(std::string_view call_id, const Json& 
 
 // paint_tool_call_face of each expanded call with its own id, name and arguments and the shared
 // transport name, stream index and streamed byte count.
-std::vector<ToolCallFace> paint_expanded_tool_calls(const std::vector<FaceCall>& calls,
+std::vector<ToolCallFace> paint_expanded_tool_calls(std::vector<FaceCall> calls,
                                                     std::string_view transport_name,
                                                     const std::optional<std::int64_t>& stream_index,
                                                     std::int64_t streamed_bytes);

@@ -1,6 +1,7 @@
 #include "agent/turn/rounds/tool_call_salvage.h"
 
 #include <array>
+#include <utility>
 
 #include "records/loose_readers.h"
 #include "support/text.h"
@@ -91,10 +92,10 @@ Result<Json> read_arguments(std::string_view trimmed_arguments) {
   return std::move(parsed).value();
 }
 
-// An array as itself; a string holding a JSON array as that array; another non-blank string as a
-// one-element array of its trimmed text; anything else none.
-std::optional<Json> coerce_to_json_list(const Json& value) {
-  if (value.is_array()) return value;
+// An array as itself (taken from `value`); a string holding a JSON array as that array; another non-blank
+// string as a one-element array of its trimmed text; anything else none, `value` left as it is.
+std::optional<Json> coerce_to_json_list(Json& value) {
+  if (value.is_array()) return std::move(value);
   if (!value.is_string()) return std::nullopt;
   const std::string_view text = trim_white_space(value.get_ref<const std::string&>());
   if (text.empty()) return std::nullopt;
@@ -106,13 +107,13 @@ std::optional<Json> coerce_to_json_list(const Json& value) {
 }
 
 // Each element replaced by the elements of its list form when it has one (one level only).
-Json flatten_json_list(const Json& list) {
+Json flatten_json_list(Json list) {
   Json flat = Json::array();
-  for (const Json& element : list) {
+  for (Json& element : list) {
     if (auto spliced = coerce_to_json_list(element)) {
       for (Json& inner : *spliced) flat.push_back(std::move(inner));
     } else {
-      flat.push_back(element);
+      flat.push_back(std::move(element));
     }
   }
   return flat;
@@ -120,15 +121,14 @@ Json flatten_json_list(const Json& list) {
 
 // The top-level list-valued members of an object ("paths", "edits", ...) brought into flat list form;
 // any other value unchanged.
-Json normalize_list_arguments(const Json& arguments) {
+Json normalize_list_arguments(Json arguments) {
   if (!arguments.is_object()) return arguments;
-  Json normal = arguments;
   for (std::string_view key : kListValuedKeys) {
-    const auto found = normal.find(std::string(key));
-    if (found == normal.end()) continue;
-    if (auto list = coerce_to_json_list(*found)) *found = flatten_json_list(*list);
+    const auto found = arguments.find(std::string(key));
+    if (found == arguments.end()) continue;
+    if (auto list = coerce_to_json_list(*found)) *found = flatten_json_list(std::move(*list));
   }
-  return normal;
+  return arguments;
 }
 
 }  // namespace
@@ -184,12 +184,13 @@ ToolCallExpansion salvage_tool_call(const std::vector<llm::ProviderToolCall>& tr
                          raw_arguments.size()));
         // The card shows the call as far as it arrived, from its start.
         auto leading = records::salvage_json_object(trim_white_space(raw_arguments));
-        expand(canonical, normalize_list_arguments(leading ? leading->object : salvaged->object), false, true);
+        expand(canonical, normalize_list_arguments(leading ? std::move(leading->object) : std::move(salvaged->object)),
+               false, true);
         continue;
       }
       note(canonical, salvaged->string_closed ? kArgumentsStringClosed : kArgumentsPrefixSalvaged,
            with_length("kept arg fields from truncated/broken JSON; " + failure, raw_arguments.size()));
-      expand(canonical, normalize_list_arguments(salvaged->object),
+      expand(canonical, normalize_list_arguments(std::move(salvaged->object)),
              salvaged->string_closed && is_file_write_action(canonical));
       continue;
     }
@@ -197,7 +198,8 @@ ToolCallExpansion salvage_tool_call(const std::vector<llm::ProviderToolCall>& tr
       note(canonical, kActionCatalogEmpty, "host ctx.available_action_names was empty");
       continue;
     }
-    Json normal = normalize_list_arguments(*arguments);
+    // The whole-file check reads "path" and "content", which the list form leaves as they are.
+    Json normal = normalize_list_arguments(std::move(arguments).value());
     if (!takes_action(available, canonical)) {
       // The browser tools come and go with the working tab: a call to one this request did not offer goes on
       // to the dispatcher, which answers it with a refusal the model can act on.
@@ -208,7 +210,7 @@ ToolCallExpansion salvage_tool_call(const std::vector<llm::ProviderToolCall>& tr
       note(canonical, kActionNotAvailable, "action `" + canonical + "` not in host available_action_names");
       continue;
     }
-    if (needs_whole_content(canonical) && !is_whole_create(*arguments)) {
+    if (needs_whole_content(canonical) && !is_whole_create(normal)) {
       note(canonical, kCreateMissingContent,
            "action `" + canonical + "` requires non-empty path + content; refuse hollow create expand");
       continue;
