@@ -148,8 +148,13 @@ describe('messages a phone queues while the window does not listen', () => {
     await waitFor('nothing queued on the phone', async () => (await queuedOnPhone()).length === 0, 30000);
     // Each once, in the order sent.
     expect(askedInOrder().slice(-3)).toEqual(['Write the long answer', 'Then name the shop', 'And count the shelves']);
-    const feed = await feedText(app);
-    const order = ['Write the long answer', 'Then name the shop', 'Call it The Corner Shop.', 'And count the shelves', 'Seven shelves.'].map((text) => feed.indexOf(text));
+    // The phone hears the reply on its own road: the window's feed draws it in its own time.
+    const said = ['Write the long answer', 'Then name the shop', 'Call it The Corner Shop.', 'And count the shelves', 'Seven shelves.'];
+    const feed = await waitFor('the second queued message answered at the desktop', async () => {
+      const text = await feedText(app);
+      return text.includes('Seven shelves.') ? text : null;
+    }, 30000);
+    const order = said.map((text) => feed.indexOf(text));
     expect(order.every((at) => at >= 0)).toBe(true);
     expect([...order].sort((a, b) => a - b)).toEqual(order);
     await phone.screenshot('remote-phone-queue-kept-03-answered');

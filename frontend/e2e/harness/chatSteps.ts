@@ -1,7 +1,7 @@
 // The steps a person takes to chat in the window: open the project folder,
 // connect an OpenAI-compatible endpoint and choose its model, send a message,
 // and wait for the reply to settle.
-import { realpathSync } from 'node:fs';
+import { readFileSync, realpathSync } from 'node:fs';
 
 import { lastWorkspace, type RunningApp } from './app';
 
@@ -17,10 +17,28 @@ export async function typeInto(app: DrivenWindow, name: string, text: string) {
   await app.session.type(input, text);
 }
 
+/** How many lines of the dialog answers file the app has taken (it keeps the count beside the file). */
+function answersTaken(app: RunningApp): number {
+  try {
+    return Number(readFileSync(`${app.home.answersFile}.taken`, 'utf8').trim()) || 0;
+  } catch {
+    return 0;
+  }
+}
+
 export async function openFolder(app: RunningApp, folder: string, name: string) {
   await waitFor('the get-started stage', () => app.session.findByText('h2', 'Get started'));
   app.answerNextDialog(folder);
-  await app.session.click((await app.session.findByText('button', 'Open Folder'))!);
+  const before = answersTaken(app);
+  // A page just loaded may still move its panels (the Roduzazed sidebar opens by itself once per
+  // load), and a press given as the button moves lands beside it: the button is pressed again until
+  // a folder dialog has taken an answer.
+  for (let press = 1; answersTaken(app) === before; ++press) {
+    const button = await waitFor('the Open Folder button', () => app.session.findByText('button', 'Open Folder'));
+    await app.session.click(button);
+    const taken = await waitFor('the folder dialog answered', async () => answersTaken(app) !== before, 10000).catch(() => false);
+    if (!taken && press >= 3) throw new Error('three presses of Open Folder opened no folder dialog');
+  }
   await waitFor('the folder open', () => app.session.findByText('.workspace-folder-name', name));
 }
 
