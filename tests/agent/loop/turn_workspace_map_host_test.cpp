@@ -3,19 +3,17 @@
 // folder again; a round whose terminal command may have changed the tree has the folder listed again and the
 // next request show the tree as it is now. The listing reads every source file to count its lines, so a
 // file's access time (set back before each request) tells whether the host listed the folder since.
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "testing/host_turn_fixture.h"
+#include "testing/listing_witness.h"
 
 namespace quorvex::host_turn {
 namespace {
@@ -37,36 +35,7 @@ bool answered(const ProviderRequest& request, const std::string& call_id) {
   return testing::tool_message(request.body, call_id) != testing::kNoToolMessage;
 }
 
-// A file no tool of the turn reads: its access time moves only when the folder is listed.
-class ListingWitness {
- public:
-  explicit ListingWitness(std::filesystem::path file) : file_(std::move(file)) {}
-
-  // Sets the access time back before the change time, so that the next read moves it (relatime).
-  void set_back() const {
-    struct stat info {};
-    ASSERT_EQ(::stat(file_.c_str(), &info), 0);
-    const timespec times[2] = {{info.st_mtim.tv_sec - 7200, 0}, {0, UTIME_OMIT}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, file_.c_str(), times, 0), 0);
-  }
-  // Whether the file was read since it was last set back.
-  bool read_since() const {
-    struct stat info {};
-    if (::stat(file_.c_str(), &info) != 0) return false;
-    return info.st_atim.tv_sec > info.st_mtim.tv_sec - 7200;
-  }
-  // Whether a read here moves the access time at all (a folder mounted noatime keeps it).
-  bool reads_show() const {
-    set_back();
-    std::ifstream in(file_);
-    std::string line;
-    std::getline(in, line);
-    return read_since();
-  }
-
- private:
-  std::filesystem::path file_;
-};
+using testing::ListingWitness;
 
 // A window turn, or a coding job's turn (the Roduzazed's), in the same chat each turn.
 class TurnWorkspaceMap : public testing::HostTurnTest, public ::testing::WithParamInterface<bool> {

@@ -5,8 +5,6 @@
 // reads every source file to count its lines, so a file's access time (set back at the end of each coding
 // turn) tells whether the host listed the folder since. The witness is larger than the job's disk pulse
 // reads after each coding turn (it only looks at the file's size), so only a listing moves its access time.
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -14,13 +12,13 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "testing/listing_witness.h"
 #include "testing/roduzazed_job_fixture.h"
 
 namespace quorvex::orchestrator::wake_map_keep_e2e {
@@ -41,34 +39,7 @@ std::string map_of(const ProviderRequest& request) {
   return {};
 }
 
-// A file no tool of the job reads: its access time moves only when the folder is listed.
-class ListingWitness {
- public:
-  explicit ListingWitness(fs::path file) : file_(std::move(file)) {}
-  // Sets the access time back before the change time, so that the next read moves it (relatime).
-  void set_back() const {
-    struct stat info {};
-    if (::stat(file_.c_str(), &info) != 0) return;
-    const timespec times[2] = {{info.st_mtim.tv_sec - 7200, 0}, {0, UTIME_OMIT}};
-    (void)::utimensat(AT_FDCWD, file_.c_str(), times, 0);
-  }
-  bool read_since() const {
-    struct stat info {};
-    if (::stat(file_.c_str(), &info) != 0) return false;
-    return info.st_atim.tv_sec > info.st_mtim.tv_sec - 7200;
-  }
-  // Whether a read here moves the access time at all (a folder mounted noatime keeps it).
-  bool reads_show() const {
-    set_back();
-    std::ifstream in(file_);
-    std::string line;
-    std::getline(in, line);
-    return read_since();
-  }
-
- private:
-  fs::path file_;
-};
+using testing::ListingWitness;
 
 class WakeMapKeepJob : public testing::RoduzazedJobTest {
  protected:
