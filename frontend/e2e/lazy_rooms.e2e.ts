@@ -6,9 +6,8 @@
 import { describe, expect, it } from 'vitest';
 
 import type { RunningApp } from './harness/app';
-import { readyToChat, send, waitForSettledReply } from './harness/chatSteps';
+import { readyToChat, replyTurn } from './harness/chatSteps';
 import { extensionsOpen, js, notLoaded, opensFromItsOwnFile, whiteboardOpens } from './harness/lazyRoomSteps';
-import { textReply } from './harness/scriptedProvider';
 import { chatSuite } from './harness/suite';
 import { waitFor } from './harness/webdriver';
 
@@ -34,11 +33,7 @@ async function findOpens(app: RunningApp) {
   await waitFor('project find closed', async () => (await app.session.findAll('[data-testid=project-find]')).length === 0);
 }
 
-async function turn(app: RunningApp, ask: string, reply: string) {
-  suite.provider.enqueue(textReply(reply));
-  await send(app, ask);
-  await waitForSettledReply(app, reply);
-}
+const turn = (app: RunningApp, ask: string, reply: string) => replyTurn(app, suite.provider, ask, reply);
 
 describe('rooms loaded when first opened', () => {
   it('open after the start, after a reload and after a restart, with turns between', { timeout: 300000 }, async () => {

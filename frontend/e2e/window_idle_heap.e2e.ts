@@ -6,9 +6,8 @@ import { describe, expect, it } from 'vitest';
 
 import type { RunningApp } from './harness/app';
 import { appProcess, residentKiB } from './harness/appProcessMemory';
-import { readyToChat, send, waitForSettledReply } from './harness/chatSteps';
+import { readyToChat, replyTurn } from './harness/chatSteps';
 import { extensionsOpen, js } from './harness/lazyRoomSteps';
-import { textReply } from './harness/scriptedProvider';
 import { chatSuite } from './harness/suite';
 import { waitFor } from './harness/webdriver';
 
@@ -75,11 +74,7 @@ async function reload(app: RunningApp) {
   await waitFor('the composer after the reload', () => app.session.find('[data-testid=desk-chat] [data-testid=composer-input]'), 30000);
 }
 
-async function turn(app: RunningApp, ask: string, reply: string) {
-  suite.provider.enqueue(textReply(reply));
-  await send(app, ask);
-  await waitForSettledReply(app, reply);
-}
+const turn = (app: RunningApp, ask: string, reply: string) => replyTurn(app, suite.provider, ask, reply);
 
 describe("the window's heap at idle", () => {
   it('gives back the pages of the files it served after a start, a reload, a room opened and a restart', { timeout: 300000 }, async () => {

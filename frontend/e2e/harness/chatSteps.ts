@@ -7,7 +7,7 @@ import { lastWorkspace, type RunningApp } from './app';
 
 /** A window the steps drive: the desktop app or a browser page. */
 type DrivenWindow = Pick<RunningApp, 'session'>;
-import type { ScriptedProvider } from './scriptedProvider';
+import { textReply, type ScriptedProvider } from './scriptedProvider';
 import { waitFor } from './webdriver';
 
 /** Types into the input named `name` as a person would. */
@@ -113,6 +113,13 @@ export async function waitForSettledReply(app: DrivenWindow, text: string, timeo
     () => app.session.execute<boolean>(`const b = document.querySelectorAll('[data-testid=assistant-block]'); return b.length > 0 && b[b.length - 1].dataset.blockSettled === 'true';`),
     timeoutMs,
   );
+}
+
+/** One turn answered by the scripted provider with a plain reply: sent, and the reply drawn and settled. */
+export async function replyTurn(app: DrivenWindow, provider: ScriptedProvider, ask: string, reply: string) {
+  provider.enqueue(textReply(reply));
+  await send(app, ask);
+  await waitForSettledReply(app, reply);
 }
 
 /**
