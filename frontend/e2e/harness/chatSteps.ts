@@ -30,15 +30,10 @@ export async function openFolder(app: RunningApp, folder: string, name: string) 
   await waitFor('the get-started stage', () => app.session.findByText('h2', 'Get started'));
   app.answerNextDialog(folder);
   const before = answersTaken(app);
-  // A page just loaded may still move its panels (the Roduzazed sidebar opens by itself once per
-  // load), and a press given as the button moves lands beside it: the button is pressed again until
-  // a folder dialog has taken an answer.
-  for (let press = 1; answersTaken(app) === before; ++press) {
-    const button = await waitFor('the Open Folder button', () => app.session.findByText('button', 'Open Folder'));
-    await app.session.click(button);
-    const taken = await waitFor('the folder dialog answered', async () => answersTaken(app) !== before, 10000).catch(() => false);
-    if (!taken && press >= 3) throw new Error('three presses of Open Folder opened no folder dialog');
-  }
+  // The start view holds still from its first frame, so one press lands on the button.
+  const button = await waitFor('the Open Folder button', () => app.session.findByText('button', 'Open Folder'));
+  await app.session.click(button);
+  await waitFor('the folder dialog answered', async () => answersTaken(app) !== before, 20000);
   await waitFor('the folder open', () => app.session.findByText('.workspace-folder-name', name));
 }
 

@@ -1,6 +1,9 @@
 // Whether the Roduzazed sidebar is open: one flag for the page, shared by the panel and its
 // header button. The user's closing is remembered for the browser session; the panel opens by
 // itself once per page load unless the user closed it, and whenever a running or held job shows up.
+// The opening of the page load is decided at the flag's first read, from the session's dismissal
+// alone, so the first frame already draws the panel where it stays: nothing below it moves once
+// the page is painted (only a job that starts running or is held opens a closed panel later).
 import { useEffect, useSyncExternalStore } from 'react';
 
 import { createStore } from '../core/store';
@@ -34,7 +37,18 @@ let firstOpeningDone = false;
 /** How many full or design jobs were running or held when last looked at. */
 let activeSeen = 0;
 
-export const isRoduzazedSidebarOpen = () => openFlag.get();
+/** The page load's automatic opening: at the first look, open unless the user closed it this session. */
+function applyFirstOpening(): void {
+  if (firstOpeningDone) return;
+  firstOpeningDone = true;
+  // Nobody has read the flag yet, so nobody is told.
+  if (!isDismissed()) openFlag.seed(true);
+}
+
+export function isRoduzazedSidebarOpen(): boolean {
+  applyFirstOpening();
+  return openFlag.get();
+}
 export const subscribeRoduzazedSidebar = (listener: () => void) => openFlag.subscribe(listener);
 
 /** Told when the user (or a run action of theirs) opens the sidebar; not on the automatic openings. */
@@ -53,7 +67,7 @@ export function openRoduzazedSidebar(): void {
 
 /** Flips the sidebar; closing it is remembered for the browser session, opening forgets that. */
 export function toggleRoduzazedSidebar(): void {
-  if (openFlag.get()) {
+  if (isRoduzazedSidebarOpen()) {
     writeSession(SIDEBAR_DISMISSED_KEY, '1');
     openFlag.publish(false);
   } else {
@@ -63,14 +77,11 @@ export function toggleRoduzazedSidebar(): void {
 
 /**
  * Applies the automatic opening rules given how many full or design jobs are running or held now:
- * the first call of a page load opens unless the user closed the sidebar in this session; any call
- * that sees more active jobs than the last one opens it.
+ * the page load's opening (when nothing has looked at the flag yet), and any call that sees more
+ * active jobs than the last one opens it.
  */
 export function noteRoduzazedActiveJobs(activeCount: number): void {
-  if (!firstOpeningDone) {
-    firstOpeningDone = true;
-    if (!isDismissed()) openFlag.publish(true);
-  }
+  applyFirstOpening();
   if (activeCount > activeSeen) openFlag.publish(true);
   activeSeen = activeCount;
 }
@@ -88,7 +99,7 @@ function activeFullJobs(store: RoduzazedJobStore): number {
 
 /** The open flag, with the automatic opening applied as the job list changes. */
 export function useRoduzazedSidebarOpen(store: RoduzazedJobStore = roduzazedJobStore): boolean {
-  const open = useSyncExternalStore(openFlag.subscribe, openFlag.get, openFlag.get);
+  const open = useSyncExternalStore(openFlag.subscribe, isRoduzazedSidebarOpen, isRoduzazedSidebarOpen);
   useEffect(() => {
     noteRoduzazedActiveJobs(activeFullJobs(store));
     return store.subscribe(() => noteRoduzazedActiveJobs(activeFullJobs(store)));

@@ -127,6 +127,31 @@ describe('useRoduzazedSidebarOpen', () => {
     act(() => page.root.render(<Jobs store={createRoduzazedJobStore()} />));
     expect(open).toBe(true);
   });
+
+  // Every value the flag had in a render, from the page's first: the first frame draws the panel
+  // as it stays, and only a job that starts running or is held opens a closed one later.
+  it.each([
+    ['no dismissal, no jobs: open from the first render', false, [], [true]],
+    ['no dismissal, a running and a past job: open from the first render', false, [{ id: 'r', status: 'running' }, { id: 'p', status: 'done' }], [true]],
+    ['a dismissal, past jobs only: closed throughout', true, [{ id: 'p', status: 'done' }], [false]],
+    ['a dismissal, a held job in the first list: closed, then open', true, [{ id: 'h', status: 'paused' }], [false, true]],
+  ])('%s', async (_name, dismissed, jobs, want) => {
+    if (dismissed) window.sessionStorage.setItem(SIDEBAR_DISMISSED_KEY, '1');
+    listing = jobs;
+    coreWithJobs();
+    const store = createRoduzazedJobStore();
+    const seen: boolean[] = [];
+    function Watch() {
+      const now = useRoduzazedSidebarOpen(store);
+      if (seen.at(-1) !== now) seen.push(now);
+      return null;
+    }
+    act(() => page.root.render(<Watch />));
+    await act(() => settle());
+    await act(() => store.refresh());
+    expect(store.get().ready).toBe(true);
+    expect(seen).toEqual(want);
+  });
 });
 
 describe('useRoduzazedRunOpenPrompt', () => {

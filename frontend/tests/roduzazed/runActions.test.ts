@@ -129,6 +129,8 @@ describe('resume', () => {
   });
 
   it('resumes a Lite job in place: no side chat, no lock, no sidebar', async () => {
+    // The user closed the sidebar: a Lite job's resume leaves it closed.
+    window.sessionStorage.setItem(SIDEBAR_DISMISSED_KEY, '1');
     core();
     const locks: unknown[] = [];
     hear(RODUZAZED_LOCK_EVENT, locks);
@@ -138,6 +140,7 @@ describe('resume', () => {
     expect(locks).toEqual([]);
     expect(log).toEqual(['resume']);
     expect(isRoduzazedSidebarOpen()).toBe(false);
+    expect(window.sessionStorage.getItem(SIDEBAR_DISMISSED_KEY)).toBe('1');
   });
 });
 

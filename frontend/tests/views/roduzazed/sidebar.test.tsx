@@ -1,4 +1,5 @@
 import { act } from 'react';
+import { renderToString } from 'react-dom/server';
 import { describe, expect, it } from 'vitest';
 
 import { isRoduzazedSidebarOpen, resetRoduzazedSidebarForTests, SIDEBAR_DISMISSED_KEY } from '../../../src/roduzazed/sidebarOpen';
@@ -227,5 +228,23 @@ describe('the header button', () => {
   it('opens by itself on the first load of a session', async () => {
     await mount([done]);
     expect(panel()).not.toBeNull();
+  });
+
+  // Drawn without running a single effect (as the page's first frame is): the panel is already
+  // there, or not, as it stays once the job list is in.
+  it.each([
+    ['is in the first frame of a session’s first load', false, true],
+    ['is not in the first frame after the user closed it', true, false],
+  ])('%s', (_name, dismissed, drawn) => {
+    if (dismissed) sessionStorage.setItem(SIDEBAR_DISMISSED_KEY, '1');
+    core = installDeskCore([done]);
+    const html = renderToString(
+      <>
+        <RoduzazedSidebarToggle store={core.store} />
+        <RoduzazedSidebar store={core.store} />
+      </>,
+    );
+    expect(html.includes('id="roduzazed-sidebar-panel"')).toBe(drawn);
+    expect(html.includes(`aria-expanded="${drawn}"`)).toBe(true);
   });
 });
