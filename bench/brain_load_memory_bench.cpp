@@ -148,6 +148,8 @@ int main(int argc, char** argv) {
   }
   unsetenv("APPDATA");
   unsetenv("LOCALAPPDATA");
+  // The host's peer server takes a port the system picks, never the standard range.
+  setenv("QUORVEX_PEER_PORTS", "0", 1);
   const fs::path folder = home.path() / "work" / "alpha";
   fs::create_directories(folder);
 

@@ -39,6 +39,7 @@ runtime::Task<void> serve_peer_listener(runtime::Runtime& runtime, std::vector<r
                                                    options.first_port, options.last_port, std::move(limits));
   if (!bound.ok()) {
     report_failed_peer_start(could_not_bind_text(options.first_port, options.last_port));
+    diag::line(diag::kPeer, running_without_peer_text(bound.error()));
     co_return;
   }
   std::unique_ptr<net::HttpServer> server = std::move(bound).value();
@@ -77,6 +78,12 @@ runtime::Task<void> serve_peer_listener(runtime::Runtime& runtime, std::vector<r
 std::string could_not_bind_text(std::uint16_t first_port, std::uint16_t last_port) {
   return "Could not bind Quorvex chat peer on 127.0.0.1:" + std::to_string(first_port) + "-" +
          std::to_string(last_port) + ".";
+}
+
+std::string running_without_peer_text(std::string_view last_bind_failure) {
+  return std::string(last_bind_failure) +
+         ". Quorvex runs on without its peer server: the command line and local agents cannot reach it until "
+         "it is started again with a port of the range free.";
 }
 
 void start_peer_server(shell::App& app, std::shared_ptr<const PeerServices> services,

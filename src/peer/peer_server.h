@@ -7,12 +7,14 @@
 // a few threads of the runtime's own (Runtime::dedicated_thread): "vantor-peer", which holds the
 // listener, then "vantor-peer-2" and on as the options ask; each connection stays on the one it is
 // given. A start that cannot bind or write the file says "[vantor-peer] failed to start: <error>"
-// and ends, leaving no session file of its own.
+// and ends, leaving no session file of its own; the rest of the application runs on. A range with
+// no free port is followed by a line that gives the system's reason for its last port.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "net/http_server.h"
 #include "peer/core/peer_controller.h"
@@ -39,6 +41,9 @@ struct PeerServerOptions {
 
 // "Could not bind Quorvex chat peer on 127.0.0.1:<first>-<last>."
 std::string could_not_bind_text(std::uint16_t first_port, std::uint16_t last_port);
+// The line said after it: why the last port of the range could not be bound ("Could not listen on
+// 127.0.0.1:17850: Address already in use") and what the app does without its peer server.
+std::string running_without_peer_text(std::string_view last_bind_failure);
 
 // Spawns the server task on the application's runtime; it stops when `stop` is cancelled (and with
 // the runtime).

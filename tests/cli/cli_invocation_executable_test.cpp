@@ -55,7 +55,9 @@ class QuorvexCommandLine : public ::testing::Test {
                    {"XDG_CONFIG_HOME", std::nullopt}, {"XDG_DATA_HOME", std::nullopt},
                    {"XDG_CACHE_HOME", std::nullopt}, {"XDG_RUNTIME_DIR", std::nullopt},
                    {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt},
-                   {"QUORVEX_DOWNLOAD_PAGE_URL", std::nullopt}};
+                   {"QUORVEX_DOWNLOAD_PAGE_URL", std::nullopt},
+                   // An app the command line starts takes a port the system picks.
+                   {"QUORVEX_PEER_PORTS", "0"}};
     options.timeout = std::chrono::milliseconds(20'000);
     return options;
   }

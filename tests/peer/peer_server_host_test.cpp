@@ -17,11 +17,14 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/single_instance.h"
+#include "peer/peer_server.h"
+#include "ports/data_dirs.h"
 #include "support/json.h"
 #include "support/text.h"
 #include "support/uuid.h"
@@ -415,10 +418,31 @@ TEST_F(PeerServerTest, AFullRangeFailsToStartAndWritesNoSession) {
   auto host = start_host(options);
   const std::string failed = "[vantor-peer] failed to start: Could not bind Quorvex chat peer on 127.0.0.1:" + range + ".\n";
   EXPECT_TRUE(testing::wait_for_stderr(*host, failed)) << host->stderr_text();
+  // Then why (the system's reason for the range's last port) and what it means for the user.
+  const std::string why = "[vantor-peer] Could not listen on 127.0.0.1:" + std::to_string(busy.first() + 1) +
+                          ": Address already in use. Quorvex runs on without its peer server: the command line and "
+                          "local agents cannot reach it until it is started again with a port of the range free.\n";
+  EXPECT_TRUE(testing::wait_for_stderr(*host, failed + why)) << host->stderr_text();
   // The application runs on without its peer server.
   EXPECT_EQ(answer_value(host->call("vantor_peer_publish_event", Json{{"event", 1}})), nullptr);
   EXPECT_FALSE(fs::exists(session_file()));
   EXPECT_EQ(host->stderr_text().find("listening on"), std::string::npos);
+}
+
+// Hosts that tests start side by side (each on a home of its own, as the harness makes them) never
+// contend for a port, nor take one of the standard range from a person's app.
+TEST(PeerServerOfTestHosts, HostsStartedTogetherEachListenOnAPortOfTheirOwnOutsideTheStandardRange) {
+  std::vector<std::unique_ptr<TestHostProcess>> hosts;
+  for (int i = 0; i < 4; ++i) hosts.push_back(std::make_unique<TestHostProcess>(testing::TestHostOptions{}));
+  std::set<int> ports;
+  for (auto& host : hosts) {
+    const auto seen = testing::wait_for_peer_session(*host, host->home() / ".config" / ports::kProductFolderName);
+    ASSERT_TRUE(seen) << host->stderr_text();
+    EXPECT_TRUE(seen->port < kPeerFirstPort || seen->port > kPeerLastPort) << seen->port;
+    EXPECT_EQ(peer_request("GET", seen->base_url + "/v1/ready", bearer(seen->token)).status, 200);
+    ports.insert(seen->port);
+  }
+  EXPECT_EQ(ports.size(), hosts.size());
 }
 
 TEST_F(PeerServerTest, ASecondStartOnTheSameDataFolderLeavesTheFirstsSession) {

@@ -26,7 +26,10 @@ TestHostOptions HostTest::host_options() const {
                  {"XDG_CONFIG_HOME", start.desktop_config_home.string()},
                  {"XDG_RUNTIME_DIR", (root() / "run").string()},
                  {"APPDATA", std::nullopt},
-                 {"LOCALAPPDATA", std::nullopt}};
+                 {"LOCALAPPDATA", std::nullopt},
+                 // The hosts, and the executables a test runs on the same folders (and any app they
+                 // start), take a port the system picks, never the standard range.
+                 {"QUORVEX_PEER_PORTS", "0"}};
   return options;
 }
 

@@ -41,12 +41,26 @@ export function freshDataHome({ modelProvider = true }: { modelProvider?: boolea
     XDG_RUNTIME_DIR: join(root, 'runtime'),
   };
   for (const dir of Object.values(env)) mkdirSync(dir, { recursive: true, mode: 0o700 });
+  // Its peer server takes a port the system picks: the apps of tests running side by side (and a
+  // person's own app) never contend for the standard range. The command line finds it through the
+  // session file all the same.
+  env.QUORVEX_PEER_PORTS = '0';
   if (modelProvider) {
     const keys = join(env.XDG_DATA_HOME, 'Quorvex', 'credentials');
     mkdirSync(keys, { recursive: true, mode: 0o700 });
     writeFileSync(join(keys, 'provider-keys.json'), `${JSON.stringify({ openrouter: 'sk-or-v1-e2e-stand-in' })}\n`, { mode: 0o600 });
   }
   return { root, env, answersFile };
+}
+
+/** The peer session the app on this data home published (its `peer-session.json`); null while there is none. */
+export function peerSession(home: DataHome): { port: number; token: string; baseUrl: string } | null {
+  try {
+    const session = JSON.parse(readFileSync(join(home.env.XDG_CONFIG_HOME, 'Quorvex', 'peer-session.json'), 'utf8'));
+    return typeof session?.port === 'number' && typeof session.token === 'string' ? session : null;
+  } catch {
+    return null;
+  }
 }
 
 /** The folder the app opened last on this data home (the head of its recent workspaces); '' when none. */

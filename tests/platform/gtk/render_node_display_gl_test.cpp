@@ -57,6 +57,8 @@ void prepare_start(RealAppStart& start, const char* program_name) {
   start.env.set("XDG_DATA_HOME", (root / "data").string());
   start.env.set("XDG_CACHE_HOME", (root / "cache").string());
   start.env.set("XDG_RUNTIME_DIR", (root / "runtime").string());
+  // Its peer server takes a port the system picks, not the standard range a person's app takes.
+  start.env.set("QUORVEX_PEER_PORTS", "0");
   start.env.set("DISPLAY", start.display->name());
   start.env.set("WAYLAND_DISPLAY", std::nullopt);
   start.env.set("GDK_BACKEND", std::nullopt);
