@@ -8,6 +8,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { App } from '../../../src/App';
 import { LlmProvider } from '../../../src/llm/LlmProvider';
+import { applyWindowView, DEFAULT_WINDOW_VIEW, getWindowView } from '../../../src/lanes/windowView';
+import { getThreadState, resetThreadStoreForTests } from '../../../src/threads/threadStore';
 import { WorkspaceBrainProvider } from '../../../src/threads/WorkspaceBrainProvider';
 import { WorkspaceProvider } from '../../../src/workspace/WorkspaceProvider';
 import { desktopCore, installScriptedShell, settle, type ScriptedShell } from '../../support/scriptedShell';
@@ -19,11 +21,14 @@ interface AtCommitEnd {
   markers: Record<string, string | undefined>;
   dockWidth: string;
   chromeWidth: string;
+  /** The desk chat the first render showed. */
+  deskChat: string;
 }
 
 /** Beside the app as its last child: its layout effect runs last in the first commit, its passive effect with the commit's others. */
 function FirstCommitProbe({ frames, seen }: { frames: FrameRequestCallback[]; seen: (state: AtCommitEnd) => void }) {
   let passiveEffectsRan = false;
+  const deskChat = getWindowView().deskChatId;
   useEffect(() => {
     passiveEffectsRan = true;
   }, []);
@@ -40,6 +45,7 @@ function FirstCommitProbe({ frames, seen }: { frames: FrameRequestCallback[]; se
         markers: { bound: root.dataset.workspaceBound, art: root.dataset.workspaceArt, collapsed: root.dataset.workspaceCollapsed },
         dockWidth: root.style.getPropertyValue('--workspace-dock-width'),
         chromeWidth: root.style.getPropertyValue('--workspace-chrome-width'),
+        deskChat,
       });
     });
   }, []);
@@ -53,6 +59,8 @@ let shell: ScriptedShell | null = null;
 beforeEach(() => {
   localStorage.clear();
   document.documentElement.className = 'flexoki theme-preload';
+  applyWindowView(DEFAULT_WINDOW_VIEW);
+  resetThreadStoreForTests();
   (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = false;
 });
 
@@ -71,10 +79,12 @@ afterEach(async () => {
 });
 
 describe('the first commit of the page', () => {
+  // The browser edition's desk chat is the thread store's active thread from the first render on; the desktop's is
+  // the one its core names, none before the core answers.
   it.each([
-    ['the browser edition', false, ['chat-tool-strip', 'workspace-tool-strip']],
-    ['the desktop window', true, ['chat-tool-strip', 'workspace-tool-strip']],
-  ])('%s: drawn from the frame after it, its passive effects left for after that frame', async (_surface, desktop, strips) => {
+    ['the browser edition', false, ['chat-tool-strip', 'workspace-tool-strip'], 'active thread'],
+    ['the desktop window', true, ['chat-tool-strip', 'workspace-tool-strip'], 'none'],
+  ])('%s: drawn from the frame after it, its passive effects left for after that frame', async (_surface, desktop, strips, deskChat) => {
     if (desktop) shell = installScriptedShell(desktopCore());
     const frames: FrameRequestCallback[] = [];
     vi.stubGlobal('requestAnimationFrame', (frame: FrameRequestCallback) => frames.push(frame));
@@ -104,6 +114,8 @@ describe('the first commit of the page', () => {
       markers: { bound: 'false', art: 'full', collapsed: 'false' },
       dockWidth: desktop ? '308px' : '400px',
       chromeWidth: '0px',
+      deskChat: deskChat === 'none' ? '' : getThreadState().activeThreadId,
     });
+    if (!desktop) expect(state.deskChat).not.toBe('');
   });
 });
