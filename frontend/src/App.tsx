@@ -1,5 +1,5 @@
 // The app root: picks the surface for the page's address and device.
-import { Suspense, useEffect, useRef, useState } from 'react';
+import { Suspense, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { lazyPart, lazyPartInPlace } from './core/lazyPart';
 
 import { isDesktopShell } from './core/bridge';
@@ -50,11 +50,13 @@ function usePhone(): boolean {
 function useThemeAtBoot() {
   const theme = useThemeId();
   const applied = useRef<string | null>(null);
-  useEffect(() => {
+  // With the commit (layout effects): the page is shown from the frame after its first commit, which React
+  // may draw before that commit's passive effects run.
+  useLayoutEffect(() => {
     applyThemeClass(theme, applied.current);
     applied.current = theme;
   }, [theme]);
-  useEffect(() => revealAfterFirstFrame(), []);
+  useLayoutEffect(() => revealAfterFirstFrame(), []);
 }
 
 export function App() {

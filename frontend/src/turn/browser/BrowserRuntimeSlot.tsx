@@ -11,7 +11,7 @@ import { Suspense, useCallback, useEffect, useMemo, useState, type ReactNode } f
 import { afterPaintAndLoad } from '../../core/afterPaintAndLoad';
 import { lazyPart } from '../../core/lazyPart';
 import { ChatTurnActionsContext, type ChatTurnActions } from '../chatRuntime';
-import { followActiveThread } from './deskChatFollow';
+import { deskChatAtFirstRender, followActiveThread } from './deskChatFollow';
 
 const BrowserChatRuntime = lazyPart(() => import('./BrowserChatRuntime'));
 
@@ -35,6 +35,8 @@ export function waitingTurnActions(): { actions: ChatTurnActions; arrive(runtime
  * before a turn runs), asked for with the runtime.
  */
 export function BrowserRuntimeSlot({ children, besideRuntime }: { children: ReactNode; besideRuntime?: ReactNode }) {
+  // Before the shell renders (a view store, read by the views below): the follow itself starts with the commit.
+  useMemo(deskChatAtFirstRender, []);
   const waiting = useMemo(waitingTurnActions, []);
   const [runtime, setRuntime] = useState<ChatTurnActions | null>(null);
   const [wanted, setWanted] = useState(false);

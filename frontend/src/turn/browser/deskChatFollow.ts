@@ -42,3 +42,14 @@ export function followActiveThread(): () => void {
   return subscribeThreads(sync);
 }
 
+/**
+ * The desk chat as the store's active thread names it, for the shell's first render: the views read it as they
+ * first render, and the first frame shows that chat whether or not the commit's effects (where the follow
+ * starts) have run.
+ */
+export function deskChatAtFirstRender(): void {
+  const active = getThreadState().activeThreadId;
+  const view = getWindowView();
+  if (active && view.deskChatId !== active) applyWindowView({ ...view, deskChatId: active });
+}
+

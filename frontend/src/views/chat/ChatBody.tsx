@@ -1,7 +1,7 @@
 // The chat area of the app shell: the split-view columns, or the desk chat
 // with the side chats floating over it and the dock of the side chats; the
 // chat's tool buttons, the history drawer and the snippet toolbar and toast.
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useRef, useState, type RefObject } from 'react';
 
 import { isDesktopShell } from '../../core/bridge';
 import { lazyPartInPlace } from '../../core/lazyPart';
@@ -24,9 +24,10 @@ const SideChatHost = lazyPartInPlace(() => import('./sideChats/FloatingSideChat'
 const HistoryDrawer = lazyPartInPlace(() => import('./history/ThreadHistoryDock').then((module) => ({ default: module.HistoryDrawer })));
 
 /** The dock's distance from the bottom: beside the desk composer's Send button, above the first column's composer in split view. */
-function useDockOffset(body: HTMLElement | null, split: boolean): number {
+function useDockOffset(bodyRef: RefObject<HTMLElement> | null, split: boolean): number {
   const [offset, setOffset] = useState(48);
   useEffect(() => {
+    const body = bodyRef?.current;
     if (!body) return undefined;
     const measure = () => {
       const box = body.getBoundingClientRect();
@@ -63,14 +64,15 @@ function useDockOffset(body: HTMLElement | null, split: boolean): number {
       comings?.disconnect();
       stopWatching();
     };
-  }, [body, split]);
+  }, [bodyRef, split]);
   return offset;
 }
 
 export function ChatBody() {
   const view = useWindowView();
   const split = view.layout === 'columns' && isDesktopShell();
-  const [body, setBody] = useState<HTMLDivElement | null>(null);
+  // A ref, not state: the body is in the shell's first commit, which then sets no state to render again.
+  const body = useRef<HTMLDivElement | null>(null);
   // Only the desktop's side chats sit by the dock: the browser edition measures nothing for it.
   const offset = useDockOffset(isDesktopShell() ? body : null, split);
   const toast = useSnippetToast();
@@ -87,7 +89,7 @@ export function ChatBody() {
   );
 
   return (
-    <div className="chat-body" data-region="chat-body" data-layout={split ? 'columns' : 'classic'} ref={setBody}>
+    <div className="chat-body" data-region="chat-body" data-layout={split ? 'columns' : 'classic'} ref={body}>
       {/* Mount point of the model settings: the start view while no provider is connected. */}
       <ChatProviderGate chatId={view.deskChatId}>{split ? <SplitColumns /> : <DeskChat onSnippetAdded={onSnippetAdded} />}</ChatProviderGate>
       {isDesktopShell() && <SideChatHost bottomOffset={offset} classic={!split} />}

@@ -1,7 +1,7 @@
 // The chat's buttons in the header chrome's tool strip: the new-chat zone
 // (while it is not in the bar), the theme cycle button and the history
 // button (while the files are tucked away or in split view).
-import { useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from 'react';
 import { createPortal } from 'react-dom';
 
 import { isDesktopShell } from '../../core/bridge';
@@ -82,8 +82,9 @@ export function ThemeCycleButton() {
 }
 
 /** Publishes the tool strip's width as `--workspace-chrome-width`, so the header's other controls stay clear of it. */
-function usePublishedWidth(element: HTMLElement | null): void {
+function usePublishedWidth(strip: RefObject<HTMLElement>, host: HTMLElement | null): void {
   useLayoutEffect(() => {
+    const element = strip.current;
     if (!element) return undefined;
     const root = document.documentElement;
     const publish = () => root.style.setProperty('--workspace-chrome-width', `${Math.round(element.getBoundingClientRect().width)}px`);
@@ -93,20 +94,21 @@ function usePublishedWidth(element: HTMLElement | null): void {
       stopWatching();
       root.style.removeProperty('--workspace-chrome-width');
     };
-  }, [element]);
+  }, [strip, host]);
 }
 
 export function ChatToolStrip() {
   const { chrome } = useShell();
   const view = useWindowView();
   const drawerOpen = useHistoryDrawerOpen();
-  const [strip, setStrip] = useState<HTMLDivElement | null>(null);
-  usePublishedWidth(strip);
+  // A ref, not state: the strip is in the shell's first commit, which then sets no state to render again.
+  const strip = useRef<HTMLDivElement | null>(null);
+  usePublishedWidth(strip, chrome.toolHost);
   if (!chrome.toolHost) return null;
   const split = view.layout === 'columns';
   const tucked = chrome.collapsed || (chrome.sliding && chrome.slideIntent === 'out');
   return createPortal(
-    <div ref={setStrip} className="chat-tool-strip" data-fading={chrome.sliding ? 'true' : 'false'}>
+    <div ref={strip} className="chat-tool-strip" data-fading={chrome.sliding ? 'true' : 'false'}>
       {/* A new chat opens through the core's desk; the browser edition starts one from the history. */}
       {(tucked || split) && isDesktopShell() && <NewChatZone />}
       <ThemeCycleButton />

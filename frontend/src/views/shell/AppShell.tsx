@@ -1,7 +1,7 @@
 // The desktop app shell: the chat surface on the left, the docked workspace
 // surface on the right, the divider between them, and the window-level
 // effects. The views inside each region belong to their own modules.
-import { Suspense, useMemo, useState, type ComponentProps } from 'react';
+import { Suspense, useMemo, type ComponentProps } from 'react';
 import { lazyPart } from '../../core/lazyPart';
 
 import { isDesktopShell } from '../../core/bridge';
@@ -25,6 +25,7 @@ import { ShellOverlays } from './ShellOverlays';
 import { useShellDialogs } from './useShellDialogs';
 import { useWindowEffects } from './useWindowEffects';
 import { useShellRootMarkers, useWorkspaceDock } from './useWorkspaceDock';
+import { useToolHost } from './toolHost';
 
 // A Roduzazed room's run view (with the transcript it folds into) loads when first shown; the start view
 // shows none.
@@ -48,7 +49,7 @@ export function AppShell() {
   const splitView = useIsSplitView();
   const { bound, tabCount } = useWorkspaceSelector((s) => ({ bound: s.projectName !== NO_WORKSPACE_NAME, tabCount: s.openTabs.length }));
 
-  const [toolHost, setToolHost] = useState<HTMLElement | null>(null);
+  const toolHost = useToolHost();
   const dialogs = useShellDialogs();
   const workspaceDock = useWorkspaceDock(desktop, dockWidth, tabCount);
   const { dock, sliding, collapseWorkspace, expandWorkspace } = workspaceDock;
@@ -67,7 +68,7 @@ export function AppShell() {
         sliding,
         slideIntent: dock.slideIntent,
         splitView,
-        toolHost,
+        toolHost: toolHost.element,
         collapseWorkspace,
         expandWorkspace,
         openApiKeys,
@@ -75,14 +76,14 @@ export function AppShell() {
       },
       dialogs: { apiKeysOpen, closeApiKeys, helpDocs, closeHelpDocs },
     }),
-    [dock.collapsed, sliding, dock.slideIntent, splitView, toolHost, collapseWorkspace, expandWorkspace, apiKeysOpen, closeApiKeys, helpDocs, closeHelpDocs, openApiKeys, openHelpDocs],
+    [dock.collapsed, sliding, dock.slideIntent, splitView, toolHost.element, collapseWorkspace, expandWorkspace, apiKeysOpen, closeApiKeys, helpDocs, closeHelpDocs, openApiKeys, openHelpDocs],
   );
 
   return (
     <ShellContext.Provider value={shell}>
       <RoduzazedRoomBodyContext.Provider value={RoduzazedRunView}>
         <div className="app-shell" data-testid="app-shell">
-          <div className="workspace-chrome-host" ref={setToolHost} />
+          <div className="workspace-chrome-host" ref={toolHost.place} />
           <ShellSurfaces desktop={desktop} yolo={yolo} dockWidth={dockWidth} splitView={splitView} chrome={shell.chrome} workspaceDock={workspaceDock} updates={updates} />
         </div>
         <ShellOverlays desktop={desktop} dialogs={dialogs} />

@@ -3,7 +3,7 @@
 // by a timer when none runs), the divider's drag and double click, and the
 // openings that bring it back by themselves (a new file tab, project find,
 // the Roduzazed sidebar opened by the user). The collapsed state is kept.
-import { useCallback, useEffect, useReducer, useRef, type PointerEvent as ReactPointerEvent } from 'react';
+import { useCallback, useEffect, useInsertionEffect, useReducer, useRef, type PointerEvent as ReactPointerEvent } from 'react';
 
 import { readLocal, writeLocal } from '../../core/storage';
 import { onRoduzazedSidebarOpenedByUser } from '../../roduzazed/runActions';
@@ -117,9 +117,14 @@ export function useWorkspaceDock(desktop: boolean, dockWidth: number, tabCount: 
   return { dock, sliding, surfaceRef, collapseWorkspace, expandWorkspace, onSurfaceTransitionEnd, onDividerPointerDown, onDividerDoubleClick };
 }
 
-/** The root element's markers for the style sheet: the folder, the dock's state and width. */
+/**
+ * The root element's markers for the style sheet: the folder, the dock's state and width. Written with the
+ * commit's own DOM changes, before any layout effect reads the layout (a property on the root set after that
+ * read restyles the whole page), so the frame after the commit shows them whether or not its passive
+ * effects have run.
+ */
 export function useShellRootMarkers(bound: boolean, tabCount: number, dock: DockState, sliding: boolean, dockWidth: number): void {
-  useEffect(() => {
+  useInsertionEffect(() => {
     const root = document.documentElement;
     root.dataset.workspaceBound = bound ? 'true' : 'false';
     root.dataset.workspaceArt = tabCount > 0 ? 'focused' : 'full';

@@ -1,6 +1,6 @@
 // The files area with no folder open: open a folder or return to a recent one.
 // Outside the desktop shell, the browser edition's own stage.
-import { useEffect, useState } from 'react';
+import { useEffect, useLayoutEffect, useState } from 'react';
 
 import { invokeCore, isDesktopShell } from '../../core/bridge';
 import { BrandMark } from '../common/BrandMark';
@@ -34,8 +34,9 @@ function DesktopGetStartedStage() {
     };
   }, []);
 
-  // Marks for the start-up measurement: mounted, and drawn (after the next frame).
-  useEffect(() => {
+  // Marks for the start-up measurement: mounted (with its commit, which React may draw before the commit's
+  // passive effects run), and drawn (after the next frame).
+  useLayoutEffect(() => {
     if (typeof performance.mark !== 'function') return;
     performance.mark('quorvex:start-view');
     requestAnimationFrame(() => requestAnimationFrame(() => performance.mark('quorvex:start-view-painted')));
