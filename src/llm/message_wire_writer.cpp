@@ -1,6 +1,8 @@
 #include "llm/message_wire_writer.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,8 +21,17 @@ constexpr std::size_t kSentArgumentsDepth = 128;
 
 // The characters of a written run of well-formed UTF-8: every byte that does not continue a sequence.
 std::uint64_t written_characters(std::string_view written) {
+  // Eight bytes at a time: a continuation byte is one whose top bit is set and the next one clear.
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
   std::uint64_t count = 0;
-  for (const char byte : written) count += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+  std::size_t at = 0;
+  for (; written.size() - at >= sizeof(std::uint64_t); at += sizeof(std::uint64_t)) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, written.data() + at, sizeof word);
+    const std::uint64_t continuations = word & ~(word << 1) & kHighs;
+    count += sizeof(std::uint64_t) - static_cast<std::uint64_t>(std::popcount(continuations));
+  }
+  for (; at < written.size(); ++at) count += (static_cast<unsigned char>(written[at]) & 0xC0) != 0x80;
   return count;
 }
 
