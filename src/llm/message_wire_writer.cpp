@@ -1,6 +1,5 @@
 #include "llm/message_wire_writer.h"
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -28,8 +27,9 @@ std::uint64_t written_characters(std::string_view written) {
   for (; written.size() - at >= sizeof(std::uint64_t); at += sizeof(std::uint64_t)) {
     std::uint64_t word = 0;
     std::memcpy(&word, written.data() + at, sizeof word);
-    const std::uint64_t continuations = word & ~(word << 1) & kHighs;
-    count += sizeof(std::uint64_t) - static_cast<std::uint64_t>(std::popcount(continuations));
+    // One in the low bit of each continuation byte, summed across the word by the multiply's top byte.
+    const std::uint64_t continuations = (word & ~(word << 1) & kHighs) >> 7;
+    count += sizeof(std::uint64_t) - ((continuations * 0x0101010101010101ull) >> 56);
   }
   for (; at < written.size(); ++at) count += (static_cast<unsigned char>(written[at]) & 0xC0) != 0x80;
   return count;
