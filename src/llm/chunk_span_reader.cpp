@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "support/json_plain_run.h"
+
 namespace quorvex::llm {
 namespace {
 
@@ -56,16 +58,6 @@ std::size_t utf8_sequence_length(const unsigned char* p, const unsigned char* en
     return in(1, low, high) && in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF) ? 4 : 0;
   }
   return 0;
-}
-
-// Whether any of eight bytes needs a look of its own in a string: a quote, a backslash, a control
-// character or a byte of 0x80 and up. (Each test is exact for "any byte".)
-bool needs_a_look(std::uint64_t word) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-  const auto has_zero = [](std::uint64_t value) { return (value - kOnes) & ~value & kHighs; };
-  const std::uint64_t below_space = (word - kOnes * 0x20) & ~word & kHighs;
-  return ((word & kHighs) | below_space | has_zero(word ^ (kOnes * '"')) | has_zero(word ^ (kOnes * '\\'))) != 0;
 }
 
 // One pass over a payload. Every reading function returns false when the payload is not of the
@@ -140,7 +132,7 @@ class SpanScan {
       if (end_ - p_ >= 8) {
         std::uint64_t word = 0;
         std::memcpy(&word, p_, sizeof word);
-        if (!needs_a_look(word)) {
+        if (!json_word_needs_a_look(word)) {
           p_ += 8;
           continue;
         }

@@ -1,6 +1,7 @@
 #include "llm/message_wire_writer.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,8 +20,18 @@ constexpr std::size_t kSentArgumentsDepth = 128;
 
 // The characters of a written run of well-formed UTF-8: every byte that does not continue a sequence.
 std::uint64_t written_characters(std::string_view written) {
+  // Eight bytes at a time: a continuation byte is one whose top bit is set and the next one clear.
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
   std::uint64_t count = 0;
-  for (const char byte : written) count += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+  std::size_t at = 0;
+  for (; written.size() - at >= sizeof(std::uint64_t); at += sizeof(std::uint64_t)) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, written.data() + at, sizeof word);
+    // One in the low bit of each continuation byte, summed across the word by the multiply's top byte.
+    const std::uint64_t continuations = (word & ~(word << 1) & kHighs) >> 7;
+    count += sizeof(std::uint64_t) - ((continuations * 0x0101010101010101ull) >> 56);
+  }
+  for (; at < written.size(); ++at) count += (static_cast<unsigned char>(written[at]) & 0xC0) != 0x80;
   return count;
 }
 

@@ -27,27 +27,13 @@
 namespace quorvex::shell {
 namespace {
 
-bool text_is_utf8(std::string_view text) {
-  for (std::size_t pos = 0; pos < text.size();) {
-    if (static_cast<unsigned char>(text[pos]) < 0x80) {
-      ++pos;
-      continue;
-    }
-    char32_t code_point = 0;
-    const std::size_t length = decode_utf8_at(text, pos, code_point);
-    if (length == 0) return false;
-    pos += length;
-  }
-  return true;
-}
-
 // Whether every text of the payload, keys included, is well-formed UTF-8: what writing it as JSON
 // checks, without writing it (the backend writes it once more for the page). A binary value answers
 // false, so that the writer gives its own verdict.
 bool payload_texts_are_utf8(const Json& value) {
   switch (value.type()) {
     case Json::value_t::string:
-      return text_is_utf8(value.get_ref<const std::string&>());
+      return is_valid_utf8(value.get_ref<const std::string&>());
     case Json::value_t::array:
       for (const Json& element : value) {
         if (!payload_texts_are_utf8(element)) return false;
@@ -55,7 +41,7 @@ bool payload_texts_are_utf8(const Json& value) {
       return true;
     case Json::value_t::object:
       for (const auto& [key, member] : value.get_ref<const Json::object_t&>()) {
-        if (!text_is_utf8(key) || !payload_texts_are_utf8(member)) return false;
+        if (!is_valid_utf8(key) || !payload_texts_are_utf8(member)) return false;
       }
       return true;
     case Json::value_t::binary:

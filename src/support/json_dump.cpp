@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "support/json_plain_run.h"
+
 namespace quorvex {
 
 namespace {
@@ -70,6 +72,8 @@ bool append_quoted_utf8(std::string& out, std::string_view text) {
   std::size_t run = 0;  // the first byte not yet copied
   std::size_t at = 0;
   while (at < text.size()) {
+    at = skip_json_plain_words(text, at);
+    if (at == text.size()) break;
     const auto byte = static_cast<unsigned char>(text[at]);
     const ByteClass kind = kByteClasses[byte];
     if (kind == ByteClass::kPlain) {

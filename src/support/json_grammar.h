@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "support/json_plain_run.h"
+
 namespace quorvex {
 
 template <typename Sink>
@@ -211,6 +213,8 @@ class JsonGrammar {
     ++at_;  // the opening quote
     std::size_t run = at_;
     while (more()) {
+      at_ = skip_json_plain_words(text_, at_);
+      if (!more()) break;
       const auto byte = static_cast<unsigned char>(text_[at_]);
       if (byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\') {
         ++at_;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "support/float_text.h"
+#include "support/json_plain_run.h"
 
 namespace quorvex {
 namespace {
@@ -95,7 +96,7 @@ void JsonWriter::quoted(std::string_view text) {
   out_ += '"';
   for (std::size_t i = 0; i < text.size();) {
     // A run of printable ASCII needing no escape is copied at once.
-    std::size_t plain = i;
+    std::size_t plain = skip_json_plain_words(text, i);
     while (plain < text.size()) {
       const auto b = static_cast<unsigned char>(text[plain]);
       if (b < 0x20 || b >= 0x80 || b == '"' || b == '\\') break;

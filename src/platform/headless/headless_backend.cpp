@@ -102,7 +102,11 @@ std::vector<std::string> HeadlessBackend::window_labels() const {
   return labels;
 }
 
-bool HeadlessBackend::has_window(const std::string& label) const { return window(label).has_value(); }
+bool HeadlessBackend::has_window(const std::string& label) const {
+  // Asked before every event a window is sent: looked up in place, the record (its page script) not copied.
+  std::lock_guard<std::mutex> lock(mutex_);
+  return std::any_of(windows_.begin(), windows_.end(), [&](const auto& entry) { return entry.first == label; });
+}
 
 Status HeadlessBackend::set_title(const std::string& label, const std::string& title) {
   std::lock_guard<std::mutex> lock(mutex_);

@@ -37,6 +37,18 @@ void push_stream_feed_delta(const StreamFeedHandle& handle, feed::FeedRecord rec
   if (FeedInbox* inbox = handle.commands.inbox()) inbox->ring();
 }
 
+void push_stream_call_piece(const StreamFeedHandle& handle, feed::ToolCallPieceDelta piece,
+                            const std::function<feed::FeedEnvelope()>& envelope) {
+  bool wake = false;
+  {
+    auto head = handle.head->lock_or_fatal();
+    if (!ingest_later_call_piece(*head, piece)) ingest_feed_record(*head, feed::FeedRecord{envelope(), std::move(piece)});
+    wake = feed_head_has_arrival_work(*head);
+  }
+  if (!wake) return;
+  if (FeedInbox* inbox = handle.commands.inbox()) inbox->ring();
+}
+
 boost::asio::awaitable<void> flush_stream_feed(StreamFeedHandle handle) {
   FeedReplyPair reply = new_feed_reply();
   if (FeedInbox* inbox = handle.commands.inbox()) inbox->send(FeedFlushCommand{std::move(reply.sender)});

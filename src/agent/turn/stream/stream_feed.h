@@ -47,6 +47,11 @@ StreamFeedHandle start_stream_feed(runtime::TaskGroup& owner, feed::HostTurnEven
 // that only grows a face already painted wakes nothing (the relay's next tick repaints it).
 void push_stream_feed_delta(const StreamFeedHandle& handle, feed::FeedRecord record);
 
+// The same for a streamed call's piece, its record's envelope made by `envelope` only for the call's
+// first piece: a later one merges into the call, which keeps the envelope of its first.
+void push_stream_call_piece(const StreamFeedHandle& handle, feed::ToolCallPieceDelta piece,
+                            const std::function<feed::FeedEnvelope()>& envelope);
+
 // Completes once everything pushed so far has been sent in full (or at once when the relay has
 // ended); the handle is consumed.
 boost::asio::awaitable<void> flush_stream_feed(StreamFeedHandle handle);

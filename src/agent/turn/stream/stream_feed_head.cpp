@@ -104,6 +104,14 @@ void ingest_feed_record(StreamFeedHead& head, feed::FeedRecord record) {
   head.pass_through.push_back(std::move(record));
 }
 
+bool ingest_later_call_piece(StreamFeedHead& head, feed::ToolCallPieceDelta& piece) {
+  const std::string id = trimmed(piece.id);
+  if (id.empty() || !head.faces.calls_by_id.contains(id)) return false;
+  head.assistant.ingest_closed = true;  // tool calls follow the text
+  ingest_tool_call_delta(head.faces, feed::FeedEnvelope{}, std::move(piece));
+  return true;
+}
+
 std::vector<StreamFeedFrame> take_frames(StreamFeedHead& head) { return collect_frames(head, false); }
 
 std::vector<StreamFeedFrame> take_final_frames(StreamFeedHead& head) { return collect_frames(head, true); }

@@ -55,6 +55,11 @@ StreamFeedHead new_stream_feed_head(const std::optional<std::string>& shown_reas
 // passed through.
 void ingest_feed_record(StreamFeedHead& head, feed::FeedRecord record);
 
+// Merges a later piece of a call the head already holds, whose record's envelope the head would drop (a
+// call keeps the envelope of its first piece); false, with the piece left as it is, when the head holds
+// no call of its id, so that the piece goes in as a whole record.
+bool ingest_later_call_piece(StreamFeedHead& head, feed::ToolCallPieceDelta& piece);
+
 // The frames to send now, in order: the pending abandon and attempt records, the reasoning and
 // assistant frames, the changed tool-call faces, the pass-through records.
 std::vector<StreamFeedFrame> take_frames(StreamFeedHead& head);

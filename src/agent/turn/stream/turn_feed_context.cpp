@@ -61,14 +61,8 @@ std::optional<feed::FeedDelta> delta_record(TurnFeedContext& context, TurnStream
                                   std::move(call.arguments), call.index};
 }
 
-}  // namespace
-
-void feed_stream_delta(TurnFeedContext& context, TurnStreamDelta delta) {
-  if (auto* reasoning = std::get_if<llm::ReasoningDelta>(&delta)) watch_reasoning(context, reasoning->text);
-  const bool is_reasoning = std::holds_alternative<llm::ReasoningDelta>(delta);
-  std::optional<feed::FeedDelta> delta_piece = delta_record(context, delta);
-  if (!delta_piece) return;
-
+// The envelope of a streamed record: the turn's ids, and the wake of the reasoning or of the reply.
+feed::FeedEnvelope feed_envelope(const TurnFeedContext& context, bool is_reasoning) {
   feed::FeedEnvelope envelope;
   envelope.job_id = context.job_id;
   envelope.thread_id = context.thread_id;
@@ -80,7 +74,23 @@ void feed_stream_delta(TurnFeedContext& context, TurnStreamDelta delta) {
   envelope.mode = context.mode;
   envelope.via_roduzazed = context.origin == records::TurnOrigin::kOrchestrator;
   envelope.window_label = context.window_label;
-  push_stream_feed_delta(context.feed, feed::FeedRecord{std::move(envelope), std::move(*delta_piece)});
+  return envelope;
+}
+
+}  // namespace
+
+void feed_stream_delta(TurnFeedContext& context, TurnStreamDelta delta) {
+  if (auto* reasoning = std::get_if<llm::ReasoningDelta>(&delta)) watch_reasoning(context, reasoning->text);
+  const bool is_reasoning = std::holds_alternative<llm::ReasoningDelta>(delta);
+  std::optional<feed::FeedDelta> delta_piece = delta_record(context, delta);
+  if (!delta_piece) return;
+
+  if (auto* piece = std::get_if<feed::ToolCallPieceDelta>(&*delta_piece)) {
+    // A call's later pieces merge into the call the head holds, which keeps its first piece's envelope.
+    push_stream_call_piece(context.feed, std::move(*piece), [&context] { return feed_envelope(context, false); });
+    return;
+  }
+  push_stream_feed_delta(context.feed, feed::FeedRecord{feed_envelope(context, is_reasoning), std::move(*delta_piece)});
 }
 
 llm::StreamDeltaSink turn_feed_sink(TurnFeedContext& context) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -174,6 +175,60 @@ TEST(StreamFeedHead, PiecesOfACallAreMergedIntoItsRecord) {
     EXPECT_EQ(merged_delta(head.faces.calls_by_id.at("c1")), c.merged_delta);
     EXPECT_EQ(records::to_json_value(head.faces.calls_by_id.at("c1").envelope), records::to_json_value(head_envelope()))
         << "the first piece's envelope is kept for the call's faces";
+  }
+}
+
+// What the head holds of its calls and shows of them, for comparing two heads.
+Json held_calls(StreamFeedHead& head) {
+  Json calls = Json::object();
+  for (const auto& [id, call] : head.faces.calls_by_id) {
+    calls[id] = {{"piece", merged_delta(call)}, {"envelope", records::to_json_value(call.envelope)}};
+  }
+  std::vector<std::string> changed(head.faces.changed_call_ids.begin(), head.faces.changed_call_ids.end());
+  std::sort(changed.begin(), changed.end());
+  advance_reveal_paced(head, milliseconds(1000));
+  return {{"calls", calls},
+          {"pending", head.faces.pending_call_ids},
+          {"changed", changed},
+          {"changes", head.faces.tool_call_changes},
+          {"closed", head.assistant.ingest_closed},
+          {"arrival", feed_head_has_arrival_work(head)},
+          {"frames", written(take_frames(head))}};
+}
+
+TEST(StreamFeedHead, ALaterPieceOfAHeldCallMergesAsItsWholeRecordWould) {
+  // Pieces in order; an empty id starts a new attempt, whose calls are new again.
+  using Piece = std::pair<std::string, std::string>;  // id, arguments
+  const std::vector<std::vector<Piece>> sequences = {
+      {{"c1", "{\"pa"}, {"c1", "ths\":"}, {"c1", "[]}"}},
+      {{" c1 ", "{"}, {"c1", "\"q\":1"}, {"c1 ", "}"}},
+      {{"c1", "{"}, {"c2", "{"}, {"c1", "}"}, {"c2", "}"}},
+      {{"  ", "{"}, {"c1", "{"}, {"  ", "}"}, {"c1", "}"}},
+      {{"c1", "{\"q\":"}, {"", ""}, {"c1", "{\"q\":2}"}, {"c1", ""}},
+  };
+  for (std::size_t index = 0; index < sequences.size(); ++index) {
+    SCOPED_TRACE(index);
+    StreamFeedHead whole;
+    StreamFeedHead later;
+    ingest_feed_record(whole, head_text("assistant", "calling"));
+    ingest_feed_record(later, head_text("assistant", "calling"));
+    std::uint32_t wake = 1;
+    for (const auto& [id, arguments] : sequences[index]) {
+      if (id.empty()) {
+        ingest_feed_record(whole, record(feed::AttemptStartDelta{}));
+        ingest_feed_record(later, record(feed::AttemptStartDelta{}));
+        ++wake;
+        continue;
+      }
+      const feed::ToolCallPieceDelta piece{"tool_call_delta", id, "workspace_query", arguments, 0};
+      ingest_feed_record(whole, feed::FeedRecord{head_envelope(wake), piece});
+      feed::ToolCallPieceDelta merged = piece;
+      if (!ingest_later_call_piece(later, merged)) {
+        EXPECT_EQ(merged.arguments, arguments) << "a piece the head does not take is left as it is";
+        ingest_feed_record(later, feed::FeedRecord{head_envelope(wake), std::move(merged)});
+      }
+    }
+    EXPECT_EQ(held_calls(later), held_calls(whole));
   }
 }
 
