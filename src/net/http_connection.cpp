@@ -123,8 +123,8 @@ struct Connection final : QuickLaneMember, std::enable_shared_from_this<Connecti
   bool awaiting_head = false;
   bool given_up = false;
   std::uint64_t request_number = 0;
-  // The last plain GET's head read without the parser, its room kept across requests.
-  HttpHeadView plain_head;
+  // Reads plain GET heads without the parser, the last one kept across requests.
+  PlainHeadReader plain_heads;
   asio::cancellation_signal watch_stop;
   asio::steady_timer watch_done;
   // The thread's quick lane (quick_lane.h), none when the connection never joins one. It joins once a
@@ -144,7 +144,8 @@ struct Connection final : QuickLaneMember, std::enable_shared_from_this<Connecti
   // handler: the task does not ask again.
   bool quick_declined = false;
   // The whole bytes of the last quick answer the lane joined (its head of `quick_head_bytes`, then its
-  // body) and its status: the next answer of the same status and body is sent as they are.
+  // body) and its status: the next answer of the same status and body is sent as they are (alone in
+  // its round, from here; the rest of it, when the client does not take it all, too).
   std::string quick_bytes;
   std::size_t quick_head_bytes = 0;
   unsigned quick_status = 0;
@@ -550,9 +551,9 @@ std::optional<HttpQuickAnswer> quick_answer(Connection& c, const HttpConnectionC
   declined = false;
   const auto readable = c.buffer.data();
   const std::string_view bytes(static_cast<const char*>(readable.data()), readable.size());
-  const std::optional<std::size_t> head_bytes = read_plain_get_head(bytes, context.limits.max_header_bytes, c.plain_head);
+  const std::optional<std::size_t> head_bytes = c.plain_heads.read(bytes, context.limits.max_header_bytes);
   if (!head_bytes) return std::nullopt;
-  std::optional<HttpQuickAnswer> answer = context.quick(c.plain_head);
+  std::optional<HttpQuickAnswer> answer = context.quick(c.plain_heads.head());
   if (answer) {
     c.buffer.consume(*head_bytes);
   } else {
@@ -634,6 +635,8 @@ void serve_in_lane(Connection& c) {
   for (bool more = true; more;) {
     more = false;
     c.head.clear();
+    // What goes first: a lone answer's kept bytes as they are, or the answers joined in `c.head`.
+    std::string_view first;
     std::string_view body;  // a body too large to join the heads
     while (c.buffer.size() > 0) {
       if (buffered_request_line(c, context.limits) != BufferedRequestLine::kWhole) break;
@@ -644,25 +647,36 @@ void serve_in_lane(Connection& c) {
         seat.set_waiting(false);
         answered = true;
       }
+      // A second answer joins the first in `c.head` before the kept bytes may be made anew.
+      if (!first.empty() && c.head.empty()) c.head.assign(first);
       if (answer->body.size() <= kJoinedBodyBytes) {
-        c.head.append(quick_answer_bytes(c, *answer));
+        const std::string_view bytes = quick_answer_bytes(c, *answer);
+        if (first.empty()) {
+          first = bytes;
+        } else {
+          c.head.append(bytes);
+          first = c.head;
+        }
         continue;
       }
       append_quick_head(c.head, *answer);
+      first = c.head;
       body = answer->body;
       more = true;
       break;
     }
-    if (c.head.empty()) break;
-    const ssize_t sent = send_from_lane(c.lane_fd, c.head, body);
+    if (first.empty()) break;
+    const ssize_t sent = send_from_lane(c.lane_fd, first, body);
     if (sent < 0) {
       c.broken = true;
       leave_lane(c, LaneExit::kClosed);
       return;
     }
     const auto done = static_cast<std::size_t>(sent);
-    if (done < c.head.size() + body.size()) {
-      const std::string_view head = c.head;
+    if (done < first.size() + body.size()) {
+      // The kept bytes stay as they are until the task has sent the rest: no quick answer comes
+      // between.
+      const std::string_view head = first;
       c.lane_unsent_head = head.substr(std::min(done, head.size()));
       c.lane_unsent_body = body.substr(done > head.size() ? done - head.size() : 0);
       leave_lane(c, LaneExit::kUnsent);

@@ -1,6 +1,8 @@
 #include "net/http_plain_head.h"
 
 #include <array>
+#include <cstring>
+#include <functional>
 
 #include "net/http_request_head.h"
 #include "support/text.h"
@@ -59,6 +61,13 @@ std::string_view trim_field_white(std::string_view text) {
   return text;
 }
 
+// `text` moved from `from` to `to` when it lies within the `size` bytes at `from`, as it is otherwise.
+std::string_view moved_text(std::string_view text, const char* from, std::size_t size, const char* to) {
+  const std::less<const char*> before;
+  if (before(text.data(), from) || !before(text.data(), from + size)) return text;
+  return std::string_view(to + (text.data() - from), text.size());
+}
+
 bool steers_connection(std::string_view name) {
   // No steering name is shorter than two letters or longer than seventeen.
   if (name.size() < 2 || name.size() > 17) return false;
@@ -111,6 +120,29 @@ std::optional<std::size_t> read_plain_get_head(std::string_view bytes, std::size
     view.headers.push_back(HttpHeaderView{name, trimmed});
   }
   if (hosts != 1) return std::nullopt;
+  return head_bytes;
+}
+
+std::optional<std::size_t> PlainHeadReader::read(std::string_view bytes, std::size_t max_head_bytes) {
+  // The head ends at the first blank line, which the kept bytes have only at their end: bytes that
+  // begin with them begin with the same head, read alike.
+  const std::size_t kept = bytes_.size();
+  if (kept > 0 && kept <= max_head_bytes && bytes.size() >= kept && std::memcmp(bytes.data(), bytes_.data(), kept) == 0) {
+    return kept;
+  }
+  const std::optional<std::size_t> head_bytes = read_plain_get_head(bytes, max_head_bytes, view_);
+  if (!head_bytes) {
+    bytes_.clear();
+    return std::nullopt;
+  }
+  bytes_.assign(bytes.data(), *head_bytes);
+  const char* from = bytes.data();
+  view_.method = moved_text(view_.method, from, *head_bytes, bytes_.data());
+  view_.target = moved_text(view_.target, from, *head_bytes, bytes_.data());
+  for (HttpHeaderView& field : view_.headers) {
+    field.name = moved_text(field.name, from, *head_bytes, bytes_.data());
+    field.value = moved_text(field.value, from, *head_bytes, bytes_.data());
+  }
   return head_bytes;
 }
 

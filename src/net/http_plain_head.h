@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,5 +23,20 @@ namespace quorvex::net {
 // such a plain one, is not all there yet, or takes more than `max_head_bytes`.
 std::optional<std::size_t> read_plain_get_head(std::string_view bytes, std::size_t max_head_bytes,
                                                HttpHeadView& view);
+
+// A connection's reader of plain heads, which keeps the last one it read with a copy of its bytes: a
+// client that asks the same thing again and again (the ready state, say) sends the same bytes, which
+// are then compared with the kept ones instead of being read again.
+class PlainHeadReader {
+ public:
+  // As read_plain_get_head over `bytes`; head() is then the head read, its texts in this reader's
+  // own copy of its bytes, until the next call.
+  std::optional<std::size_t> read(std::string_view bytes, std::size_t max_head_bytes);
+  const HttpHeadView& head() const { return view_; }
+
+ private:
+  std::string bytes_;  // the last head read, its blank line included; empty when the last read failed
+  HttpHeadView view_;  // that head, its texts in bytes_
+};
 
 }  // namespace quorvex::net

@@ -86,6 +86,61 @@ TEST(HttpPlainHead, LeavesEveryOtherHeadToTheParser) {
   }
 }
 
+// A connection's reader keeps the last head with its bytes: whatever comes after it, and in whatever
+// order, each read gives what a fresh read of the same bytes gives, and its head lives in bytes of its
+// own, not in the caller's.
+TEST(HttpPlainHead, AReaderReadsEachHeadAsAFreshReadDoesAndKeepsItsOwnBytes) {
+  const std::string ready = "GET /v1/ready HTTP/1.1\r\nHost: 127.0.0.1:9\r\nAuthorization: Bearer t1\r\n\r\n";
+  const std::string other_token = "GET /v1/ready HTTP/1.1\r\nHost: 127.0.0.1:9\r\nAuthorization: Bearer t2\r\n\r\n";
+  const std::string more_fields = ready.substr(0, ready.size() - 2) + "X-A: b\r\n\r\n";
+  const std::string next = "GET /next HTTP/1.1\r\nHost: h\r\n";
+  struct Step {
+    const char* what;
+    std::string bytes;
+    std::size_t limit = kLimit;
+  };
+  const std::vector<Step> steps{
+      {"a first head", ready},
+      {"the same head again", ready},
+      {"the same head with the next one's start behind it", ready + next},
+      {"the same head with a whole second one behind it", ready + other_token},
+      {"a head that differs in one byte", other_token},
+      {"the first again", ready},
+      {"a head that begins as the kept one but has one field more", more_fields},
+      {"the first again", ready},
+      {"the kept head not all there yet", ready.substr(0, ready.size() - 1)},
+      {"the first again", ready},
+      {"the kept head over a smaller limit", ready, ready.size() - 1},
+      {"the first under the limit again", ready},
+      {"a head left to the parser", "GET /v1/ready HTTP/1.0\r\nHost: h\r\n\r\n"},
+      {"the first after a refusal", ready},
+      {"another plain head", next + "\r\n"},
+      {"the other again", next + "\r\n" + ready},
+      {"nothing", ""},
+      {"the first at last", ready},
+  };
+  PlainHeadReader reader;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    std::string bytes = step.bytes;  // the caller's buffer, overwritten after each read
+    HttpHeadView fresh;
+    const auto expected = read_plain_get_head(bytes, step.limit, fresh);
+    const auto got = reader.read(bytes, step.limit);
+    ASSERT_EQ(got, expected);
+    if (!got) continue;
+    std::vector<std::string> fresh_fields;
+    for (const HttpHeaderView& field : fresh.headers) fresh_fields.push_back(std::string(field.name) + "=" + std::string(field.value));
+    const std::string fresh_target(fresh.target);
+    bytes.assign(bytes.size(), 'x');
+    const HttpHeadView& head = reader.head();
+    EXPECT_EQ(head.method, "GET");
+    EXPECT_EQ(head.target, fresh_target);
+    std::vector<std::string> fields;
+    for (const HttpHeaderView& field : head.headers) fields.push_back(std::string(field.name) + "=" + std::string(field.value));
+    EXPECT_EQ(fields, fresh_fields);
+  }
+}
+
 // Heads made of pieces that are near misses of a plain GET: every head read without the parser is one
 // the server's parser reads whole, alike (method, target, version, the fields in order, no body), and
 // serves; the parser refuses none of them.

@@ -273,6 +273,11 @@ const std::string& quick_ready_text() {
   static const std::string text = R"({"ok":true,"ready":true})";
   return text;
 }
+// A quick answer small enough to be joined with others in one send.
+const std::string& quick_medium_text() {
+  static const std::string text = "{\"pad\":\"" + std::string(4000, 'm') + "\"}";
+  return text;
+}
 const std::string& quick_large_text() {
   static const std::string text = "{\"pad\":\"" + std::string(8 * 1024 * 1024, 'q') + "\"}";
   return text;
@@ -281,6 +286,7 @@ std::optional<HttpQuickAnswer> quick_ready(const HttpHeadView& head) {
   if (head.header("X-Key") != std::optional<std::string_view>("k")) return std::nullopt;
   if (head.target == "/ready") return HttpQuickAnswer{200, quick_ready_text()};
   if (head.target == "/large") return HttpQuickAnswer{200, quick_large_text()};
+  if (head.target == "/medium") return HttpQuickAnswer{200, quick_medium_text()};
   return std::nullopt;
 }
 constexpr std::string_view kQuickReady = "GET /ready HTTP/1.1\r\nHost: x\r\nX-Key: k\r\n\r\n";
@@ -416,6 +422,33 @@ TEST(HttpServer, ConnectionsWaitingAfterQuickAnswersAreTimedOutGivenUpAndStopped
           EXPECT_EQ(answer->body, kTexts[static_cast<std::size_t>(expected) % 3]) << where << ", answer " << expected;
         }
       }
+    }
+    {
+      // A client that asks again and again, one request at a time, without reading: the answers the
+      // socket does not take at once are sent on as the client reads, every one whole and in order,
+      // and the connection goes on.
+      ServedHttp served(answer_with_path, {}, on, quick_ready);
+      const auto idle = idle_neighbours(served, kClients - 1);
+      HttpTestClient client(served.port());
+      // Room for more than a segment, so the answers flow as soon as the client reads.
+      client.shrink_receive_buffer(256 * 1024);
+      constexpr std::string_view kMedium = "GET /medium HTTP/1.1\r\nHost: x\r\nX-Key: k\r\n\r\n";
+      constexpr int kAsked = 2000;  // answers of 4 KB, more than the two sockets' buffers hold
+      for (int i = 0; i < kAsked; ++i) {
+        client.send(kMedium);
+        std::this_thread::sleep_for(200us);  // mostly a read of its own for each request
+      }
+      for (int i = 0; i < kAsked; ++i) {
+        auto unread = client.read_answer();
+        ASSERT_TRUE(unread) << where << ", unread answer " << i;
+        ASSERT_EQ(unread->body, quick_medium_text()) << where << ", unread answer " << i;
+      }
+      client.send(kQuickReady);
+      expect_quick_ready(client, where + ", after the unread ones");
+      client.get("/after");
+      auto answer = client.read_answer();
+      ASSERT_TRUE(answer) << where;
+      EXPECT_EQ(answer->body, R"({"path":"/after"})") << where;
     }
     {
       // A quick answer the client does not take within the write time closes its connection, and

@@ -57,8 +57,7 @@ class HttpTestClient {
   }
 
   // Shrinks the socket's receive buffer (before any answer arrives), so a large answer fills it.
-  void shrink_receive_buffer() {
-    int bytes = 4096;
+  void shrink_receive_buffer(int bytes = 4096) {
     ::setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
   }
 
