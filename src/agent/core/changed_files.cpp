@@ -39,13 +39,11 @@ ChangedFile changed_file(ChangeMembers members) {
   return change;
 }
 
-}  // namespace
-
-std::optional<ChangedFiles> read_changed_files(const Json& members) {
+ChangedFiles read_changed_files(const Json& members) {
+  ChangedFiles files;
   const Json* list = find_member(members, "completedChanges");
   if (list == nullptr) list = find_member(members, "completed_changes");
-  if (list == nullptr) return std::nullopt;
-  ChangedFiles files;
+  if (list == nullptr) return files;
   if (list->is_array()) {
     files.changes.reserve(list->size());
     for (const Json& item : *list) files.changes.push_back(changed_file(records::read_loose_record<ChangeMembers>(item)));
@@ -58,6 +56,16 @@ std::optional<ChangedFiles> read_changed_files(const Json& members) {
     }
   }
   return files;
+}
+
+}  // namespace
+
+ChangedFiles result_changed_files(const ToolResult& result) {
+  if (result.answer) {
+    const ChangedFiles* kept = result.answer_as<ChangedFiles>();
+    return kept ? *kept : ChangedFiles{};
+  }
+  return read_changed_files(result.body);
 }
 
 }  // namespace quorvex::tools

@@ -2,9 +2,7 @@
 
 #include <utility>
 
-#include "agent/core/changed_files.h"
 #include "agent/core/result_outcome.h"
-#include "records/loose_readers.h"
 #include "support/text.h"
 
 namespace quorvex::tools {
@@ -107,10 +105,6 @@ ToolResult tool_result_from_json(Json object) {
     object.erase(found);
   }
   result.body = std::move(object);
-  // The files it changed are read once here, with the outcome the answer then has to say too.
-  if (std::optional<ChangedFiles> changed = read_changed_files(result.body)) {
-    result.answer = make_tool_answer(records::read_loose_record<ResultOutcome>(result.body), std::move(*changed));
-  }
   return result;
 }
 

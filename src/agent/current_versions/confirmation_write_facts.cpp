@@ -89,10 +89,8 @@ void attach_confirmation_write_facts(std::vector<ToolResult>& results, const std
 
   for (ToolResult& result : results) {
     if (result.wire_kind != "mutation") continue;
-    const ChangedFiles* changed = result.answer_as<ChangedFiles>();
-    if (changed == nullptr) continue;
 
-    const std::vector<std::string> paths = completed_paths(*changed);
+    const std::vector<std::string> paths = completed_paths(result_changed_files(result));
     WriteConfirmation confirmation;
     std::vector<std::string> seen;
     for (const std::string& path : paths) {

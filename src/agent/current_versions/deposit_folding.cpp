@@ -139,10 +139,9 @@ std::optional<SealedBlock> sealed_block(const std::string& key, std::vector<Json
 }
 
 // The changes of a "mutation" result (wire kind trimmed); none for another kind.
-std::span<const ChangedFile> mutation_changes(const ToolResult& result) {
+std::vector<ChangedFile> mutation_changes(const ToolResult& result) {
   if (trimmed(result.wire_kind) != "mutation") return {};
-  const ChangedFiles* changed = result.answer_as<ChangedFiles>();
-  return changed ? std::span<const ChangedFile>(changed->changes) : std::span<const ChangedFile>();
+  return result_changed_files(result).changes;
 }
 
 }  // namespace

@@ -38,10 +38,8 @@ void take_inspect_paths(std::vector<std::string>& paths, const ToolResult& resul
 
 // The text paths of the result's completed changes.
 void take_change_paths(std::vector<std::string>& paths, const ToolResult& result) {
-  if (const ChangedFiles* changed = result.answer_as<ChangedFiles>()) {
-    for (const ChangedFile& change : changed->changes) {
-      if (change.path) take_path(paths, *change.path);
-    }
+  for (const ChangedFile& change : result_changed_files(result).changes) {
+    if (change.path) take_path(paths, *change.path);
   }
 }
 
@@ -75,10 +73,10 @@ std::vector<std::string> collect_emitted_mutation_paths(std::span<const ToolResu
   std::vector<std::string> paths;
   for (const ToolResult& result : results) {
     if (trimmed(result.wire_kind) != "mutation") continue;
-    const ChangedFiles* changed = result.answer_as<ChangedFiles>();
-    if (changed == nullptr || changed->changes.empty()) continue;
+    const ChangedFiles changed = result_changed_files(result);
+    if (changed.changes.empty()) continue;
     const std::vector<std::string> released =
-        changed->released_reads.empty() ? released_in_arguments(result.emitted_arguments) : changed->released_reads;
+        changed.released_reads.empty() ? released_in_arguments(result.emitted_arguments) : changed.released_reads;
     for (const std::string& path : released) take_path(paths, path);
   }
   return paths;

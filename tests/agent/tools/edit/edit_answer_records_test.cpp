@@ -1,4 +1,4 @@
-// The readers after an edit's arm (its receipt lines, the tool-wire text and the message the model reads)
+// The readers after an edit's arm (its receipt lines and labels, the tool-wire text and the message the model reads)
 // take the records of its typed answer: they read the same of the result the round built as of the same
 // result read back from its JSON, through the round's seating too.
 
@@ -12,6 +12,7 @@
 #include "agent/core/tool_result.h"
 #include "agent/core/tool_unit.h"
 #include "agent/current_versions/confirmation_write_facts.h"
+#include "agent/receipts/tool_result_labels.h"
 #include "agent/tools/edit/edit_message_text.h"
 #include "agent/tools/edit/edit_receipt_lines.h"
 #include "agent/tools/edit/file_edit_wire.h"
@@ -60,6 +61,10 @@ std::vector<EditResult> edit_round() {
 
 void expect_same_readings(const ToolResult& built, const ToolResult& again, const std::string& name) {
   EXPECT_EQ(edit_result_failed(built), edit_result_failed(again)) << name;
+  for (const std::vector<std::string>& kinds : {std::vector<std::string>{"create"}, std::vector<std::string>{"edit"},
+                                                std::vector<std::string>{"create", "edit"}}) {
+    EXPECT_EQ(wire::results_mutated_files({&built, 1}, kinds), wire::results_mutated_files({&again, 1}, kinds)) << name;
+  }
   for (const bool failed : {false, true}) {
     EXPECT_EQ(edit_receipt_lines(built, failed), edit_receipt_lines(again, failed)) << name;
   }
@@ -94,6 +99,9 @@ TEST(EditAnswerRecords, EveryReaderReadsTheSameOfTheBuiltResultAndItsJsonReadBac
   for (const ToolResult& result : built) {
     expect_same_readings(result, tool_result_from_json(tool_result_json(result)), result.id + " seated");
   }
+  EXPECT_TRUE(wire::results_mutated_files({&built[1], 1}, {"create"}));
+  EXPECT_FALSE(wire::results_mutated_files({&built[1], 1}, {"edit"}));
+  EXPECT_FALSE(wire::results_mutated_files({&built[3], 3}, {"create", "edit"}));
   const std::string text = wire::mint_file_edit_wire(built[1], {}).value();
   EXPECT_NE(text.find("n.json \u2014 created \u00b7 9 lines"), std::string::npos) << text;
 }

@@ -1,5 +1,5 @@
 // The files an edit changed, kept typed on its result: the result the round builds and the same result
-// read back from its JSON (a stored turn, a continued chat) hold one view, and every reader below the
+// read back from its JSON (a stored turn, a continued chat) give one view, and every reader below the
 // tools (the seats' countdown, the deposit, the write confirmation) answers the same for both.
 
 #include <gtest/gtest.h>
@@ -53,25 +53,24 @@ TEST(EditChangedFiles, TheBuiltResultAndItsJsonReadBackHoldOneView) {
   ASSERT_EQ(built.size(), again.size());
   for (std::size_t i = 0; i < built.size(); ++i) {
     const ChangedFiles* kept = built[i].answer_as<ChangedFiles>();
-    const ChangedFiles* read = again[i].answer_as<ChangedFiles>();
     ASSERT_NE(kept, nullptr) << built[i].id;
-    ASSERT_NE(read, nullptr) << built[i].id;
-    EXPECT_EQ(*kept, *read) << built[i].id;
+    EXPECT_EQ(result_changed_files(built[i]), *kept) << built[i].id;
+    EXPECT_EQ(again[i].answer, nullptr) << built[i].id;
+    EXPECT_EQ(result_changed_files(again[i]), *kept) << built[i].id;
     EXPECT_EQ(result_outcome(built[i]), result_outcome(again[i])) << built[i].id;
     EXPECT_EQ(built[i].has_error(), again[i].has_error()) << built[i].id;
     // Read back a second time, it is still the same result with the same view.
     const ToolResult twice = tool_result_from_json(tool_result_json(again[i]));
     EXPECT_EQ(tool_result_json(twice), tool_result_json(built[i])) << built[i].id;
-    EXPECT_EQ(*twice.answer_as<ChangedFiles>(), *kept) << built[i].id;
+    EXPECT_EQ(result_changed_files(twice), *kept) << built[i].id;
   }
-  const ChangedFiles& first = *built[0].answer_as<ChangedFiles>();
+  const ChangedFiles first = result_changed_files(built[0]);
   EXPECT_EQ(first.changes, (std::vector<ChangedFile>{{" src\\a.ts", std::nullopt, "edit"},
                                                       {"/src/n.ts", std::nullopt, "create"},
                                                       {"c.ts", std::nullopt, "Edit"}}));
   EXPECT_EQ(first.released_reads, (std::vector<std::string>{"/src/old.ts", "b.ts"}));
   // A call that changed nothing releases nothing, whatever its arguments said.
-  EXPECT_TRUE(built[2].answer_as<ChangedFiles>()->changes.empty());
-  EXPECT_TRUE(built[2].answer_as<ChangedFiles>()->released_reads.empty());
+  EXPECT_EQ(result_changed_files(built[2]), ChangedFiles{});
 }
 
 TEST(EditChangedFiles, EveryReaderAnswersTheSameForTheBuiltRoundAndTheOneReadBack) {
@@ -107,18 +106,25 @@ TEST(EditChangedFiles, EveryReaderAnswersTheSameForTheBuiltRoundAndTheOneReadBac
   EXPECT_EQ(tool_results_json(confirmed), tool_results_json(confirmed_again));
 }
 
-// A result read in that names no changed files gets no view, and one that names them under the older
-// spelling gets it from there.
-TEST(EditChangedFiles, AResultReadInGetsTheViewOnlyWhenItNamesChanges) {
+// A result read in that names no changed files changed none, and one that names them under the older
+// spelling changed those; a result of another tool that keeps an answer changed none either.
+TEST(EditChangedFiles, AResultReadInIsReadAsOneRecordOfItsMembers) {
   const ToolResult plain = tool_result_from_json(Json{{"wireKind", "mutation"}, {"error", "no"}});
-  EXPECT_EQ(plain.answer, nullptr);
+  EXPECT_EQ(result_changed_files(plain), ChangedFiles{});
   EXPECT_TRUE(plain.has_error());
-  const ToolResult older = tool_result_from_json(
-      Json{{"wireKind", "mutation"}, {"completed_changes", Json::array({{{"file_path", "x.ts"}, {"old_content", ""}}, 3})}});
-  ASSERT_NE(older.answer_as<ChangedFiles>(), nullptr);
-  EXPECT_EQ(older.answer_as<ChangedFiles>()->changes,
+  const ToolResult older = tool_result_from_json(Json{
+      {"wireKind", "mutation"},
+      {"completed_changes", Json::array({{{"file_path", "x.ts"}, {"old_content", ""}}, 3})},
+      {"previous_file_reads_no_longer_needed", Json::array({" y.ts ", 4, " "})}});
+  const ChangedFiles read = result_changed_files(older);
+  EXPECT_EQ(read.changes,
             (std::vector<ChangedFile>{{std::nullopt, "x.ts", "edit"}, {std::nullopt, std::nullopt, "create"}}));
+  EXPECT_EQ(read.released_reads, std::vector<std::string>{"y.ts"});
   EXPECT_FALSE(older.has_error());
+  ToolResult other = tool_result_head(call("q1", Json::object()), "inspect");
+  other.body = Json{{"completedChanges", Json::array({{{"path", "never.ts"}}})}};
+  other.answer = make_tool_answer(ResultOutcome{});
+  EXPECT_EQ(result_changed_files(other), ChangedFiles{});
 }
 
 }  // namespace
