@@ -6,8 +6,9 @@
 //   {"emittedArguments", "id", "name", "transportToolCallId", "wireKind", ...the tool's own members}
 //
 // Every result a round builds keeps its tool's answer typed in `answer` (tool_answer.h) beside the
-// members written from it, with the outcome every reader after the arm asks for (result_outcome.h); the
-// readers take the records from there, and read the members only of a result read in from JSON. The seats the round gives the files
+// members written from it, with the outcome every reader after the arm asks for (result_outcome.h) and,
+// for a mutation, the files it changed (changed_files.h); the readers take the records from there, and
+// read the members only of a result read in from JSON, each view as one record. The seats the round gives the files
 // the result asks for are kept in `seats` (result_seats.h), and the proof it gives a mutation that its
 // writes landed in `confirmation` (write_confirmation.h); both are written as members only where it leaves.
 

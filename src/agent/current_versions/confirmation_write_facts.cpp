@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 
+#include "agent/core/changed_files.h"
 #include "agent/core/tool_wire_text.h"
 #include "agent/current_versions/deposit_block.h"
 #include "agent/current_versions/round_file_seats.h"
@@ -63,10 +64,12 @@ FactsByPath gather_facts(const std::vector<std::string>& targets, std::span<cons
   return facts;
 }
 
-std::vector<std::string> completed_paths(const Json& result) {
+// The normal forms of the paths of the files the result changed.
+std::vector<std::string> completed_paths(const ChangedFiles& changed) {
   std::vector<std::string> paths;
-  for (const std::string& path : wire::completed_change_path_texts(result)) {
-    std::string normal = paths::rooted_path_form_or_empty(path);
+  for (const ChangedFile& change : changed.changes) {
+    if (!change.path) continue;
+    std::string normal = paths::rooted_path_form_or_empty(*change.path);
     if (!normal.empty()) paths.push_back(std::move(normal));
   }
   return paths;
@@ -85,9 +88,9 @@ void attach_confirmation_write_facts(std::vector<ToolResult>& results, const std
   if (facts.empty()) return;
 
   for (ToolResult& result : results) {
-    if (result.wire_kind != "mutation" || !result.body.is_object()) continue;
+    if (result.wire_kind != "mutation") continue;
 
-    const std::vector<std::string> paths = completed_paths(result.body);
+    const std::vector<std::string> paths = completed_paths(result_changed_files(result));
     WriteConfirmation confirmation;
     std::vector<std::string> seen;
     for (const std::string& path : paths) {

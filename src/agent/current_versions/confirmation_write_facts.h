@@ -11,7 +11,7 @@
 
 namespace quorvex::tools {
 
-// For each "mutation" result of a round whose completed changes have a fact among the blocks the seats of
+// For each "mutation" result of a round whose changed files (changed_files.h) have a fact among the blocks the seats of
 // the inspected paths sealed (taken seat by seat, in order), sets its confirmation (write_confirmation.h):
 // the facts of those paths and copies of their blocks. A complete block's count wins over
 // a partial one's. Nothing happens for an empty path list. Every path (inspected, completed, a block's) is

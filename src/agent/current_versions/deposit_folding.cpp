@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "agent/core/changed_files.h"
 #include "agent/core/tool_wire_text.h"
 #include "agent/current_versions/deposit_block.h"
 #include "agent/current_versions/deposit_entries.h"
@@ -137,14 +138,10 @@ std::optional<SealedBlock> sealed_block(const std::string& key, std::vector<Json
   return sealed;
 }
 
-// A mutation's completed changes: "completedChanges", else "completed_changes".
-const Json* mutation_changes(const ToolResult& result) {
-  return first_present_member(result.body, {"completedChanges", "completed_changes"});
-}
-
-std::string change_kind(const wire::CompletedChange& change) {
-  if (change.kind) return trimmed(*change.kind);
-  return change.has_old_content ? "edit" : "create";
+// The changes of a "mutation" result (wire kind trimmed); none for another kind.
+std::vector<ChangedFile> mutation_changes(const ToolResult& result) {
+  if (trimmed(result.wire_kind) != "mutation") return {};
+  return result_changed_files(result).changes;
 }
 
 }  // namespace
@@ -215,8 +212,7 @@ std::vector<std::string> edit_changed_paths(std::span<const ToolResult> results)
     if (!path.empty() && std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(std::move(path));
   };
   for (const ToolResult& result : results) {
-    if (trimmed(result.wire_kind) != "mutation") continue;
-    for (const wire::CompletedChange& change : wire::read_completed_changes(mutation_changes(result))) {
+    for (const ChangedFile& change : mutation_changes(result)) {
       add(change.path);
       add(change.file_path);
     }
@@ -226,11 +222,9 @@ std::vector<std::string> edit_changed_paths(std::span<const ToolResult> results)
 
 bool round_created_or_edited(std::span<const ToolResult> results) {
   for (const ToolResult& result : results) {
-    if (trimmed(result.wire_kind) != "mutation") continue;
-    if (result.has_error()) continue;
-    for (const wire::CompletedChange& change : wire::read_completed_changes(mutation_changes(result))) {
-      const std::string kind = change_kind(change);
-      if (kind == "create" || kind == "edit") return true;
+    if (trimmed(result.wire_kind) != "mutation" || result.has_error()) continue;
+    for (const ChangedFile& change : mutation_changes(result)) {
+      if (change.kind == "create" || change.kind == "edit") return true;
     }
   }
   return false;

@@ -31,12 +31,12 @@ wire::InspectSeat update_current_versions(std::string_view path, const std::vect
                                           const std::optional<Json>& coverage,
                                           const std::optional<Json>& inspection);
 
-// The normalised "path" then "file_path" of every completed change of a round's "mutation" results, each
-// once, in order of first sight (whether the mutation succeeded is not looked at).
+// The normalised path then file path of every changed file (changed_files.h) of a round's "mutation"
+// results, each once, in order of first sight (whether the mutation succeeded is not looked at).
 std::vector<std::string> edit_changed_paths(std::span<const ToolResult> results);
 
-// True when one of a round's "mutation" results has no error text and completed a create or an edit
-// (a change without "kind" is an edit when it carries "old_content", else a create).
+// True when one of a round's "mutation" results has no error text and changed a file by a create or an
+// edit.
 bool round_created_or_edited(std::span<const ToolResult> results);
 
 // Deposits the "deferredDepositBlocks" of a round's "terminal" and "inspect" results (wire kinds

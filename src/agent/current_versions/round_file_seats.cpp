@@ -8,7 +8,6 @@
 #include "agent/current_versions/deposit_block.h"
 #include "agent/file_view/giant_base64.h"
 #include "paths/path_forms.h"
-#include "records/loose_readers.h"
 #include "support/json_members.h"
 #include "support/text.h"
 #include "workspace/index_file_policy.h"
@@ -77,29 +76,6 @@ std::string first_lines(std::string_view text, std::int64_t limit) {
 
 }  // namespace
 
-const records::RecordDescription<CompletedChange>& describe(records::Tag<CompletedChange>) {
-  using R = CompletedChange;
-  static const auto description =
-      records::RecordDescription<R>("CompletedChange")
-          .field("path", &R::path, records::Presence::kDefaulted, records::read_text_when_text)
-          .field("file_path", &R::file_path, records::Presence::kDefaulted, records::read_text_when_text)
-          .field("kind", &R::kind, records::Presence::kDefaulted, records::read_text_when_text)
-          .field("old_content", &R::has_old_content, records::Presence::kDefaulted,
-                 [](records::Deserializer& from, bool& present) {
-                   present = true;
-                   return from.skip();
-                 });
-  return description;
-}
-
-std::vector<CompletedChange> read_completed_changes(const Json* list) {
-  std::vector<CompletedChange> changes;
-  if (list == nullptr || !list->is_array()) return changes;
-  changes.reserve(list->size());
-  for (const Json& change : *list) changes.push_back(records::read_loose_record<CompletedChange>(change));
-  return changes;
-}
-
 const Json* inspect_path_list(const Json& body) { return array_member(body, "inspectPaths"); }
 
 std::vector<std::string> inspect_path_texts(const ToolResult& result) {
@@ -109,16 +85,6 @@ std::vector<std::string> inspect_path_texts(const ToolResult& result) {
   if (list == nullptr) return texts;
   for (const Json& path : *list) {
     if (path.is_string()) texts.push_back(path.get_ref<const std::string&>());
-  }
-  return texts;
-}
-
-const Json* completed_change_list(const Json& body) { return array_member(body, "completedChanges"); }
-
-std::vector<std::string> completed_change_path_texts(const Json& body) {
-  std::vector<std::string> texts;
-  for (CompletedChange& change : read_completed_changes(completed_change_list(body))) {
-    if (change.path) texts.push_back(std::move(*change.path));
   }
   return texts;
 }

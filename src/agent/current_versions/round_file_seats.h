@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "support/json.h"
-#include "records/description.h"
 #include "agent/core/round/file_seat.h"
 #include "agent/core/tool_result.h"
 
@@ -25,28 +24,11 @@ struct InspectOutcome {
   std::vector<InspectSeat> seats;
 };
 
-// One completed change of a mutation result, read loosely: a member of another kind counts as missing.
-struct CompletedChange {
-  std::optional<std::string> path;
-  std::optional<std::string> file_path;
-  std::optional<std::string> kind;
-  bool has_old_content = false;  // "old_content" is there, whatever it holds
-};
-
-const records::RecordDescription<CompletedChange>& describe(records::Tag<CompletedChange>);
-
-// Each element of a list of changes read so (one that is no object reads as the empty change); none
-// without a list.
-std::vector<CompletedChange> read_completed_changes(const Json* list);
-
-// The members of a result body that name files: its "inspectPaths" and its "completedChanges", each
-// when it is a list, and the "path" texts of its changes as written (not normalised), in order.
+// The member of a result body that names the files it asks to be shown: its "inspectPaths" when a list.
 const Json* inspect_path_list(const Json& body);
 // The texts of a result's "inspectPaths" as written: its answer's SeatPaths when it keeps them, else the
 // texts of the list (none without one).
 std::vector<std::string> inspect_path_texts(const ToolResult& result);
-const Json* completed_change_list(const Json& body);
-std::vector<std::string> completed_change_path_texts(const Json& body);
 
 // True for a "terminal" or "mutation" result (wire kind exact) naming a non-blank string in
 // "inspectPaths", and for every "inspect" result.

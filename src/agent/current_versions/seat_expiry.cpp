@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "agent/core/changed_files.h"
 #include "agent/core/tool_wire_text.h"
 #include "agent/current_versions/round_file_seats.h"
 #include "paths/path_forms.h"
@@ -11,16 +12,10 @@
 namespace quorvex::tools::wire {
 namespace {
 
-void take_path(std::vector<std::string>& paths, std::string_view candidate) {
-  std::string path = paths::rooted_path_form_or_empty(candidate);
-  if (path.empty() || std::find(paths.begin(), paths.end(), path) != paths.end()) return;
-  paths.push_back(std::move(path));
-}
-
-// The non-blank trimmed texts of the array member.
-std::vector<std::string> trimmed_texts_of(const Json& object, const char* key) {
+// The non-blank trimmed texts the call's arguments list as reads no longer needed.
+std::vector<std::string> released_in_arguments(const Json& arguments) {
   std::vector<std::string> texts;
-  if (const Json* list = array_member(object, key)) {
+  if (const Json* list = array_member(arguments, "previous_file_reads_no_longer_needed")) {
     for (const Json& item : *list) {
       if (!item.is_string()) continue;
       std::string text = trimmed(item.get_ref<const std::string&>());
@@ -30,14 +25,22 @@ std::vector<std::string> trimmed_texts_of(const Json& object, const char* key) {
   return texts;
 }
 
+void take_path(std::vector<std::string>& paths, std::string_view candidate) {
+  std::string path = paths::rooted_path_form_or_empty(candidate);
+  if (path.empty() || std::find(paths.begin(), paths.end(), path) != paths.end()) return;
+  paths.push_back(std::move(path));
+}
+
 // The paths of the result's "inspectPaths" texts.
 void take_inspect_paths(std::vector<std::string>& paths, const ToolResult& result) {
   for (const std::string& path : inspect_path_texts(result)) take_path(paths, path);
 }
 
 // The text paths of the result's completed changes.
-void take_change_paths(std::vector<std::string>& paths, const Json& body) {
-  for (const std::string& path : completed_change_path_texts(body)) take_path(paths, path);
+void take_change_paths(std::vector<std::string>& paths, const ToolResult& result) {
+  for (const ChangedFile& change : result_changed_files(result).changes) {
+    if (change.path) take_path(paths, *change.path);
+  }
 }
 
 }  // namespace
@@ -48,7 +51,7 @@ std::vector<std::string> collect_touched_paths(std::span<const ToolResult> resul
   std::vector<std::string> paths;
   for (const ToolResult& result : results) {
     take_inspect_paths(paths, result);
-    take_change_paths(paths, result.body);
+    take_change_paths(paths, result);
   }
   return paths;
 }
@@ -58,7 +61,7 @@ std::vector<std::string> collect_mutated_result_paths(std::span<const ToolResult
   for (const ToolResult& result : results) {
     const std::string kind = trimmed(result.wire_kind);
     if (kind == "mutation") {
-      take_change_paths(paths, result.body);
+      take_change_paths(paths, result);
     } else if (kind == "inspect" || kind == "terminal") {
       take_inspect_paths(paths, result);
     }
@@ -70,12 +73,10 @@ std::vector<std::string> collect_emitted_mutation_paths(std::span<const ToolResu
   std::vector<std::string> paths;
   for (const ToolResult& result : results) {
     if (trimmed(result.wire_kind) != "mutation") continue;
-    const Json* changes = completed_change_list(result.body);
-    if (changes == nullptr || changes->empty()) continue;
-    std::vector<std::string> released = trimmed_texts_of(result.body, "previous_file_reads_no_longer_needed");
-    if (released.empty()) {
-      released = trimmed_texts_of(result.emitted_arguments, "previous_file_reads_no_longer_needed");
-    }
+    const ChangedFiles changed = result_changed_files(result);
+    if (changed.changes.empty()) continue;
+    const std::vector<std::string> released =
+        changed.released_reads.empty() ? released_in_arguments(result.emitted_arguments) : changed.released_reads;
     for (const std::string& path : released) take_path(paths, path);
   }
   return paths;

@@ -18,16 +18,17 @@ using SeatCountdown = std::map<std::string, std::uint8_t>;
 
 inline constexpr std::uint8_t kTouchedSeatCount = 2;
 
-// The normalised paths the results name in "inspectPaths" and in their completed changes, each
+// The normalised paths the results name in "inspectPaths" and in their changed files (changed_files.h), each
 // once, in order of first appearance.
 std::vector<std::string> collect_touched_paths(std::span<const ToolResult> results);
 
-// The paths the round's results changed or inspected: the completed changes of "mutation" results, the
+// The paths the round's results changed or inspected: the changed files of "mutation" results, the
 // `inspectPaths` of "inspect" and "terminal" results; normalised, each once, in order.
 std::vector<std::string> collect_mutated_result_paths(std::span<const ToolResult> results);
 
-// The earlier reads the round's successful mutations released: their `previous_file_reads_no_longer_needed`
-// (else that of their `emittedArguments`); normalised, each once, in order.
+// The earlier reads the round's mutations that changed a file released: their changed files' released reads
+// (else the `previous_file_reads_no_longer_needed` of their `emittedArguments`); normalised, each once, in
+// order.
 std::vector<std::string> collect_emitted_mutation_paths(std::span<const ToolResult> results);
 
 // Counts the round down and answers the seated paths to unseat now (in no particular order).

@@ -3,6 +3,7 @@
 #include "agent/core/arguments/tool_argument_readers.h"
 #include "agent/core/arguments/tool_input.h"
 #include "agent/file_edits/changes/file_edit_record.h"
+#include "agent/tools/edit/edit_answer_records.h"
 #include "records/loose_readers.h"
 #include "support/text.h"
 #include "support/text_clip.h"
@@ -25,6 +26,13 @@ const records::RecordDescription<CompletedChanges>& describe(records::Tag<Comple
   return description;
 }
 
+// The changes of a file edit's result that name files: from its typed answer, else (a result read in
+// from JSON) from its members.
+std::vector<FileEditRecord> changes_of(const ToolResult& result) {
+  if (const edit::EditAnswer* answer = result.answer_as<edit::EditAnswer>()) return edit::file_edit_records(*answer);
+  return read_tool_input_or_empty<CompletedChanges>(result.body).changes;
+}
+
 }  // namespace
 
 std::string rejected_tool_label(std::string_view name, std::string_view detail) {
@@ -41,7 +49,7 @@ std::string rejected_tool_label(std::string_view name, std::string_view detail) 
 bool results_mutated_files(std::span<const ToolResult> results, const std::vector<std::string>& kinds) {
   for (const ToolResult& result : results) {
     if (!result.body.is_object() || trimmed(result.wire_kind) != "mutation" || result.has_error()) continue;
-    for (const FileEditRecord& record : read_tool_input_or_empty<CompletedChanges>(result.body).changes) {
+    for (const FileEditRecord& record : changes_of(result)) {
       for (const std::string& kind : kinds) {
         if (record.kind == kind) return true;
       }

@@ -215,11 +215,13 @@ const records::RecordDescription<EditReceiptMarks>& describe(records::Tag<EditRe
   return description;
 }
 
-// What a finished call sets on its receipt's observation besides its change lists.
+// What a finished call sets on its receipt's observation: its flight face, its counts and its change lists.
 struct FinishedObservation {
   EditFlightFace flight;
   std::uint64_t create_count = 0;
   std::uint64_t edit_count = 0;
+  Json completed_changes = Json::array();
+  Json apply_failures = Json::array();
 };
 
 const records::RecordDescription<FinishedObservation>& describe(records::Tag<FinishedObservation>) {
@@ -227,7 +229,9 @@ const records::RecordDescription<FinishedObservation>& describe(records::Tag<Fin
   static const auto description = records::RecordDescription<R>("FinishedObservation")
                                       .required("mutationFlight", &R::flight)
                                       .required("createCount", &R::create_count)
-                                      .required("editCount", &R::edit_count);
+                                      .required("editCount", &R::edit_count)
+                                      .required("completed_changes", &R::completed_changes)
+                                      .required("apply_failures", &R::apply_failures);
   return description;
 }
 
@@ -272,10 +276,8 @@ ToolReceipt finished_receipt(const ToolCall& call, const EditResult& result) {
   receipt.status = status;
   receipt.label = label;
   if (Json& observation = receipt.observation; observation.is_object()) {
-    observation.update(records::to_json_value(FinishedObservation{face, created.size(), edited.size()}));
-    // The change lists go in as they are: moved, not written again.
-    observation["completed_changes"] = std::move(completed);
-    observation["apply_failures"] = failures;
+    observation.update(records::to_json_value(
+        FinishedObservation{face, created.size(), edited.size(), std::move(completed), failures}));
   }
   receipt.metadata = records::to_json_value(EditReceiptMarks{.wire_kind = std::string(edit::kEditWireKind),
                                                               .flight_id = call.id,

@@ -1,6 +1,7 @@
 #include "agent/tools/edit/edit_message_text.h"
 
 #include "agent/current_versions/result_deposit_blocks.h"
+#include "agent/tools/edit/edit_answer_records.h"
 #include "agent/tools/edit/file_edit_wire.h"
 #include "agent/tools/shared/result_texts/tool_result_texts.h"
 #include "records/loose_readers.h"
@@ -8,11 +9,21 @@
 
 namespace quorvex::tools {
 
+namespace {
+
+// What the texts read of the result: from the edit's typed answer, else, for a result read in from JSON,
+// from its members.
+EditResultTexts texts_of(const ToolResult& result) {
+  if (const edit::EditAnswer* answer = result.answer_as<edit::EditAnswer>()) return edit::edit_result_texts(*answer);
+  return records::read_loose_record<EditResultTexts>(result.body);
+}
+
+}  // namespace
+
 std::optional<std::string> edit_message_text(const ToolResult& tool_result, const ToolMessageContext& context) {
-  const Json& result = tool_result.body;
   if (context.inline_bodies) {
     const std::string bodies = wire::collect_result_deposit_blocks(tool_result).value_or(std::string());
-    const auto edit = records::read_loose_record<EditResultTexts>(result);
+    const EditResultTexts edit = texts_of(tool_result);
     std::string notes = render_edit_extras(edit);
     if (!is_blank(bodies)) return edit_result_header(bodies, edit_change_kind(edit), notes);
     if (!notes.empty()) return notes;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "agent/core/arguments/tool_input.h"
+#include "agent/tools/edit/edit_answer_records.h"
 #include "agent/tools/edit/edit_result.h"
 #include "records/loose_readers.h"
 
@@ -23,6 +24,14 @@ const records::RecordDescription<EditOutcome>& describe(records::Tag<EditOutcome
 }
 
 }  // namespace
+
+EditReceiptResult receipt_result_of(const ToolResult& result) {
+  if (const edit::EditAnswer* answer = result.answer_as<edit::EditAnswer>()) {
+    return EditReceiptResult{edit::file_edit_records(*answer), stored_file_checks(answer->file_checks),
+                             stored_toolchains(answer->toolchains)};
+  }
+  return read_tool_input_or_empty<EditReceiptResult>(result.body);
+}
 
 const records::RecordDescription<EditReceiptResult>& describe(records::Tag<EditReceiptResult>) {
   using R = EditReceiptResult;
@@ -55,7 +64,7 @@ std::vector<RoundSummaryItem> change_receipt_lines(const std::vector<wire::FileE
 
 std::vector<RoundSummaryItem> edit_receipt_lines(const ToolResult& result, bool failed) {
   if (failed) return {summary::NothingToReport{}};
-  EditReceiptResult edit = read_tool_input_or_empty<EditReceiptResult>(result.body);
+  EditReceiptResult edit = receipt_result_of(result);
   std::vector<RoundSummaryItem> lines = change_receipt_lines(edit.completed_changes);
   std::vector<FileCheckRecord> checks = file_check_records(edit.file_checks);
   if (!checks.empty()) lines.emplace_back(summary::ArchitectureFileChecks{std::move(checks)});

@@ -22,6 +22,10 @@ struct EditReceiptResult {
 };
 const records::RecordDescription<EditReceiptResult>& describe(records::Tag<EditReceiptResult>);
 
+// What the receipt lines read of a file edit's result: from its typed answer (edit_answer_records.h), else,
+// for a result read in from JSON, from its members.
+EditReceiptResult receipt_result_of(const ToolResult& result);
+
 // A Created line with the distinct non-empty paths of the "create" records and an Edited line with those of
 // the others (a path listed once, under the kind of its first change), each only when not empty, Created
 // first.

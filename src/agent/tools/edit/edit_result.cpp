@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "agent/core/changed_files.h"
 #include "agent/core/result_outcome.h"
 #include "support/text.h"
 #include "agent/core/tool_result.h"
@@ -197,6 +198,19 @@ void run_checks(const EditChecks& checks, const std::vector<CompletedChange>& ch
   if (checks.find_toolchains) answer.toolchains = checks.find_toolchains(changed_paths);
 }
 
+// The files the answer changed, as the readers below the tools take them.
+ChangedFiles changed_files_of(const EditAnswer& answer) {
+  ChangedFiles files;
+  files.changes.reserve(answer.completed_changes.size());
+  for (const CompletedChange& change : answer.completed_changes) {
+    files.changes.push_back(ChangedFile{.path = change.path, .kind = trimmed(change.kind)});
+  }
+  for (const std::string& read : answer.previous_reads) {
+    if (std::string path = trimmed(read); !path.empty()) files.released_reads.push_back(std::move(path));
+  }
+  return files;
+}
+
 std::vector<ChangeMembers> change_members_of(const std::vector<CompletedChange>& changes) {
   std::vector<ChangeMembers> members;
   members.reserve(changes.size());
@@ -222,7 +236,8 @@ ToolResult edit_tool_result(const EditAnswer& answer) {
   EditAnswer kept = answer;
   kept.head = ToolResult{};
   result.answer = make_tool_answer(std::move(kept), SeatPaths{answer.inspect_paths},
-                                   ResultOutcome{.error = trimmed(answer.error.value_or(std::string()))});
+                                   ResultOutcome{.error = trimmed(answer.error.value_or(std::string()))},
+                                   changed_files_of(answer));
   return result;
 }
 

@@ -10,6 +10,7 @@
 #include "agent/current_versions/current_versions_entry.h"
 #include "agent/current_versions/deposit_block.h"
 #include "agent/file_edits/changes/file_edit_record.h"
+#include "agent/tools/edit/edit_answer_records.h"
 #include "agent/tools/shared/result_texts/tool_result_texts.h"
 #include "paths/path_forms.h"
 #include "records/loose_readers.h"
@@ -93,6 +94,13 @@ const records::RecordDescription<FileEditWireResult>& describe(records::Tag<File
   return description;
 }
 
+// What the wire text reads of a mutation result: its change entries, its write facts and its extras.
+struct FileEditWire {
+  std::vector<FileChangeEntry> completed_changes;
+  std::vector<WriteFact> write_facts;
+  EditResultTexts extras;
+};
+
 // The write facts of a result: its confirmation's when the round gave it one, else those read of its
 // members (a fact without a path names no file).
 std::vector<WriteFact> write_facts_of(const ToolResult& result, std::vector<WriteFactLines> read) {
@@ -102,6 +110,16 @@ std::vector<WriteFact> write_facts_of(const ToolResult& result, std::vector<Writ
     if (fact.path) facts.push_back({std::move(*fact.path), fact.total_lines});
   }
   return facts;
+}
+
+// The wire's records: from the edit's typed answer, else, for a result read in from JSON, from its members.
+FileEditWire file_edit_wire_of(const ToolResult& result) {
+  if (const edit::EditAnswer* answer = result.answer_as<edit::EditAnswer>()) {
+    return FileEditWire{edit::change_entries(*answer), write_facts_of(result, {}), edit::edit_result_texts(*answer)};
+  }
+  FileEditWireResult read = records::read_loose_record<FileEditWireResult>(result.body);
+  return FileEditWire{std::move(read.completed_changes), write_facts_of(result, std::move(read.write_facts)),
+                      records::read_loose_record<EditResultTexts>(result.body)};
 }
 
 // The line count of the first write fact on the created file's path, else the lines of its new content.
@@ -144,12 +162,11 @@ std::optional<std::string> mint_file_edit_wire(const Json& result,
 
 std::optional<std::string> mint_file_edit_wire(const ToolResult& tool_result,
                                                const std::vector<std::string>& deposited_paths) {
-  const Json& result = tool_result.body;
   std::vector<std::string> created;
   std::vector<std::string> edited;
   std::vector<std::string> file_sections;
-  FileEditWireResult wire = records::read_loose_record<FileEditWireResult>(result);
-  const std::vector<WriteFact> write_facts = write_facts_of(tool_result, std::move(wire.write_facts));
+  FileEditWire wire = file_edit_wire_of(tool_result);
+  const std::vector<WriteFact>& write_facts = wire.write_facts;
   for (FileChangeEntry& entry : wire.completed_changes) {
     const auto record = file_edit_record(std::move(entry));
     if (!record || record->path.empty()) continue;
@@ -176,7 +193,7 @@ std::optional<std::string> mint_file_edit_wire(const ToolResult& tool_result,
     sections.emplace_back("Added to CURRENT VERSIONS.");
   if (!edited.empty() && all_deposited(edited, deposited_paths))
     sections.emplace_back("Updated in CURRENT VERSIONS.");
-  sections.push_back(render_edit_extras(records::read_loose_record<EditResultTexts>(result)));
+  sections.push_back(render_edit_extras(wire.extras));
 
   std::string text;
   for (const std::string& section : sections) {

@@ -141,6 +141,16 @@ const records::RecordDescription<StoredFileCheck>& describe(records::Tag<StoredF
   return description;
 }
 
+std::vector<StoredFileCheck> stored_file_checks(const std::vector<FileCheckRecord>& records) {
+  std::vector<StoredFileCheck> stored;
+  stored.reserve(records.size());
+  for (const FileCheckRecord& record : records) {
+    stored.push_back({trimmed(record.path), trimmed(record.kind), trimmed(record.label),
+                      record.passed ? "passed" : "failed", record.passed ? std::string() : trimmed(record.detail)});
+  }
+  return stored;
+}
+
 std::vector<FileCheckRecord> file_check_records(const std::vector<StoredFileCheck>& stored) {
   std::vector<FileCheckRecord> records;
   for (const StoredFileCheck& check : stored) {

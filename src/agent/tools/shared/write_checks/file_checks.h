@@ -85,6 +85,10 @@ struct StoredFileCheck {
 };
 const records::RecordDescription<StoredFileCheck>& describe(records::Tag<StoredFileCheck>);
 
+// The checks as a result carries them, read back: each text trimmed, the status "passed" or "failed" and
+// the detail of a passed check empty (brain::file_check_entry_json).
+std::vector<StoredFileCheck> stored_file_checks(const std::vector<FileCheckRecord>& records);
+
 // The records of stored checks, in order: those with a path, passed only for the status "passed".
 std::vector<FileCheckRecord> file_check_records(const std::vector<StoredFileCheck>& stored);
 

@@ -58,6 +58,21 @@ const records::RecordDescription<StoredToolchain>& describe(records::Tag<StoredT
   return description;
 }
 
+std::vector<StoredToolchain> stored_toolchains(const std::vector<terminal::ToolchainRecord>& records) {
+  std::vector<StoredToolchain> stored;
+  stored.reserve(records.size());
+  for (const terminal::ToolchainRecord& record : records) {
+    StoredToolchain toolchain{trimmed(record.language), trimmed(record.declared), trimmed(record.declared_source),
+                              trimmed(record.verify), {}};
+    for (const terminal::ToolchainBinary& binary : record.binaries) {
+      toolchain.binaries.push_back({trimmed(binary.name), trimmed(binary.version), trimmed(binary.path),
+                                    binary.is_default, binary.in_declared_range, binary.nearest});
+    }
+    stored.push_back(std::move(toolchain));
+  }
+  return stored;
+}
+
 std::vector<terminal::ToolchainRecord> toolchain_records(const std::vector<StoredToolchain>& stored) {
   std::vector<terminal::ToolchainRecord> records;
   for (const StoredToolchain& toolchain : stored) {

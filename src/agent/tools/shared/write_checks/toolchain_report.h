@@ -52,6 +52,10 @@ struct StoredToolchain {
 };
 const records::RecordDescription<StoredToolchain>& describe(records::Tag<StoredToolchain>);
 
+// The toolchains as a result carries them, read back (terminal::toolchain_record_to_json): each text
+// trimmed.
+std::vector<StoredToolchain> stored_toolchains(const std::vector<terminal::ToolchainRecord>& records);
+
 // The records of stored toolchains, in order: those with a language, each with its binaries that have a
 // name.
 std::vector<terminal::ToolchainRecord> toolchain_records(const std::vector<StoredToolchain>& stored);
