@@ -382,6 +382,15 @@ bool ChildProcess::signal_group(int signal_number) {
 bool ChildProcess::group_alive() {
   std::lock_guard lock(mutex_);
   if (reaped_) return false;
+  if (containment_ == Containment::keeper && exit_fd_.valid()) {
+    // The keeper leads the group: while it runs, the group is alive, and once it has left by its own
+    // exit nothing of its tree is (try_wait_locked reaps it then). Only a keeper ended otherwise (a
+    // signal) leaves the process table to be looked through.
+    pollfd exited{exit_fd_.get(), POLLIN, 0};
+    if (::poll(&exited, 1, 0) == 0) return true;
+    (void)try_wait_locked();
+    if (reaped_) return false;
+  }
   const bool alive = process_group_alive(pid_);
   (void)try_wait_locked();  // reaps the ended child once its group is empty
   return alive;
@@ -392,7 +401,13 @@ bool ChildProcess::stop_group(std::chrono::milliseconds grace) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (group_alive()) {
       if (std::chrono::steady_clock::now() >= deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (containment_ == Containment::keeper && exit_fd_.valid()) {
+        // Woken by the keeper's exit rather than at the next look.
+        pollfd exited{exit_fd_.get(), POLLIN, 0};
+        (void)::poll(&exited, 1, 10);
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
     }
     return true;
   };

@@ -103,6 +103,43 @@ TEST(ContainedChild, WhatTheProgramLeftRunningEndsWhenItEnds) {
   }
 }
 
+// A keeper leads its group and leaves only once nothing of its tree is left: the group is alive while
+// it runs and gone, the child reaped with the program's code, once it has left, whether the program
+// ended by itself or was stopped.
+TEST(ContainedChild, AKeptGroupIsAliveWhileItsKeeperRunsAndGoneWithTheChildReapedOnceItLeft) {
+  struct Case {
+    std::string name;
+    std::string command;
+    bool stop;
+    int code;
+  };
+  const std::vector<Case> cases{
+      {"ends by itself", "sleep 0.2; exit 3", false, 3},
+      {"stopped", "sleep 1000", true, 128 + SIGTERM},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir folder;
+    Spawned spawned = spawn_contained(c.command, folder.path(), JailSupport{}, false);
+    ASSERT_TRUE(spawned.child);
+    EXPECT_TRUE(spawned.child->group_alive());
+    if (c.stop) {
+      EXPECT_TRUE(spawned.child->stop_group(milliseconds(5000)));
+    } else {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (spawned.child->group_alive() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(milliseconds(5));
+      }
+    }
+    EXPECT_FALSE(spawned.child->group_alive());
+    EXPECT_FALSE(process_group_alive(spawned.child->pid()));
+    auto code = spawned.child->try_wait();
+    ASSERT_TRUE(code.ok());
+    ASSERT_TRUE(code.value().has_value());
+    EXPECT_EQ(*code.value(), c.code);
+  }
+}
+
 TEST(ContainedChild, StoppingEndsEverythingAlsoWhatIgnoresTermAndLeftTheGroup) {
   for (const Containment& way : containments()) {
     for (const bool use_pty : {false, true}) {

@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "browser/cdp/devtools_threads.h"
 #include "browser/cdp/page_text.h"
 #include "browser/page/document_identity.h"
 #include "browser/page/webmcp_page_scripts.h"
@@ -212,6 +213,7 @@ runtime::Task<Result<PageSnapshot>> capture_page_snapshot(CdpPageConnection& pag
   Result<Json>& reply = replies[3];
   if (!reply) co_return Err(reply);
   AxTree tree = read_ax_tree(*reply);
+  free_on_devtools_threads(std::move(replies));
   if (tree.nodes.empty() || tree.root_ids.empty()) co_return Err("Chrome returned no accessibility tree.");
 
   bool frames_limited = false;
@@ -223,6 +225,7 @@ runtime::Task<Result<PageSnapshot>> capture_page_snapshot(CdpPageConnection& pag
   state.frames_limited = frames_limited;
   std::vector<std::string> structure;
   for (const std::string& root : tree.root_ids) render_ax_snapshot(tree.nodes.at(root), tree.nodes, structure, state, 0);
+  free_on_devtools_threads(std::move(tree));
 
   PageSnapshot snapshot;
   snapshot.url = read->url;
