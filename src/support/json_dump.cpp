@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -62,6 +63,16 @@ std::size_t sequence_length(std::string_view text, std::size_t at) {
   return 0;
 }
 
+// Whether all eight bytes of the word are plain: none below 0x20, none '"' or '\\', none from 0x80 up
+// (each test asks whether any byte of the word is so, and none answers a byte wrongly).
+bool plain_word(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  const auto any_zero = [](std::uint64_t value) { return (value - kOnes) & ~value & kHighs; };
+  const std::uint64_t below_space = (word - kOnes * 0x20) & ~word & kHighs;
+  return ((word & kHighs) | below_space | any_zero(word ^ (kOnes * '"')) | any_zero(word ^ (kOnes * '\\'))) == 0;
+}
+
 // Appends the quoted, escaped text; false (with `out` as it was) when the text holds a sequence that
 // is not UTF-8, whose replacement the caller leaves to the library's own writer.
 bool append_quoted_utf8(std::string& out, std::string_view text) {
@@ -70,6 +81,15 @@ bool append_quoted_utf8(std::string& out, std::string_view text) {
   std::size_t run = 0;  // the first byte not yet copied
   std::size_t at = 0;
   while (at < text.size()) {
+    // Runs of plain bytes, the most of most texts, are passed over a word at a time.
+    if (text.size() - at >= 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, text.data() + at, sizeof word);
+      if (plain_word(word)) {
+        at += 8;
+        continue;
+      }
+    }
     const auto byte = static_cast<unsigned char>(text[at]);
     const ByteClass kind = kByteClasses[byte];
     if (kind == ByteClass::kPlain) {
