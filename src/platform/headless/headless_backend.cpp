@@ -102,7 +102,14 @@ std::vector<std::string> HeadlessBackend::window_labels() const {
   return labels;
 }
 
-bool HeadlessBackend::has_window(const std::string& label) const { return window(label).has_value(); }
+bool HeadlessBackend::has_window(const std::string& label) const {
+  // Asked before every event a window is sent: the record (its page script among it) is not copied.
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const auto& [name, record] : windows_) {
+    if (name == label) return true;
+  }
+  return false;
+}
 
 Status HeadlessBackend::set_title(const std::string& label, const std::string& title) {
   std::lock_guard<std::mutex> lock(mutex_);
