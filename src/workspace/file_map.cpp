@@ -1,6 +1,7 @@
 #include "workspace/file_map.h"
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <fstream>
@@ -36,6 +37,17 @@ std::optional<std::string> read_map_text(const fs::path& file) {
 
 FileMap current_map(std::string_view root) { return scan_workspace_file_map(root); }
 
+// The coarse wall clock, the one the kernel stamps files' times with.
+std::int64_t coarse_now_ns() {
+  timespec now{};
+  if (::clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0) return 0;
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+std::int64_t nanoseconds(const timespec& time) {
+  return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
 struct ChangedKeys {
   std::vector<std::string> created;
   std::vector<std::string> edited;
@@ -65,7 +77,40 @@ ChangedKeys changed_keys(const FileMap& current, const FileMap& baseline, std::s
 
 }  // namespace
 
-Status walk_workspace_dir(const fs::path& folder, std::string_view prefix, WorkspaceIgnore& ignore, FileMap& map) {
+void FileTextKeep::begin_scan() {
+  met_.clear();
+  began_ns_ = coarse_now_ns();
+}
+
+void FileTextKeep::end_scan() {
+  kept_ = std::move(met_);
+  met_.clear();
+}
+
+std::optional<std::string> FileTextKeep::text_of(const fs::path& file) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) return std::nullopt;
+  const Stamp stamp{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+                    static_cast<std::int64_t>(info.st_size), nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
+  const std::string key = file.string();
+  if (auto found = kept_.find(key); found != kept_.end() && found->second.settled && found->second.stamp == stamp) {
+    auto& kept = met_[key];
+    kept = std::move(found->second);
+    kept_.erase(found);
+    return kept.text;
+  }
+  Kept kept{stamp, began_ns_ != 0 && stamp.changed_ns < began_ns_, read_map_text(file)};
+  // Changed meanwhile: read anew next time as well.
+  if (struct stat after {}; ::stat(file.c_str(), &after) != 0 || nanoseconds(after.st_ctim) != stamp.changed_ns ||
+                            static_cast<std::int64_t>(after.st_size) != stamp.size)
+    kept.settled = false;
+  std::optional<std::string> text = kept.text;
+  met_[key] = std::move(kept);
+  return text;
+}
+
+Status walk_workspace_dir(const fs::path& folder, std::string_view prefix, WorkspaceIgnore& ignore, FileMap& map,
+                          FileTextKeep* keep) {
   std::error_code error;
   fs::directory_iterator entries(folder, error);
   if (error) return Err(error.message());
@@ -83,28 +128,30 @@ Status walk_workspace_dir(const fs::path& folder, std::string_view prefix, Works
     if (is_folder) {
       const std::size_t levels = ignore.levels.size();
       add_gitignore_dir(ignore, entry, relative);
-      (void)walk_workspace_dir(entry, relative, ignore, map);
+      (void)walk_workspace_dir(entry, relative, ignore, map, keep);
       ignore.levels.resize(std::max<std::size_t>(levels, 1));
       continue;
     }
-    if (auto text = read_map_text(entry)) map["/" + relative] = std::move(*text);
+    if (auto text = keep ? keep->text_of(entry) : read_map_text(entry)) map["/" + relative] = std::move(*text);
   }
   if (error) return Err(error.message());
   return {};
 }
 
-FileMap scan_workspace_file_map(std::string_view root) {
+FileMap scan_workspace_file_map(std::string_view root, FileTextKeep* keep) {
   const fs::path folder(trimmed(root));
   std::error_code error;
   if (folder.empty() || !fs::is_directory(folder, error)) return {};
   WorkspaceIgnore ignore = load_workspace_ignore(folder);
   FileMap map;
-  (void)walk_workspace_dir(folder, "", ignore, map);
+  if (keep) keep->begin_scan();
+  (void)walk_workspace_dir(folder, "", ignore, map, keep);
+  if (keep) keep->end_scan();
   return map;
 }
 
-records::stored::DiskPulse measure_disk_pulse(std::string_view root, const FileMap& baseline) {
-  const FileMap current = current_map(root);
+records::stored::DiskPulse measure_disk_pulse(std::string_view root, const FileMap& baseline, FileTextKeep* keep) {
+  const FileMap current = scan_workspace_file_map(root, keep);
   records::stored::DiskPulse pulse;
   auto add_lines = [&pulse](std::string_view before, std::string_view after) {
     const support::ChangedLines lines = support::count_changed_lines(before, after);

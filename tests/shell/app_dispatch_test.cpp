@@ -225,6 +225,25 @@ TEST_F(AppDispatchTest, EmitRefusesABadTextAnywhereInThePayloadWithTheWritersMes
   EXPECT_EQ(events[0].payload, fine);
 }
 
+// A broken sequence or a well-formed one at any place of a long ASCII run: refused and let through as
+// the writer would.
+TEST_F(AppDispatchTest, EmitFindsABadTextAnywhereInALongRun) {
+  const std::string run = "abcdefghijklmnopqrstuvwx";
+  std::size_t sent = 0;
+  for (std::size_t at = 0; at <= run.size(); ++at) {
+    std::string bad = run;
+    bad.insert(at, "\xE2\x82");
+    auto refused = app->emit_to("main", "bad", Json{{"text", bad}});
+    ASSERT_FALSE(refused.ok()) << at;
+    EXPECT_EQ(refused.error(), to_json_text(Json{{"text", bad}}).error()) << at;
+    std::string good = run;
+    good.insert(at, "\xE2\x82\xAC");
+    EXPECT_TRUE(app->emit("good", Json{{good, good}}).ok()) << at;
+    ++sent;
+  }
+  EXPECT_EQ(events.size(), sent);
+}
+
 // The backend is lent the emitter's own payload for the delivery, not a copy of it; a sink that
 // keeps events keeps its own copy.
 TEST_F(AppDispatchTest, TheBackendIsLentTheEmittersOwnPayload) {

@@ -1,5 +1,6 @@
 #include "support/json_dump.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -58,6 +59,26 @@ TEST(JsonDumpTest, WritesWhatTheLibrarysDumpWritesForEachKindOfValue) {
   };
   for (const Json& value : cases) {
     EXPECT_EQ(appended(value), library_dump(value)) << library_dump(value);
+  }
+}
+
+// Every byte that asks for an escape or starts a sequence, and its plain neighbours, at every place of
+// the words a long run of plain text is read in, alone and two together.
+TEST(JsonDumpTest, ABytePlacedAnywhereInARunIsWrittenAsTheLibraryWritesIt) {
+  const std::vector<std::string> bytes = {std::string(1, '\0'), "\x1f", " ", "!", "\"", "#", "[", "\\", "]",
+                                          "\x7f", "\x80", "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xc3",
+                                          "\xff", "\n"};
+  const std::string run = "abcdefghijklmnopqrstuvwx";
+  for (const std::string& byte : bytes) {
+    for (std::size_t at = 0; at <= run.size(); ++at) {
+      std::string text = run;
+      text.insert(at, byte);
+      EXPECT_EQ(appended(Json(text)), library_dump(Json(text))) << at;
+      text.insert(std::min(text.size(), at + 9), byte);
+      EXPECT_EQ(appended(Json(text)), library_dump(Json(text))) << at;
+      const Json keyed = {{text, text}};
+      EXPECT_EQ(appended(keyed), library_dump(keyed)) << at;
+    }
   }
 }
 

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "testing/temp_dir.h"
 
@@ -86,6 +90,83 @@ TEST_F(FileMapTest, DiskPulse) {
   const records::stored::DiskPulse missing = measure_disk_pulse("  ", baseline);
   EXPECT_EQ(missing.deleted, 3u);
   EXPECT_EQ(missing.created + missing.edited, 0u);
+}
+
+// A keep of the last scan's reads answers a file whose status stands; every change on disk between two
+// scans (the same size written at once, after the clock moved, with the old modification time put back,
+// a file renamed over it, one removed, made or grown) is read anew, and the scans give the maps a scan
+// without a keep gives, one after another.
+TEST_F(FileMapTest, AKeptScanReadsAgainWhatChangedOnDisk) {
+  put("a.txt", "alpha\n");
+  put("b.txt", "bravo\n");
+  put("src/c.ts", "charlie\n");
+  put("gone.txt", "gone\n");
+  FileTextKeep keep;
+  const auto both = [&](const std::string& step) {
+    const FileMap kept = scan_workspace_file_map(root_text(), &keep);
+    EXPECT_EQ(kept, scan()) << step;
+    return kept;
+  };
+  both("first");
+  EXPECT_EQ(both("nothing changed").at("/a.txt"), "alpha\n");
+
+  struct Change {
+    const char* step;
+    std::function<void()> make;
+    const char* file;
+    const char* text;  // what the next scan holds for the file; none when it is gone
+  };
+  const auto restore_modified = [this](const std::string& relative, const fs::file_time_type& time) {
+    fs::last_write_time(root() / relative, time);
+  };
+  const std::vector<Change> changes = {
+      {"the same size at once", [&] { put("a.txt", "ALPHA\n"); }, "/a.txt", "ALPHA\n"},
+      {"the same size after the clock moved",
+       [&] {
+         std::this_thread::sleep_for(std::chrono::milliseconds(30));
+         put("b.txt", "BRAVO\n");
+       },
+       "/b.txt", "BRAVO\n"},
+      {"the old modification time put back",
+       [&] {
+         std::this_thread::sleep_for(std::chrono::milliseconds(30));
+         const fs::file_time_type before = fs::last_write_time(root() / "src/c.ts");
+         put("src/c.ts", "CHARLIE\n");
+         restore_modified("src/c.ts", before);
+       },
+       "/src/c.ts", "CHARLIE\n"},
+      {"renamed over",
+       [&] {
+         put("incoming.txt", "alpha\n");
+         fs::rename(root() / "incoming.txt", root() / "a.txt");
+       },
+       "/a.txt", "alpha\n"},
+      {"removed", [&] { fs::remove(root() / "gone.txt"); }, "/gone.txt", nullptr},
+      {"made", [&] { put("new.txt", "new\n"); }, "/new.txt", "new\n"},
+      {"grown", [&] { put("b.txt", "BRAVO\nmore\n"); }, "/b.txt", "BRAVO\nmore\n"},
+      {"made not UTF-8", [&] { put("b.txt", "caf\xe9\n"); }, "/b.txt", nullptr},
+  };
+  for (const Change& change : changes) {
+    change.make();
+    const FileMap map = both(change.step);
+    if (change.text) {
+      ASSERT_TRUE(map.contains(change.file)) << change.step;
+      EXPECT_EQ(map.at(change.file), change.text) << change.step;
+    } else {
+      EXPECT_FALSE(map.contains(change.file)) << change.step;
+    }
+    EXPECT_EQ(both(std::string(change.step) + ", then nothing"), map) << change.step;
+  }
+
+  // The pulse against a baseline with a keep is the pulse without one.
+  const FileMap baseline = scan();
+  put("a.txt", "one\ntwo\n");
+  const records::stored::DiskPulse kept = measure_disk_pulse(root_text(), baseline, &keep);
+  const records::stored::DiskPulse whole = measure_disk_pulse(root_text(), baseline);
+  EXPECT_EQ(kept.edited, 1u);
+  EXPECT_EQ(kept.edited, whole.edited);
+  EXPECT_EQ(kept.added_lines, whole.added_lines);
+  EXPECT_EQ(kept.removed_lines, whole.removed_lines);
 }
 
 TEST_F(FileMapTest, ChangeLines) {

@@ -165,12 +165,11 @@ void emit_host_turn_kill_for_jobs(const HostTurnWindows& to, const std::vector<s
 }
 
 void emit_job_window_event(const HostTurnWindows& to, std::string_view job_id, const std::string& event,
-                           const Json& payload) {
+                           Json payload) {
   auto label = registry::lookup_job_window(to.dispatch.routing(), job_id);
   if (!label) return;
-  Json copy = payload;
-  if (copy.is_object()) copy["windowLabel"] = *label;
-  emit_if_open(to, *label, event, copy);
+  if (payload.is_object()) payload["windowLabel"] = *label;
+  emit_if_open(to, *label, event, payload);
 }
 
 Status settle_host_turn_reply(const HostTurnWindows& to, std::string_view request_id, Json reply) {

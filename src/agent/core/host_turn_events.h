@@ -59,7 +59,7 @@ void emit_host_turn_kill_for_jobs(const HostTurnWindows& to, const std::vector<s
                                   const std::vector<records::JobKillTarget>& targets);
 // The payload (an object gets `windowLabel`) to the job's window under the event name; not mirrored.
 void emit_job_window_event(const HostTurnWindows& to, std::string_view job_id, const std::string& event,
-                           const Json& payload);
+                           Json payload);
 
 // Hands the reply, unchanged, to the turn waiting on the request, then tells the chat's window
 // ("host_turn_gate_settled" with {requestId, threadId, turnId}) and mirrors it. Errors:

@@ -74,7 +74,7 @@ void HostBackend::emit_feed_item(const std::string& job_id, const std::string& t
     // The label is the window's the routing sends it to.
     payload.update(records::to_json_value(JobFeedAddress{job_id, thread_id, {}}));
   }
-  tools::emit_job_window_event(services_->windows, job_id, kFeedEvent, payload);
+  tools::emit_job_window_event(services_->windows, job_id, kFeedEvent, std::move(payload));
 }
 
 }  // namespace quorvex::orchestrator::host

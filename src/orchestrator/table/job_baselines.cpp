@@ -18,6 +18,7 @@ void clear_job_baselines(OrchestratorHostController& controller, std::string_vie
   const std::string id = trimmed(job_id);
   if (id.empty()) return;
   controller.baselines.lock_or_fatal()->erase(id);
+  controller.pulse_reads.lock_or_fatal()->erase(id);
 }
 
 std::optional<FileBaselines> stored_job_baselines(OrchestratorHostController& controller, std::string_view job_id) {
@@ -64,7 +65,19 @@ runtime::Task<void> refresh_job_disk_pulse(runtime::Runtime& runtime, Controller
   OrchestratorHostController& controller = context.controller;
   auto measure = [&controller, id, folder] {
     FileBaselines baselines = orchestrator_job_baselines(controller, id, folder);
-    return workspace::measure_disk_pulse(folder, baselines);
+    // The last pulse's reads, taken out for this one (a pulse beside it reads the folder whole).
+    std::unique_ptr<workspace::FileTextKeep> reads;
+    {
+      auto kept = controller.pulse_reads.lock_or_fatal();
+      if (auto found = kept->find(id); found != kept->end()) {
+        reads = std::move(found->second);
+        kept->erase(found);
+      }
+    }
+    if (!reads) reads = std::make_unique<workspace::FileTextKeep>();
+    records::stored::DiskPulse pulse = workspace::measure_disk_pulse(folder, baselines, reads.get());
+    controller.pulse_reads.lock_or_fatal()->insert_or_assign(id, std::move(reads));
+    return pulse;
   };
   records::stored::DiskPulse pulse;
   try {

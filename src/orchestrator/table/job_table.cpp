@@ -78,6 +78,7 @@ void register_orchestrator_job(const ControllerContext& context, const JobRegist
     (*table)[job.job_id] = std::move(record);
   }
   context.controller.baselines.lock_or_fatal()->erase(job.job_id);
+  context.controller.pulse_reads.lock_or_fatal()->erase(job.job_id);
   emit_orchestrator_changed(context);
 }
 
@@ -93,6 +94,7 @@ Result<JobClaim> claim_orchestrator_job(const ControllerContext& context, const 
     (*table)[job.job_id] = fresh_record(job);
   }
   context.controller.baselines.lock_or_fatal()->erase(job.job_id);
+  context.controller.pulse_reads.lock_or_fatal()->erase(job.job_id);
   emit_orchestrator_changed(context);
   return claim;
 }
@@ -116,6 +118,7 @@ void forget_orchestrator_job(const ControllerContext& context, std::string_view 
 void remove_orchestrator_job(const ControllerContext& context, std::string_view job_id) {
   if (auto table = context.controller.jobs.lock(); table.ok()) (**table).erase(std::string(job_id));
   context.controller.baselines.lock_or_fatal()->erase(std::string(job_id));
+  context.controller.pulse_reads.lock_or_fatal()->erase(std::string(job_id));
   emit_orchestrator_changed(context);
 }
 

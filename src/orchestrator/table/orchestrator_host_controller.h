@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -99,6 +99,8 @@ class OrchestratorHostController {
   NamedMutex<std::map<std::string, OrchestratorJobEntry>> jobs{"roduzazed jobs lock"};
   NamedMutex<std::map<std::string, RunTaskHandle>> handles{"roduzazed handles lock"};
   NamedMutex<std::map<std::string, FileBaselines>> baselines{"roduzazed baselines lock"};
+  // What each job's last disk pulse read of its folder, for the next pulse; taken out while one runs.
+  NamedMutex<std::map<std::string, std::unique_ptr<workspace::FileTextKeep>>> pulse_reads{"roduzazed pulse reads lock"};
   NamedMutex<std::map<std::string, std::vector<WakeRecord>>> wakes{"roduzazed wakes lock"};
   LivePauseGates gates{"roduzazed live jobs lock"};
   NamedMutex<std::map<std::string, LiteInterjectState>> lite_interjects{"roduzazed lite interject lock"};
