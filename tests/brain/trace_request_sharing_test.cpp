@@ -98,7 +98,9 @@ TEST_F(TraceRequestSharingTest, StoredSharingTracesReadBackAsSent) {
   ASSERT_EQ(shared.size(), sent.size());
   for (std::size_t i = 0; i < sent.size(); ++i) {
     EXPECT_EQ(shared_text(shared[i]), shared_text(whole[i])) << i;
-    if (sent[i].contains("rawRequestBody")) EXPECT_EQ(shared_text(shared[i]["rawRequestBody"]), shared_text(sent[i]["rawRequestBody"])) << i;
+    if (sent[i].contains("rawRequestBody")) {
+      EXPECT_EQ(shared_text(shared[i]["rawRequestBody"]), shared_text(sent[i]["rawRequestBody"])) << i;
+    }
   }
 }
 

@@ -345,7 +345,9 @@ TEST_F(QuorvexCommandLine, AnAnswerThatCannotBeWrittenFailsSayingWhy) {
     ASSERT_GE(result.err.size(), failure.size()) << result.err;
     EXPECT_EQ(result.err.substr(result.err.size() - failure.size()), failure) << result.err;
     // The verb still reached the app: its turn is the app's, whatever became of the answer.
-    if (c.args[0] == "oneshot") EXPECT_GT(peer.requests().size(), asked);
+    if (c.args[0] == "oneshot") {
+      EXPECT_GT(peer.requests().size(), asked);
+    }
   }
   peer.stop();
 }

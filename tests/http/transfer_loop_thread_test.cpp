@@ -148,7 +148,9 @@ TEST_P(LoopThreadTest, ExchangesBackToBackAndAtOnceRunOnOneThreadAndReuseTheirCo
   // thread has ended between them.
   for (int i = 0; i < 40; ++i) {
     ASSERT_EQ(run_one(loop.client(), server, "r" + std::to_string(i)), "");
-    if (i % 10 == 9) ASSERT_TRUE(await_loop_threads(0));
+    if (i % 10 == 9) {
+      ASSERT_TRUE(await_loop_threads(0));
+    }
   }
   EXPECT_EQ(server.connection_count(), 1u);
   EXPECT_EQ(server.request_count("/hello"), 40u);
@@ -339,7 +341,9 @@ int pages_held_after_release(std::chrono::milliseconds idle_end) {
   });
   std::optional<HttpOutcome> outcome = exchange.outcome();
   EXPECT_TRUE(outcome && outcome->ok());
-  if (idle_end.count() == 0) EXPECT_TRUE(await_loop_threads(0));
+  if (idle_end.count() == 0) {
+    EXPECT_TRUE(await_loop_threads(0));
+  }
   release_free_heap();
   const int held = resident_pages(pages);
   loop.stop();

@@ -116,7 +116,9 @@ TEST_F(PeerHttpFramingTest, ReadsHostTargetVersionAndCodingsAsHttp11Asks) {
     SCOPED_TRACE(c.what);
     const RawAnswer answer = raw_exchange(static_cast<std::uint16_t>(seen.port), c.request);
     EXPECT_EQ(answer.status_line, c.status_line) << answer.head << "\n" << answer.body;
-    if (!c.body.empty()) EXPECT_EQ(answer.body, c.body);
+    if (!c.body.empty()) {
+      EXPECT_EQ(answer.body, c.body);
+    }
     EXPECT_TRUE(answer.closed);
   }
 }

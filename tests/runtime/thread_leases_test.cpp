@@ -312,8 +312,12 @@ TEST(ThreadLeaseLifeTest, ShutdownWhileALentThreadEndsJoinsIt) {
       runtime.shutdown();
       // Joined by now; the system may show an ended thread a moment longer.
       EXPECT_TRUE(eventually([] { return threads_named("down-") == 0; }, 2s)) << "joined by shutdown";
-      if (c.left == Left::a_running_handler) EXPECT_TRUE(handler_done);
-      if (c.left != Left::a_running_handler) EXPECT_TRUE(unwound);
+      if (c.left == Left::a_running_handler) {
+        EXPECT_TRUE(handler_done);
+      }
+      if (c.left != Left::a_running_handler) {
+        EXPECT_TRUE(unwound);
+      }
       EXPECT_FALSE(leases.take(runtime).has_value()) << "none once shut down";
     }
     lease.reset();  // after the runtime is gone

@@ -40,7 +40,9 @@ TEST(JsonMembers, EachNamedMemberPointsAtItsValueAndTheRestAreTold) {
     EXPECT_EQ(dump(members.path), each.path ? each.path : "none") << each.name;
     EXPECT_EQ(dump(members.start), each.start ? each.start : "none") << each.name;
     EXPECT_EQ(members.others, each.others) << each.name;
-    if (members.path != nullptr) EXPECT_EQ(members.path, &each.object["path"]) << each.name;
+    if (members.path != nullptr) {
+      EXPECT_EQ(members.path, &each.object["path"]) << each.name;
+    }
   }
 }
 

@@ -52,10 +52,14 @@ void expect_read_as_the_library(const std::string& text, bool within_depth = tru
   const std::optional<Json> library = library_value(text);
   const std::optional<Json> read = read_json_value(text);
   ASSERT_EQ(read.has_value(), library.has_value() && within_depth) << "[" << text.substr(0, 200) << "]";
-  if (read) EXPECT_TRUE(same_value(*read, *library)) << "[" << text.substr(0, 200) << "]";
+  if (read) {
+    EXPECT_TRUE(same_value(*read, *library)) << "[" << text.substr(0, 200) << "]";
+  }
   const Result<Json> parsed = parse_json(text);
   ASSERT_EQ(parsed.ok(), library.has_value()) << "[" << text.substr(0, 200) << "]";
-  if (parsed.ok()) EXPECT_TRUE(same_value(*parsed, *library)) << "[" << text.substr(0, 200) << "]";
+  if (parsed.ok()) {
+    EXPECT_TRUE(same_value(*parsed, *library)) << "[" << text.substr(0, 200) << "]";
+  }
 }
 
 TEST(JsonReadTest, ReadsEveryTextAsTheLibrarysStrictParseDoes) {

@@ -155,7 +155,9 @@ TEST_F(ConcernFileRowsTest, FilesAreFoundByTheirNumbersFromAnyPosition) {
       const std::size_t at = static_cast<std::size_t>(held - numbers.begin());
       const std::size_t expected = held != numbers.end() && at >= from ? at : std::string_view::npos;
       ASSERT_EQ(rows.find_file(asked, from), expected) << "number " << asked << " from " << from;
-      if (expected != std::string_view::npos) EXPECT_EQ(rows.path(expected), "/f" + std::to_string(asked) + ".ts");
+      if (expected != std::string_view::npos) {
+        EXPECT_EQ(rows.path(expected), "/f" + std::to_string(asked) + ".ts");
+      }
     }
   }
   EXPECT_EQ(rows.find_file(70000, 0), numbers.size() - 1);

@@ -39,7 +39,9 @@ TEST(ConcernScores, TheTableCheckAndTheReadsSeeOneStateOfTheStore) {
     for (const char* path : {"/src/invoice.ts", "/src/cart.ts", "/docs/invoice.md"}) {
       ASSERT_TRUE(index_file_concerns(db, path, 3, "export function invoice_total(cart) {}\n", path).ok());
     }
-    if (!with_tables) ASSERT_TRUE(drop_bulk_write_upkeep(db).ok());
+    if (!with_tables) {
+      ASSERT_TRUE(drop_bulk_write_upkeep(db).ok());
+    }
     ConcernSnapshotCache snapshots;
     // Two lookups of one connection: the second takes the kept rows, under the stamp it reads again.
     for (int lookup = 0; lookup < 2; ++lookup) {

@@ -315,7 +315,9 @@ TEST_F(WindowTurn, RoundsPastTheWireCapSendEveryMessageAsItStands) {
       past_cap += sent.size() > 896000 ? 1 : 0;
       if (turn.text.starts_with("Second")) {
         EXPECT_EQ(sent.find("First: ledger row"), std::string::npos) << "request " << at << " sent the first turn";
-        if (round == 0) EXPECT_LT(sent.size(), 896000u);
+        if (round == 0) {
+          EXPECT_LT(sent.size(), 896000u);
+        }
       }
     }
     seen = requests.size();
@@ -665,7 +667,9 @@ TEST_F(ReloadedWindow, IsSentTheReplySoFarWholeAndNothingOnceSealed) {
   for (const Json& line : replay) {
     reloaded.take(line);
     stayed.take(line);
-    if (line["event"] == testing::kFeedEvent) EXPECT_EQ(line["payload"]["turnId"], turn_id) << line.dump();
+    if (line["event"] == testing::kFeedEvent) {
+      EXPECT_EQ(line["payload"]["turnId"], turn_id) << line.dump();
+    }
   }
   EXPECT_EQ(reloaded.reply, "Alpha beta gamma") << Json(replay).dump();
   EXPECT_EQ(reloaded.reply, stayed.reply) << Json(replay).dump();
@@ -683,8 +687,9 @@ TEST_F(ReloadedWindow, IsSentTheReplySoFarWholeAndNothingOnceSealed) {
     const Json& payload = line["payload"];
     if (!payload.is_object()) continue;
     EXPECT_NE(payload.value("turnId", std::string()), turn_id) << line.dump();
-    if (payload.contains("body") && payload["body"].is_object())
+    if (payload.contains("body") && payload["body"].is_object()) {
       EXPECT_NE(payload["body"].value("turnId", std::string()), turn_id) << line.dump();
+    }
   }
   EXPECT_EQ(after.back()["payload"]["body"]["turnId"], next["turnId"]);
 }

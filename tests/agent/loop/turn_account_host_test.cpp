@@ -396,7 +396,9 @@ void expect_account(const std::vector<Json>& requests, const std::vector<Account
         EXPECT_FALSE(holds(message, part)) << label << ", request " << k << ", " << id << " holds `" << part
                                            << "`:\n" << message;
       const auto [seen, fresh] = first_told.emplace(id, message);
-      if (!fresh) EXPECT_EQ(message, seen->second) << label << ", request " << k << ", " << id << " told otherwise";
+      if (!fresh) {
+        EXPECT_EQ(message, seen->second) << label << ", request " << k << ", " << id << " told otherwise";
+      }
     }
   }
 }

@@ -123,7 +123,9 @@ TEST_P(TurnWorkspaceMap, ReadRoundsListTheFolderOnceAndARoundThatMayChangeItList
       ASSERT_FALSE(maps[i].empty());
       EXPECT_EQ(listed[i], expected[i].listed.value_or(maps[i] != maps[i - 1]));
       EXPECT_EQ(maps[i].find(made) != std::string::npos, expected[i].shows_made) << maps[i];
-      if (i > 0 && !listed[i]) EXPECT_EQ(maps[i], maps[i - 1]);
+      if (i > 0 && !listed[i]) {
+        EXPECT_EQ(maps[i], maps[i - 1]);
+      }
     }
     EXPECT_EQ(maps.back(), maps[1]);
     // A restart between the turns: the next turn lists the folder for its first request again.

@@ -97,7 +97,9 @@ TEST_F(RemoteHostTurn, SettingsAnotherWindowLentAreNotBorrowed) {
   remote_.gateway().set_session_credentials("main", settings(kLentKey));
   provider_.enqueue(quorvex::testing::text_reply("Should not be asked."));
   const GatewayCommandResult answer = remote_.dispatch("host_chat_turn_start", {{"threadId", kChat}, {"text", "Hi"}});
-  if (answer.type == "done") EXPECT_TRUE(eventually([&] { return sealed(); })) << "a started turn ends";
+  if (answer.type == "done") {
+    EXPECT_TRUE(eventually([&] { return sealed(); })) << "a started turn ends";
+  }
   EXPECT_TRUE(provider_.chat_requests().empty()) << answer.text;
 }
 

@@ -68,7 +68,9 @@ TEST_F(DesignerStart, RefusalsLeaveNoJobBehind) {
   };
   std::size_t announced = 0;
   for (const Case& c : cases) {
-    if (c.bind) ASSERT_TRUE(lanes::bind_chat_folder(lanes_->lanes(), kChat, project()).ok());
+    if (c.bind) {
+      ASSERT_TRUE(lanes::bind_chat_folder(lanes_->lanes(), kChat, project()).ok());
+    }
     Result<DesignerStartedAnswer> started = start(c.launch);
     ASSERT_FALSE(started.ok()) << c.name;
     EXPECT_EQ(started.error(), c.error) << c.name;

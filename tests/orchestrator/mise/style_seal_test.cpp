@@ -90,7 +90,9 @@ TEST_F(StyleSealTest, TheMapIsRebuiltOnlyForAWorkspaceWithSources) {
     EXPECT_EQ(sealed->seal_text, builder + c.seal_tail);
     EXPECT_EQ(sealed->map_text, c.map_text);
     EXPECT_EQ(rebuild.calls->load(), c.rebuilds);
-    if (c.rebuilds == 1) EXPECT_EQ(*rebuild.asked_for, sealed->seal_text);
+    if (c.rebuilds == 1) {
+      EXPECT_EQ(*rebuild.asked_for, sealed->seal_text);
+    }
     EXPECT_EQ(sealed->world.what_should_be_true, truth().what_should_be_true);
     ASSERT_EQ(sealed->world.design_tropes.size(), 1u);
     EXPECT_EQ(sealed->world.modifying_existing, c.sources);

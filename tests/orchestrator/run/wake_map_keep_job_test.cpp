@@ -155,7 +155,9 @@ TEST_F(WakeMapKeepJob, AWakeListsTheFolderAgainOnlyAfterItMayHaveChanged) {
     ASSERT_FALSE(map.empty());
     EXPECT_EQ(listed[i + 1], expected[i].listed.value_or(map != maps[i]));
     EXPECT_NE(map.find(expected[i].src_tree), std::string::npos) << map;
-    if (!listed[i + 1]) EXPECT_EQ(map, maps[i]);
+    if (!listed[i + 1]) {
+      EXPECT_EQ(map, maps[i]);
+    }
   }
 }
 

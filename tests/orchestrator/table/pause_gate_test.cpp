@@ -327,7 +327,9 @@ TEST(PauseGateTest, RacingPauseResumeCancelAndAbortNeverLoseTheWakeUp) {
     ASSERT_EQ(end.wait_for(kHangGuard), std::future_status::ready) << "round " << round;
     const RunEnd how = end.get();
     EXPECT_EQ(pause_gate_state_for_job(gates, job_id), kGateCancelled) << "round " << round;
-    if (tally.aborts.load() == 0) EXPECT_EQ(how, RunEnd::Cancelled) << "round " << round;
+    if (tally.aborts.load() == 0) {
+      EXPECT_EQ(how, RunEnd::Cancelled) << "round " << round;
+    }
   }
   runtime.shutdown();
 }

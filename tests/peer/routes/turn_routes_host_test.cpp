@@ -509,9 +509,10 @@ TEST_F(PeerTurnRoutes, MessagesOfSeveralRoundsTellTheModelEveryRoundAsItRan) {
     EXPECT_EQ(testing::assistant_call_ids(after[before + 5].body), expected) << p;
     expected.push_back(p + "e");
     EXPECT_EQ(testing::assistant_call_ids(after[before + 6].body), expected) << p;
-    if (mode.empty())
+    if (mode.empty()) {
       EXPECT_NE(testing::tool_message(after[before + 5].body, p + "cut").find(kNote), std::string::npos)
           << testing::tool_message(after[before + 5].body, p + "cut");
+    }
   }
 }
 

@@ -655,7 +655,9 @@ TEST_F(GtkBackendTest, MessagesOnlyFromTheTopLevelPageThroughItsTransport) {
                                       "('page:' + r));</script><iframe src=\"/frame.html\"></iframe></body></html>");
   pages_->add_html("/frame.html", "<!doctype html><script>" + forge + ".then((r) => parent.postMessage(r, '*'));</script>");
   record([this](const std::string& label, const std::string&) {
-    if (recorded_.messages.size() == 2) ASSERT_TRUE(backend_->close_window(label).ok());
+    if (recorded_.messages.size() == 2) {
+      ASSERT_TRUE(backend_->close_window(label).ok());
+    }
   });
   int code = run_bounded(*backend_, [this] { ASSERT_TRUE(backend_->create_window(small_window("main"), "").ok()); });
   EXPECT_EQ(code, 0);

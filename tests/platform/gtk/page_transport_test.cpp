@@ -323,7 +323,9 @@ core.invoke('hello', { n: 1 }).then((v) => core.invoke('answered', v));
   EXPECT_THAT(commands_, ElementsAre("hello", "answered", "pong", "done"));
   EXPECT_THAT(remote_messages_, ElementsAre("from a frame"));
   EXPECT_EQ(made_by_the_page, 0);
-  if (made_before == 0) EXPECT_GT(made_by_the_frame, 0);
+  if (made_before == 0) {
+    EXPECT_GT(made_by_the_frame, 0);
+  }
 }
 
 // A posted body is a sequence of "<byte count>\n<text>"; anything else is refused whole.

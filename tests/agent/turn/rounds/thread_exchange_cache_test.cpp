@@ -175,7 +175,9 @@ TEST_F(ThreadExchangeCacheTest, AListPastTheWireCapDropsTheThreadsEntry) {
     TurnWorld world;
     EXPECT_EQ(reuse_cached_thread_exchange(cache, home.app_paths(), r, world, t0), c.kept) << c.what;
     EXPECT_EQ(cache.size(), c.kept ? 1u : 0u) << c.what;
-    if (c.kept) EXPECT_EQ(world.messages.front().content, c.messages.front().content) << c.what;
+    if (c.kept) {
+      EXPECT_EQ(world.messages.front().content, c.messages.front().content) << c.what;
+    }
   }
 }
 
