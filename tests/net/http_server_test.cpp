@@ -431,8 +431,8 @@ TEST(HttpServer, ConnectionsWaitingAfterQuickAnswersAreTimedOutGivenUpAndStopped
       const auto idle = idle_neighbours(served, kClients - 1);
       HttpTestClient client(served.port());
       // Shrunk on the open connection, the buffer keeps room for more than a segment: below that the
-      // kernel lets a few hundred bytes at a time through to any sender (a buffer made small before
-      // connecting is read through in the test below).
+      // kernel lets one small window through about every 200 ms, to any sender (a buffer made small
+      // before connecting is read through in the test below).
       client.shrink_receive_buffer(256 * 1024);
       constexpr std::string_view kMedium = "GET /medium HTTP/1.1\r\nHost: x\r\nX-Key: k\r\n\r\n";
       constexpr int kAsked = 2000;  // answers of 4 KB, more than the two sockets' buffers hold
@@ -483,8 +483,8 @@ TEST(HttpServer, ConnectionsWaitingAfterQuickAnswersAreTimedOutGivenUpAndStopped
 // own as they go out, and reads them slowly or only once half were asked: every answer comes, whole
 // and in order, from the lane and from the task, and the connection goes on. (A buffer shrunk the same
 // way on a connection already open is another matter: the window it advertised before cannot be taken
-// back, and the kernel then lets through a few hundred bytes at a time to any sender, so a server's
-// write time-out rightly ends a long answer to it.)
+// back, and the kernel then lets one window of 8 KiB through about every 200 ms, to any sender, a plain
+// blocking one too; a server's write time-out then rightly ends a long answer to it.)
 TEST(HttpServer, PipelinedQuickAnswersReachAClientWithASmallReceiveBufferThatReadsSlowly) {
   constexpr std::string_view kMedium = "GET /medium HTTP/1.1\r\nHost: x\r\nX-Key: k\r\n\r\n";
   constexpr int kAsked = 2000;
