@@ -5,7 +5,6 @@
 import { spawn } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
-import { createServer as createNetServer } from 'node:net';
 import { dirname, extname, join, normalize, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -14,17 +13,6 @@ export const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 // ---- serving the built page ----
 
 const MIME = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm', '.json': 'application/json', '.svg': 'image/svg+xml', '.woff2': 'font/woff2', '.png': 'image/png', '.ico': 'image/x-icon', '.webmanifest': 'application/manifest+json' };
-
-function freePort() {
-  return new Promise((done, fail) => {
-    const server = createNetServer();
-    server.once('error', fail);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => done(port));
-    });
-  });
-}
 
 function staticServer(dist) {
   const server = createServer((request, response) => {
@@ -77,9 +65,24 @@ async function driverCall(base, method, path, body) {
   return answer.value;
 }
 
+// On port 0 the system gives chromedriver a port, which it names as it starts ("… started successfully on
+// port N."): no port probed and let go, which another program could take meanwhile.
 export async function startChromedriver() {
-  const port = await freePort();
-  const child = spawn('/usr/bin/chromedriver', [`--port=${port}`], { stdio: 'ignore' });
+  const child = spawn('/usr/bin/chromedriver', ['--port=0'], { stdio: ['ignore', 'pipe', 'ignore'] });
+  let said = '';
+  const port = await new Promise((done) => {
+    const give = () => done(Number(/started successfully on port (\d+)/.exec(said)?.[1] ?? 0));
+    child.stdout.on('data', (chunk) => {
+      said += chunk;
+      if (/started successfully on port \d+/.test(said)) give();
+    });
+    child.once('exit', give);
+  });
+  child.stdout.resume();
+  if (!port) {
+    child.kill();
+    throw new Error(`chromedriver did not start: ${said}`);
+  }
   const base = `http://127.0.0.1:${port}`;
   for (let attempt = 0; attempt < 100; attempt += 1) {
     try {

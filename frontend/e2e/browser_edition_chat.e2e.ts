@@ -5,11 +5,11 @@
 // chat comes back after a reload, the folder's chats are listed under the
 // tree and their drawer leaves the composer in reach, and the agent's
 // commands run in the page as a shell runs them.
-import { connect, createServer, type Socket } from 'node:net';
 import { describe, expect, it } from 'vitest';
 
 import { connectEndpoint, send, typeInto, waitForSettledReply } from './harness/chatSteps';
 import { startChromium } from './harness/chromium';
+import { refusedPort } from './harness/listeningPorts';
 import { startScriptedProvider, textReply, toolCallsReply, type Step } from './harness/scriptedProvider';
 import { waitFor } from './harness/webdriver';
 import { grantedFolders, keepBrowserEditionSuite } from './browser_edition_steps';
@@ -20,30 +20,6 @@ async function startPage(): Promise<ReturnType<typeof grantedFolders>> {
   const browser = (suite.browser = await startChromium('desktop'));
   await browser.session.navigate(`${suite.server.origin}/`);
   return grantedFolders(browser);
-}
-
-/**
- * A port of this computer on which nothing listens, held until `release`: it is the near end of a
- * connection kept open to a server of the test's own, so no other program (a test beside this one
- * asking for any free port) can listen on it meanwhile, and a connection to it is refused.
- */
-async function closedPort(): Promise<{ port: number; release: () => Promise<void> }> {
-  const accepted: Socket[] = [];
-  const far = createServer((socket) => accepted.push(socket));
-  await new Promise<void>((resolveListen) => far.listen(0, '127.0.0.1', resolveListen));
-  const address = far.address();
-  const farPort = typeof address === 'object' && address ? address.port : 0;
-  const near = connect(farPort, '127.0.0.1');
-  await new Promise<void>((resolveConnect, rejectConnect) => {
-    near.once('connect', resolveConnect);
-    near.once('error', rejectConnect);
-  });
-  const release = async () => {
-    near.destroy();
-    for (const socket of accepted) socket.destroy();
-    await new Promise((resolveClose) => far.close(resolveClose));
-  };
-  return { port: near.localPort ?? 0, release };
 }
 
 const feedText = () => suite.browser!.session.execute<string>('return document.querySelector("[data-testid=thread-feed]")?.innerText ?? "";');
@@ -85,7 +61,7 @@ describe('the browser edition tells the truth and keeps the chat', () => {
       );
       await suite.browser!.screenshot('browser-edition-chat-01-origin-not-allowed');
 
-      const closed = await closedPort();
+      const closed = await refusedPort();
       const port = closed.port;
       try {
         const silent = await testConnection(`http://127.0.0.1:${port}/v1/chat/completions`);

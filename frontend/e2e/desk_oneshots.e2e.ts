@@ -19,6 +19,8 @@ const suite = chatSuite('marina', { 'README.md': '# Marina\n', 'src/main.ts': MA
 const js = <T>(app: RunningApp, script: string, ...args: unknown[]) => app.session.execute<T>(script, ...args);
 const floating = (app: RunningApp) => js<string[]>(app, `return [...document.querySelectorAll('[data-testid=side-chat-float]')].map((p) => p.dataset.roomId);`);
 const railTabs = (app: RunningApp) => js<string[]>(app, `return [...document.querySelectorAll('.dock-tab')].map((t) => t.dataset.roomId);`);
+const minimizedTab = (app: RunningApp, id: string) =>
+  js<string>(app, `return document.querySelector('.dock-tab[data-room-id="' + arguments[0] + '"]')?.dataset.minimized ?? '';`, id);
 
 /** Runs `quorvex oneshot` against the running app, as a person in a terminal would; its printed answer. */
 function oneshot(prompt: string): Promise<string> {
@@ -49,7 +51,7 @@ describe('side chats of the command line', () => {
       opened.push(room);
       await waitFor(`only the newest floating (${round})`, async () => JSON.stringify(await floating(app)) === JSON.stringify([room]) ? true : null, 20000);
       for (const earlier of opened.slice(0, -1)) {
-        expect(await js<string>(app, `return document.querySelector('.dock-tab[data-room-id="' + arguments[0] + '"]')?.dataset.minimized ?? '';`, earlier)).toBe('true');
+        expect(await minimizedTab(app, earlier)).toBe('true');
       }
     }
     await app.screenshot('desk-oneshots-01-no-pile');
@@ -66,8 +68,16 @@ describe('side chats of the command line', () => {
       request.turn && JSON.stringify(request.body).includes('Count the berths (4)') ? { role: 'oneshot', answer: textReply('Berth count 4: four.') } : undefined,
     );
     expect(await oneshot('Count the berths (4)')).toContain('Berth count 4: four.');
-    const fourth = await waitFor('the side chat of oneshot 4', async () => (await railTabs(app)).find((id) => !before.includes(id)) ?? null, 20000);
-    expect(await js<string>(app, `return document.querySelector('.dock-tab[data-room-id="' + arguments[0] + '"]')?.dataset.minimized ?? '';`, fourth)).toBe('true');
+    // Its tab may show before its opening is told (the seated list read for its seat answers first):
+    // it is placed, docked, once the opening is.
+    const fourth = await waitFor(
+      'the side chat of oneshot 4, docked',
+      async () => {
+        const id = (await railTabs(app)).find((tab) => !before.includes(tab));
+        return id && (await minimizedTab(app, id)) === 'true' ? id : null;
+      },
+      20000,
+    );
     expect(await floating(app)).not.toContain(fourth);
     const onTop = await js<string>(
       app,

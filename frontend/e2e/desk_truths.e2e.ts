@@ -5,9 +5,10 @@
 import { chmodSync, existsSync, mkdirSync, readFileSync, realpathSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, onTestFinished } from 'vitest';
 
-import { appBinary, freePort, startApp, type RunningApp } from './harness/app';
+import { appBinary, startApp, type RunningApp } from './harness/app';
+import { refusedPort } from './harness/listeningPorts';
 import { connectEndpoint, openFolder, openOrFindFolder, send, waitForSettledReply } from './harness/chatSteps';
 import { textReply } from './harness/scriptedProvider';
 import { chatSuite } from './harness/suite';
@@ -97,7 +98,9 @@ describe('the window says things in its own words', () => {
 
   it('says why an update check found neither the policy nor the updater', { timeout: 120000 }, async () => {
     // Nothing listens on this port: the updater's request is refused on this computer.
-    const refused = await freePort();
+    const held = await refusedPort();
+    onTestFinished(held.release);
+    const refused = held.port;
     const app = (suite.app = await startApp(suite.home, appBinary, { QUORVEX_DEVTOOLS: '1', QUORVEX_UPDATE_ENDPOINT: `http://127.0.0.1:${refused}/updates` }));
     await openOrFindFolder(app, suite.folder, 'lantern-desk');
     // The first check runs by itself a little after the window starts; this only bounds a hang.

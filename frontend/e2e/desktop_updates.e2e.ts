@@ -12,12 +12,12 @@
 // build), so an install replaces that name and never the build.
 import { execFileSync } from 'node:child_process';
 import { copyFileSync, existsSync, linkSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it, onTestFinished } from 'vitest';
 
 import { appBinary, appProgram, startApp, type RunningApp } from './harness/app';
 import { openOrFindFolder } from './harness/chatSteps';
+import { refusedPort } from './harness/listeningPorts';
 import { startMakerServices, type MakerServices } from './harness/makerServices';
 import { generateMinisignKey, minisignKeyFromSecretKeyFile } from './harness/minisign';
 import { appSuite } from './harness/suite';
@@ -59,18 +59,6 @@ function manifest(version: string, packageName: string, signature: string, url =
     pub_date: '2026-12-20T09:00:00Z',
     platforms: { [platformKey()]: { url, signature } },
   };
-}
-
-/** A port nothing listens on. */
-function unusedPort(): Promise<number> {
-  return new Promise((resolvePort, reject) => {
-    const probe = createServer();
-    probe.once('error', reject);
-    probe.listen(0, '127.0.0.1', () => {
-      const address = probe.address();
-      probe.close(() => resolvePort(typeof address === 'object' && address ? address.port : 0));
-    });
-  });
 }
 
 interface Run {
@@ -281,7 +269,9 @@ describe('the update strip', () => {
     const running = fileIdentity(run.executable);
 
     // 0.0.0.0 is no loopback address but never leaves this computer.
-    const elsewhere = `http://0.0.0.0:${await unusedPort()}/packages/quorvex-0.4.80`;
+    const unreachable = await refusedPort();
+    onTestFinished(unreachable.release);
+    const elsewhere = `http://0.0.0.0:${unreachable.port}/packages/quorvex-0.4.80`;
     const refusals = [
       {
         name: 'signed over other bytes',

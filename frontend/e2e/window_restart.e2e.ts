@@ -10,7 +10,8 @@ import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
-import { appBinary, freePort, freshDataHome, makeFolder, removeDataHome, startApp, type DataHome, type RunningApp } from './harness/app';
+import { appBinary, freshDataHome, makeFolder, removeDataHome, startApp, type DataHome, type RunningApp } from './harness/app';
+import { refusedPort } from './harness/listeningPorts';
 import { connectEndpoint, feedText, lastAssistantText, openFolder, send, waitForSettledReply } from './harness/chatSteps';
 import { deliveredReply, editReply, handOffReply, JobScripts, reviewReady, stalledReply } from './harness/jobScripts';
 import {
@@ -44,6 +45,7 @@ let provider: ScriptedProvider;
 let app: RunningApp;
 /** OpenRouter's address for the app: a port on 127.0.0.1 nothing listens on, as when the machine is offline. */
 let env: Record<string, string>;
+let offline: Awaited<ReturnType<typeof refusedPort>> | undefined;
 const scripts = new JobScripts();
 
 const js = <T>(script: string, ...args: unknown[]) => app.session.execute<T>(script, ...args);
@@ -65,7 +67,8 @@ beforeAll(async () => {
   folder = makeFolder(home, 'shop', { 'README.md': README, 'src/total.ts': TOTAL });
   provider = await startScriptedProvider([MODEL], { cors: false });
   scripts.install(provider);
-  env = { QUORVEX_OPENROUTER_URL: `http://127.0.0.1:${await freePort()}/api/v1/chat/completions` };
+  offline = await refusedPort();
+  env = { QUORVEX_OPENROUTER_URL: `http://127.0.0.1:${offline.port}/api/v1/chat/completions` };
   app = await startApp(home, appBinary, env);
   await openFolder(app, folder, 'shop');
 });
@@ -81,6 +84,7 @@ afterEach(async (context) => {
 afterAll(async () => {
   await app?.stop();
   await provider?.close();
+  await offline?.release();
   if (home) removeDataHome(home);
 });
 

@@ -7,9 +7,10 @@
 import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, describe, expect, it, onTestFinished } from 'vitest';
 
-import { freePort, freshDataHome, makeFolder, removeDataHome, startApp, type DataHome, type RunningApp } from './harness/app';
+import { freshDataHome, makeFolder, removeDataHome, startApp, type DataHome, type RunningApp } from './harness/app';
+import { refusedPort } from './harness/listeningPorts';
 import { feedText, openFolder, send, typeInto, waitForSettledReply } from './harness/chatSteps';
 import { byTestId, clickCss, openDesk, sidebarOpen } from './harness/roduzazedSteps';
 import { startScriptedProvider, textReply, toolCallsReply, type ScriptedProvider, type Step } from './harness/scriptedProvider';
@@ -100,7 +101,9 @@ describe('a first session in the window', () => {
 
     await session.click((await waitFor('the start view', () => session.findByText('button', 'Use a custom model endpoint (beta)'), 20000))!);
     await clickText('button', 'Custom URL');
-    await typeInto(app, 'endpoint-url', `http://127.0.0.1:${await freePort()}/v1/chat/completions`);
+    const refused = await refusedPort();
+    onTestFinished(refused.release);
+    await typeInto(app, 'endpoint-url', `http://127.0.0.1:${refused.port}/v1/chat/completions`);
     await clickText('button', 'Test connection');
     const shown = await waitFor('the connection error', async () => (await session.texts('.endpoint-dialog .settings-error'))[0], 30000);
     await app.screenshot('60-endpoint-unreachable');

@@ -4,9 +4,10 @@
 // above a floating side chat, Escape stopping a running turn from the composer and from the page,
 // an answered question showing its answer, and the file tree following the file tabs.
 import { execFileSync } from 'node:child_process';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, onTestFinished } from 'vitest';
 
-import { appBinary, freePort, startApp, type RunningApp } from './harness/app';
+import { appBinary, startApp, type RunningApp } from './harness/app';
+import { refusedPort } from './harness/listeningPorts';
 import { connectEndpoint, feedText, lastAssistantText, openFolder, send, waitForSettledReply } from './harness/chatSteps';
 import { clickCss, clickText, exists } from './harness/roduzazedSteps';
 import { textReply, toolCallsReply } from './harness/scriptedProvider';
@@ -48,7 +49,9 @@ const clippedHeaderLabels = (app: RunningApp) =>
 describe('the window tells the truth and keeps its layout', () => {
   it('keeps the header readable, draws dialogs above side chats, stops turns on Escape, shows answers and follows the tabs in the tree', { timeout: 240000 }, async () => {
     const { provider } = suite;
-    const broker = `ws://127.0.0.1:${await freePort()}/cli`;
+    const unanswered = await refusedPort();
+    onTestFinished(unanswered.release);
+    const broker = `ws://127.0.0.1:${unanswered.port}/cli`;
     const app = (suite.app = await startApp(suite.home, appBinary, { QUORVEX_REMOTE_BROKER_URL: broker }));
     const session = app.session;
     await openFolder(app, suite.folder, 'harbor');

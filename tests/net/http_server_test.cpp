@@ -430,7 +430,9 @@ TEST(HttpServer, ConnectionsWaitingAfterQuickAnswersAreTimedOutGivenUpAndStopped
       ServedHttp served(answer_with_path, {}, on, quick_ready);
       const auto idle = idle_neighbours(served, kClients - 1);
       HttpTestClient client(served.port());
-      // Room for more than a segment, so the answers flow as soon as the client reads.
+      // Shrunk on the open connection, the buffer keeps room for more than a segment: below that the
+      // kernel lets one small window through about every 200 ms, to any sender (a buffer made small
+      // before connecting is read through in the test below).
       client.shrink_receive_buffer(256 * 1024);
       constexpr std::string_view kMedium = "GET /medium HTTP/1.1\r\nHost: x\r\nX-Key: k\r\n\r\n";
       constexpr int kAsked = 2000;  // answers of 4 KB, more than the two sockets' buffers hold
@@ -472,6 +474,61 @@ TEST(HttpServer, ConnectionsWaitingAfterQuickAnswersAreTimedOutGivenUpAndStopped
       auto answer = other.read_answer();
       ASSERT_TRUE(answer) << where;
       EXPECT_EQ(answer->body, R"({"path":"/small"})") << where;
+    }
+  }
+}
+
+// A client whose socket was made with a receive buffer of 4 KiB (less than one segment of the loopback
+// interface) asks 2,000 quick answers of 4 KB back to back, its requests sent from a thread of their
+// own as they go out, and reads them slowly or only once half were asked: every answer comes, whole
+// and in order, from the lane and from the task, and the connection goes on. (A buffer shrunk the same
+// way on a connection already open is another matter: the window it advertised before cannot be taken
+// back, and the kernel then lets one window of 8 KiB through about every 200 ms, to any sender, a plain
+// blocking one too; a server's write time-out then rightly ends a long answer to it.)
+TEST(HttpServer, PipelinedQuickAnswersReachAClientWithASmallReceiveBufferThatReadsSlowly) {
+  constexpr std::string_view kMedium = "GET /medium HTTP/1.1\r\nHost: x\r\nX-Key: k\r\n\r\n";
+  constexpr int kAsked = 2000;
+  struct Reading {
+    const char* what;
+    int read_after;  // the answers begin to be read once this many requests have gone
+    int pause_every; // a short pause after each this many answers read (0: none)
+  };
+  const std::vector<Reading> readings{
+      {"read as they come, slowly", 0, 50},
+      {"read only once half were asked", kAsked / 2, 0},
+  };
+  for (const ServedOn on : {ServedOn::kWorkers, ServedOn::kOwnThread, ServedOn::kThreeThreads}) {
+    for (const Reading& reading : readings) {
+      const std::string where = std::string(reading.what) + ", served on " + std::to_string(static_cast<int>(on));
+      ServedHttp served(answer_with_path, {}, on, quick_ready);
+      // Neighbours waiting on every thread, so that the connection waits in its thread's lane.
+      const auto idle = idle_neighbours(served, on == ServedOn::kWorkers ? 0 : 5);
+      HttpTestClient client(served.port(), HttpTestClient::ConnectLater{});
+      client.shrink_receive_buffer(4096);
+      client.connect();
+      std::atomic<int> sent{0};
+      std::thread sender([&] {
+        for (int i = 0; i < kAsked; ++i) {
+          if (!client.try_send(kMedium)) return;
+          sent.store(i + 1);
+        }
+      });
+      ASSERT_TRUE(eventually([&] { return sent.load() >= reading.read_after; })) << where;
+      int read = 0;
+      for (; read < kAsked; ++read) {
+        auto answer = client.read_answer();
+        if (!answer || answer->body != quick_medium_text()) break;
+        if (reading.pause_every != 0 && read % reading.pause_every == 0) std::this_thread::sleep_for(1ms);
+      }
+      sender.join();
+      EXPECT_EQ(read, kAsked) << where;
+      EXPECT_EQ(sent.load(), kAsked) << where;
+      client.send(kQuickReady);
+      expect_quick_ready(client, where + ", after the answers");
+      client.get("/after");
+      auto after = client.read_answer();
+      ASSERT_TRUE(after) << where;
+      EXPECT_EQ(after->body, R"({"path":"/after"})") << where;
     }
   }
 }

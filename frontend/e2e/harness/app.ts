@@ -6,6 +6,7 @@ import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 
+import { portTaken } from './listeningPorts';
 import { newSession, waitFor, type WebDriverSession } from './webdriver';
 
 const here = new URL('.', import.meta.url).pathname;
@@ -150,10 +151,16 @@ export async function reap(pids: number[], graceMs: number): Promise<void> {
   await settle(30000);
 }
 
-/** A port on 127.0.0.1 that nothing listens on (once the probe closed it). */
-export function freePort(): Promise<number> {
+/**
+ * A port on 127.0.0.1 that nothing listened on when it was probed: another program may take it before
+ * the one it is meant for binds it, so the caller checks that its own program listens there (portTaken,
+ * listeningPorts) and tries again with another when not. A server that can take port 0 is started so
+ * instead, and one that must be refused is given refusedPort().
+ */
+export function probedPort(): Promise<number> {
   return new Promise((resolvePort, reject) => {
     const server = createServer();
+    server.once('error', reject);
     server.listen(0, '127.0.0.1', () => {
       const address = server.address();
       server.close(() => (typeof address === 'object' && address ? resolvePort(address.port) : reject(new Error('no port'))));
@@ -191,17 +198,17 @@ export function pressWindowKeys(keys: string): void {
 
 /** Starts the app (or, for a benchmark, another WebKitGTK program that heeds QUORVEX_AUTOMATION) under WebDriver. */
 export async function startApp(home: DataHome, binary = appBinary, env: Record<string, string> = {}): Promise<RunningApp> {
-  const port = await freePort();
   let output = '';
-  const driver: ChildProcess = spawn(driverBinary, [`--port=${port}`, '--host=127.0.0.1'], {
+  // On port 0 the system gives the driver a port, which is read from the driver's own socket.
+  const driver: ChildProcess = spawn(driverBinary, ['--port=0', '--host=127.0.0.1'], {
     env: { ...process.env, ...home.env, ...env, QUORVEX_AUTOMATION: '1', QUORVEX_AUTOMATION_DIALOG_ANSWERS: home.answersFile },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   driver.stdout?.on('data', (chunk) => (output += chunk));
   driver.stderr?.on('data', (chunk) => (output += chunk));
-  const base = `http://127.0.0.1:${port}`;
   let session: WebDriverSession;
   try {
+    const base = `http://127.0.0.1:${await portTaken(driver.pid, 'the WebDriver service', 10000)}`;
     await waitFor('the WebDriver service', async () => (await fetch(`${base}/status`)).ok, 10000);
     session = await newSession(base, { 'webkitgtk:browserOptions': { binary, args: [] } });
   } catch (error) {

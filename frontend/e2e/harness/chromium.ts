@@ -6,7 +6,8 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-import { artefactsDir, freePort } from './app';
+import { artefactsDir } from './app';
+import { portTaken } from './listeningPorts';
 import { newSession, waitFor, type WebDriverSession } from './webdriver';
 
 const chromedriverBinary = process.env.QUORVEX_CHROMEDRIVER || '/usr/bin/chromedriver';
@@ -35,13 +36,12 @@ export async function stopChild(child: ChildProcess): Promise<void> {
 
 /** Headless chromium: a desktop-sized window, or a phone (390 × 844, touch, a phone's user agent). */
 export async function startChromium(form: 'desktop' | 'phone'): Promise<Chromium> {
-  const port = await freePort();
   const profile = mkdtempSync(join(tmpdir(), `quorvex-${form}-`));
   let output = '';
-  const driver = spawn(chromedriverBinary, [`--port=${port}`, '--allowed-ips=127.0.0.1'], { stdio: ['ignore', 'pipe', 'pipe'] });
+  // On port 0 the system gives the driver a port, which is read from the driver's own socket.
+  const driver = spawn(chromedriverBinary, ['--port=0', '--allowed-ips=127.0.0.1'], { stdio: ['ignore', 'pipe', 'pipe'] });
   driver.stdout?.on('data', (chunk) => (output += chunk));
   driver.stderr?.on('data', (chunk) => (output += chunk));
-  const base = `http://127.0.0.1:${port}`;
   const size = form === 'phone' ? '390,844' : '1440,900';
   const options: Record<string, unknown> = {
     binary: chromiumBinary,
@@ -50,6 +50,7 @@ export async function startChromium(form: 'desktop' | 'phone'): Promise<Chromium
   if (form === 'phone') options.mobileEmulation = { deviceMetrics: { width: 390, height: 844, pixelRatio: 2, touch: true, mobile: true }, userAgent: PHONE_USER_AGENT };
   let session: WebDriverSession;
   try {
+    const base = `http://127.0.0.1:${await portTaken(driver.pid, 'chromedriver', 15000)}`;
     await waitFor('chromedriver', async () => (await fetch(`${base}/status`)).ok, 15000);
     session = await newSession(base, { browserName: 'chrome', 'goog:chromeOptions': options, 'goog:loggingPrefs': { browser: 'ALL' } });
   } catch (error) {

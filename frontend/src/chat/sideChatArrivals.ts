@@ -1,6 +1,8 @@
 // A side chat opened in this window: one the window opened itself takes the focus; one an outside party
 // opened (the command line, an agent) floats only when nothing waits for an answer in the window, and
-// the finished ones that came the same way go to the rail.
+// the finished ones that came the same way go to the rail. An outside party's chat is placed once, when
+// its opening is told, also when the seated list showed it first: the snapshot that the opening's
+// open-lanes event reads may answer before the opening's own event is handled.
 import { useCallback, useRef, type MutableRefObject } from 'react';
 
 import { isChatGenerating } from '../lanes/generatingChats';
@@ -29,7 +31,6 @@ export function useSideChatArrivals(
   const handleSideChatOpened = useCallback(
     ({ id, mine, folder, seated }: SideChatOpened) => {
       if (!id) return;
-      const wasOpen = stateRef.current.openRoomIds.includes(id);
       const folders = { ...stateRef.current.folders, ...(folder ? { [id]: folder } : {}) };
       if (seated) apply(seated, folders);
       else {
@@ -41,7 +42,7 @@ export function useSideChatArrivals(
         focusNow(id);
         return;
       }
-      if (wasOpen) return;
+      if (arrived.current.has(id)) return;
       // A chat an outside party opened: the finished ones that came the same way go to the
       // rail rather than pile up, and it floats only when no approval or question waits in the
       // window, which a panel could cover; else it waits docked, its tab showing its activity.

@@ -215,6 +215,45 @@ describe('SideChatRoomsProvider', () => {
     expect(snapshots()).toBe(atMount);
   });
 
+  it('chats the command line opens one after another do not pile up, whether the seated snapshot or the opening is handled first', async () => {
+    for (const snapshotFirst of [false, true]) {
+      let seated: string[] = [];
+      shell?.uninstall();
+      shell = installScriptedShell(baseCore(() => [...seated]));
+      act(() => page.root.render(<></>));
+      rooms = null;
+      await mount();
+      // As the core tells of one: its folder bound, its seat (a chat the window does not know yet, so
+      // the snapshot is read), then the opening itself.
+      const open = (id: string) =>
+        act(async () => {
+          seated = [...seated, id];
+          shell!.emit('vantor://chat-lane-binding-changed', { chatId: id, folder: `/w/${id}` });
+          shell!.emit('vantor://open-lanes-changed', { windowLabel: 'main', chatId: id, seated: true, seatedSide: [...seated] });
+          if (snapshotFirst) await settle(10);
+          shell!.emit('vantor://side-chat-opened', {
+            threadId: id,
+            folder: `/w/${id}`,
+            thread: { id, title: 'Side chat' },
+            windowLabel: 'main',
+            seatedSide: [...seated],
+            openedBy: 'peer',
+          });
+          await settle(10);
+        });
+      for (const [round, id] of ['p1', 'p2', 'p3'].entries()) {
+        await open(id);
+        const where = `${snapshotFirst ? 'snapshot first' : 'opening first'}, ${id}`;
+        expect(rooms!.floatingRooms.map((r) => r.id), where).toEqual([id]);
+        expect(rooms!.focusedRoom?.id, where).toBe(id);
+        expect(
+          rooms!.rooms.filter((r) => r.minimized).map((r) => r.id),
+          where,
+        ).toEqual(['p1', 'p2', 'p3'].slice(0, round));
+      }
+    }
+  });
+
   it("the window's own open-lanes events are applied from their list, over several seats and unseats, and match what a reload shows", async () => {
     let seated = ['a', 'b'];
     shell = installScriptedShell(baseCore(() => [...seated]));

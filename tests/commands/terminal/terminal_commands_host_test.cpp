@@ -40,7 +40,8 @@ using testing::eventually;
 
 bool process_alive(int pid) { return fs::exists("/proc/" + std::to_string(pid)); }
 
-// A port on 127.0.0.1 that nothing listens on now.
+// A port on 127.0.0.1 that nothing listened on when it was probed (a program beside the test may take
+// it since).
 int free_port() {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
@@ -152,9 +153,17 @@ TEST_F(TerminalCommandsHost, InputAnswersAPromptAndTheEventsFollowTheSession) {
 }
 
 TEST_F(TerminalCommandsHost, ADevServerIsFoundReadyAndStoppingItFreesItsPortAndEndsItsGroup) {
-  const int port = free_port();
-  const std::string session = start("python3 -m http.server " + std::to_string(port) + " --bind 127.0.0.1");
-  const Json boundary = await("boundary", session);
+  // The port was free when probed, but a program beside this test may take it before the server
+  // binds it: the server then ends at once, and is started again on another.
+  int port = 0;
+  std::string session;
+  Json boundary;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    port = free_port();
+    session = start("python3 -m http.server " + std::to_string(port) + " --bind 127.0.0.1");
+    boundary = await("boundary", session);
+    if (boundary["boundary"]["status"] == "ready_background") break;
+  }
   EXPECT_EQ(boundary["boundary"]["status"], "ready_background") << boundary.dump();
   ASSERT_TRUE(boundary["boundary"]["pid"].is_number_integer()) << boundary.dump();
   const int pid = boundary["boundary"]["pid"].get<int>();
