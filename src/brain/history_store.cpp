@@ -25,13 +25,6 @@ constexpr std::string_view kBoundPageCache = "PRAGMA cache_size=-256";
 
 Status bound_page_cache(sqlite::Connection& connection) { return connection.exec(kBoundPageCache); }
 
-// The writer's transactions (a round's kept rows: its call's 50 KiB and more, the index paths down
-// to them) change more pages than that bound holds. Past the bound SQLite writes changed pages to
-// the log before the commit and reads them back when the transaction comes to them again; the
-// writer holds up to 2 MiB of one transaction's changed pages instead, and its cache shrinks back
-// to the bound once they are committed.
-constexpr std::string_view kWriterSpillThreshold = "PRAGMA cache_spill=512";
-
 void keep_log_on_close(sqlite::Connection& connection) {
   if (connection.is_open()) sqlite3_db_config(connection.raw(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 }
@@ -62,7 +55,6 @@ Result<std::shared_ptr<HistoryStore>> HistoryStore::open(const fs::path& file) {
   if (!writer.ok()) return Err(writer);
   sqlite::Connection connection = std::move(writer).value();
   if (auto bounded = bound_page_cache(connection); !bounded.ok()) return Err(bounded);
-  if (auto spill = connection.exec(kWriterSpillThreshold); !spill.ok()) return Err(spill);
   return std::shared_ptr<HistoryStore>(new HistoryStore(file, std::move(connection)));
 }
 

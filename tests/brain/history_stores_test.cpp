@@ -163,36 +163,5 @@ TEST_F(HistoryStoresTest, EachConnectionKeepsItsPageCacheWithinItsBoundHoweverMu
   }
 }
 
-// A round's kept rows are one transaction of a few hundred KiB of pages, more than the cache's bound:
-// the writer holds them until the commit rather than writing them to the log early and reading them
-// back, and once committed its cache is within its bound again.
-TEST_F(HistoryStoresTest, TheWriterHoldsATransactionsChangedPagesUntilItsCommit) {
-  HistoryStore& opened = store();
-  const fs::path log = fs::path(opened.file().string() + "-wal");
-  auto writer = opened.writer();
-  ASSERT_TRUE(writer.ok()) << writer.error();
-  ASSERT_TRUE(writer->exec("CREATE TABLE filler(body BLOB)").ok());
-  for (int round = 0; round < 2; ++round) {
-    const auto before = fs::file_size(log);
-    {
-      sqlite::Transaction transaction(*writer, sqlite::TransactionMode::kImmediate);
-      ASSERT_TRUE(transaction.begun().ok());
-      // About 1.2 MB of new pages, with the table's pages changed on the way.
-      ASSERT_TRUE(writer
-                      ->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
-                             "INSERT INTO filler SELECT randomblob(4000) FROM n")
-                      .ok());
-      EXPECT_EQ(fs::file_size(log), before) << "round " << round << ": pages went to the log before the commit";
-      ASSERT_TRUE(transaction.commit().ok());
-    }
-    EXPECT_GT(fs::file_size(log), before) << "round " << round;
-    int used = 0;
-    int highest = 0;
-    ASSERT_EQ(sqlite3_db_status(writer->raw(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0), SQLITE_OK);
-    EXPECT_LE(used, 512 * 1024) << "round " << round << ": the writer holds " << used << " bytes of pages";
-  }
-  EXPECT_EQ(*writer->query_int("SELECT count(*) FROM filler"), 600);
-}
-
 }  // namespace
 }  // namespace quorvex::brain
