@@ -23,14 +23,16 @@ constexpr std::size_t kMaxKeptStatements = 64;
 // it changes, so that it alone can be undone. SQLite keeps that journal in memory up to 64 KiB and
 // then moves it to a temporary file, where every later statement of the transaction writes its
 // pages again: a turn's seal, whose trace rows carry triggers, wrote about as many bytes there as
-// into the store's log. One statement's pages are held in memory up to this bound instead.
-constexpr int kStatementJournalInMemoryBytes = 16 * 1024 * 1024;
+// into the store's log. The journal stays in memory in small blocks instead (a bound of our own
+// would make SQLite take the whole bound as one block for every such statement); it holds at most
+// the pages one statement changes.
+constexpr int kStatementJournalInMemory = -1;
 
 // The library's process-wide settings, made before its first use here. A library another part of
 // the process started first keeps its defaults.
 void configure_library() {
   static std::once_flag once;
-  std::call_once(once, [] { (void)sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, kStatementJournalInMemoryBytes); });
+  std::call_once(once, [] { (void)sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, kStatementJournalInMemory); });
 }
 
 // Store files hold the user's conversations and tool output: only the user may read them. A new
