@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -17,6 +18,22 @@ namespace {
 
 // Statements kept on one connection at most; one returned beyond it is finalized.
 constexpr std::size_t kMaxKeptStatements = 64;
+
+// A statement that may change several rows inside a transaction journals the original of each page
+// it changes, so that it alone can be undone. SQLite keeps that journal in memory up to 64 KiB and
+// then moves it to a temporary file, where every later statement of the transaction writes its
+// pages again: a turn's seal, whose trace rows carry triggers, wrote about as many bytes there as
+// into the store's log. The journal stays in memory in small blocks instead (a bound of our own
+// would make SQLite take the whole bound as one block for every such statement); it holds at most
+// the pages one statement changes.
+constexpr int kStatementJournalInMemory = -1;
+
+// The library's process-wide settings, made before its first use here. A library another part of
+// the process started first keeps its defaults.
+void configure_library() {
+  static std::once_flag once;
+  std::call_once(once, [] { (void)sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, kStatementJournalInMemory); });
+}
 
 // Store files hold the user's conversations and tool output: only the user may read them. A new
 // file is made with mode 0600 before SQLite opens it, so its log and shared-memory index (which
@@ -192,6 +209,7 @@ Status switch_to_wal(Connection& connection, int busy_timeout_ms) {
 // ---- Connection ----
 
 Result<Connection> Connection::open(const std::filesystem::path& file, const OpenOptions& options) {
+  configure_library();
   int flags = options.serialized ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX;
   if (options.read_only) {
     flags |= SQLITE_OPEN_READONLY;

@@ -258,6 +258,50 @@ TEST_F(SqliteTest, TransactionCommitsOrRollsBack) {
   EXPECT_EQ(*db.query_int("SELECT group_concat(v) = '3' FROM t"), 1);
 }
 
+// The files this process holds open whose name SQLite gives its temporary files.
+int open_temporary_files() {
+  int found = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    std::error_code unreadable;
+    const std::string target = std::filesystem::read_symlink(entry.path(), unreadable).string();
+    if (!unreadable && target.find("etilqs_") != std::string::npos) ++found;
+  }
+  return found;
+}
+
+// A statement that changes many rows inside a transaction journals the pages it changes so that it
+// can be undone alone; a store's statements (a turn's rows rewritten, traces with their byte
+// counts) do so on every write. Those journals stay in memory: no page goes out to a temporary file.
+TEST_F(SqliteTest, AStatementsJournalInsideATransactionStaysInMemory) {
+  Connection db = open_db();
+  ASSERT_TRUE(db.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT);"
+                      "CREATE TABLE counts (n INTEGER); INSERT INTO counts VALUES (0);"
+                      "CREATE TRIGGER t_counted AFTER UPDATE ON t BEGIN UPDATE counts SET n = n + 1; END;")
+                  .ok());
+  {
+    Transaction fill(db, TransactionMode::kImmediate);
+    for (int i = 0; i < 400; ++i) {
+      auto insert = db.prepare("INSERT INTO t (v) VALUES (?)");
+      ASSERT_TRUE(insert.ok());
+      ASSERT_TRUE(insert->bind(1, std::string(3000, char('a' + i % 26))).ok());
+      ASSERT_TRUE(insert->step().ok());
+    }
+    ASSERT_TRUE(fill.commit().ok());
+  }
+  const int before = open_temporary_files();
+  Transaction tx(db, TransactionMode::kImmediate);
+  ASSERT_TRUE(tx.begun().ok());
+  ASSERT_TRUE(db.exec("UPDATE counts SET n = 0").ok());
+  // About 1.2 MB of existing pages changed by one statement, its trigger run for each row.
+  ASSERT_TRUE(db.exec("UPDATE t SET v = upper(v)").ok());
+  ASSERT_TRUE(db.exec("UPDATE t SET v = lower(v) WHERE id % 2 = 0").ok());
+  EXPECT_EQ(open_temporary_files(), before);
+  ASSERT_TRUE(tx.commit().ok());
+  EXPECT_EQ(*db.query_int("SELECT n FROM counts"), 600);
+  EXPECT_EQ(*db.query_int("SELECT COUNT(*) FROM t WHERE v = upper(v)"), 200);
+}
+
 TEST_F(SqliteTest, GarbageFileIsNotADatabase) {
   {
     std::ofstream out(dir_.path() / "db.sqlite", std::ios::binary);
