@@ -127,6 +127,10 @@ runtime::Task<Result<host_turn::TurnOutcome>> TurnStarter::run(host_turn::HostTu
   co_return co_await host_turn::run_host_turn_task(services, std::move(launch));
 }
 
+std::optional<runtime::ThreadLease> TurnStarter::lend_turn_thread(runtime::Runtime& runtime) const {
+  return turn_threads_->take(runtime);
+}
+
 Result<bool> TurnStarter::stop(lanes::ChatLaneHost& lanes, const tools::HostTurnWindows& to,
                                const records::HostChatTurnStopRequest& request) {
   const std::string chat_id = trimmed(request.thread_id);

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,11 @@ class TurnStarter {
   // waits for its end: the turn's outcome, or the error that kept it from starting. For a starter that
   // acts on how the turn ended.
   runtime::Task<Result<host_turn::TurnOutcome>> run(host_turn::HostTurnServices services, TurnLaunch launch) const;
+
+  // A thread of the turns' own, lent to a task that runs its turns inside itself (`run`), so that they
+  // run as a started turn does, on a thread no other turn holds, and not on the runtime's shared workers.
+  // The task holds the lease until it ends; nullopt once the runtime is shut down.
+  std::optional<runtime::ThreadLease> lend_turn_thread(runtime::Runtime& runtime) const;
 
   // Stops the chat's running turn: true when one was running (the lanes hear that it stopped
   // generating and the chat's window gets the kill, with the trimmed turn id when one is given),
