@@ -98,9 +98,17 @@ class TurnLoader {
     });
   }
 
-  // Calls `take` with each turn object, the newest first, while it answers true; the first error ends the call.
-  Status for_each_newest_first(std::string_view thread_id, const std::function<Result<bool>(Json)>& take) {
-    return walk(kTurnsNewestFirstQuery, thread_id, std::nullopt, take);
+  // Calls `take` with each turn object, the newest first, until it answers kStop, each next turn read as it
+  // answered; the first error ends the call.
+  Status for_each_newest_first(std::string_view thread_id, const std::function<Result<NextTurnRead>(Json)>& take) {
+    const Status read = walk(kTurnsNewestFirstQuery, thread_id, std::nullopt, [&](Json turn) -> Result<bool> {
+      auto next = take(std::move(turn));
+      if (!next.ok()) return Err(next);
+      observe_ = *next == NextTurnRead::kWhole;
+      return *next != NextTurnRead::kStop;
+    });
+    observe_ = true;
+    return read;
   }
 
  private:
@@ -207,8 +215,12 @@ class TurnLoader {
     if (!st.ok()) return Err(st);
 
     // Trouble with an observation never fails the load: it shows as null.
-    auto observation = observations_.read(*storage_id);
-    event["observation"] = observation.ok() && *observation ? std::move(**observation) : Json();
+    if (observe_) {
+      auto observation = observations_.read(*storage_id);
+      event["observation"] = observation.ok() && *observation ? std::move(**observation) : Json();
+    } else {
+      event["observation"] = Json();
+    }
 
     st = put_json(event, "metadata", row, 11, Json());
     if (st.ok()) st = put_json(event, "images", row, 12, Json());
@@ -221,6 +233,7 @@ class TurnLoader {
   sqlite::Connection& connection_;
   ObservationReader observations_;
   StoredEventFields fields_;
+  bool observe_ = true;  // the events of the turn read next carry their observations
   sqlite::Statement* events_ = nullptr;
 };
 
@@ -357,7 +370,7 @@ Result<bool> for_each_thread_turn(sqlite::Connection& connection, std::string_vi
 }
 
 Result<bool> for_each_thread_turn_newest_first(sqlite::Connection& connection, std::string_view thread_id,
-                                               const std::function<Result<bool>(Json)>& take,
+                                               const std::function<Result<NextTurnRead>(Json)>& take,
                                                StoredEventFields fields) {
   return walk_thread_turns(connection, thread_id, fields,
                            [&](TurnLoader& loader) { return loader.for_each_newest_first(thread_id, take); });

@@ -484,6 +484,45 @@ TEST_F(RecordedThreadOpening, ALongChatIsReadOnlyAsFarAsTheTurnUsesIt) {
   EXPECT_GT(cut_short, 0u);
 }
 
+// Of a long chat read for its previous-turns block, only the turns whose edits the block shows (up to the tenth
+// completed history turn from the end) carry their edits; the older ones are read without what their tools
+// observed, so without edits, though the chat's every third turn made one.
+TEST_F(RecordedThreadOpening, ALongChatReadsOnlyTheShownTurnsEdits) {
+  record("varied", varied_long_chat("v-", "", 80, false));
+  record("varied-running", varied_long_chat("w-", "  ", 80, true));
+  const StoredThreadSource source{paths_, stores_};
+  for (const std::string thread_id : {"varied", "varied-running"}) {
+    const std::optional<StoredThread> whole = load_turn_thread(source, root_.string(), thread_id);
+    ASSERT_TRUE(whole) << thread_id;
+    const std::optional<StoredThread> read = load_turn_thread(source, root_.string(), thread_id, 1000000, "turn-live");
+    ASSERT_TRUE(read) << thread_id;
+    ASSERT_EQ(read->turns.size(), whole->turns.size()) << thread_id;
+    std::size_t completed = 0;
+    std::size_t with_edits = 0;
+    std::size_t without = 0;
+    for (std::size_t i = whole->turns.size(); i > 0; --i) {
+      const StoredTurn& stored = whole->turns[i - 1];
+      const StoredTurn& got = read->turns[i - 1];
+      ASSERT_EQ(got.id, stored.id);
+      if (completed < 10) {
+        EXPECT_EQ(got.edits, stored.edits) << thread_id << " " << stored.id;
+        with_edits += !got.edits.empty();
+      } else {
+        EXPECT_TRUE(got.edits.empty()) << thread_id << " " << stored.id;
+        without += !stored.edits.empty();
+      }
+      EXPECT_EQ(got.replies, stored.replies) << stored.id;
+      EXPECT_EQ(got.answer, stored.answer) << stored.id;
+      EXPECT_EQ(got.user_text, stored.user_text) << stored.id;
+      EXPECT_EQ(got.status, stored.status) << stored.id;
+      const bool history = !(i == whole->turns.size() && !stored.completed) && stored.driver != records::TurnDriver::kOrchestrator;
+      if (history && stored.completed) ++completed;
+    }
+    EXPECT_GT(with_edits, 0u) << thread_id;
+    EXPECT_GT(without, 10u) << thread_id;
+  }
+}
+
 TEST_F(RecordedThreadOpening, LiteRenderingsAndDesignerTranscript) {
   const Json thread = loaded("short");
   using orchestrator::lite::LiteThreadBeat;
