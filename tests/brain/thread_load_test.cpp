@@ -314,9 +314,9 @@ TEST_F(BrainThreadLoad, TurnByTurnWithoutCallPayloadsIsTheWholeLoadWithoutThem) 
   ASSERT_EQ(given[0]["rawEvents"].size(), whole[0]["rawEvents"].size());
 }
 
-// A newest-first reader that answers kWithoutObservations gets the next turn as the whole load gives it with
-// every event's observation null, and the turn after a kWhole answer with its observations again.
-TEST_F(BrainThreadLoad, NewestFirstReadsATurnWithoutItsObservationsWhenAsked) {
+// A newest-first reader that answers kMessagesAndAnswers gets the next turn as the whole load gives it with
+// only its message events, each without its observation, and the turn after a kWhole answer whole again.
+TEST_F(BrainThreadLoad, NewestFirstReadsATurnsMessagesAloneWhenAsked) {
   exec("INSERT INTO threads (id, title) VALUES ('obs', 'T')");
   for (int i = 0; i < 3; ++i) {
     const std::string id = "obs-" + std::to_string(i);
@@ -338,12 +338,19 @@ TEST_F(BrainThreadLoad, NewestFirstReadsATurnWithoutItsObservationsWhenAsked) {
   std::size_t observed = 0;
   for (const Json& event : whole[1]["rawEvents"]) observed += event.contains("observation") && !event["observation"].is_null();
   ASSERT_GT(observed, 0u);
+  // Of the middle turn only its message events come, each without its observation.
   Json unobserved = whole[1];
-  for (Json& event : unobserved["rawEvents"]) {
+  Json messages = Json::array();
+  for (Json event : unobserved["rawEvents"]) {
+    if (event["type"] != "message" && !event.contains("role")) continue;
     if (event.contains("observation")) event["observation"] = Json();
+    messages.push_back(std::move(event));
   }
+  ASSERT_LT(messages.size(), unobserved["rawEvents"].size());
+  ASSERT_GT(messages.size(), 0u);
+  unobserved["rawEvents"] = std::move(messages);
 
-  const std::vector<NextTurnRead> answers = {NextTurnRead::kWithoutObservations, NextTurnRead::kWhole,
+  const std::vector<NextTurnRead> answers = {NextTurnRead::kMessagesAndAnswers, NextTurnRead::kWhole,
                                              NextTurnRead::kStop};
   Json given = Json::array();
   auto found = for_each_thread_turn_newest_first(

@@ -54,11 +54,11 @@ std::optional<StoredThread> load_turn_thread(const StoredThreadSource& source, c
       if (!held.ok()) return std::nullopt;
       own_stored = *held;
     }
-    // The turns past the newest completed ones, whose edits the block does not show, are read without what
-    // their tools observed: of a stored turn only its edits come from that.
+    // The turns past the newest completed ones, whose edits the block does not show, are read for their
+    // messages and answers alone: of a stored turn only its edits come from its other events' observations.
     tools::PreviousTurnsReach reach(history_budget, std::string(turn_id), own_stored);
     const auto next_read = [&reach] {
-      return reach.shows_edits_of_next() ? brain::NextTurnRead::kWhole : brain::NextTurnRead::kWithoutObservations;
+      return reach.shows_edits_of_next() ? brain::NextTurnRead::kWhole : brain::NextTurnRead::kMessagesAndAnswers;
     };
     const auto take = [&](Json turn) -> Result<brain::NextTurnRead> {
       StoredTurn stored = read_stored_turn(turn);
