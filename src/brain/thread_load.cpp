@@ -50,6 +50,16 @@ constexpr std::string_view kEventsWithoutPayloadsQuery =
     "CASE WHEN result IS NULL THEN NULL WHEN name = 'user_ask_question' THEN result ELSE '' END, error, "
     "metadata_json, NULL, created_at FROM raw_events "
     "WHERE turn_id = ? ORDER BY event_index ASC";
+// Of those only the events a reader of the turn's messages, replies and answers looks at: the messages, any
+// event with a role and the question cards (a name holding the tool's, so one written with white space around it
+// is kept too).
+constexpr std::string_view kMessageEventsQuery =
+    "SELECT storage_id, id, type, role, tool_call_id, name, status, content, "
+    "CASE WHEN name = 'user_ask_question' THEN args_json ELSE NULL END, "
+    "CASE WHEN result IS NULL THEN NULL WHEN name = 'user_ask_question' THEN result ELSE '' END, error, "
+    "metadata_json, NULL, created_at FROM raw_events "
+    "WHERE turn_id = ? AND (type = 'message' OR role IS NOT NULL OR name LIKE '%user_ask_question%') "
+    "ORDER BY event_index ASC";
 
 // Copies a column into the object: required text, text or null, or text when present.
 Status put_text(Json& object, const char* key, const sqlite::Statement& row, int column) {
@@ -98,9 +108,17 @@ class TurnLoader {
     });
   }
 
-  // Calls `take` with each turn object, the newest first, while it answers true; the first error ends the call.
-  Status for_each_newest_first(std::string_view thread_id, const std::function<Result<bool>(Json)>& take) {
-    return walk(kTurnsNewestFirstQuery, thread_id, std::nullopt, take);
+  // Calls `take` with each turn object, the newest first, until it answers kStop, each next turn read as it
+  // answered; the first error ends the call.
+  Status for_each_newest_first(std::string_view thread_id, const std::function<Result<NextTurnRead>(Json)>& take) {
+    const Status read = walk(kTurnsNewestFirstQuery, thread_id, std::nullopt, [&](Json turn) -> Result<bool> {
+      auto next = take(std::move(turn));
+      if (!next.ok()) return Err(next);
+      observe_ = *next != NextTurnRead::kMessagesAndAnswers;
+      return *next != NextTurnRead::kStop;
+    });
+    observe_ = true;
+    return read;
   }
 
  private:
@@ -117,7 +135,10 @@ class TurnLoader {
     if (only_id) {
       if (auto st = turns_statement->bind(2, *only_id); !st.ok()) return Err(st);
     }
+    auto messages_statement = connection_.prepare_kept(kMessageEventsQuery);
+    if (!messages_statement.ok()) return Err(messages_statement);
     events_ = &*events_statement;
+    messages_ = &*messages_statement;
     Status read;
     while (read.ok()) {
       auto has_row = turns_statement->step();
@@ -139,6 +160,7 @@ class TurnLoader {
       }
     }
     events_ = nullptr;
+    messages_ = nullptr;
     return read;
   }
 
@@ -172,7 +194,7 @@ class TurnLoader {
   }
 
   Result<Json> load_events(const std::string& turn_id) {
-    sqlite::Statement& statement = *events_;
+    sqlite::Statement& statement = observe_ ? *events_ : *messages_;
     statement.reset();
     if (auto st = statement.bind(1, turn_id); !st.ok()) return Err(st);
     Json items = Json::array();
@@ -207,8 +229,12 @@ class TurnLoader {
     if (!st.ok()) return Err(st);
 
     // Trouble with an observation never fails the load: it shows as null.
-    auto observation = observations_.read(*storage_id);
-    event["observation"] = observation.ok() && *observation ? std::move(**observation) : Json();
+    if (observe_) {
+      auto observation = observations_.read(*storage_id);
+      event["observation"] = observation.ok() && *observation ? std::move(**observation) : Json();
+    } else {
+      event["observation"] = Json();
+    }
 
     st = put_json(event, "metadata", row, 11, Json());
     if (st.ok()) st = put_json(event, "images", row, 12, Json());
@@ -221,7 +247,11 @@ class TurnLoader {
   sqlite::Connection& connection_;
   ObservationReader observations_;
   StoredEventFields fields_;
+  // The turn read next is read whole (its events as fields_ asks, with their observations), else only its
+  // message events (messages_), without observations.
+  bool observe_ = true;
   sqlite::Statement* events_ = nullptr;
+  sqlite::Statement* messages_ = nullptr;
 };
 
 }  // namespace
@@ -357,7 +387,7 @@ Result<bool> for_each_thread_turn(sqlite::Connection& connection, std::string_vi
 }
 
 Result<bool> for_each_thread_turn_newest_first(sqlite::Connection& connection, std::string_view thread_id,
-                                               const std::function<Result<bool>(Json)>& take,
+                                               const std::function<Result<NextTurnRead>(Json)>& take,
                                                StoredEventFields fields) {
   return walk_thread_turns(connection, thread_id, fields,
                            [&](TurnLoader& loader) { return loader.for_each_newest_first(thread_id, take); });

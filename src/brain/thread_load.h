@@ -77,10 +77,22 @@ Result<bool> for_each_thread_turn(sqlite::Connection& connection, std::string_vi
                                   const std::function<Status(Json)>& take,
                                   StoredEventFields fields = StoredEventFields::kAll);
 
-// The same turn objects the newest first, for as long as `take` answers true: a reader that needs only the
-// latest turns stops there and reads none of the older ones.
+// What a reader of the turns the newest first wants after each turn it is given.
+enum class NextTurnRead {
+  kStop,  // no older turn
+  kWhole,  // the next older turn, its events as the walk's fields read them
+  // The next older turn with only the events a reader of its messages needs: its messages, every event with a
+  // role and its question cards (user_ask_question), read as kWithoutCallPayloads reads them, each with a null
+  // observation (what its tools saw, the edits' changes among them), without a look at the observations' tables.
+  // Its messages, replies and the user's answers are those of kWhole.
+  kMessagesAndAnswers,
+};
+
+// The same turn objects the newest first, for as long as `take` does not answer kStop: a reader that needs
+// only the latest turns stops there and reads none of the older ones, and one that needs only the older
+// turns' messages reads those alone.
 Result<bool> for_each_thread_turn_newest_first(sqlite::Connection& connection, std::string_view thread_id,
-                                               const std::function<Result<bool>(Json)>& take,
+                                               const std::function<Result<NextTurnRead>(Json)>& take,
                                                StoredEventFields fields = StoredEventFields::kAll);
 
 // Whether the thread's turns (as for_each_thread_turn gives them) hold one with exactly that id; one lookup.

@@ -247,9 +247,9 @@ TEST_F(BrainThreadLoad, TurnByTurnNewestFirstIsTheWholeLoadBackwardsUpToWhereThe
   ASSERT_EQ(whole.size(), 3u);
   for (std::size_t wanted = 0; wanted <= 4; ++wanted) {
     Json given = Json::array();
-    auto found = for_each_thread_turn_newest_first(db(), "th", [&](Json turn) -> Result<bool> {
+    auto found = for_each_thread_turn_newest_first(db(), "th", [&](Json turn) -> Result<NextTurnRead> {
       given.push_back(std::move(turn));
-      return given.size() < wanted;
+      return given.size() < wanted ? NextTurnRead::kWhole : NextTurnRead::kStop;
     });
     ASSERT_TRUE(found.ok() && *found) << wanted;
     Json expected = Json::array();
@@ -257,10 +257,10 @@ TEST_F(BrainThreadLoad, TurnByTurnNewestFirstIsTheWholeLoadBackwardsUpToWhereThe
       expected.push_back(whole[whole.size() - 1 - i]);
     EXPECT_EQ(given, expected) << wanted;
   }
-  auto missing = for_each_thread_turn_newest_first(db(), "nobody", [](Json) -> Result<bool> { return true; });
+  auto missing = for_each_thread_turn_newest_first(db(), "nobody", [](Json) -> Result<NextTurnRead> { return NextTurnRead::kWhole; });
   ASSERT_TRUE(missing.ok());
   EXPECT_FALSE(*missing);
-  auto failed = for_each_thread_turn_newest_first(db(), "th", [](Json) -> Result<bool> { return Err("stop"); });
+  auto failed = for_each_thread_turn_newest_first(db(), "th", [](Json) -> Result<NextTurnRead> { return Err("stop"); });
   EXPECT_FALSE(failed.ok());
 
   for (const auto& [id, held] : std::vector<std::pair<std::string, bool>>{
@@ -312,6 +312,59 @@ TEST_F(BrainThreadLoad, TurnByTurnWithoutCallPayloadsIsTheWholeLoadWithoutThem) 
   ASSERT_TRUE(found.ok() && *found) << (found.ok() ? "" : found.error());
   EXPECT_EQ(given, whole);
   ASSERT_EQ(given[0]["rawEvents"].size(), whole[0]["rawEvents"].size());
+}
+
+// A newest-first reader that answers kMessagesAndAnswers gets the next turn as the whole load gives it with
+// only its message events, each without its observation, and the turn after a kWhole answer whole again.
+TEST_F(BrainThreadLoad, NewestFirstReadsATurnsMessagesAloneWhenAsked) {
+  exec("INSERT INTO threads (id, title) VALUES ('obs', 'T')");
+  for (int i = 0; i < 3; ++i) {
+    const std::string id = "obs-" + std::to_string(i);
+    exec("INSERT INTO turns (id, thread_id, turn_index) VALUES ('" + id + "', 'obs', " + std::to_string(i) + ")");
+    Json turn = quorvex::testing::sample_tool_turn(i, 2);
+    auto written = insert_turn_raw_events(db(), "obs", id, &turn["rawEvents"]);
+    ASSERT_TRUE(written.ok()) << written.error();
+  }
+  Json whole = Json::array();
+  auto all = for_each_thread_turn(
+      db(), "obs",
+      [&](Json turn) -> Status {
+        whole.push_back(std::move(turn));
+        return {};
+      },
+      StoredEventFields::kWithoutCallPayloads);
+  ASSERT_TRUE(all.ok() && *all);
+  ASSERT_EQ(whole.size(), 3u);
+  std::size_t observed = 0;
+  for (const Json& event : whole[1]["rawEvents"]) observed += event.contains("observation") && !event["observation"].is_null();
+  ASSERT_GT(observed, 0u);
+  // Of the middle turn only its message events come, each without its observation.
+  Json unobserved = whole[1];
+  Json messages = Json::array();
+  for (Json event : unobserved["rawEvents"]) {
+    if (event["type"] != "message" && !event.contains("role")) continue;
+    if (event.contains("observation")) event["observation"] = Json();
+    messages.push_back(std::move(event));
+  }
+  ASSERT_LT(messages.size(), unobserved["rawEvents"].size());
+  ASSERT_GT(messages.size(), 0u);
+  unobserved["rawEvents"] = std::move(messages);
+
+  const std::vector<NextTurnRead> answers = {NextTurnRead::kMessagesAndAnswers, NextTurnRead::kWhole,
+                                             NextTurnRead::kStop};
+  Json given = Json::array();
+  auto found = for_each_thread_turn_newest_first(
+      db(), "obs",
+      [&](Json turn) -> Result<NextTurnRead> {
+        given.push_back(std::move(turn));
+        return answers[given.size() - 1];
+      },
+      StoredEventFields::kWithoutCallPayloads);
+  ASSERT_TRUE(found.ok() && *found) << (found.ok() ? "" : found.error());
+  ASSERT_EQ(given.size(), 3u);
+  EXPECT_EQ(given[0], whole[2]);
+  EXPECT_EQ(given[1], unobserved);
+  EXPECT_EQ(given[2], whole[0]);
 }
 
 }  // namespace

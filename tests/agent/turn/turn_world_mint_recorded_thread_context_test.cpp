@@ -484,6 +484,73 @@ TEST_F(RecordedThreadOpening, ALongChatIsReadOnlyAsFarAsTheTurnUsesIt) {
   EXPECT_GT(cut_short, 0u);
 }
 
+// The varied long chat with question cards the user answered (one of them named with white space around the
+// tool's name, another answering by the questions' ids) and a tool result that carries the reply's role.
+std::vector<Json> asking_long_chat(const std::string& prefix, int turns) {
+  std::vector<Json> out = varied_long_chat(prefix, "", turns, false);
+  for (int i = 2; i <= turns; i += 5) {
+    const std::string n = std::to_string(i);
+    const std::string name = i % 10 == 2 ? " user_ask_question " : "user_ask_question";
+    Json& events = out[static_cast<std::size_t>(i - 1)]["rawEvents"];
+    Json questions = Json::array({{{"id", "q1"}, {"prompt", "Which file " + n + "?"}}});
+    if (i % 3 == 0) questions.push_back({{"id", "q2"}, {"question", "Why?"}});
+    events.push_back({{"type", "tool_call"}, {"name", name}, {"toolCallId", "ask-" + n}, {"status", "done"},
+                      {"args", {{"questions", questions}}}});
+    events.push_back({{"type", "tool_result"}, {"name", name}, {"toolCallId", "ask-" + n}, {"status", "done"},
+                      {"result", i % 3 == 0 ? "q1: f" + n + "; q2: because" : "f" + n}});
+    if (i % 4 == 0) events.push_back({{"type", "tool_result"}, {"role", "assistant"}, {"name", "grep"},
+                                      {"content", "tool said " + n}, {"result", "x"}});
+  }
+  return out;
+}
+
+// Of a long chat read for its previous-turns block, only the turns whose edits the block shows (up to the tenth
+// completed history turn from the end) carry their edits; the older ones are read for their messages and
+// answers alone, so without edits, though the chat's every third turn made one, and with the same replies,
+// answer and user's answers as the whole thread.
+TEST_F(RecordedThreadOpening, ALongChatReadsOnlyTheShownTurnsEdits) {
+  record("varied", varied_long_chat("v-", "", 80, false));
+  record("varied-running", varied_long_chat("w-", "  ", 80, true));
+  record("asking", asking_long_chat("a-", 80));
+  const StoredThreadSource source{paths_, stores_};
+  std::size_t answered = 0;
+  for (const std::string thread_id : {"varied", "varied-running", "asking"}) {
+    const std::optional<StoredThread> whole = load_turn_thread(source, root_.string(), thread_id);
+    ASSERT_TRUE(whole) << thread_id;
+    const std::optional<StoredThread> read = load_turn_thread(source, root_.string(), thread_id, 1000000, "turn-live");
+    ASSERT_TRUE(read) << thread_id;
+    ASSERT_EQ(read->turns.size(), whole->turns.size()) << thread_id;
+    std::size_t completed = 0;
+    std::size_t with_edits = 0;
+    std::size_t without = 0;
+    for (std::size_t i = whole->turns.size(); i > 0; --i) {
+      const StoredTurn& stored = whole->turns[i - 1];
+      const StoredTurn& got = read->turns[i - 1];
+      ASSERT_EQ(got.id, stored.id);
+      if (completed < 10) {
+        EXPECT_EQ(got.edits, stored.edits) << thread_id << " " << stored.id;
+        with_edits += !got.edits.empty();
+      } else {
+        EXPECT_TRUE(got.edits.empty()) << thread_id << " " << stored.id;
+        without += !stored.edits.empty();
+      }
+      EXPECT_EQ(got.replies, stored.replies) << stored.id;
+      EXPECT_EQ(got.answer, stored.answer) << stored.id;
+      EXPECT_EQ(got.user_text, stored.user_text) << stored.id;
+      EXPECT_EQ(got.status, stored.status) << stored.id;
+      EXPECT_EQ(got.user_answers, stored.user_answers) << stored.id;
+      EXPECT_EQ(got.lite_interject, stored.lite_interject) << stored.id;
+      EXPECT_EQ(got.driver, stored.driver) << stored.id;
+      if (completed >= 10) answered += got.user_answers.size();
+      const bool history = !(i == whole->turns.size() && !stored.completed) && stored.driver != records::TurnDriver::kOrchestrator;
+      if (history && stored.completed) ++completed;
+    }
+    EXPECT_GT(with_edits, 0u) << thread_id;
+    EXPECT_GT(without, 10u) << thread_id;
+  }
+  EXPECT_GT(answered, 5u);
+}
+
 TEST_F(RecordedThreadOpening, LiteRenderingsAndDesignerTranscript) {
   const Json thread = loaded("short");
   using orchestrator::lite::LiteThreadBeat;

@@ -160,6 +160,8 @@ bool PreviousTurnsReach::take(const turn::StoredTurn& turn) {
   return brain::estimate_character_tokens(block) > budget_;
 }
 
+bool PreviousTurnsReach::shows_edits_of_next() const { return completed_ < kRecentCompletedTurns; }
+
 std::shared_ptr<const PreviousTurnsPieces> previous_turns_pieces(const turn::StoredThread& thread,
                                                                  const std::optional<std::string>& exclude_id) {
   return std::make_shared<const PreviousTurnsPieces>(history_turns(thread), exclude_id);

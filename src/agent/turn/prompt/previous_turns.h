@@ -65,6 +65,10 @@ class PreviousTurnsReach {
   // Takes the next older turn; true once the turns taken so far are all that the block and the answer can use.
   bool take(const turn::StoredTurn& turn);
 
+  // Whether the block shows the edits of the next older turn: only the newest completed turns' edits are shown,
+  // so once they are taken no older turn's edits (nor anything else its tools observed) are read into it.
+  bool shows_edits_of_next() const;
+
  private:
   std::uint64_t budget_;
   std::string exclude_id_;          // as given: the answer's turn is found by it

@@ -54,13 +54,18 @@ std::optional<StoredThread> load_turn_thread(const StoredThreadSource& source, c
       if (!held.ok()) return std::nullopt;
       own_stored = *held;
     }
+    // The turns past the newest completed ones, whose edits the block does not show, are read for their
+    // messages and answers alone: of a stored turn only its edits come from its other events' observations.
     tools::PreviousTurnsReach reach(history_budget, std::string(turn_id), own_stored);
-    const auto take = [&](Json turn) -> Result<bool> {
+    const auto next_read = [&reach] {
+      return reach.shows_edits_of_next() ? brain::NextTurnRead::kWhole : brain::NextTurnRead::kMessagesAndAnswers;
+    };
+    const auto take = [&](Json turn) -> Result<brain::NextTurnRead> {
       StoredTurn stored = read_stored_turn(turn);
-      if (is_turn_live(stored.id)) return true;
+      if (is_turn_live(stored.id)) return next_read();
       const bool reached = reach.take(stored);
       thread.turns.push_back(std::move(stored));
-      return !reached;
+      return reached ? brain::NextTurnRead::kStop : next_read();
     };
     auto found = brain::for_each_thread_turn_newest_first(connection, thread_id, take,
                                                           brain::StoredEventFields::kWithoutCallPayloads);
