@@ -40,7 +40,7 @@ Result<std::vector<std::string>> record_unit_run(sqlite::Connection& connection,
   std::vector<std::string> written;
   const std::string job = trimmed(job_id);
   if (job.empty()) return written;
-  for (const std::string id : {trimmed(thread_id), trimmed(thread_id_b)}) {
+  for (const std::string& id : {trimmed(thread_id), trimmed(thread_id_b)}) {
     if (id.empty() || std::find(written.begin(), written.end(), id) != written.end()) continue;
     auto recorded = record_thread_roduzazed_run(connection, id, job, run);
     if (!recorded) return Err(recorded);

@@ -3,7 +3,6 @@
 // taken and given back from many threads at once; shutdown while a thread ends.
 #include "runtime/thread_leases.h"
 
-#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
@@ -52,12 +51,6 @@ bool eventually(const std::function<bool()>& holds, std::chrono::milliseconds wi
     std::this_thread::sleep_for(1ms);
   }
   return true;
-}
-
-std::string this_thread_name() {
-  char name[16] = {};
-  ::pthread_getname_np(::pthread_self(), name, sizeof name);
-  return name;
 }
 
 // Where one task started on `executor` runs (nullopt when it did not run within ten seconds).

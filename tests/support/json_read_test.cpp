@@ -135,7 +135,7 @@ TEST(JsonReadTest, ATextTheLibraryRefusesKeepsTheLibrarysMessage) {
   for (const std::string text : {"{\"a\":", "[1,]", "\"\xff\"", "1e400", "{\"query\":\"cut off"}) {
     std::string message;
     try {
-      (void)Json::parse(text);
+      [[maybe_unused]] const Json read_by_the_library = Json::parse(text);
     } catch (const std::exception& error) {
       message = error.what();
     }
