@@ -7,9 +7,6 @@
 #include <vector>
 
 #include "agent/core/arguments/tool_input.h"
-#include "agent/core/changed_files.h"
-#include "agent/core/result_outcome.h"
-#include "agent/core/result_seats.h"
 #include "agent/file_edits/changes/file_edit_record.h"
 #include "agent/tools/shared/result_texts/tool_result_texts.h"
 #include "records/description.h"
@@ -138,12 +135,7 @@ EditAnswer read_edit_answer(const Json& members) {
 }
 
 std::shared_ptr<const ToolAnswer> read_in_edit_answer(const ToolResult& result) {
-  return make_tool_answer(read_edit_answer(result.body), read_seat_paths(result.body),
-                          read_result_outcome(result.body), read_changed_files(result.body));
-}
-
-EditAnswerOf::EditAnswerOf(const ToolResult& result) : answer_(result.answer_as<EditAnswer>()) {
-  if (answer_ == nullptr) answer_ = &read_.emplace(read_edit_answer(result.body));
+  return read_in_answer_with(result.body, read_edit_answer(result.body));
 }
 
 }  // namespace quorvex::tools::edit

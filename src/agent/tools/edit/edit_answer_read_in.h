@@ -7,8 +7,8 @@
 // seat, the files it changed).
 
 #include <memory>
-#include <optional>
 
+#include "agent/core/read_in_answer.h"
 #include "agent/core/tool_answer.h"
 #include "agent/core/tool_result.h"
 #include "agent/tools/edit/edit_result.h"
@@ -33,20 +33,10 @@ std::shared_ptr<const ToolAnswer> read_in_edit_answer(const ToolResult& result);
 
 // The edit's answer of a result, as every reader after the arm takes it: the one the result keeps (the
 // round's, or the one it was read in with), else its members read as one (read_edit_answer) for a result
-// that keeps none (one made of members alone, or one that answered otherwise). It points into the result,
-// or holds what it read: it outlives neither.
-class EditAnswerOf {
+// that keeps none (one made of members alone, or one that answered otherwise).
+class EditAnswerOf : public AnswerRecord<EditAnswer> {
  public:
-  explicit EditAnswerOf(const ToolResult& result);
-  EditAnswerOf(const EditAnswerOf&) = delete;
-  EditAnswerOf& operator=(const EditAnswerOf&) = delete;
-
-  const EditAnswer& operator*() const { return *answer_; }
-  const EditAnswer* operator->() const { return answer_; }
-
- private:
-  std::optional<EditAnswer> read_;
-  const EditAnswer* answer_ = nullptr;
+  explicit EditAnswerOf(const ToolResult& result) : AnswerRecord(result, &read_edit_answer) {}
 };
 
 }  // namespace quorvex::tools::edit
