@@ -15,24 +15,36 @@
 namespace quorvex::tools::edit {
 namespace {
 
-// The texts of one change as written: empty when missing or of another JSON type, nothing trimmed and the
-// line ends kept, as the change's readers take them from the answer.
-struct ChangeTextsAsWritten {
+// One change as written: its texts empty when missing or of another JSON type, nothing trimmed and the
+// line ends kept, as the change's readers take them from the answer; its flag and numbers as the change
+// entry reads them (wire::FileChangeEntry).
+struct ChangeAsWritten {
   std::string kind;
   std::string path;
   std::string old_content;
   std::string new_content;
+  bool complete_file = false;
+  std::optional<std::int64_t> content_bytes;
+  std::optional<std::int64_t> bytes_written;
+  std::optional<std::int64_t> start_line;
+  std::optional<std::int64_t> start;
 };
 
-const records::RecordDescription<ChangeTextsAsWritten>& describe(records::Tag<ChangeTextsAsWritten>) {
-  using R = ChangeTextsAsWritten;
+const records::RecordDescription<ChangeAsWritten>& describe(records::Tag<ChangeAsWritten>) {
+  using R = ChangeAsWritten;
   using records::Presence;
+  using wire::read_signed_integer_or_none;
   static const auto description =
-      records::RecordDescription<R>("ChangeTextsAsWritten")
+      records::RecordDescription<R>("ChangeAsWritten")
           .field("kind", &R::kind, Presence::kDefaulted, read_text_or_empty)
           .field("path", &R::path, Presence::kDefaulted, read_text_or_empty)
           .field("old_content", &R::old_content, Presence::kDefaulted, read_text_or_empty)
-          .field("new_content", &R::new_content, Presence::kDefaulted, read_text_or_empty);
+          .field("new_content", &R::new_content, Presence::kDefaulted, read_text_or_empty)
+          .field("complete_file", &R::complete_file, Presence::kDefaulted, read_flag_or_false)
+          .field("content_bytes", &R::content_bytes, Presence::kDefaulted, read_signed_integer_or_none)
+          .field("bytes_written", &R::bytes_written, Presence::kDefaulted, read_signed_integer_or_none)
+          .field("start_line", &R::start_line, Presence::kDefaulted, read_signed_integer_or_none)
+          .field("start", &R::start, Presence::kDefaulted, read_signed_integer_or_none);
   return description;
 }
 
@@ -77,17 +89,15 @@ const records::RecordDescription<EditMembers>& describe(records::Tag<EditMembers
 // A count as the answer keeps it: one below 0 counts as none written.
 std::uint64_t count_or_zero(std::int64_t count) { return count > 0 ? static_cast<std::uint64_t>(count) : 0; }
 
-// One item of "completedChanges": its numbers read as the change entry reads them (wire::FileChangeEntry),
-// its texts as written.
+// One item of "completedChanges" (an item that is no object an empty change).
 CompletedChange read_change(const Json& item) {
   CompletedChange change;
   if (!item.is_object()) return change;
-  ChangeTextsAsWritten texts = records::read_loose_record<ChangeTextsAsWritten>(item);
-  const wire::FileChangeEntry entry = records::read_loose_record<wire::FileChangeEntry>(item);
-  change.kind = std::move(texts.kind);
-  change.path = std::move(texts.path);
-  change.old_content = std::move(texts.old_content);
-  change.new_content = std::move(texts.new_content);
+  ChangeAsWritten entry = records::read_loose_record<ChangeAsWritten>(item);
+  change.kind = std::move(entry.kind);
+  change.path = std::move(entry.path);
+  change.old_content = std::move(entry.old_content);
+  change.new_content = std::move(entry.new_content);
   change.complete_file = entry.complete_file;
   change.bytes_written = count_or_zero(entry.content_bytes ? *entry.content_bytes : entry.bytes_written.value_or(0));
   const std::optional<std::int64_t> start_line = entry.start_line ? entry.start_line : entry.start;
