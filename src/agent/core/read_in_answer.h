@@ -54,6 +54,8 @@ class AnswerRecord {
 
   const Record& operator*() const { return *record_; }
   const Record* operator->() const { return record_; }
+  // The record it read of the members, which a reader may take from; null when the result kept one.
+  Record* held() { return read_ ? &*read_ : nullptr; }
 
  private:
   std::optional<Record> read_;

@@ -112,8 +112,11 @@ std::vector<WriteFact> write_facts_of(const ToolResult& result) {
 
 // The wire's records, of the edit's typed answer (edit::EditAnswerOf).
 FileEditWire file_edit_wire_of(const ToolResult& result) {
-  const edit::EditAnswerOf answer(result);
-  return FileEditWire{edit::change_entries(*answer), write_facts_of(result), edit::edit_result_texts(*answer)};
+  edit::EditAnswerOf answer(result);
+  EditResultTexts extras = edit::edit_result_texts(*answer);
+  std::vector<FileChangeEntry> entries =
+      answer.held() ? edit::change_entries(std::move(*answer.held())) : edit::change_entries(*answer);
+  return FileEditWire{std::move(entries), write_facts_of(result), std::move(extras)};
 }
 
 // The line count of the first write fact on the created file's path, else the lines of its new content.
