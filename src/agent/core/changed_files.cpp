@@ -39,6 +39,16 @@ ChangedFile changed_file(ChangeMembers members) {
   return change;
 }
 
+}  // namespace
+
+ChangedFiles result_changed_files(const ToolResult& result) {
+  if (result.answer) {
+    const ChangedFiles* kept = result.answer_as<ChangedFiles>();
+    return kept ? *kept : ChangedFiles{};
+  }
+  return read_changed_files(result.body);
+}
+
 ChangedFiles read_changed_files(const Json& members) {
   ChangedFiles files;
   const Json* list = find_member(members, "completedChanges");
@@ -56,16 +66,6 @@ ChangedFiles read_changed_files(const Json& members) {
     }
   }
   return files;
-}
-
-}  // namespace
-
-ChangedFiles result_changed_files(const ToolResult& result) {
-  if (result.answer) {
-    const ChangedFiles* kept = result.answer_as<ChangedFiles>();
-    return kept ? *kept : ChangedFiles{};
-  }
-  return read_changed_files(result.body);
 }
 
 }  // namespace quorvex::tools

@@ -2,7 +2,7 @@
 // The files a mutation result changed, as the readers below the tools take them (the seats' countdown, the
 // CURRENT VERSIONS deposit, the write confirmation): each change's path and kind, and the earlier reads the
 // call released. It is a view of the edit's typed answer (make_tool_answer(record, ..., changed_files)); a
-// result read in from JSON, which has no answer, gives the same view read from its members as one record:
+// result read in from JSON is given the same view where it comes in, read from its members as one record:
 //
 //   "completedChanges" (else "completed_changes"): [{"path", "file_path", "kind", "old_content", ...}, ...]
 //   "previous_file_reads_no_longer_needed": [path, ...]
@@ -31,10 +31,14 @@ struct ChangedFiles {
   bool operator==(const ChangedFiles&) const = default;
 };
 
-// The view the result's answer keeps (an answer keeping none changed no file), else, for a result read in
-// from JSON, its members read as one: the objects of "completedChanges" when it is there, else of
-// "completed_changes" (an item that is no object, and a change whose path is no text, names no path), and
-// the non-blank texts of "previous_file_reads_no_longer_needed".
+// The view the result's answer keeps (an answer keeping none changed no file), else its members read as
+// one (read_changed_files).
 ChangedFiles result_changed_files(const ToolResult& result);
+
+// The view of a result's members read as one, as a result read in from JSON gives it: the objects of
+// "completedChanges" when it is there, else of "completed_changes" (an item that is no object, and a
+// change whose path is no text, names no path), and the non-blank texts of
+// "previous_file_reads_no_longer_needed".
+ChangedFiles read_changed_files(const Json& members);
 
 }  // namespace quorvex::tools

@@ -35,10 +35,6 @@ std::vector<std::string> query_list(std::vector<std::string> queries, std::strin
   return out;
 }
 
-std::vector<std::string> result_query_list(const ToolResult& result) {
-  return query_list(trimmed_text_list(result.member("queries")), result.text("query"));
-}
-
 Json emitted_object(const ToolResult& result) {
   const Json& emitted = result.emitted_arguments;
   if (emitted.is_object()) return emitted;

@@ -34,9 +34,6 @@ std::vector<std::string> trimmed_text_list(const Json* list);
 // when it is not blank and not listed.
 std::vector<std::string> query_list(std::vector<std::string> queries, std::string_view query);
 
-// The queries of a query or research result read in from JSON: its `queries`, with `query` put in front
-// when not listed (query_list). A result the round built reads them from its tool's answer.
-std::vector<std::string> result_query_list(const ToolResult& result);
 
 // The call's arguments as an object: the parsed object, or the object a text holds; else empty.
 Json emitted_object(const ToolResult& result);

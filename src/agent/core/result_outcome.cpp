@@ -27,7 +27,9 @@ ResultOutcome result_outcome(const ToolResult& result) {
     const ResultOutcome* kept = result.answer_as<ResultOutcome>();
     return kept ? *kept : ResultOutcome{};
   }
-  return records::read_loose_record<ResultOutcome>(result.body);
+  return read_result_outcome(result.body);
 }
+
+ResultOutcome read_result_outcome(const Json& members) { return records::read_loose_record<ResultOutcome>(members); }
 
 }  // namespace quorvex::tools

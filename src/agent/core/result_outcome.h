@@ -5,8 +5,9 @@
 // lines, the message the model reads and the failure text read it once through result_outcome.
 //
 // Every result a round builds keeps this view of its typed answer beside its record
-// (make_tool_answer(record, outcome)); only a result read in from JSON, which has no answer, is read from
-// its members. Each text is trimmed, empty when missing or of another JSON type.
+// (make_tool_answer(record, outcome)), and so does a result read in from JSON whose tool reads its answer
+// where it comes in (ToolFamily::read_in_answer): the view then read from its members. Each text is
+// trimmed, empty when missing or of another JSON type.
 
 #include <cstdint>
 #include <string>
@@ -30,8 +31,12 @@ struct ResultOutcome {
 };
 const records::RecordDescription<ResultOutcome>& describe(records::Tag<ResultOutcome>);
 
-// The view the result's answer keeps (an answer keeping none says nothing), else, for a result read in
-// from JSON, its members read as one.
+// The view the result's answer keeps (an answer keeping none says nothing), else its members read as one
+// (a result whose answer was dropped when it was written over).
 ResultOutcome result_outcome(const ToolResult& result);
+
+// The view of a result's members read as one: how a result read in from JSON, or one written over, says
+// what it ended with.
+ResultOutcome read_result_outcome(const Json& members);
 
 }  // namespace quorvex::tools

@@ -2,6 +2,16 @@
 
 namespace quorvex::tools {
 
+SeatPaths read_seat_paths(const Json& members) {
+  SeatPaths asked;
+  const Json* list = array_member(members, "inspectPaths");
+  if (list == nullptr) return asked;
+  for (const Json& path : *list) {
+    if (path.is_string()) asked.paths.push_back(path.get_ref<const std::string&>());
+  }
+  return asked;
+}
+
 Json write_result_seat(const ResultSeat& seat) {
   const auto number = [](const std::optional<std::int64_t>& value) { return value ? Json(*value) : Json(nullptr); };
   Json object = {{"path", seat.path}, {"status", seat.status}, {"hasBlocks", seat.has_blocks}};

@@ -24,6 +24,10 @@ struct SeatPaths {
   bool operator==(const SeatPaths&) const = default;
 };
 
+// The view a result read in from JSON gives of its members: the texts of its "inspectPaths" when a list,
+// as written (an item of another JSON type left out).
+SeatPaths read_seat_paths(const Json& members);
+
 // One path's seat as the result reports it.
 struct ResultSeat {
   std::string path;  // normalised

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "agent/core/result_outcome.h"
+#include "agent/core/tool_unit.h"
 #include "support/text.h"
 
 namespace quorvex::tools {
@@ -13,6 +14,16 @@ constexpr const char* kNameKey = "name";
 constexpr const char* kTransportIdKey = "transportToolCallId";
 constexpr const char* kEmittedArgumentsKey = "emittedArguments";
 constexpr const char* kWireKindKey = "wireKind";
+
+// The typed answer the tool of the result's wire kind reads of its members (ToolFamily::read_in_answer),
+// the first family of that wire kind the registry was handed deciding; none when it reads none.
+std::shared_ptr<const ToolAnswer> read_in_answer(const ToolResult& result) {
+  for (const ToolFamily* family : installed_tool_families()) {
+    if (family->labels.wire_kind != result.wire_kind) continue;
+    return family->read_in_answer ? family->read_in_answer(result) : nullptr;
+  }
+  return nullptr;
+}
 
 std::string take_text(Json& object, const char* key) {
   auto found = object.find(key);
@@ -105,6 +116,7 @@ ToolResult tool_result_from_json(Json object) {
     object.erase(found);
   }
   result.body = std::move(object);
+  result.answer = read_in_answer(result);
   return result;
 }
 

@@ -7,10 +7,13 @@
 //
 // Every result a round builds keeps its tool's answer typed in `answer` (tool_answer.h) beside the
 // members written from it, with the outcome every reader after the arm asks for (result_outcome.h) and,
-// for a mutation, the files it changed (changed_files.h); the readers take the records from there, and
-// read the members only of a result read in from JSON, each view as one record. The seats the round gives the files
-// the result asks for are kept in `seats` (result_seats.h), and the proof it gives a mutation that its
-// writes landed in `confirmation` (write_confirmation.h); both are written as members only where it leaves.
+// for a mutation, the files it changed (changed_files.h); the readers take the records from there. A
+// result read in from JSON is given its answer once, where it comes in (tool_result_from_json): the tool
+// of its wire kind reads it of its members (ToolFamily::read_in_answer), each view as the readers read
+// it, so built and read-in results are read one way. The seats the round gives the files the result asks
+// for are kept in `seats` (result_seats.h), and the proof it gives a mutation that its writes landed in
+// `confirmation` (write_confirmation.h); both are written as members only where it leaves (a result read
+// in keeps them among its members).
 
 #include <memory>
 #include <optional>
@@ -34,7 +37,9 @@ struct ToolResult {
   Json emitted_arguments;              // the call's arguments as parsed
   std::string wire_kind;               // what kind of result it is: "mutation", "inspect", "terminal", ...
   Json body = Json::object();          // the tool's own members, under their keys (never a head key)
-  // The tool's answer as the records it wrote `body` from; none for a result read in from JSON. Two results are the same when all else is: the body says what it holds.
+  // The tool's answer as the records it wrote `body` from, or, for a result read in from JSON, as its tool
+  // reads them of `body`; none when its tool reads none, and for a result written over. Two results are
+  // the same when all else is: the body says what it holds.
   std::shared_ptr<const ToolAnswer> answer;
   // The seats the round gave the files the result asks for; none before it seats them, and for a result
   // read in from JSON (its seats are then among its members).
@@ -76,8 +81,9 @@ Json tool_result_json(const ToolResult& result);
 std::vector<Json> tool_results_json(std::span<const ToolResult> results);
 
 // A result object read where one comes in as JSON (a door, a test's fixture): the head members taken out
-// (a head member that is no text gives an empty field), everything else the body. A value that is no
-// object gives an empty result.
+// (a head member that is no text gives an empty field), everything else the body, and the answer the tool
+// of its wire kind reads of the body (ToolFamily::read_in_answer; none when it reads none). A value that
+// is no object gives an empty result.
 ToolResult tool_result_from_json(Json object);
 
 // Each object read as a result, in order.

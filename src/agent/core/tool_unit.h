@@ -3,10 +3,12 @@
 // wire name, the description the model reads, the other spellings it answers to, its argument schema and when a
 // request offers it), the family's wire kind and receipt labels, whether its calls need the chat's folder, which
 // following calls join a batch, the arm that runs them in a round, how the window paints a running call and how
-// the conversation restates a call that ran. The list of every family (agent/tools/agent_tool_list.h) is what
-// the registry, the catalogue and the dispatcher go through.
+// the conversation restates a call that ran, and how a result read in from JSON is given its typed answer.
+// The list of every family (agent/tools/agent_tool_list.h) is what the registry, the catalogue and the
+// dispatcher go through.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,6 +18,7 @@
 #include "agent/core/agent_tool_registry.h"
 #include "agent/core/fired_tool_call.h"
 #include "agent/core/round_summary_item.h"
+#include "agent/core/tool_answer.h"
 #include "agent/core/tool_offer.h"
 #include "agent/core/tool_call.h"
 #include "agent/core/tool_turn_seat.h"
@@ -205,6 +208,11 @@ struct ToolFamily {
   std::string (*failure_text)(const std::string& detail) = nullptr;
   // Whether an error-free result of the family counts as failed for its receipt; null: never.
   bool (*failed_without_error)(const ToolResult& result) = nullptr;
+  // The typed answer a result of the family's wire kind is given where it comes in as JSON (a door, a
+  // test's fixture: tool_result_from_json), made once from its members: its record and the views a built
+  // answer keeps, so that every reader after the arm reads it as it reads a result the round built; null:
+  // it keeps none, and its readers read its members.
+  std::shared_ptr<const ToolAnswer> (*read_in_answer)(const ToolResult& result) = nullptr;
 };
 
 }  // namespace quorvex::tools

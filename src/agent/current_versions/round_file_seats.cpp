@@ -80,13 +80,7 @@ const Json* inspect_path_list(const Json& body) { return array_member(body, "ins
 
 std::vector<std::string> inspect_path_texts(const ToolResult& result) {
   if (const SeatPaths* asked = result.answer_as<SeatPaths>()) return asked->paths;
-  std::vector<std::string> texts;
-  const Json* list = inspect_path_list(result.body);
-  if (list == nullptr) return texts;
-  for (const Json& path : *list) {
-    if (path.is_string()) texts.push_back(path.get_ref<const std::string&>());
-  }
-  return texts;
+  return read_seat_paths(result.body).paths;
 }
 
 bool result_wants_inspect_seats(const ToolResult& result) {

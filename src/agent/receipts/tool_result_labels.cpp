@@ -1,10 +1,9 @@
 #include "agent/receipts/tool_result_labels.h"
 
 #include "agent/core/arguments/tool_argument_readers.h"
-#include "agent/core/arguments/tool_input.h"
 #include "agent/file_edits/changes/file_edit_record.h"
+#include "agent/tools/edit/edit_answer_read_in.h"
 #include "agent/tools/edit/edit_answer_records.h"
-#include "records/loose_readers.h"
 #include "support/text.h"
 #include "support/text_clip.h"
 
@@ -13,24 +12,9 @@ namespace {
 
 constexpr std::size_t kRejectedDetailChars = 90;
 
-// The changes of a file edit's result ("completedChanges" read as records, read_file_edit_records).
-struct CompletedChanges {
-  std::vector<FileEditRecord> changes;
-};
-
-const records::RecordDescription<CompletedChanges>& describe(records::Tag<CompletedChanges>) {
-  using R = CompletedChanges;
-  static const auto description = records::RecordDescription<R>("CompletedChanges")
-                                      .field("completedChanges", &R::changes, records::Presence::kDefaulted,
-                                             read_file_edit_records);
-  return description;
-}
-
-// The changes of a file edit's result that name files: from its typed answer, else (a result read in
-// from JSON) from its members.
+// The changes of a file edit's result that name files, of its typed answer (edit::EditAnswerOf).
 std::vector<FileEditRecord> changes_of(const ToolResult& result) {
-  if (const edit::EditAnswer* answer = result.answer_as<edit::EditAnswer>()) return edit::file_edit_records(*answer);
-  return read_tool_input_or_empty<CompletedChanges>(result.body).changes;
+  return edit::file_edit_records(*edit::EditAnswerOf(result));
 }
 
 }  // namespace

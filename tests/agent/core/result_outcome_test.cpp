@@ -1,7 +1,8 @@
 // What every reader after a tool's arm asks of a result (result_outcome.h): each builder of a result keeps
 // it as a view of its typed answer, and the readers that decide the receipt's status and lines, the text the
-// model reads, the failure text, whether it has an error and the call it is restated as read the same from
-// the view as from the result's JSON object read back.
+// model reads, the failure text, whether it has an error and the call it is restated as read the same of the
+// result as of its JSON object read back in (with the answer its tool reads of the members, when it reads
+// one).
 
 #include "agent/core/result_outcome.h"
 
@@ -198,7 +199,17 @@ TEST(ResultOutcome, EveryBuilderKeepsItAndTheReadersReadItAsTheMembersReadBack) 
     const ResultOutcome* kept = result.answer_as<ResultOutcome>();
     ASSERT_NE(kept, nullptr);
     const ToolResult back = tool_result_from_json(tool_result_json(result));
-    ASSERT_EQ(back.answer, nullptr);
+    // Read in, it is given the answer its tool reads of its members (none when its tool reads none), and
+    // what that answer keeps of its outcome is its members read back.
+    const ToolFamily* family = find_tool_family_of_wire_kind(result.wire_kind);
+    if (family != nullptr && family->read_in_answer != nullptr) {
+      const ResultOutcome* read_in = back.answer_as<ResultOutcome>();
+      ASSERT_NE(read_in, nullptr);
+      EXPECT_EQ(*read_in, read_result_outcome(back.body));
+    } else {
+      ASSERT_EQ(back.answer, nullptr);
+    }
+    EXPECT_EQ(*kept, read_result_outcome(back.body));
     EXPECT_EQ(*kept, result_outcome(back));
     EXPECT_EQ(result.has_error(), back.has_error());
     EXPECT_EQ(wire::tool_receipt_status(result), wire::tool_receipt_status(back));
@@ -215,7 +226,7 @@ TEST(ResultOutcome, EveryBuilderKeepsItAndTheReadersReadItAsTheMembersReadBack) 
     EXPECT_EQ(wire::collect_mutated_result_paths(std::span(&result, 1)),
               wire::collect_mutated_result_paths(std::span(&back, 1)));
     // Its receipt lines, as its tool's family words them.
-    if (const ToolFamily* family = find_tool_family_of_wire_kind(result.wire_kind); family && family->receipt_lines) {
+    if (family != nullptr && family->receipt_lines != nullptr) {
       for (bool failed : {false, true}) {
         EXPECT_EQ(family->receipt_lines(result, failed), family->receipt_lines(back, failed));
       }

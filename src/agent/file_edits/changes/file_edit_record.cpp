@@ -33,7 +33,8 @@ records::ReadStatus read_content(records::Deserializer& from, std::string& out) 
   return {};
 }
 
-// An integer within the signed 64-bit range; floats and anything else read as none.
+}  // namespace
+
 records::ReadStatus read_signed_integer_or_none(records::Deserializer& from, std::optional<std::int64_t>& out) {
   Json value;
   if (records::ReadStatus status = from.any(value); !status.ok()) return status;
@@ -48,8 +49,6 @@ records::ReadStatus read_signed_integer_or_none(records::Deserializer& from, std
   }
   return {};
 }
-
-}  // namespace
 
 const records::RecordDescription<FileEditRecord>& describe(records::Tag<FileEditRecord>) {
   using R = FileEditRecord;

@@ -41,6 +41,10 @@ struct FileChangeEntry {
 };
 const records::RecordDescription<FileChangeEntry>& describe(records::Tag<FileChangeEntry>);
 
+// A member of a change entry read as an integer within the signed 64-bit range; floats and anything else
+// read as none. It never fails.
+records::ReadStatus read_signed_integer_or_none(records::Deserializer& from, std::optional<std::int64_t>& out);
+
 // None for an entry that names no path, no bytes and no new content, and for a "create" without a path or
 // without a positive byte count. The bytes are "content_bytes", else "bytes_written". A missing kind is
 // "edit" when there was old content, else "create".

@@ -1,6 +1,7 @@
 #include "agent/tools/codebase_research/codebase_research_tool.h"
 
 #include "agent/core/fired_tool_call.h"
+#include "agent/core/read_in_answer.h"
 #include "agent/core/tool_wire_text.h"
 #include "agent/tools/codebase_research/codebase_research_arm.h"
 #include "agent/tools/codebase_research/codebase_research_input.h"
@@ -51,7 +52,8 @@ const ToolFamily& codebase_research_tool_family() {
                                  .restated_call = &codebase_research_restated_call,
                                  .receipt_lines = &research_receipt_lines,
                                  .message_carries_content = true,
-                                 .failure_heading = "Workspace research failed."};
+                                 .failure_heading = "Workspace research failed.",
+                                 .read_in_answer = &read_in_answer_of<ResearchReceiptResult>};
   return family;
 }
 

@@ -16,14 +16,19 @@ std::optional<std::int64_t> signed_or_none(std::uint64_t value) {
   return static_cast<std::int64_t>(value);
 }
 
+// The text with "\r\n" made "\n", copied only when it holds a carriage return.
+std::string without_carriage_returns(std::string text) {
+  return text.find('\r') == std::string::npos ? std::move(text) : normalize_crlf(text);
+}
+
 }  // namespace
 
-wire::FileChangeEntry change_entry(const CompletedChange& change) {
+wire::FileChangeEntry change_entry(CompletedChange change) {
   wire::FileChangeEntry entry;
   entry.kind = trimmed(change.kind);
   entry.path = trimmed(change.path);
-  entry.old_content = normalize_crlf(change.old_content);
-  entry.new_content = normalize_crlf(change.new_content);
+  entry.old_content = without_carriage_returns(std::move(change.old_content));
+  entry.new_content = without_carriage_returns(std::move(change.new_content));
   entry.complete_file = change.complete_file;
   entry.content_bytes = signed_or_none(change.bytes_written);
   entry.bytes_written = entry.content_bytes;
@@ -35,6 +40,13 @@ std::vector<wire::FileChangeEntry> change_entries(const EditAnswer& answer) {
   std::vector<wire::FileChangeEntry> entries;
   entries.reserve(answer.completed_changes.size());
   for (const CompletedChange& change : answer.completed_changes) entries.push_back(change_entry(change));
+  return entries;
+}
+
+std::vector<wire::FileChangeEntry> change_entries(EditAnswer&& answer) {
+  std::vector<wire::FileChangeEntry> entries;
+  entries.reserve(answer.completed_changes.size());
+  for (CompletedChange& change : answer.completed_changes) entries.push_back(change_entry(std::move(change)));
   return entries;
 }
 

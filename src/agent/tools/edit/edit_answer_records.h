@@ -13,10 +13,12 @@ namespace quorvex::tools::edit {
 
 // A change as its written entry reads back (wire::FileChangeEntry): kind and path trimmed, the texts with
 // "\r\n" made "\n", the byte count and the start line where they fit a signed 64-bit number.
-wire::FileChangeEntry change_entry(const CompletedChange& change);
+wire::FileChangeEntry change_entry(CompletedChange change);
 
 // The answer's changes as their entries read back, in order.
 std::vector<wire::FileChangeEntry> change_entries(const EditAnswer& answer);
+// The same, the answer's texts moved into the entries (an answer read of members for one reader).
+std::vector<wire::FileChangeEntry> change_entries(EditAnswer&& answer);
 
 // The changes that name files (wire::file_edit_record of each entry), in order.
 std::vector<wire::FileEditRecord> file_edit_records(const EditAnswer& answer);

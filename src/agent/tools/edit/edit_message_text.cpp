@@ -1,22 +1,18 @@
 #include "agent/tools/edit/edit_message_text.h"
 
 #include "agent/current_versions/result_deposit_blocks.h"
+#include "agent/tools/edit/edit_answer_read_in.h"
 #include "agent/tools/edit/edit_answer_records.h"
 #include "agent/tools/edit/file_edit_wire.h"
 #include "agent/tools/shared/result_texts/tool_result_texts.h"
-#include "records/loose_readers.h"
 #include "support/text.h"
 
 namespace quorvex::tools {
 
 namespace {
 
-// What the texts read of the result: from the edit's typed answer, else, for a result read in from JSON,
-// from its members.
-EditResultTexts texts_of(const ToolResult& result) {
-  if (const edit::EditAnswer* answer = result.answer_as<edit::EditAnswer>()) return edit::edit_result_texts(*answer);
-  return records::read_loose_record<EditResultTexts>(result.body);
-}
+// What the texts read of the result, of the edit's typed answer (edit::EditAnswerOf).
+EditResultTexts texts_of(const ToolResult& result) { return edit::edit_result_texts(*edit::EditAnswerOf(result)); }
 
 }  // namespace
 

@@ -4,33 +4,17 @@
 #include <string>
 
 #include "agent/core/arguments/tool_input.h"
+#include "agent/tools/edit/edit_answer_read_in.h"
 #include "agent/tools/edit/edit_answer_records.h"
 #include "agent/tools/edit/edit_result.h"
 #include "records/loose_readers.h"
 
 namespace quorvex::tools {
-namespace {
-
-// Whether a file edit changed anything: "completedChanges" is a list with an item.
-struct EditOutcome {
-  bool has_changes = false;
-};
-
-const records::RecordDescription<EditOutcome>& describe(records::Tag<EditOutcome>) {
-  static const auto description = records::RecordDescription<EditOutcome>("EditOutcome")
-                                      .field("completedChanges", &EditOutcome::has_changes,
-                                             records::Presence::kDefaulted, records::read_is_non_empty_list);
-  return description;
-}
-
-}  // namespace
 
 EditReceiptResult receipt_result_of(const ToolResult& result) {
-  if (const edit::EditAnswer* answer = result.answer_as<edit::EditAnswer>()) {
-    return EditReceiptResult{edit::file_edit_records(*answer), stored_file_checks(answer->file_checks),
-                             stored_toolchains(answer->toolchains)};
-  }
-  return read_tool_input_or_empty<EditReceiptResult>(result.body);
+  const edit::EditAnswerOf answer(result);
+  return EditReceiptResult{edit::file_edit_records(*answer), stored_file_checks(answer->file_checks),
+                           stored_toolchains(answer->toolchains)};
 }
 
 const records::RecordDescription<EditReceiptResult>& describe(records::Tag<EditReceiptResult>) {
@@ -73,9 +57,6 @@ std::vector<RoundSummaryItem> edit_receipt_lines(const ToolResult& result, bool 
   return lines;
 }
 
-bool edit_result_failed(const ToolResult& result) {
-  if (const edit::EditAnswer* answer = result.answer_as<edit::EditAnswer>()) return answer->completed_changes.empty();
-  return !records::read_loose_record<EditOutcome>(result.body).has_changes;
-}
+bool edit_result_failed(const ToolResult& result) { return edit::EditAnswerOf(result)->completed_changes.empty(); }
 
 }  // namespace quorvex::tools

@@ -13,8 +13,9 @@
 
 namespace quorvex::tools {
 
-// What the receipt lines of a file edit's result read of it: the changes whose lines name files (its
-// "completedChanges" read as records, read_file_edit_records), its file checks and its host toolchains.
+// What the receipt lines of a file edit's result read of it: the changes whose lines name files, its file
+// checks and its host toolchains. Its description reads them of a result's members as they are written
+// ("completedChanges" read as records, read_file_edit_records).
 struct EditReceiptResult {
   std::vector<wire::FileEditRecord> completed_changes;
   std::vector<StoredFileCheck> file_checks;  // "architectureFileChecks": its objects
@@ -22,8 +23,8 @@ struct EditReceiptResult {
 };
 const records::RecordDescription<EditReceiptResult>& describe(records::Tag<EditReceiptResult>);
 
-// What the receipt lines read of a file edit's result: from its typed answer (edit_answer_records.h), else,
-// for a result read in from JSON, from its members.
+// What the receipt lines read of a file edit's result: the records of its typed answer
+// (edit::EditAnswerOf, edit_answer_records.h).
 EditReceiptResult receipt_result_of(const ToolResult& result);
 
 // A Created line with the distinct non-empty paths of the "create" records and an Edited line with those of
@@ -35,8 +36,8 @@ std::vector<RoundSummaryItem> change_receipt_lines(const std::vector<wire::FileE
 // when it has any; NothingToReport when it failed.
 std::vector<RoundSummaryItem> edit_receipt_lines(const ToolResult& result, bool failed);
 
-// Whether a file edit's result without an error counts as failed: when it completed no change (its answer's
-// changes; for a result read in from JSON, when its "completedChanges" is not a list with an item).
+// Whether a file edit's result without an error counts as failed: when its answer (edit::EditAnswerOf)
+// completed no change (of a result read in: when its "completedChanges" is not a list with an item).
 bool edit_result_failed(const ToolResult& result);
 
 }  // namespace quorvex::tools

@@ -7,6 +7,7 @@
 #include "agent/core/agent_tool_registry.h"
 #include "agent/core/arguments/tool_input.h"
 #include "agent/core/fired_tool_call.h"
+#include "agent/tools/edit/edit_answer_read_in.h"
 #include "agent/tools/edit/edit_result.h"
 #include "agent/tools/edit/edit_tools.h"
 #include "records/description.h"
@@ -86,50 +87,11 @@ std::optional<std::string> non_blank_content(const std::optional<Json>& value) {
   return text;
 }
 
-// What the restatement reads of a change a result read in from JSON holds: its path and new content,
-// each as written ("" when no text).
-struct ChangeTexts {
-  std::string path;
-  std::string new_content;
-};
-
-const records::RecordDescription<ChangeTexts>& describe(records::Tag<ChangeTexts>) {
-  using R = ChangeTexts;
-  using records::Presence;
-  static const auto description =
-      records::RecordDescription<R>("ChangeTexts")
-          .field("path", &R::path, Presence::kDefaulted, read_text_or_empty)
-          .field("new_content", &R::new_content, Presence::kDefaulted, read_text_or_empty);
-  return description;
-}
-
-// The changes of a result read in from JSON: the object elements of its "completedChanges".
-struct ResultChangeTexts {
-  std::vector<ChangeTexts> completed_changes;
-};
-
-const records::RecordDescription<ResultChangeTexts>& describe(records::Tag<ResultChangeTexts>) {
-  using R = ResultChangeTexts;
-  using records::Presence;
-  static const auto description =
-      records::RecordDescription<R>("ResultChangeTexts")
-          .field("completedChanges", &R::completed_changes, Presence::kDefaulted,
-                 records::read_records_of_list<ChangeTexts>);
-  return description;
-}
-
 // The first change's path that is not blank (trimmed), or (`content`) its new content as written when
-// not blank: of the changes its answer keeps, else of its "completedChanges" read back.
+// not blank, of the changes of its typed answer (edit::EditAnswerOf).
 std::optional<std::string> first_change_text(const ToolResult& result, bool content = false) {
-  std::vector<ChangeTexts> changes;
-  if (const edit::EditAnswer* answer = result.answer_as<edit::EditAnswer>()) {
-    for (const edit::CompletedChange& change : answer->completed_changes) {
-      changes.push_back({change.path, change.new_content});
-    }
-  } else {
-    changes = records::read_loose_record<ResultChangeTexts>(result.body).completed_changes;
-  }
-  for (const ChangeTexts& change : changes) {
+  const edit::EditAnswerOf answer(result);
+  for (const edit::CompletedChange& change : answer->completed_changes) {
     const std::string& text = content ? change.new_content : change.path;
     if (trim_white_space(text).empty()) continue;
     return content ? text : trimmed(text);

@@ -4,6 +4,7 @@
 #include "agent/core/tool_wire_text.h"
 #include "agent/tools/edit/edit_arm.h"
 #include "agent/tools/edit/edit_input.h"
+#include "agent/tools/edit/edit_answer_read_in.h"
 #include "agent/tools/edit/edit_restated_call.h"
 #include "agent/tools/edit/edit_tools.h"
 #include "agent/tools/edit/edit_receipt_lines.h"
@@ -99,7 +100,8 @@ const ToolFamily& edit_tool_family() {
                                  .receipt_lines = &edit_receipt_lines,
                                  .message_text = &edit_message_text,
                                  .failure_text = &edit_failure_text,
-                                 .failed_without_error = &edit_result_failed};
+                                 .failed_without_error = &edit_result_failed,
+                                 .read_in_answer = &edit::read_in_edit_answer};
   return family;
 }
 

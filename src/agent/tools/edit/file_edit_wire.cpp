@@ -10,6 +10,7 @@
 #include "agent/current_versions/current_versions_entry.h"
 #include "agent/current_versions/deposit_block.h"
 #include "agent/file_edits/changes/file_edit_record.h"
+#include "agent/tools/edit/edit_answer_read_in.h"
 #include "agent/tools/edit/edit_answer_records.h"
 #include "agent/tools/shared/result_texts/tool_result_texts.h"
 #include "paths/path_forms.h"
@@ -75,20 +76,17 @@ const records::RecordDescription<WriteFactLines>& describe(records::Tag<WriteFac
   return description;
 }
 
-// What the wire text reads of a mutation result besides its extras: the change entries (the objects of
-// "completedChanges") and the write facts (those of "confirmationWriteFacts").
-struct FileEditWireResult {
-  std::vector<FileChangeEntry> completed_changes;
+// The write facts of a result (a fact without a path names no file): as they are written of a result read
+// in from JSON ("confirmationWriteFacts").
+struct WriteFactsMembers {
   std::vector<WriteFactLines> write_facts;
 };
 
-const records::RecordDescription<FileEditWireResult>& describe(records::Tag<FileEditWireResult>) {
-  using R = FileEditWireResult;
+const records::RecordDescription<WriteFactsMembers>& describe(records::Tag<WriteFactsMembers>) {
+  using R = WriteFactsMembers;
   using records::Presence;
   static const auto description =
-      records::RecordDescription<R>("FileEditWireResult")
-          .field("completedChanges", &R::completed_changes, Presence::kDefaulted,
-                 records::read_records_of_list<FileChangeEntry>)
+      records::RecordDescription<R>("WriteFactsMembers")
           .field("confirmationWriteFacts", &R::write_facts, Presence::kDefaulted,
                  records::read_records_of_list<WriteFactLines>);
   return description;
@@ -101,25 +99,24 @@ struct FileEditWire {
   EditResultTexts extras;
 };
 
-// The write facts of a result: its confirmation's when the round gave it one, else those read of its
-// members (a fact without a path names no file).
-std::vector<WriteFact> write_facts_of(const ToolResult& result, std::vector<WriteFactLines> read) {
+// The write facts of a result: its confirmation's when the round gave it one, else those among its members
+// (a result read in keeps its confirmation there).
+std::vector<WriteFact> write_facts_of(const ToolResult& result) {
   if (result.confirmation) return result.confirmation->facts;
   std::vector<WriteFact> facts;
-  for (WriteFactLines& fact : read) {
+  for (WriteFactLines& fact : records::read_loose_record<WriteFactsMembers>(result.body).write_facts) {
     if (fact.path) facts.push_back({std::move(*fact.path), fact.total_lines});
   }
   return facts;
 }
 
-// The wire's records: from the edit's typed answer, else, for a result read in from JSON, from its members.
+// The wire's records, of the edit's typed answer (edit::EditAnswerOf).
 FileEditWire file_edit_wire_of(const ToolResult& result) {
-  if (const edit::EditAnswer* answer = result.answer_as<edit::EditAnswer>()) {
-    return FileEditWire{edit::change_entries(*answer), write_facts_of(result, {}), edit::edit_result_texts(*answer)};
-  }
-  FileEditWireResult read = records::read_loose_record<FileEditWireResult>(result.body);
-  return FileEditWire{std::move(read.completed_changes), write_facts_of(result, std::move(read.write_facts)),
-                      records::read_loose_record<EditResultTexts>(result.body)};
+  edit::EditAnswerOf answer(result);
+  EditResultTexts extras = edit::edit_result_texts(*answer);
+  std::vector<FileChangeEntry> entries =
+      answer.held() ? edit::change_entries(std::move(*answer.held())) : edit::change_entries(*answer);
+  return FileEditWire{std::move(entries), write_facts_of(result), std::move(extras)};
 }
 
 // The line count of the first write fact on the created file's path, else the lines of its new content.

@@ -14,11 +14,12 @@
 namespace quorvex::tools::wire {
 
 // None when the result's "completedChanges" give no record with a path (whatever else the result holds).
-// `deposited_paths` are the paths the caller's CURRENT VERSIONS deposit holds (or none).
+// `deposited_paths` are the paths the caller's CURRENT VERSIONS deposit holds (or none). The members are
+// read as an edit result's answer (edit::read_edit_answer).
 std::optional<std::string> mint_file_edit_wire(const Json& result,
                                                const std::vector<std::string>& deposited_paths);
-// The same of a tool result, read from its typed answer when it has one (edit_answer_records.h), else from
-// its members; its created files' line counts those of its confirmation when it has one
+// The same of a tool result, read from its typed answer (edit::EditAnswerOf, edit_answer_records.h); its
+// created files' line counts those of its confirmation when it has one
 // (write_confirmation.h), else those of its "confirmationWriteFacts" member.
 std::optional<std::string> mint_file_edit_wire(const ToolResult& result,
                                                const std::vector<std::string>& deposited_paths);

@@ -2,6 +2,7 @@
 
 #include "agent/core/arguments/tool_input.h"
 #include "agent/core/fired_tool_call.h"
+#include "agent/core/read_in_answer.h"
 #include "agent/core/tool_wire_text.h"
 #include "agent/tools/read_files/read_files_arm.h"
 #include "agent/tools/read_files/read_files_input.h"
@@ -13,11 +14,11 @@
 namespace quorvex::tools {
 namespace {
 
-// The paths it read (its answer's, else its "inspectPaths" read loosely); the call keeps its own arguments.
+// The paths it read (its answer's, read_read_files_result of a result that keeps none); the call keeps its
+// own arguments.
 FiredToolCall read_files_restated_call(const ToolResult& result, const std::string& name) {
-  const ReadFilesResult* read = result.answer_as<ReadFilesResult>();
-  std::vector<std::string> paths = read ? read->paths : trimmed_text_list(result.member("inspectPaths"));
-  return {fired_name_or(name, "workspace_read_files"), mint_wire_arguments(Json{{"paths", std::move(paths)}}), true};
+  const AnswerRecord<ReadFilesResult> read(result, &read_read_files_result);
+  return {fired_name_or(name, "workspace_read_files"), mint_wire_arguments(Json{{"paths", read->paths}}), true};
 }
 
 constexpr std::string_view kWorkspaceReadFilesAliases[] = {"workspace.read_files",
@@ -78,7 +79,8 @@ const ToolFamily& read_files_tool_family() {
                                  .workspace_run = &kWorkspaceRun,
                                  .message_text = &read_files_message_text,
                                  .failure_text = &read_files_failure_text,
-                                 .failed_without_error = &read_files_result_failed};
+                                 .failed_without_error = &read_files_result_failed,
+                                 .read_in_answer = &read_in_read_files_answer};
   return family;
 }
 

@@ -5,26 +5,22 @@
 
 #include "llm/context_slot_messages.h"
 #include "support/text.h"
+#include "agent/core/read_in_answer.h"
 #include "agent/core/tool_wire_text.h"
 #include "agent/tools/skills/workspace_skills.h"
 
 namespace quorvex::tools {
 namespace {
 
-// The name of the skill a result loaded, untrimmed: its kept body's, else its "skill" member.
-std::string skill_name(const ToolResult& result) {
-  if (const SkillUseBody* kept = result.answer_as<SkillUseBody>()) return kept->skill;
-  return result.text("skill");
-}
+// What a result loaded: its answer's body (the skill's, or the one it was read in with), else its members
+// read as one (read_skill_use_body).
+using LoadedBody = AnswerRecord<SkillUseBody>;
 
-// The body it loaded, trimmed: its kept body's, else its "content" member (else "skillBody") when a text.
-std::string skill_body(const ToolResult& result) {
-  if (const SkillUseBody* kept = result.answer_as<SkillUseBody>()) return trimmed(kept->content);
-  const Json* body = result.member("content");
-  if (body == nullptr) body = result.member("skillBody");
-  if (body == nullptr || !body->is_string()) return {};
-  return trimmed(body->get_ref<const std::string&>());
-}
+// The name of the skill it loaded, untrimmed.
+std::string skill_name(const ToolResult& result) { return LoadedBody(result, &read_skill_use_body)->skill; }
+
+// The body it loaded, trimmed.
+std::string skill_body(const ToolResult& result) { return trimmed(LoadedBody(result, &read_skill_use_body)->content); }
 
 }  // namespace
 

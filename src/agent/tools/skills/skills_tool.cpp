@@ -4,6 +4,7 @@
 #include "agent/tools/skills/loaded_skills.h"
 #include "agent/tools/skills/skill_use_arm.h"
 #include "agent/tools/skills/skill_use_input.h"
+#include "agent/tools/skills/workspace_skills.h"
 
 namespace quorvex::tools {
 namespace {
@@ -43,7 +44,8 @@ const ToolFamily& skill_tool_family() {
                                  .restated_call = &skill_restated_call,
                                  .receipt_lines = &skill_receipt_lines,
                                  .turn_seat = &kLoadedSkillsSeat,
-                                 .failure_heading = "Skill failed."};
+                                 .failure_heading = "Skill failed.",
+                                 .read_in_answer = &read_in_skill_answer};
   return family;
 }
 

@@ -15,6 +15,7 @@
 #include "agent/core/arguments/tool_input.h"
 #include "records/record_json.h"
 #include "workspace/tool_path_resolution.h"
+#include "agent/core/read_in_answer.h"
 #include "agent/core/result_outcome.h"
 #include "agent/core/tool_result.h"
 
@@ -183,6 +184,22 @@ const records::RecordDescription<SkillUseObservation>& describe(records::Tag<Ski
                                       .required("skill", &R::skill)
                                       .required("skillBody", &R::skill_body);
   return description;
+}
+
+SkillUseBody read_skill_use_body(const Json& members) {
+  const auto text_of = [](const Json* value) {
+    return value != nullptr && value->is_string() ? value->get_ref<const std::string&>() : std::string();
+  };
+  SkillUseBody body;
+  body.skill = text_of(find_member(members, "skill"));
+  const Json* content = find_member(members, "content");
+  body.content = text_of(content != nullptr ? content : find_member(members, "skillBody"));
+  if (const Json* error = find_member(members, "error"); error != nullptr && error->is_string()) body.error = text_of(error);
+  return body;
+}
+
+std::shared_ptr<const ToolAnswer> read_in_skill_answer(const ToolResult& result) {
+  return read_in_answer_with(result.body, read_skill_use_body(result.body));
 }
 
 void keep_skill_use_body(ToolResult& result, SkillUseBody body) {

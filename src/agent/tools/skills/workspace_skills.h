@@ -8,14 +8,17 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "records/description.h"
 #include "support/result.h"
+#include "agent/core/tool_answer.h"
 #include "agent/core/tool_call.h"
 #include "agent/core/tool_result.h"
+#include "support/json.h"
 
 namespace quorvex::lanes {
 class ChatLaneHost;
@@ -63,6 +66,14 @@ const records::RecordDescription<SkillUseBody>& describe(records::Tag<SkillUseBo
 // Writes the body as the result's members and keeps it, with the outcome its readers ask for, as the
 // result's answer.
 void keep_skill_use_body(ToolResult& result, SkillUseBody body);
+
+// The body a skill result's members read back into, each text as written: "skill" (empty when no text),
+// "content" when it is there, else "skillBody" (empty when no text), and "error" when a text.
+SkillUseBody read_skill_use_body(const Json& members);
+
+// The typed answer of a skill result read in from JSON (the family's read_in_answer): its body and the
+// views every reader below the tools takes, read of its members.
+std::shared_ptr<const ToolAnswer> read_in_skill_answer(const ToolResult& result);
 
 // What a done receipt observes of a `skill_use` call: {"kind": "skill.use", "skill", "skillBody"}.
 struct SkillUseObservation {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "agent/core/fired_tool_call.h"
+#include "agent/core/read_in_answer.h"
 #include "agent/core/tool_wire_text.h"
 #include "agent/research/web/web_lookups.h"
 #include "agent/tools/shared/research_result/research_receipt_lines.h"
@@ -67,7 +68,8 @@ const ToolFamily& web_research_tool_family() {
       .receipt_lines = &research_receipt_lines,
       .round_opening = {.spellings = kSearchSpellings, .line = "Let me do a search..."},
       .message_carries_content = true,
-      .failure_heading = "Web research failed."};
+      .failure_heading = "Web research failed.",
+      .read_in_answer = &read_in_answer_of<ResearchReceiptResult>};
   return family;
 }
 

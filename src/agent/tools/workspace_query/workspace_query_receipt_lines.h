@@ -9,8 +9,9 @@
 
 namespace quorvex::tools {
 
-// The trimmed non-empty texts of the result's `paths`, in order: those of the answer the lookup left
-// (WorkspaceQueryResult) when it left one, else of its members.
+// The trimmed non-empty texts of the result's `paths`, in order: those of its answer's WorkspaceQueryResult
+// (the lookup's, or the one it was read in with), else of its members read as one
+// (read_workspace_query_result).
 std::vector<std::string> query_receipt_paths(const ToolResult& result);
 
 // The receipt lines of a query result: its QueryPaths line, or NothingToReport when it failed.

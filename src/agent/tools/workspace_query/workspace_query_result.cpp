@@ -2,7 +2,11 @@
 
 #include <utility>
 
+#include "agent/core/fired_tool_call.h"
+#include "agent/core/read_in_answer.h"
 #include "agent/core/result_outcome.h"
+#include "records/json_text_lists.h"
+#include "records/loose_readers.h"
 #include "records/record_json.h"
 #include "support/text.h"
 
@@ -37,6 +41,64 @@ ToolResult workspace_query_tool_result(const ToolCall& call, std::string wire_ki
   SeatPaths asked{answer.inspect_paths.value_or(std::vector<std::string>())};
   result.answer = make_tool_answer(std::move(answer), std::move(asked), outcome);
   return result;
+}
+
+namespace {
+
+// The members of a query's result besides its queries, each as written.
+struct QueryMembers {
+  std::optional<std::vector<std::string>> inspect_paths;  // "inspectPaths": its texts, when a list
+  std::optional<bool> query_fold;                         // "queryFold", when a flag
+  std::optional<std::string> content;                     // when a text
+};
+
+records::ReadStatus read_texts_when_list(records::Deserializer& from, std::optional<std::vector<std::string>>& out) {
+  Json value;
+  if (records::ReadStatus status = from.any(value); !status.ok()) return status;
+  out.reset();
+  if (!value.is_array()) return {};
+  std::vector<std::string>& texts = out.emplace();
+  for (Json& item : value) {
+    if (item.is_string()) texts.push_back(std::move(item.get_ref<std::string&>()));
+  }
+  return {};
+}
+
+records::ReadStatus read_flag_when_flag(records::Deserializer& from, std::optional<bool>& out) {
+  Json value;
+  if (records::ReadStatus status = from.any(value); !status.ok()) return status;
+  out = value.is_boolean() ? std::optional<bool>(value.get<bool>()) : std::nullopt;
+  return {};
+}
+
+const records::RecordDescription<QueryMembers>& describe(records::Tag<QueryMembers>) {
+  using R = QueryMembers;
+  using records::Presence;
+  static const auto description =
+      records::RecordDescription<R>("QueryMembers")
+          .field("inspectPaths", &R::inspect_paths, Presence::kDefaulted, read_texts_when_list)
+          .field("queryFold", &R::query_fold, Presence::kDefaulted, read_flag_when_flag)
+          .field("content", &R::content, Presence::kDefaulted, records::read_text_when_text);
+  return description;
+}
+
+}  // namespace
+
+WorkspaceQueryResult read_workspace_query_result(const Json& members) {
+  const Json* query = find_member(members, "query");
+  WorkspaceQueryResult read;
+  read.queries = query_list(trimmed_text_list(find_member(members, "queries")),
+                            query != nullptr && query->is_string() ? query->get_ref<const std::string&>() : "");
+  if (const Json* paths = find_member(members, "paths")) read.paths = records::collect_trimmed_json_strings(*paths);
+  QueryMembers rest = records::read_loose_record<QueryMembers>(members);
+  read.inspect_paths = std::move(rest.inspect_paths);
+  read.query_fold = rest.query_fold;
+  read.content = std::move(rest.content);
+  return read;
+}
+
+std::shared_ptr<const ToolAnswer> read_in_workspace_query_answer(const ToolResult& result) {
+  return read_in_answer_with(result.body, read_workspace_query_result(result.body));
 }
 
 }  // namespace quorvex::tools

@@ -3,6 +3,7 @@
 // that found a single file and inspected it answers as an inspection (the paths read and the fold
 // mark); any other answers with the lookup's text.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,15 @@ struct BatchedQueryMarks {
   std::string batched_into;
 };
 const records::RecordDescription<BatchedQueryMarks>& describe(records::Tag<BatchedQueryMarks>);
+
+// The record a query's members read back into: its queries as a call ran them (query_list of the trimmed
+// texts of "queries" and of "query"), the trimmed non-blank texts of "paths", the texts of "inspectPaths"
+// when a list, "queryFold" when a flag and "content" when a text.
+WorkspaceQueryResult read_workspace_query_result(const Json& members);
+
+// The typed answer of a query's result read in from JSON (the family's read_in_answer): its record and the
+// views every reader below the tools takes, read of its members.
+std::shared_ptr<const ToolAnswer> read_in_workspace_query_answer(const ToolResult& result);
 
 // The result answering `call` with `answer`: its members, and the answer kept with the paths it asks the
 // round to seat (those it inspected) and its outcome (its text).

@@ -7,6 +7,7 @@
 #include "agent/tools/workspace_query/workspace_query_arm.h"
 #include "agent/tools/workspace_query/workspace_query_input.h"
 #include "agent/tools/workspace_query/workspace_query_receipt_lines.h"
+#include "agent/core/read_in_answer.h"
 #include "agent/tools/workspace_query/workspace_query_result.h"
 
 namespace quorvex::tools {
@@ -14,8 +15,8 @@ namespace {
 
 // The queries it ran: one as `query`, several as `queries`; the call keeps its own arguments.
 FiredToolCall query_restated_call(const ToolResult& result, const std::string& name) {
-  const WorkspaceQueryResult* answer = result.answer_as<WorkspaceQueryResult>();
-  const std::vector<std::string> queries = answer ? query_list(answer->queries, {}) : result_query_list(result);
+  const AnswerRecord<WorkspaceQueryResult> answer(result, &read_workspace_query_result);
+  const std::vector<std::string> queries = query_list(answer->queries, {});
   const Json arguments = queries.size() < 2 ? Json{{"query", queries.empty() ? std::string() : queries.front()}}
                                             : Json{{"queries", queries}};
   return {fired_name_or(name, "workspace_query"), mint_wire_arguments(arguments), true};
@@ -72,7 +73,8 @@ const ToolFamily& workspace_query_tool_family() {
                                  .round_opening = {.spellings = kLookupSpellings, .prefixes = kLookupPrefixes},
                                  .workspace_run = &kWorkspaceRun,
                                  .message_carries_content = true,
-                                 .failure_heading = "Query failed."};
+                                 .failure_heading = "Query failed.",
+                                 .read_in_answer = &read_in_workspace_query_answer};
   return family;
 }
 

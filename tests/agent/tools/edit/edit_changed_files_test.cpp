@@ -55,7 +55,7 @@ TEST(EditChangedFiles, TheBuiltResultAndItsJsonReadBackHoldOneView) {
     const ChangedFiles* kept = built[i].answer_as<ChangedFiles>();
     ASSERT_NE(kept, nullptr) << built[i].id;
     EXPECT_EQ(result_changed_files(built[i]), *kept) << built[i].id;
-    EXPECT_EQ(again[i].answer, nullptr) << built[i].id;
+    ASSERT_NE(again[i].answer_as<ChangedFiles>(), nullptr) << built[i].id;
     EXPECT_EQ(result_changed_files(again[i]), *kept) << built[i].id;
     EXPECT_EQ(result_outcome(built[i]), result_outcome(again[i])) << built[i].id;
     EXPECT_EQ(built[i].has_error(), again[i].has_error()) << built[i].id;

@@ -10,6 +10,7 @@
 #include "agent/core/arguments/tool_input.h"
 #include "records/record_json.h"
 #include "agent/core/tool_unit.h"
+#include "agent/tools/whiteboard/whiteboard_result_body.h"
 #include "agent/tools/whiteboard/whiteboard_tool.h"
 
 namespace quorvex::tools {

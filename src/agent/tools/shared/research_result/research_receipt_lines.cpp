@@ -38,10 +38,8 @@ std::vector<RoundSummaryItem> research_receipt_lines(const ToolResult& result, b
 }
 
 std::vector<std::string> research_query_list(const ToolResult& result) {
-  if (const ResearchReceiptResult* research = result.answer_as<ResearchReceiptResult>()) {
-    return query_list(research->queries, research->query);
-  }
-  return result_query_list(result);
+  const ResearchReceiptResult research = result_record<ResearchReceiptResult>(result);
+  return query_list(research.queries, research.query);
 }
 
 }  // namespace quorvex::tools

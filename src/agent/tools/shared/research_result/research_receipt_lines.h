@@ -28,8 +28,8 @@ RoundSummaryItem research_receipt_line(const ResearchReceiptResult& result);
 // The receipt lines of a research result: its research line, or NothingToReport when it failed.
 std::vector<RoundSummaryItem> research_receipt_lines(const ToolResult& result, bool failed);
 
-// The queries a research result ran (query_list): from its answer, else (a result read in from JSON) from
-// its members.
+// The queries a research result ran (query_list): of its answer's record (the research's, or the one it
+// was read in with), else of its members read as one (result_record).
 std::vector<std::string> research_query_list(const ToolResult& result);
 
 }  // namespace quorvex::tools

@@ -1,0 +1,151 @@
+#include "agent/tools/edit/edit_answer_read_in.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "agent/core/arguments/tool_input.h"
+#include "agent/file_edits/changes/file_edit_record.h"
+#include "agent/tools/shared/result_texts/tool_result_texts.h"
+#include "records/description.h"
+#include "records/loose_readers.h"
+
+namespace quorvex::tools::edit {
+namespace {
+
+// One change as written: its texts empty when missing or of another JSON type, nothing trimmed and the
+// line ends kept, as the change's readers take them from the answer; its flag and numbers as the change
+// entry reads them (wire::FileChangeEntry).
+struct ChangeAsWritten {
+  std::string kind;
+  std::string path;
+  std::string old_content;
+  std::string new_content;
+  bool complete_file = false;
+  std::optional<std::int64_t> content_bytes;
+  std::optional<std::int64_t> bytes_written;
+  std::optional<std::int64_t> start_line;
+  std::optional<std::int64_t> start;
+};
+
+const records::RecordDescription<ChangeAsWritten>& describe(records::Tag<ChangeAsWritten>) {
+  using R = ChangeAsWritten;
+  using records::Presence;
+  using wire::read_signed_integer_or_none;
+  static const auto description =
+      records::RecordDescription<R>("ChangeAsWritten")
+          .field("kind", &R::kind, Presence::kDefaulted, read_text_or_empty)
+          .field("path", &R::path, Presence::kDefaulted, read_text_or_empty)
+          .field("old_content", &R::old_content, Presence::kDefaulted, read_text_or_empty)
+          .field("new_content", &R::new_content, Presence::kDefaulted, read_text_or_empty)
+          .field("complete_file", &R::complete_file, Presence::kDefaulted, read_flag_or_false)
+          .field("content_bytes", &R::content_bytes, Presence::kDefaulted, read_signed_integer_or_none)
+          .field("bytes_written", &R::bytes_written, Presence::kDefaulted, read_signed_integer_or_none)
+          .field("start_line", &R::start_line, Presence::kDefaulted, read_signed_integer_or_none)
+          .field("start", &R::start, Presence::kDefaulted, read_signed_integer_or_none);
+  return description;
+}
+
+// The members of an edit result besides its changes and texts.
+struct EditMembers {
+  std::vector<std::string> inspect_paths;   // "inspectPaths": its texts
+  std::optional<std::string> error;         // a text
+  std::vector<std::string> previous_reads;  // "previous_file_reads_no_longer_needed": its texts
+  bool stopped = false;                     // only the flag true
+  bool has_apply_failures = false;          // "applyFailures" is there, whatever it holds
+};
+
+records::ReadStatus read_texts_of_list(records::Deserializer& from, std::vector<std::string>& out) {
+  Json value;
+  if (records::ReadStatus status = from.any(value); !status.ok()) return status;
+  out.clear();
+  if (!value.is_array()) return {};
+  for (Json& item : value) {
+    if (item.is_string()) out.push_back(std::move(item.get_ref<std::string&>()));
+  }
+  return {};
+}
+
+records::ReadStatus read_present(records::Deserializer& from, bool& present) {
+  present = true;
+  return from.skip();
+}
+
+const records::RecordDescription<EditMembers>& describe(records::Tag<EditMembers>) {
+  using R = EditMembers;
+  using records::Presence;
+  static const auto description =
+      records::RecordDescription<R>("EditMembers")
+          .field("inspectPaths", &R::inspect_paths, Presence::kDefaulted, read_texts_of_list)
+          .field("error", &R::error, Presence::kDefaulted, records::read_text_when_text)
+          .field("previous_file_reads_no_longer_needed", &R::previous_reads, Presence::kDefaulted, read_texts_of_list)
+          .field("stopped", &R::stopped, Presence::kDefaulted, read_flag_or_false)
+          .field("applyFailures", &R::has_apply_failures, Presence::kDefaulted, read_present);
+  return description;
+}
+
+// A count as the answer keeps it: one below 0 counts as none written.
+std::uint64_t count_or_zero(std::int64_t count) { return count > 0 ? static_cast<std::uint64_t>(count) : 0; }
+
+// One item of "completedChanges" (an item that is no object an empty change).
+CompletedChange read_change(const Json& item) {
+  CompletedChange change;
+  if (!item.is_object()) return change;
+  ChangeAsWritten entry = records::read_loose_record<ChangeAsWritten>(item);
+  change.kind = std::move(entry.kind);
+  change.path = std::move(entry.path);
+  change.old_content = std::move(entry.old_content);
+  change.new_content = std::move(entry.new_content);
+  change.complete_file = entry.complete_file;
+  change.bytes_written = count_or_zero(entry.content_bytes ? *entry.content_bytes : entry.bytes_written.value_or(0));
+  const std::optional<std::int64_t> start_line = entry.start_line ? entry.start_line : entry.start;
+  if (start_line && *start_line > 0) change.start_line = static_cast<std::uint64_t>(*start_line);
+  return change;
+}
+
+FileCheckRecord check_record(const StoredFileCheck& check) {
+  return {check.path, check.kind, check.label, check.status == "passed", check.detail};
+}
+
+terminal::ToolchainRecord toolchain_record(const StoredToolchain& toolchain) {
+  terminal::ToolchainRecord record{toolchain.language, toolchain.declared, toolchain.declared_source,
+                                   toolchain.verify, {}};
+  for (const StoredToolchainBinary& binary : toolchain.binaries) {
+    record.binaries.push_back(
+        {binary.name, binary.version, binary.path, binary.is_default, binary.in_declared_range, binary.nearest});
+  }
+  return record;
+}
+
+}  // namespace
+
+EditAnswer read_edit_answer(const Json& members) {
+  EditAnswer answer;
+  if (const Json* changes = array_member(members, "completedChanges")) {
+    answer.completed_changes.reserve(changes->size());
+    for (const Json& item : *changes) answer.completed_changes.push_back(read_change(item));
+  }
+  EditMembers read = records::read_loose_record<EditMembers>(members);
+  const EditResultTexts texts = records::read_loose_record<EditResultTexts>(members);
+  if (read.has_apply_failures) {
+    std::vector<ApplyFailure>& failures = answer.apply_failures.emplace();
+    for (const ApplyFailureText& failure : texts.apply_failures) {
+      failures.push_back({failure.code, failure.path, failure.message});
+    }
+  }
+  for (const StoredFileCheck& check : texts.file_checks) answer.file_checks.push_back(check_record(check));
+  for (const StoredToolchain& toolchain : texts.toolchains) answer.toolchains.push_back(toolchain_record(toolchain));
+  answer.inspect_paths = std::move(read.inspect_paths);
+  answer.error = std::move(read.error);
+  answer.previous_reads = std::move(read.previous_reads);
+  answer.stopped = read.stopped;
+  return answer;
+}
+
+std::shared_ptr<const ToolAnswer> read_in_edit_answer(const ToolResult& result) {
+  return read_in_answer_with(result.body, read_edit_answer(result.body));
+}
+
+}  // namespace quorvex::tools::edit
