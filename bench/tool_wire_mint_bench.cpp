@@ -5,11 +5,14 @@
 //   tool_wire_mint_bench [megabytes=5] [runs=3]
 //
 // Prints the best CPU time of each and the cost ratio of the large to the small file, which must stay at or
-// below 12; exits 1 when it does not.
+// below 12; exits 1 when it does not. Blocks of every size come from the heap and stay there, so that both
+// files pay for their work alone: by default glibc maps blocks over its threshold afresh and gives them back
+// when freed, and the large file's texts (all over it) would pay for faulting in new pages on every run.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <malloc.h>
 #include <string>
 
 #include "agent/file_view/giant_base64.h"
@@ -78,6 +81,8 @@ double elide_cost(const std::string& text, int runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ::mallopt(M_MMAP_MAX, 0);
+  ::mallopt(M_TRIM_THRESHOLD, -1);
   const std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 5;
   const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
   const std::string small = file_text(megabytes << 20);
