@@ -120,6 +120,17 @@ build_core() {
   cmake --build "$BUILD_DIR" -- -j"${QUORVEX_JOBS:-$(nproc)}"
 }
 
+# How many parts the build folder's window suite runs in (0 where it has none).
+e2e_parts() {
+  local parts
+  parts=$(sed -n 's/^QUORVEX_E2E_PARTS:STRING=//p' "$BUILD_DIR/CMakeCache.txt" 2>/dev/null)
+  if [ -n "$parts" ] && ctest --test-dir "$BUILD_DIR" -N -R '^frontend_e2e_' 2>/dev/null | grep -q 'frontend_e2e_'; then
+    echo "$parts"
+  else
+    echo 0
+  fi
+}
+
 # Runs a command with a display: the current one, else a private Xvfb.
 with_display() {
   if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1920x1080x24" "$@"; fi
