@@ -120,15 +120,13 @@ build_core() {
   cmake --build "$BUILD_DIR" -- -j"${QUORVEX_JOBS:-$(nproc)}"
 }
 
-# How many parts the build folder's window suite runs in (0 where it has none).
+# How many parts the build folder's window suite runs in (0 where it has none): the parts CTest lists.
+# The whole list is read before it is counted (no early-ending grep -q: under pipefail, CTest's
+# next write to the closed pipe would fail the pipeline and the count read as none).
 e2e_parts() {
-  local parts
-  parts=$(sed -n 's/^QUORVEX_E2E_PARTS:STRING=//p' "$BUILD_DIR/CMakeCache.txt" 2>/dev/null)
-  if [ -n "$parts" ] && ctest --test-dir "$BUILD_DIR" -N -R '^frontend_e2e_' 2>/dev/null | grep -q 'frontend_e2e_'; then
-    echo "$parts"
-  else
-    echo 0
-  fi
+  local listed
+  listed=$(ctest --test-dir "$BUILD_DIR" -N -R '^frontend_e2e_' 2>/dev/null) || listed=""
+  grep -c 'Test *#[0-9]*: frontend_e2e_' <<<"$listed" || true
 }
 
 # Runs a command with a display: the current one, else a private Xvfb.
