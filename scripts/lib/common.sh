@@ -120,6 +120,15 @@ build_core() {
   cmake --build "$BUILD_DIR" -- -j"${QUORVEX_JOBS:-$(nproc)}"
 }
 
+# How many parts the build folder's window suite runs in (0 where it has none): the parts CTest lists.
+# The whole list is read before it is counted (no early-ending grep -q: under pipefail, CTest's
+# next write to the closed pipe would fail the pipeline and the count read as none).
+e2e_parts() {
+  local listed
+  listed=$(ctest --test-dir "$BUILD_DIR" -N -R '^frontend_e2e_' 2>/dev/null) || listed=""
+  grep -c 'Test *#[0-9]*: frontend_e2e_' <<<"$listed" || true
+}
+
 # Runs a command with a display: the current one, else a private Xvfb.
 with_display() {
   if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1920x1080x24" "$@"; fi
