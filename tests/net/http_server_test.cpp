@@ -317,8 +317,10 @@ TEST(HttpServer, ConnectionsWaitingAfterQuickAnswersAreTimedOutGivenUpAndStopped
     constexpr std::size_t kClients = 6;  // two on each of three threads
     {
       // The header time counts from each answer, quick or not: quiet past it, the connections close.
+      // A client's quiet between turns is the pause and the other clients' round trips, which take
+      // their time on a loaded machine: the pause leaves room for them under the header time.
       HttpServerLimits limits;
-      limits.header_timeout = 700ms;
+      limits.header_timeout = 2000ms;
       ServedHttp served(answer_with_path, limits, on, quick_ready);
       std::vector<std::unique_ptr<HttpTestClient>> clients;
       for (std::size_t i = 0; i < kClients; ++i) clients.push_back(std::make_unique<HttpTestClient>(served.port()));
@@ -336,13 +338,13 @@ TEST(HttpServer, ConnectionsWaitingAfterQuickAnswersAreTimedOutGivenUpAndStopped
         }
         // Each turn comes well within the time from the answer before, the last past the time counted
         // from the first.
-        if (turn < 3) std::this_thread::sleep_for(400ms);
+        if (turn < 3) std::this_thread::sleep_for(700ms);
       }
       const auto answered = std::chrono::steady_clock::now();
       const auto rest = clients.back()->read_to_end();
       EXPECT_TRUE(rest.closed) << where;
       EXPECT_EQ(rest.bytes, "") << where;
-      EXPECT_GE(std::chrono::steady_clock::now() - answered, 500ms) << where;
+      EXPECT_GE(std::chrono::steady_clock::now() - answered, limits.header_timeout - 200ms) << where;
       for (auto& client : clients) EXPECT_TRUE(client->read_to_end().closed) << where;
       EXPECT_TRUE(eventually([&] { return served.server().open_connections() == 0; })) << where;
     }
