@@ -168,6 +168,33 @@ TEST_F(BrainThreadMetaTest, AQueueWrittenOverWhatItsWriterSawKeepsTheEntriesAdde
   }
 }
 
+// A window sends an entry added behind a write still unanswered at once: whichever of the two writes is kept
+// last, the kept queue is the newer one.
+TEST_F(BrainThreadMetaTest, TwoWritesThatOnlyAddKeepTheNewerQueueInEitherOrder) {
+  const Json one{{"key", "w1"}, {"content", "one"}};
+  const Json two{{"key", "w2"}, {"content", "two"}};
+  const Json older = Json::array({one});
+  const Json newer = Json::array({one, two});
+  const std::vector<std::string> older_base{"w1"};
+  const std::vector<std::string> newer_base{"w1", "w2"};
+  for (const bool older_last : {false, true}) {
+    const std::string id = older_last ? "older-last" : "newer-last";
+    add_thread(id, R"({"a":1})");
+    const auto write = [&](const Json& queue, const std::vector<std::string>& base) {
+      auto updated = update_thread_meta(store(), Json{{"id", id}, {"metadata", {{"queuedSends", queue}}}}, base);
+      ASSERT_TRUE(updated) << updated.error();
+    };
+    if (older_last) {
+      write(newer, newer_base);
+      write(older, older_base);
+    } else {
+      write(older, older_base);
+      write(newer, newer_base);
+    }
+    EXPECT_EQ(metadata(id), (Json{{"a", 1}, {"queuedSends", newer}})) << id;
+  }
+}
+
 TEST(BrainMergeObjectKeysTest, MergesObjectsAndOtherwiseTakesThePatch) {
   struct Case {
     Json base, patch, expected;

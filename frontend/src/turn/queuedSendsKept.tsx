@@ -29,46 +29,82 @@ import { canChatSend } from './turnSettings';
 const LOG = '[queued-sends]';
 
 interface Writing {
+  /** A change that waits for the writes before it. */
   latest: KeptQueuedSend[] | null;
   busy: boolean;
+  /** The queue of the last write sent. */
+  sent: KeptQueuedSend[] | null;
+  /** Writes that only added entries, sent beside the one in flight. */
+  adding: Set<Promise<void>>;
 }
+
+const sameEntry = (a: KeptQueuedSend, b: KeptQueuedSend) => a === b || JSON.stringify(a) === JSON.stringify(b);
+
+/** The queue is `sent` with entries added after it, and every entry of `sent` as it was. */
+const onlyAdds = (sent: KeptQueuedSend[] | null, queue: KeptQueuedSend[]) =>
+  sent !== null && queue.length > sent.length && sent.every((entry, index) => sameEntry(entry, queue[index]));
 
 /**
  * One write at a time per chat, the latest queue last: a change made while one is written follows it. Each write
  * names the keys of every entry the chat's queue held on this page that the kept queue may still hold (the base
  * the page writes over); a key the page removed leaves the base once a write without it is kept.
+ *
+ * A change that only adds entries behind the queue last sent goes out at once, beside the write in flight: the
+ * core keeps, behind a page's queue, the kept entries that the write's base does not name, so whichever of the two
+ * is kept last keeps both, and a reload or a crash of the page meanwhile loses neither. A change that removes or
+ * alters an entry waits for every write before it, since an older write kept after it would bring the entry back.
  */
 export function queueWriter(): (threadId: string, queue: KeptQueuedSend[]) => void {
   const writing = new Map<string, Writing>();
   const seen = new Map<string, Set<string>>();
+  const write = async (threadId: string, queue: KeptQueuedSend[]) => {
+    const keys = seen.get(threadId) ?? new Set<string>();
+    const base = Array.from(keys);
+    try {
+      // No `updatedAt`: a queued message does not make the chat newer in the history.
+      await invokeCore('vantor_desktop_brain_update_thread_meta', {
+        args: { thread: { id: threadId, metadata: { queuedSends: queue } } },
+        queuedSendsBase: base,
+      });
+      const written = new Set(queue.map((entry) => entry.key));
+      for (const key of base) if (!written.has(key)) keys.delete(key);
+    } catch (error) {
+      console.warn(`${LOG} keeping the queue of ${threadId} failed:`, error);
+    }
+  };
+  const release = (threadId: string, slot: Writing) => {
+    if (!slot.busy && slot.adding.size === 0 && writing.get(threadId) === slot) writing.delete(threadId);
+  };
   const flush = async (threadId: string, slot: Writing) => {
     slot.busy = true;
     while (slot.latest) {
+      if (slot.adding.size > 0) {
+        await Promise.all(slot.adding);
+        continue;
+      }
       const queue = slot.latest;
       slot.latest = null;
-      const keys = seen.get(threadId) ?? new Set<string>();
-      const base = Array.from(keys);
-      try {
-        // No `updatedAt`: a queued message does not make the chat newer in the history.
-        await invokeCore('vantor_desktop_brain_update_thread_meta', {
-          args: { thread: { id: threadId, metadata: { queuedSends: queue } } },
-          queuedSendsBase: base,
-        });
-        const written = new Set(queue.map((entry) => entry.key));
-        for (const key of base) if (!written.has(key)) keys.delete(key);
-      } catch (error) {
-        console.warn(`${LOG} keeping the queue of ${threadId} failed:`, error);
-      }
+      slot.sent = queue;
+      await write(threadId, queue);
     }
     slot.busy = false;
-    writing.delete(threadId);
+    release(threadId, slot);
   };
   return (threadId, queue) => {
     const keys = seen.get(threadId) ?? new Set<string>();
     seen.set(threadId, keys);
     for (const entry of queue) if (entry.key) keys.add(entry.key);
-    const slot = writing.get(threadId) ?? { latest: null, busy: false };
+    const slot = writing.get(threadId) ?? { latest: null, busy: false, sent: null, adding: new Set() };
     writing.set(threadId, slot);
+    if ((slot.busy || slot.adding.size > 0) && slot.latest === null && onlyAdds(slot.sent, queue)) {
+      slot.sent = queue;
+      const sending: Promise<void> = write(threadId, queue).finally(() => {
+        slot.adding.delete(sending);
+        release(threadId, slot);
+      });
+      slot.adding.add(sending);
+      return;
+    }
     slot.latest = queue;
     if (!slot.busy) void flush(threadId, slot);
   };

@@ -243,4 +243,67 @@ describe('the desktop keeping a chat queue in the core', () => {
       shell.uninstall();
     }
   });
+
+  it('sends an entry added behind a write still in flight at once, so a reload meanwhile keeps it; a removal waits for both', async () => {
+    const { queueWriter } = await import('../../src/turn/queuedSendsKept');
+    // The core's answers are held until the test lets them go, as a loaded machine holds them.
+    const held: (() => void)[] = [];
+    const shell = installScriptedShell({
+      vantor_desktop_brain_update_thread_meta: (args) =>
+        new Promise((resolve) => held.push(() => resolve((args.args as { thread: unknown }).thread))),
+    });
+    const answerAll = async () => {
+      while (held.length > 0) held.shift()!();
+      await settle();
+    };
+    try {
+      setQueueKeeper(queueWriter());
+      const written = () =>
+        shell.calls
+          .filter((call) => call.cmd === 'vantor_desktop_brain_update_thread_meta')
+          .map((call) => {
+            const { thread } = call.args.args as { thread: { metadata: { queuedSends: KeptQueuedSend[] } } };
+            return { queue: thread.metadata.queuedSends.map((entry) => entry.content), base: [...(call.args.queuedSendsBase as string[])].sort() };
+          });
+      const a = chat('a');
+      a.send('running');
+      a.send('one');
+      await settle();
+      a.send('two');
+      a.send('three');
+      await settle();
+      const [one, two, three] = queuedSendsFor('a');
+      // Each addition reached the core while the first write was unanswered: a page gone now loses none.
+      expect(written()).toEqual([
+        { queue: ['one'], base: [one.key] },
+        { queue: ['one', 'two'], base: [one.key, two.key].sort() },
+        { queue: ['one', 'two', 'three'], base: [one.key, two.key, three.key].sort() },
+      ]);
+      // A removal goes out only once every write before it is answered, so none of them, kept later, brings it back.
+      removeQueuedSend(two);
+      await settle();
+      expect(written()).toHaveLength(3);
+      held.shift()!();
+      held.shift()!();
+      await settle();
+      expect(written()).toHaveLength(3);
+      await answerAll();
+      expect(written().at(-1)).toEqual({ queue: ['one', 'three'], base: [one.key, two.key, three.key].sort() });
+      // That write is still unanswered.
+      // Added behind a removal that waits, an entry waits with it: the next write carries both changes.
+      removeQueuedSend(one);
+      a.send('four');
+      await settle();
+      expect(written()).toHaveLength(4);
+      await answerAll();
+      await answerAll();
+      expect(written().map((write) => write.queue).slice(4)).toEqual([['three', 'four']]);
+      a.endTurn();
+      await answerAll();
+      await answerAll();
+      expect(a.sent).toEqual(['running', 'three']);
+    } finally {
+      shell.uninstall();
+    }
+  });
 });
