@@ -13,7 +13,7 @@ import {
   setQueueKeeper,
   type KeptQueuedSend,
 } from '../../src/turn/queuedSends';
-import { installScriptedShell, settle } from '../support/scriptedShell';
+import { installScriptedShell, settle, type ScriptedShell } from '../support/scriptedShell';
 import type { QueueChatMessageEvent } from '../../src/core/pageRecords.generated';
 
 afterEach(() => {
@@ -200,20 +200,23 @@ describe('a message queued from elsewhere (the phone)', () => {
   });
 });
 
+/** The queue writes the page sent the core, in order: each queue's texts and the keys of its base. */
+function queueWrites(shell: ScriptedShell) {
+  return shell.calls
+    .filter((call) => call.cmd === 'vantor_desktop_brain_update_thread_meta')
+    .map((call) => {
+      const { thread } = call.args.args as { thread: { metadata: { queuedSends: KeptQueuedSend[] } } };
+      return { queue: thread.metadata.queuedSends.map((entry) => entry.content), base: [...(call.args.queuedSendsBase as string[])].sort() };
+    });
+}
+
 describe('the desktop keeping a chat queue in the core', () => {
   it('writes each queue with the keys of every entry it had seen, so the core keeps one the phone queued meanwhile', async () => {
     const { queueMessageFromElsewhere, queueWriter } = await import('../../src/turn/queuedSendsKept');
     const shell = installScriptedShell({ vantor_desktop_brain_update_thread_meta: (args) => (args.args as { thread: unknown }).thread });
     try {
       setQueueKeeper(queueWriter());
-      const written = () =>
-        shell.calls
-          .filter((call) => call.cmd === 'vantor_desktop_brain_update_thread_meta')
-          .map((call) => {
-            const { thread } = call.args.args as { thread: { metadata: { queuedSends: KeptQueuedSend[] } } };
-            const queuedSendsBase = call.args.queuedSendsBase as string[];
-            return { queue: thread.metadata.queuedSends.map((entry) => entry.content), base: [...queuedSendsBase].sort() };
-          });
+      const written = () => queueWrites(shell);
       const a = chat('a');
       a.send('running');
       a.send('one');
@@ -258,13 +261,7 @@ describe('the desktop keeping a chat queue in the core', () => {
     };
     try {
       setQueueKeeper(queueWriter());
-      const written = () =>
-        shell.calls
-          .filter((call) => call.cmd === 'vantor_desktop_brain_update_thread_meta')
-          .map((call) => {
-            const { thread } = call.args.args as { thread: { metadata: { queuedSends: KeptQueuedSend[] } } };
-            return { queue: thread.metadata.queuedSends.map((entry) => entry.content), base: [...(call.args.queuedSendsBase as string[])].sort() };
-          });
+      const written = () => queueWrites(shell);
       const a = chat('a');
       a.send('running');
       a.send('one');

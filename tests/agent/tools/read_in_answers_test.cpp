@@ -14,37 +14,20 @@
 #include "agent/tools/skills/workspace_skills.h"
 #include "agent/tools/workspace_query/workspace_query_receipt_lines.h"
 #include "agent/tools/workspace_query/workspace_query_result.h"
+#include "testing/tool_result_roads.h"
 
 namespace quorvex::tools {
 namespace {
 
-// The result as it comes in through a door, and the same members as a result that keeps no answer.
-struct TwoRoads {
-  ToolResult read_in;
-  ToolResult members_only;
-};
-
-TwoRoads both_roads(const std::string& name, const std::string& wire_kind, Json members) {
-  Json object = members;
-  object["id"] = "c1";
-  object["name"] = name;
-  object["wireKind"] = wire_kind;
-  object["emittedArguments"] = Json::object();
-  TwoRoads roads{tool_result_from_json(std::move(object)), ToolResult{}};
-  roads.members_only.id = "c1";
-  roads.members_only.name = name;
-  roads.members_only.wire_kind = wire_kind;
-  roads.members_only.emitted_arguments = Json::object();
-  roads.members_only.body = std::move(members);
-  return roads;
-}
+using testing::tool_result_roads;
+using testing::ToolResultRoads;
 
 TEST(ReadInAnswers, EachToolReadsItsRecordOfTheMembersOnBothRoads) {
-  const TwoRoads skill =
-      both_roads("skill_use", "skill", Json{{"skill", " review "}, {"content", 3}, {"skillBody", " # Review "}});
+  const ToolResultRoads skill =
+      tool_result_roads("skill_use", "skill", Json{{"skill", " review "}, {"content", 3}, {"skillBody", " # Review "}});
   ASSERT_NE(skill.read_in.answer_as<SkillUseBody>(), nullptr);
-  const TwoRoads older = both_roads("skill_use", "skill", Json{{"skill", " review "}, {"skillBody", " # Review\n "}});
-  for (const TwoRoads* roads : {&skill, &older}) {
+  const ToolResultRoads older = tool_result_roads("skill_use", "skill", Json{{"skill", " review "}, {"skillBody", " # Review\n "}});
+  for (const ToolResultRoads* roads : {&skill, &older}) {
     for (const ToolResult* result : {&roads->read_in, &roads->members_only}) {
       std::vector<LoadedSkill> loaded;
       collect_loaded_skills({result, 1}, loaded);
@@ -55,7 +38,7 @@ TEST(ReadInAnswers, EachToolReadsItsRecordOfTheMembersOnBothRoads) {
     }
   }
 
-  const TwoRoads query = both_roads(
+  const ToolResultRoads query = tool_result_roads(
       "workspace_query", "query",
       Json{{"queries", Json::array({" b ", "", 4})}, {"query", " a "}, {"paths", Json::array({" x.ts ", " ", 1})}});
   ASSERT_NE(query.read_in.answer_as<WorkspaceQueryResult>(), nullptr);
@@ -66,7 +49,7 @@ TEST(ReadInAnswers, EachToolReadsItsRecordOfTheMembersOnBothRoads) {
     EXPECT_EQ(fired.at("c1").arguments, R"({"queries":["a","b"]})");
   }
 
-  const TwoRoads read = both_roads("workspace_read_files", "inspect", Json{{"inspectPaths", Json::array({" a.ts ", "", 2})}});
+  const ToolResultRoads read = tool_result_roads("workspace_read_files", "inspect", Json{{"inspectPaths", Json::array({" a.ts ", "", 2})}});
   ASSERT_NE(read.read_in.answer_as<ReadFilesResult>(), nullptr);
   for (const ToolResult* result : {&read.read_in, &read.members_only}) {
     const FireReceipt fired = fire_tool_receipts({result, 1});

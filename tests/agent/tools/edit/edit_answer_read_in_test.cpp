@@ -18,30 +18,13 @@
 #include "agent/tools/edit/edit_receipt_lines.h"
 #include "agent/tools/edit/edit_restated_call.h"
 #include "agent/tools/edit/file_edit_wire.h"
+#include "testing/tool_result_roads.h"
 
 namespace quorvex::tools {
 namespace {
 
-// The result as it comes in through a door, and the same members as a result that keeps no answer.
-struct TwoRoads {
-  ToolResult read_in;
-  ToolResult members_only;
-};
-
-TwoRoads both_roads(const std::string& name, const std::string& wire_kind, Json members) {
-  Json object = members;
-  object["id"] = "c1";
-  object["name"] = name;
-  object["wireKind"] = wire_kind;
-  object["emittedArguments"] = Json::object();
-  TwoRoads roads{tool_result_from_json(std::move(object)), ToolResult{}};
-  roads.members_only.id = "c1";
-  roads.members_only.name = name;
-  roads.members_only.wire_kind = wire_kind;
-  roads.members_only.emitted_arguments = Json::object();
-  roads.members_only.body = std::move(members);
-  return roads;
-}
+using testing::tool_result_roads;
+using testing::ToolResultRoads;
 
 Json create(std::string path, Json bytes = 4) {
   return {{"kind", "create"}, {"path", std::move(path)}, {"new_content", "abcd"}, {"content_bytes", std::move(bytes)}};
@@ -52,7 +35,7 @@ TEST(EditAnswerReadIn, AResultReadInKeepsTheAnswerItsMembersReadInto) {
                         {"inspectPaths", Json::array({" src/b.ts ", 3})},
                         {"previous_file_reads_no_longer_needed", Json::array({" r.ts "})},
                         {"error", " partly "}};
-  const TwoRoads roads = both_roads("files_create_new", "mutation", members);
+  const ToolResultRoads roads = tool_result_roads("files_create_new", "mutation", members);
   const edit::EditAnswer* answer = roads.read_in.answer_as<edit::EditAnswer>();
   ASSERT_NE(answer, nullptr);
   EXPECT_EQ(*answer, edit::read_edit_answer(members));
@@ -70,7 +53,7 @@ TEST(EditAnswerReadIn, AResultReadInKeepsTheAnswerItsMembersReadInto) {
   ASSERT_NE(roads.read_in.answer_as<SeatPaths>(), nullptr);
   EXPECT_EQ(roads.read_in.answer_as<SeatPaths>()->paths, std::vector<std::string>{" src/b.ts "});
   // A kind no tool reads an answer of keeps none.
-  EXPECT_EQ(both_roads("x", "custom_kind", members).read_in.answer, nullptr);
+  EXPECT_EQ(tool_result_roads("x", "custom_kind", members).read_in.answer, nullptr);
   // Read back out, it is the same result.
   EXPECT_EQ(tool_result_json(roads.read_in), tool_result_json(tool_result_from_json(tool_result_json(roads.read_in))));
 }
@@ -107,7 +90,7 @@ TEST(EditAnswerReadIn, EveryReaderReadsTheMembersAsWrittenOnBothRoads) {
        false},
   };
   for (const Case& c : cases) {
-    const TwoRoads roads = both_roads("files_make_edits", "mutation", Json{{"completedChanges", c.changes}});
+    const ToolResultRoads roads = tool_result_roads("files_make_edits", "mutation", Json{{"completedChanges", c.changes}});
     for (const ToolResult* result : {&roads.read_in, &roads.members_only}) {
       const std::string road = result == &roads.read_in ? " (read in)" : " (members only)";
       EXPECT_EQ(edit_result_failed(*result), c.failed) << c.what << road;
@@ -134,7 +117,7 @@ TEST(EditAnswerReadIn, TheRestatementAndTheTextsReadTheMembersAsWritten) {
        Json::array({Json{{"language", " node "}, {"binaries", Json::array({Json{{"name", " node "}}})}}})},
       {"resultFileBlocks", Json::array({Json{{"path", "b.ts"}, {"content", "x"}, {"totalLines", 1}}})},
   };
-  const TwoRoads roads = both_roads("files_create_new", "mutation", members);
+  const ToolResultRoads roads = tool_result_roads("files_create_new", "mutation", members);
   for (const ToolResult* result : {&roads.read_in, &roads.members_only}) {
     EXPECT_EQ(file_edit_receipt_details("files_create_new", *result), (Json{{"path", "b.ts"}, {"content", "x\r\n"}}));
     const std::vector<std::string> none;
