@@ -6,6 +6,7 @@
 //   .field("metadata", &R::metadata, Presence::kDefaulted, read_record_when_object<Marks>)
 //   .field("rawEvents", &R::events, Presence::kDefaulted, read_records_of_list<Event>)
 //   .field("done", &R::done, Presence::kDefaulted, read_true_flag)
+//   .field("paths", &R::paths, Presence::kDefaulted, read_texts_of_list)
 //   .field("seats", &R::has_seats, Presence::kDefaulted, read_is_non_empty_list)
 //   .field("executedCount", &R::count, Presence::kDefaulted, read_count_or_zero)
 //   read_loose_record<R>(value)   // the record, or the empty one for a value that is no object
@@ -67,6 +68,18 @@ inline ReadStatus read_is_text(Deserializer& from, bool& out) {
   RECORDS_TRY(from.scalar(found));
   out = found.kind == Scalar::Kind::kString;
   if (found.kind == Scalar::Kind::kArray || found.kind == Scalar::Kind::kObject) return from.skip();
+  return {};
+}
+
+// The texts of a list, in order: other elements are skipped, and a value that is no list gives none.
+inline ReadStatus read_texts_of_list(Deserializer& from, std::vector<std::string>& out) {
+  Json value;
+  RECORDS_TRY(from.any(value));
+  out.clear();
+  if (!value.is_array()) return {};
+  for (Json& item : value) {
+    if (item.is_string()) out.push_back(std::move(item.get_ref<std::string&>()));
+  }
   return {};
 }
 

@@ -61,18 +61,6 @@ const records::RecordDescription<PathEntry>& describe(records::Tag<PathEntry>) {
   return description;
 }
 
-// The texts of a list, in order; other elements are skipped, and a value that is not a list gives none.
-records::ReadStatus read_texts_of_list(records::Deserializer& from, std::vector<std::string>& out) {
-  Json value;
-  if (records::ReadStatus status = from.any(value); !status.ok()) return status;
-  out.clear();
-  if (!value.is_array()) return {};
-  for (Json& item : value) {
-    if (item.is_string()) out.push_back(std::move(item.get_ref<std::string&>()));
-  }
-  return {};
-}
-
 // The files of a list: each element a text, or an object's `path` text.
 records::ReadStatus read_file_paths_of_list(records::Deserializer& from, std::vector<std::string>& out) {
   Json value;
@@ -101,7 +89,7 @@ const records::RecordDescription<ReadPaths>& describe(records::Tag<ReadPaths>) {
   using records::Presence;
   static const auto description =
       records::RecordDescription<R>("ReadPaths")
-          .field("paths", &R::paths, Presence::kDefaulted, read_texts_of_list)
+          .field("paths", &R::paths, Presence::kDefaulted, records::read_texts_of_list)
           .field("path", &R::path, Presence::kDefaulted, records::read_text_when_text)
           .field("blocks", &R::blocks, Presence::kDefaulted, records::read_records_of_list<PathEntry>);
   return description;

@@ -57,17 +57,6 @@ struct EditMembers {
   bool has_apply_failures = false;          // "applyFailures" is there, whatever it holds
 };
 
-records::ReadStatus read_texts_of_list(records::Deserializer& from, std::vector<std::string>& out) {
-  Json value;
-  if (records::ReadStatus status = from.any(value); !status.ok()) return status;
-  out.clear();
-  if (!value.is_array()) return {};
-  for (Json& item : value) {
-    if (item.is_string()) out.push_back(std::move(item.get_ref<std::string&>()));
-  }
-  return {};
-}
-
 records::ReadStatus read_present(records::Deserializer& from, bool& present) {
   present = true;
   return from.skip();
@@ -78,9 +67,9 @@ const records::RecordDescription<EditMembers>& describe(records::Tag<EditMembers
   using records::Presence;
   static const auto description =
       records::RecordDescription<R>("EditMembers")
-          .field("inspectPaths", &R::inspect_paths, Presence::kDefaulted, read_texts_of_list)
+          .field("inspectPaths", &R::inspect_paths, Presence::kDefaulted, records::read_texts_of_list)
           .field("error", &R::error, Presence::kDefaulted, records::read_text_when_text)
-          .field("previous_file_reads_no_longer_needed", &R::previous_reads, Presence::kDefaulted, read_texts_of_list)
+          .field("previous_file_reads_no_longer_needed", &R::previous_reads, Presence::kDefaulted, records::read_texts_of_list)
           .field("stopped", &R::stopped, Presence::kDefaulted, read_flag_or_false)
           .field("applyFailures", &R::has_apply_failures, Presence::kDefaulted, read_present);
   return description;

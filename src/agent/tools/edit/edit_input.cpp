@@ -48,7 +48,7 @@ records::ReadStatus read_place(records::Deserializer& from, std::optional<Insert
 }
 
 // The texts of a list, trimmed, blank ones left out; anything else reads as none.
-records::ReadStatus read_texts_of_list(records::Deserializer& from, std::vector<std::string>& out) {
+records::ReadStatus read_trimmed_texts_of_list(records::Deserializer& from, std::vector<std::string>& out) {
   Json value;
   if (records::ReadStatus status = from.any(value); !status.ok()) return status;
   out.clear();
@@ -162,7 +162,7 @@ const records::RecordDescription<FileEditsInput>& describe(records::Tag<FileEdit
           .offered_required()
           .explained("Edit triples, applied in order. Same keys on every item.")
           .field("previous_file_reads_no_longer_needed", &R::previous_file_reads_no_longer_needed,
-                 Presence::kDefaulted, read_texts_of_list)
+                 Presence::kDefaulted, read_trimmed_texts_of_list)
           .explained(
               "Optional. Prior workspace_read_files paths that this edit makes unnecessary. Architecture drops "
               "those FILE seats on the rewake. Omit or [] to keep them.");

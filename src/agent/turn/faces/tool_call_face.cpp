@@ -36,27 +36,15 @@ struct ResearchFaceArguments {
   std::vector<std::string> codebase_understanding_queries;
 };
 
-// The texts of a list, as given; nothing for any other value.
-records::ReadStatus read_texts_of_list(records::Deserializer& from, std::vector<std::string>& out) {
-  Json value;
-  if (records::ReadStatus status = from.any(value); !status.ok()) return status;
-  out.clear();
-  if (!value.is_array()) return {};
-  for (const Json& element : value) {
-    if (element.is_string()) out.push_back(element.get_ref<const std::string&>());
-  }
-  return {};
-}
-
 const records::RecordDescription<ResearchFaceArguments>& describe(records::Tag<ResearchFaceArguments>) {
   using R = ResearchFaceArguments;
   static const auto description =
       records::RecordDescription<R>("ResearchFaceArguments")
           .field("question", &R::question, Presence::kDefaulted, tools::read_text_or_none)
           .field("query", &R::query, Presence::kDefaulted, tools::read_text_or_none)
-          .field("queries", &R::queries, Presence::kDefaulted, read_texts_of_list)
+          .field("queries", &R::queries, Presence::kDefaulted, records::read_texts_of_list)
           .field("codebase_understanding_queries", &R::codebase_understanding_queries, Presence::kDefaulted,
-                 read_texts_of_list);
+                 records::read_texts_of_list);
   return description;
 }
 
