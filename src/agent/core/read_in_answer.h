@@ -6,6 +6,7 @@
 //   .read_in_answer = &read_in_answer_of<Facts>      // each record read of the members as its description says
 //   return read_in_answer_with(result.body, read_facts(result.body));  // a record the tool reads itself
 //   const AnswerRecord<Facts> facts(result, &read_facts);  // the kept record, else the members read
+//   const AnswerRecord<Facts> facts(result);               // the same, read as its description says
 
 #include <memory>
 #include <optional>
@@ -49,6 +50,9 @@ class AnswerRecord {
       : record_(result.answer_as<Record>()) {
     if (record_ == nullptr) record_ = &read_.emplace(read(result.body));
   }
+  // The members read as the record's description says (read_tool_input_or_empty), as read_in_answer_of
+  // reads them where the result comes in.
+  explicit AnswerRecord(const ToolResult& result) : AnswerRecord(result, &read_tool_input_or_empty<Record>) {}
   AnswerRecord(const AnswerRecord&) = delete;
   AnswerRecord& operator=(const AnswerRecord&) = delete;
 

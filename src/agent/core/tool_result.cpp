@@ -15,16 +15,6 @@ constexpr const char* kTransportIdKey = "transportToolCallId";
 constexpr const char* kEmittedArgumentsKey = "emittedArguments";
 constexpr const char* kWireKindKey = "wireKind";
 
-// The typed answer the tool of the result's wire kind reads of its members (ToolFamily::read_in_answer),
-// the first family of that wire kind the registry was handed deciding; none when it reads none.
-std::shared_ptr<const ToolAnswer> read_in_answer(const ToolResult& result) {
-  for (const ToolFamily* family : installed_tool_families()) {
-    if (family->labels.wire_kind != result.wire_kind) continue;
-    return family->read_in_answer ? family->read_in_answer(result) : nullptr;
-  }
-  return nullptr;
-}
-
 std::string take_text(Json& object, const char* key) {
   auto found = object.find(key);
   if (found == object.end()) return {};
@@ -34,6 +24,15 @@ std::string take_text(Json& object, const char* key) {
 }
 
 }  // namespace
+
+// The first family of the wire kind the registry was handed decides.
+std::shared_ptr<const ToolAnswer> read_in_tool_answer(const ToolResult& result) {
+  for (const ToolFamily* family : installed_tool_families()) {
+    if (family->labels.wire_kind != result.wire_kind) continue;
+    return family->read_in_answer ? family->read_in_answer(result) : nullptr;
+  }
+  return nullptr;
+}
 
 bool ToolResult::operator==(const ToolResult& other) const {
   return id == other.id && name == other.name && transport_tool_call_id == other.transport_tool_call_id &&
@@ -116,7 +115,7 @@ ToolResult tool_result_from_json(Json object) {
     object.erase(found);
   }
   result.body = std::move(object);
-  result.answer = read_in_answer(result);
+  result.answer = read_in_tool_answer(result);
   return result;
 }
 

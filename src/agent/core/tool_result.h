@@ -89,4 +89,9 @@ ToolResult tool_result_from_json(Json object);
 // Each object read as a result, in order.
 std::vector<ToolResult> tool_results_from_json(std::vector<Json> objects);
 
+// The typed answer the tool of the result's wire kind reads of its members (ToolFamily::read_in_answer),
+// as tool_result_from_json gives it; none when that tool reads none. A result whose members were written
+// over after its tool answered (a terminal run stamped with its session's state) is given it again.
+std::shared_ptr<const ToolAnswer> read_in_tool_answer(const ToolResult& result);
+
 }  // namespace quorvex::tools

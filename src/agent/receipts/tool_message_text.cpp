@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "agent/core/arguments/tool_input.h"
+#include "agent/core/read_in_answer.h"
 #include "records/description.h"
 #include "records/loose_readers.h"
 #include "support/text.h"
@@ -50,7 +51,7 @@ std::string render_tool_message_text(const ToolResult& tool_result, const std::v
   if (kind == "terminal") return message_text_unless_blank(terminal_seat_receipt_text(tool_result, seated_paths));
   if (kind == "terminal_control") {
     return message_text_unless_blank(
-        terminal_control_receipt_text(result_record<TerminalControlTexts>(tool_result)));
+        terminal_control_receipt_text(*AnswerRecord<TerminalControlTexts>(tool_result)));
   }
   if (family && family->message_carries_content) {
     return std::move(members.content.empty() ? members.display_result : members.content);

@@ -102,11 +102,11 @@ void stamp_native_terminal_state(WindowTerminalHosts& hosts, const std::optional
       session_id = *found;
     }
     entry["sessionId"] = session_id;
-    // The members now say what the session is, no longer what the run answered: its readers read them.
-    result.answer.reset();
     auto report = host->poll_terminal_session(session_id);
-    if (!report.ok() || !*report) continue;
-    entry.update(records::to_json_value(terminal_stamp_of((*report)->event)));
+    if (report.ok() && *report) entry.update(records::to_json_value(terminal_stamp_of((*report)->event)));
+    // The members now say what the session is, no longer what the run answered: its answer is read of them,
+    // as one read in from JSON is.
+    result.answer = read_in_tool_answer(result);
   }
 }
 

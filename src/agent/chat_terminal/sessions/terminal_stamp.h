@@ -3,7 +3,8 @@
 // round, each entry whose wireKind is "terminal" gets the current state of its session (found by
 // its id, or by its command within the chat when it has none) written over its terminal members.
 // Entries whose session is gone or has nothing to report stay as they are; nothing fails. An entry
-// written over keeps no typed answer: its readers read what it now says.
+// written over is given the answer its tool reads of what it now says (read_in_tool_answer), as a result
+// read in from JSON is: its readers read that answer.
 
 #include <cstdint>
 #include <functional>

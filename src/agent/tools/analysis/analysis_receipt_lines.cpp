@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "agent/core/read_in_answer.h"
 #include "agent/core/arguments/tool_argument_readers.h"
 #include "agent/core/arguments/tool_input.h"
 
@@ -49,7 +50,7 @@ RoundSummaryItem analysis_receipt_line(const AnalysisReceiptResult& result) {
 
 std::vector<RoundSummaryItem> analysis_receipt_lines(const ToolResult& result, bool failed) {
   if (failed) return {summary::NothingToReport{}};
-  return {analysis_receipt_line(result_record<AnalysisReceiptResult>(result))};
+  return {analysis_receipt_line(*AnswerRecord<AnalysisReceiptResult>(result))};
 }
 
 }  // namespace quorvex::tools

@@ -1,5 +1,6 @@
 #include "agent/tools/analysis/analysis_tool.h"
 
+#include "agent/core/read_in_answer.h"
 #include "agent/core/fired_tool_call.h"
 #include "agent/tools/analysis/analysis_arm.h"
 #include "agent/tools/analysis/analysis_input.h"
@@ -42,7 +43,8 @@ const ToolFamily& analysis_tool_family() {
       .restated_call = &analysis_restated_call,
       .receipt_lines = &analysis_receipt_lines,
       .message_carries_content = true,
-      .failure_heading = "Glimmerod failed."};
+      .failure_heading = "Glimmerod failed.",
+      .read_in_answer = &read_in_answer_of<AnalysisReceiptResult>};
   return family;
 }
 

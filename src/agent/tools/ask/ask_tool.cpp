@@ -1,5 +1,6 @@
 #include "agent/tools/ask/ask_tool.h"
 
+#include "agent/core/read_in_answer.h"
 #include "agent/core/arguments/tool_input.h"
 #include "agent/tools/ask/ask_user_results.h"
 #include "agent/core/fired_tool_call.h"
@@ -97,7 +98,8 @@ FiredToolCall ask_restated_call(const ToolResult& result, const std::string& nam
   if (auto asked = records::read_loose_record<RestatedQuestions>(emitted_object(result)).questions) {
     listed = std::move(*asked);
   } else {
-    for (const AskedQuestion& question : result_record<AskResultBody>(result).questions) {
+    const AnswerRecord<AskResultBody> answered(result);
+    for (const AskedQuestion& question : answered->questions) {
       RestatedQuestion restated;
       if (!trim_white_space(question.id).empty()) restated.id = trimmed(question.id);
       if (!trim_white_space(question.prompt).empty()) restated.prompt = trimmed(question.prompt);
@@ -137,13 +139,13 @@ constexpr ToolDeclaration kAskTools[] = {
 // A question's receipt: the answer's note, nothing for one that failed.
 std::vector<RoundSummaryItem> ask_receipt_lines(const ToolResult& result, bool failed) {
   if (failed) return {summary::NothingToReport{}};
-  return note_receipt_lines(ask_summary_text(result_record<AskResultBody>(result)));
+  return note_receipt_lines(ask_summary_text(*AnswerRecord<AskResultBody>(result)));
 }
 
 // The answers of the questions it asked; a failed call's text is its failure's.
 std::optional<std::string> ask_message_text(const ToolResult& result, const ToolMessageContext& context) {
   if (context.failed) return std::nullopt;
-  return message_text_unless_blank(ask_answers_text(result_record<AskResultBody>(result)));
+  return message_text_unless_blank(ask_answers_text(*AnswerRecord<AskResultBody>(result)));
 }
 
 }  // namespace
@@ -159,7 +161,8 @@ const ToolFamily& ask_tool_family() {
                                  .restated_call = &ask_restated_call,
                                  .receipt_lines = &ask_receipt_lines,
                                  .message_text = &ask_message_text,
-                                 .failure_heading = "Ask failed."};
+                                 .failure_heading = "Ask failed.",
+                                 .read_in_answer = &read_in_answer_of<AskResultBody>};
   return family;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "agent/core/read_in_answer.h"
 #include "agent/core/arguments/tool_input.h"
 #include "records/loose_readers.h"
 #include "support/text_clip.h"
@@ -81,13 +82,13 @@ std::optional<std::string> browser_receipt_line(const BrowserReceiptResult& resu
 
 std::vector<RoundSummaryItem> browser_receipt_lines(const ToolResult& result, bool failed) {
   if (failed) return {summary::NothingToReport{}};
-  std::optional<std::string> line = browser_receipt_line(result_record<BrowserReceiptResult>(result));
+  std::optional<std::string> line = browser_receipt_line(*AnswerRecord<BrowserReceiptResult>(result));
   if (!line) return {};
   return {summary::BrowserAction{std::move(*line), kBrowserActionDetailLevel}};
 }
 
 bool browser_result_failed(const ToolResult& result) {
-  return result_record<BrowserReceiptResult>(result).ok == false;
+  return AnswerRecord<BrowserReceiptResult>(result)->ok == false;
 }
 
 }  // namespace quorvex::tools

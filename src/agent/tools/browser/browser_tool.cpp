@@ -1,5 +1,6 @@
 #include "agent/tools/browser/browser_tool.h"
 
+#include "agent/core/read_in_answer.h"
 #include "agent/core/fired_tool_call.h"
 #include "agent/core/round/refusal_texts.h"
 #include "agent/tools/browser/browser_arm.h"
@@ -109,7 +110,8 @@ const ToolFamily& browser_tool_family() {
       .works_in_browser_tab = true,
       .message_carries_content = true,
       .failure_heading = "Browser attempted.",
-      .failed_without_error = &browser_result_failed};
+      .failed_without_error = &browser_result_failed,
+      .read_in_answer = &read_in_answer_of<BrowserReceiptResult>};
   return family;
 }
 

@@ -1,5 +1,6 @@
 #include "agent/tools/mcp/mcp_tool.h"
 
+#include "agent/core/read_in_answer.h"
 #include "agent/core/arguments/tool_input.h"
 #include "agent/tools/mcp/mcp_call_results.h"
 #include <algorithm>
@@ -35,8 +36,8 @@ const records::RecordDescription<McpRestatedArguments>& describe(records::Tag<Mc
 }
 
 FiredToolCall mcp_restated_call(const ToolResult& result, const std::string& name) {
-  const McpCallBody call = result_record<McpCallBody>(result);
-  const McpRestatedArguments arguments{trimmed(call.server), trimmed(call.tool)};
+  const AnswerRecord<McpCallBody> call(result);
+  const McpRestatedArguments arguments{trimmed(call->server), trimmed(call->tool)};
   return {fired_canonical_name_or(name, "mcp_call"), mint_wire_arguments(records::to_json_value(arguments)), false};
 }
 
@@ -64,7 +65,7 @@ constexpr ToolDeclaration kMcpTools[] = {
 
 // An MCP call's receipt, failed or not: the server, the tool and how it went.
 std::vector<RoundSummaryItem> mcp_receipt_lines(const ToolResult& result, bool) {
-  return {mcp_summary_line(result_record<McpCallBody>(result))};
+  return {mcp_summary_line(*AnswerRecord<McpCallBody>(result))};
 }
 
 }  // namespace
@@ -97,7 +98,8 @@ const ToolFamily& mcp_tool_family() {
                                  .restated_call = &mcp_restated_call,
                                  .receipt_lines = &mcp_receipt_lines,
                                  .message_carries_content = true,
-                                 .failure_heading = "MCP failed."};
+                                 .failure_heading = "MCP failed.",
+                                 .read_in_answer = &read_in_answer_of<McpCallBody>};
   return family;
 }
 

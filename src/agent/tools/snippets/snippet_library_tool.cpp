@@ -1,5 +1,6 @@
 #include "agent/tools/snippets/snippet_library_tool.h"
 
+#include "agent/core/read_in_answer.h"
 #include "agent/core/arguments/tool_input.h"
 #include "agent/tools/snippets/snippets_tool.h"
 #include "agent/core/fired_tool_call.h"
@@ -34,7 +35,8 @@ const records::RecordDescription<SnippetRestatedArguments>& describe(records::Ta
 }
 
 FiredToolCall snippet_restated_call(const ToolResult& result, const std::string& name) {
-  const SnippetResultBody body = result_record<SnippetResultBody>(result);
+  const AnswerRecord<SnippetResultBody> kept(result);
+  const SnippetResultBody& body = *kept;
   SnippetRestatedArguments arguments{trimmed(body.snippet_id), trimmed(body.query)};
   if (!arguments.query.empty()) arguments.query = truncate_chars(arguments.query, kSnippetQueryChars);
   const bool stash = trimmed(body.snippet_kind) == "stash";
@@ -69,7 +71,7 @@ constexpr ToolDeclaration kSnippetsTools[] = {
 // A snippet call's receipt: its label, nothing for one that failed.
 std::vector<RoundSummaryItem> snippet_receipt_lines(const ToolResult& result, bool failed) {
   if (failed) return {summary::NothingToReport{}};
-  return note_receipt_lines(snippet_summary_label(result_record<SnippetResultBody>(result)));
+  return note_receipt_lines(snippet_summary_label(*AnswerRecord<SnippetResultBody>(result)));
 }
 
 }  // namespace
@@ -84,7 +86,8 @@ const ToolFamily& snippets_tool_family() {
                                  .restated_call = &snippet_restated_call,
                                  .receipt_lines = &snippet_receipt_lines,
                                  .message_carries_content = true,
-                                 .failure_heading = "Snippet failed."};
+                                 .failure_heading = "Snippet failed.",
+                                 .read_in_answer = &read_in_answer_of<SnippetResultBody>};
   return family;
 }
 

@@ -1,6 +1,9 @@
 #include "agent/tools/terminal/terminal_tool.h"
 
 #include "agent/core/arguments/tool_input.h"
+#include "agent/core/read_in_answer.h"
+#include "agent/tools/shared/result_texts/tool_result_texts.h"
+#include "agent/tools/shared/terminal_results/terminal_result_readers.h"
 #include "agent/tools/shared/change_summary/change_summary.h"
 #include "agent/tools/terminal/result_checks.h"
 #include "agent/core/fired_tool_call.h"
@@ -103,7 +106,7 @@ constexpr ToolDeclaration kTerminalControlTools[] = {
 // A command's receipt: what it ran and changed, or that it failed.
 std::vector<RoundSummaryItem> terminal_run_receipt_lines(const ToolResult& result, bool failed) {
   if (failed) return {summary::TerminalFailed{}};
-  return summarize_terminal_result(result_change_summary_facts(result), result_record<TerminalResultFacts>(result));
+  return summarize_terminal_result(result_change_summary_facts(result), *AnswerRecord<TerminalResultFacts>(result));
 }
 
 // A send or stop's receipt: its verb, nothing for one that failed.
@@ -124,7 +127,8 @@ const ToolFamily& terminal_run_tool_family() {
                                  .face = {ToolFaceStyle::kTerminalCommand},
                                  .restated_call = &terminal_restated_run,
                                  .receipt_lines = &terminal_run_receipt_lines,
-                                 .failed_without_error = &tool_result_rejected};
+                                 .failed_without_error = &tool_result_rejected,
+                                 .read_in_answer = &read_in_answer_of<TerminalResultFacts, ChangeSummaryFacts>};
   return family;
 }
 
@@ -138,7 +142,8 @@ const ToolFamily& terminal_control_tool_family() {
       .batching = ToolBatching::kOneCall,
       .restated_call = &terminal_restated_control,
       .receipt_lines = &terminal_control_receipt_lines,
-      .failure_heading = "Terminal control failed."};
+      .failure_heading = "Terminal control failed.",
+      .read_in_answer = &read_in_answer_of<ChangeSummaryFacts, TerminalControlTexts>};
   return family;
 }
 

@@ -1,5 +1,6 @@
 #include "agent/tools/whiteboard/whiteboard_tool.h"
 
+#include "agent/core/read_in_answer.h"
 #include "agent/core/arguments/tool_input.h"
 #include "agent/tools/whiteboard/whiteboard_results.h"
 #include "agent/core/fired_tool_call.h"
@@ -33,10 +34,10 @@ const records::RecordDescription<WhiteboardRestatedArguments>& describe(
 }
 
 FiredToolCall whiteboard_restated_call(const ToolResult& result, const std::string& name) {
-  const WhiteboardResultBody body = result_record<WhiteboardResultBody>(result);
-  WhiteboardRestatedArguments arguments{body.title, body.scene_count};
-  if (!arguments.scene_count && body.scenes && !body.scenes->empty()) {
-    arguments.scene_count = static_cast<std::int64_t>(body.scenes->size());
+  const AnswerRecord<WhiteboardResultBody> body(result);
+  WhiteboardRestatedArguments arguments{body->title, body->scene_count};
+  if (!arguments.scene_count && body->scenes && !body->scenes->empty()) {
+    arguments.scene_count = static_cast<std::int64_t>(body->scenes->size());
   }
   return {fired_canonical_name_or(name, "user_explain_with_whiteboard"),
           mint_wire_arguments(records::to_json_value(arguments)), false};
@@ -64,7 +65,7 @@ constexpr ToolDeclaration kWhiteboardTools[] = {
 // A scene's receipt: its label, nothing for one that failed.
 std::vector<RoundSummaryItem> whiteboard_receipt_lines(const ToolResult& result, bool failed) {
   if (failed) return {summary::NothingToReport{}};
-  return note_receipt_lines(whiteboard_summary_label(result_record<WhiteboardResultBody>(result)));
+  return note_receipt_lines(whiteboard_summary_label(*AnswerRecord<WhiteboardResultBody>(result)));
 }
 
 }  // namespace
@@ -80,7 +81,8 @@ const ToolFamily& whiteboard_tool_family() {
       .restated_call = &whiteboard_restated_call,
       .receipt_lines = &whiteboard_receipt_lines,
       .message_carries_content = true,
-      .failure_heading = "Whiteboard failed."};
+      .failure_heading = "Whiteboard failed.",
+      .read_in_answer = &read_in_answer_of<WhiteboardResultBody>};
   return family;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "agent/core/result_outcome.h"
 #include "agent/core/tool_result.h"
 #include "agent/tools/shared/terminal_results/terminal_result_readers.h"
 #include "agent/tools/terminal/result_checks.h"
@@ -122,7 +123,8 @@ TEST_F(TerminalStampTest, TerminalEntriesTakeTheirSessionsCurrentState) {
 }
 
 // A run the round stamps is read as its session now is, not as the run answered when it left its arm:
-// the server it reported running has ended, so it is no longer the round's running address.
+// the server it reported running has ended, so it is no longer the round's running address. It keeps a
+// typed answer, read of what its members now say, as the same members read in from JSON give it.
 TEST_F(TerminalStampTest, AStampedRunIsReadAsItsSessionNowIs) {
   const std::string id = finished_session("printf ok");
   TerminalToolResult record;
@@ -138,7 +140,15 @@ TEST_F(TerminalStampTest, AStampedRunIsReadAsItsSessionNowIs) {
   stamp_native_terminal_state(hosts_, std::string("main"), "chat-1", results);
   EXPECT_EQ(results[0].body["terminalStatus"], "completed");
   EXPECT_EQ(running_terminal_url(results), "");
-  EXPECT_EQ(results[0].answer, nullptr);
+  const TerminalResultFacts* facts = results[0].answer_as<TerminalResultFacts>();
+  ASSERT_NE(facts, nullptr);
+  EXPECT_EQ(facts->terminal_status, std::optional<std::string>("completed"));
+  EXPECT_EQ(results[0].answer_as<TerminalToolResult>(), nullptr);  // no longer what the run answered
+  const ToolResult read_in = tool_result_from_json(tool_result_json(results[0]));
+  EXPECT_EQ(*facts, *read_in.answer_as<TerminalResultFacts>());
+  EXPECT_EQ(*results[0].answer_as<ChangeSummaryFacts>(), *read_in.answer_as<ChangeSummaryFacts>());
+  EXPECT_EQ(*results[0].answer_as<ResultOutcome>(), *read_in.answer_as<ResultOutcome>());
+  EXPECT_EQ(tool_result_rejected(results[0]), tool_result_rejected(read_in));
 }
 
 TEST_F(TerminalStampTest, NothingChangesWithoutAWindowAChatOrAnEntryObject) {

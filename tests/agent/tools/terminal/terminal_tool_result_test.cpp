@@ -267,13 +267,18 @@ TEST(TerminalToolResultAnswer, ReadersReadTheRecordAsTheyReadItsMembers) {
     ASSERT_NE(result.answer_as<TerminalToolResult>(), nullptr) << each.what;
     EXPECT_EQ(*result.answer_as<TerminalToolResult>(), record) << each.what;
     const ToolResult read = tool_result_from_json(tool_result_json(result));
-    ASSERT_EQ(read.answer, nullptr) << each.what;
+    // Read in, it is given the views its readers take, read of its members; not the run's record.
+    ASSERT_NE(read.answer_as<TerminalResultFacts>(), nullptr) << each.what;
+    ASSERT_NE(read.answer_as<ChangeSummaryFacts>(), nullptr) << each.what;
+    EXPECT_EQ(read.answer_as<TerminalToolResult>(), nullptr) << each.what;
     EXPECT_EQ(read, result) << each.what;
 
     EXPECT_EQ(*result.answer_as<TerminalResultFacts>(), read_tool_input_or_empty<TerminalResultFacts>(read.body))
         << each.what;
+    EXPECT_EQ(*result.answer_as<TerminalResultFacts>(), *read.answer_as<TerminalResultFacts>()) << each.what;
     EXPECT_EQ(*result.answer_as<ChangeSummaryFacts>(), read_tool_input_or_empty<ChangeSummaryFacts>(read.body))
         << each.what;
+    EXPECT_EQ(*result.answer_as<ChangeSummaryFacts>(), *read.answer_as<ChangeSummaryFacts>()) << each.what;
     EXPECT_EQ(tool_result_rejected(result), tool_result_rejected(read)) << each.what;
     const std::vector<ToolResult> typed{result};
     const std::vector<ToolResult> as_read{read};

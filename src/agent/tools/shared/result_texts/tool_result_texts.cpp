@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "agent/core/arguments/tool_input.h"
+#include "agent/core/read_in_answer.h"
 #include "agent/core/result_outcome.h"
 #include "records/loose_readers.h"
 #include "support/text.h"
@@ -71,23 +72,6 @@ records::ReadStatus read_every_change_creates(records::Deserializer& from, bool&
   if (found.kind != records::Scalar::Kind::kArray) return {};
   EveryCreateVisitor visitor(out);
   return from.compound(records::Deserializer::Accept::kSeq, "a sequence", visitor);
-}
-
-// Whether a terminal run's result holds seats or deferred blocks, as its members say (a result read in
-// from JSON, or one the round has not seated yet).
-struct TerminalSeatMarks {
-  bool has_inspect_seats = false;     // "inspectSeats" is a list with an item
-  bool has_deferred_blocks = false;   // "deferredDepositBlocks" the same
-};
-
-const records::RecordDescription<TerminalSeatMarks>& describe(records::Tag<TerminalSeatMarks>) {
-  using R = TerminalSeatMarks;
-  using records::Presence;
-  static const auto description =
-      records::RecordDescription<R>("TerminalSeatMarks")
-          .field("inspectSeats", &R::has_inspect_seats, Presence::kDefaulted, records::read_is_non_empty_list)
-          .field("deferredDepositBlocks", &R::has_deferred_blocks, Presence::kDefaulted, records::read_is_non_empty_list);
-  return description;
 }
 
 // The receipt text, else the one under the older key; none when both are blank.
@@ -178,19 +162,14 @@ std::string edit_result_header(std::string_view file_text, std::string_view chan
 
 std::optional<std::string> terminal_seat_receipt_text(const ToolResult& tool_result,
                                                        const std::vector<std::string>& seated_paths) {
-  TerminalSeatMarks marks;
-  if (tool_result.seats) {
-    marks.has_inspect_seats = !tool_result.seats->seats.empty();
-    marks.has_deferred_blocks = !result_deferred_blocks(tool_result).empty();
-  } else {
-    marks = records::read_loose_record<TerminalSeatMarks>(tool_result.body);
-  }
-  if (!marks.has_inspect_seats && !marks.has_deferred_blocks) {
+  // Its seats and deferred blocks: those the round gave it, else those its answer read of its members.
+  const ChangeSummaryFacts facts = result_change_summary_facts(tool_result);
+  if (facts.inspect_seats.empty() && facts.deferred_deposit_blocks.empty()) {
     const ResultOutcome outcome = result_outcome(tool_result);
     return receipt_text_of(outcome.receipt_text, outcome.snake_receipt_text);
   }
   const std::vector<RoundSummaryItem> seats =
-      summarize_terminal_result(result_change_summary_facts(tool_result), result_record<TerminalResultFacts>(tool_result));
+      summarize_terminal_result(facts, *AnswerRecord<TerminalResultFacts>(tool_result));
   const bool has_command_seat = std::any_of(seats.begin(), seats.end(), [](const RoundSummaryItem& seat) {
     return std::holds_alternative<summary::Ran>(seat);
   });

@@ -1,6 +1,7 @@
 #include "agent/tools/shared/terminal_results/terminal_result_readers.h"
 
 #include "agent/core/arguments/tool_input.h"
+#include "agent/core/read_in_answer.h"
 #include <cstdint>
 #include <limits>
 
@@ -85,7 +86,8 @@ bool is_terminal_still_live(const TerminalResultFacts& result) {
 
 std::string running_terminal_url(std::span<const ToolResult> results) {
   for (const ToolResult& tool_result : results) {
-    const TerminalResultFacts result = result_record<TerminalResultFacts>(tool_result);
+    const AnswerRecord<TerminalResultFacts> kept(tool_result);
+    const TerminalResultFacts& result = *kept;
     const std::optional<std::string>& status = result.terminal_status ? result.terminal_status : result.status;
     if (!status) continue;
     const std::string state = ascii_lower(trim_white_space(*status));
