@@ -1,4 +1,7 @@
-// The CURRENT VERSIONS sections chosen from a result's blocks.
+// The CURRENT VERSIONS sections chosen from a result's blocks, on each road a result takes to the text the
+// model reads: its JSON object (collect_deposit_blocks), the result read in from that object, and the result
+// a round built, whose deferred blocks are its seats' and whose written files' blocks its confirmation's
+// (collect_result_deposit_blocks, which the edit's and the read's message texts call).
 
 #include "agent/current_versions/result_deposit_blocks.h"
 
@@ -6,27 +9,68 @@
 
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "agent/core/tool_result.h"
 
 namespace quorvex::tools::wire {
 namespace {
 
-TEST(ResultDepositBlocks, BlockChoice) {
+// The result the round builds with the same blocks: "deferredDepositBlocks" in its seats when a list with
+// a block (the round leaves none otherwise), "resultFileBlocks" in its confirmation when a list.
+ToolResult built_with_blocks(const std::string& wire_kind, Json members) {
+  ToolResult result;
+  result.id = "c1";
+  result.wire_kind = wire_kind;
+  if (auto deferred = members.find("deferredDepositBlocks"); deferred != members.end() && deferred->is_array()) {
+    ResultSeats& seats = result.seats.emplace();
+    seats.deferred_blocks = deferred->get<std::vector<Json>>();
+    members.erase(deferred);
+  }
+  if (auto written = members.find("resultFileBlocks"); written != members.end() && written->is_array()) {
+    result.confirmation.emplace().file_blocks = written->get<std::vector<Json>>();
+    members.erase(written);
+  }
+  result.body = std::move(members);
+  return result;
+}
+
+TEST(ResultDepositBlocks, BlockChoiceOnEveryRoad) {
   const Json a = {{"path", "a.ts"}, {"content", "A"}};
   const Json b = {{"path", "b.ts"}, {"content", "B"}};
   const Json c = {{"path", "c.ts"}, {"content", "C"}};
   const std::string section_a = "###### FILE\nsourceFile: /a.ts\n```ts\nA\n```\n###### END FILE";
   const std::string section_c = "###### FILE\nsourceFile: /c.ts\n```ts\nC\n```\n###### END FILE";
-  EXPECT_EQ(collect_deposit_blocks(
-                {{"deferredDepositBlocks", {a}}, {"depositBlocks", {b}}, {"resultFileBlocks", {c}}}),
-            section_a);
-  EXPECT_EQ(collect_deposit_blocks(
-                {{"deferredDepositBlocks", Json::array()}, {"depositBlocks", {}}, {"resultFileBlocks", {c}}}),
-            section_c);
-  EXPECT_EQ(collect_deposit_blocks({{"resultFileBlocks", Json::array()}}), std::nullopt);
-  EXPECT_EQ(collect_deposit_blocks({{"depositBlocks", Json::array()}}), std::nullopt);
-  EXPECT_EQ(collect_deposit_blocks({{"depositBlocks", {a, {{"path", " / "}}, c}}}),
-            section_a + "\n\n" + section_c);
-  EXPECT_EQ(collect_deposit_blocks({{"depositBlocks", {{{"path", 3}}}}}), std::nullopt);
+  struct Case {
+    Json members;
+    std::optional<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {{{"deferredDepositBlocks", {a}}, {"depositBlocks", {b}}, {"resultFileBlocks", {c}}}, section_a},
+      {{{"deferredDepositBlocks", Json::array()}, {"depositBlocks", Json::array()}, {"resultFileBlocks", {c}}},
+       section_c},
+      {{{"depositBlocks", {b}}, {"resultFileBlocks", {c}}},
+       "###### FILE\nsourceFile: /b.ts\n```ts\nB\n```\n###### END FILE"},
+      {{{"resultFileBlocks", Json::array()}}, std::nullopt},
+      {{{"depositBlocks", Json::array()}}, std::nullopt},
+      {{{"depositBlocks", {a, {{"path", " / "}}, c}}}, section_a + "\n\n" + section_c},
+      {{{"depositBlocks", {{{"path", 3}}}}}, std::nullopt},
+      {Json::object(), std::nullopt},
+  };
+  for (const Case& each : cases) {
+    for (const char* wire_kind : {"mutation", "inspect"}) {
+      const std::string what = std::string(wire_kind) + " " + each.members.dump();
+      Json object = each.members;
+      object["wireKind"] = wire_kind;
+      EXPECT_EQ(collect_deposit_blocks(object), each.expected) << what;
+      EXPECT_EQ(collect_result_deposit_blocks(tool_result_from_json(object)), each.expected) << what;
+      const ToolResult built = built_with_blocks(wire_kind, each.members);
+      EXPECT_EQ(collect_result_deposit_blocks(built), each.expected) << what;
+      // Where the built result leaves the turn, its object reads the same again.
+      EXPECT_EQ(collect_deposit_blocks(tool_result_json(built)), each.expected) << what;
+    }
+  }
+  EXPECT_EQ(collect_deposit_blocks(Json::array({a})), std::nullopt);
 }
 
 }  // namespace

@@ -16,7 +16,9 @@
 #include <regex>
 #include <string>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "brain/history_store.h"
@@ -167,6 +169,43 @@ TEST_F(ChatBytesKept, ARoduzazedChatOfSeveralTurnsSendsAndKeepsTheSameBytes) {
   run_turn("kept-job", "Bump the total and note the plan.", kFirstTurn, "Bumped.", true);
   run_turn("kept-job", "Now the unit.", kSecondTurn, "Done.", true);
   expect_kept("roduzazed_chat", transcript("kept-job", 2, "unit = 4;"));
+}
+
+// The other tools, each called in a chat of two turns of two rounds: a run and a stop, a question the
+// window answers, a whiteboard, an MCP call, the browser and the analysis (each answering as this window
+// and home let it: the refusals and failures are kept too).
+const std::vector<std::vector<ScriptedCall>> kOtherToolsFirstTurn = {
+    {{"c_run", "terminal_run", {{"command", "printf hi"}}}},
+    {{"c_stop", "terminal_stop", Json::object()},
+     {"c_ask", "user_ask_question", {{"questions", Json::array({Json{{"id", "db"}, {"prompt", "Which database?"}}})}}}},
+};
+
+const std::vector<std::vector<ScriptedCall>> kOtherToolsSecondTurn = {
+    {{"c_board", "user_explain_with_whiteboard", {{"title", "Flow"}, {"scenes", Json::array({"a box", "an arrow"})}}},
+     {"c_mcp", "mcp_call", {{"server", "github"}, {"tool", "search"}, {"arguments", Json::object()}}}},
+    {{"c_nav", "browser_nav", {{"url", "http://127.0.0.1:9/"}}},
+     {"c_glim", "glimmerod_analyze", Json::object()}},
+};
+
+// The window's answer: every edit approved and every question answered.
+std::optional<Json> approve_and_answer(const Json& request) {
+  const std::string action = request.value("action", std::string());
+  if (action == "host_turn_ask") return Json{{"ok", true}, {"answers", {{"db", "SQLite"}}}};
+  if (action == "host_turn_file_edit_approval") return Json{{"ok", true}, {"approved", true}};
+  return std::nullopt;
+}
+
+TEST_F(ChatBytesKept, AWindowChatOfTheOtherToolsSendsAndKeepsTheSameBytes) {
+  bind("kept-others");
+  for (const auto& [text, rounds, closing] :
+       {std::tuple{"Run it and ask me.", &kOtherToolsFirstTurn, "Asked."},
+        std::tuple{"Draw it and look around.", &kOtherToolsSecondTurn, "Looked."}}) {
+    for (const auto& calls : *rounds) script(testing::tool_calls_reply(calls, "Working."));
+    script(testing::text_reply(closing));
+    start(start_request("kept-others", text));
+    EXPECT_EQ(until_seal(approve_and_answer).seal["status"], "turn_complete") << text;
+  }
+  expect_kept("window_chat_other_tools", transcript("kept-others", 2, "null"));
 }
 
 // What the store holds after every round of every turn (read as each request of the turns arrives, when the
