@@ -3,6 +3,7 @@
 #include "agent/core/arguments/tool_argument_readers.h"
 #include "agent/core/arguments/tool_input.h"
 #include "agent/core/fired_tool_call.h"
+#include "agent/core/read_in_answer.h"
 #include "agent/tools/shared/lists/text_list_field.h"
 #include "support/text.h"
 
@@ -34,12 +35,12 @@ RoundSummaryItem research_receipt_line(const ResearchReceiptResult& result) {
 
 std::vector<RoundSummaryItem> research_receipt_lines(const ToolResult& result, bool failed) {
   if (failed) return {summary::NothingToReport{}};
-  return {research_receipt_line(result_record<ResearchReceiptResult>(result))};
+  return {research_receipt_line(*AnswerRecord<ResearchReceiptResult>(result))};
 }
 
 std::vector<std::string> research_query_list(const ToolResult& result) {
-  const ResearchReceiptResult research = result_record<ResearchReceiptResult>(result);
-  return query_list(research.queries, research.query);
+  const AnswerRecord<ResearchReceiptResult> research(result);
+  return query_list(research->queries, research->query);
 }
 
 }  // namespace quorvex::tools

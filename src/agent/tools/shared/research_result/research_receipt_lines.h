@@ -29,7 +29,7 @@ RoundSummaryItem research_receipt_line(const ResearchReceiptResult& result);
 std::vector<RoundSummaryItem> research_receipt_lines(const ToolResult& result, bool failed);
 
 // The queries a research result ran (query_list): of its answer's record (the research's, or the one it
-// was read in with), else of its members read as one (result_record).
+// was read in with), else of its members read as one (AnswerRecord).
 std::vector<std::string> research_query_list(const ToolResult& result);
 
 }  // namespace quorvex::tools
