@@ -14,7 +14,10 @@ import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join, relative, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+import { WEB_EDITION_PAGE } from './web-edition-page.mjs';
+
 export const PAGE_POLICY_FILE = 'page-policy.json';
+const WEB_EDITION_PAGE_PATH = `/${WEB_EDITION_PAGE}`;
 
 /** @typedef {{ kind: 'script' | 'style', hash: string }} InlineHash */
 /** @typedef {{ scripts: Record<string, string>, pages: Record<string, InlineHash[]>, webEditionPolicy: string }} PagePolicy */
@@ -133,7 +136,10 @@ export function pagePolicyOf(dist) {
     if (file.endsWith('.js')) scripts[file] = scriptHash(readFileSync(join(dist, file)));
     else if (file.endsWith('.html')) pages[file] = inlineElementHashes(readFileSync(join(dist, file), 'utf8'));
   }
-  return { scripts, pages, webEditionPolicy: webEditionPolicy(Object.values(scripts), pages['/index.html'] ?? []) };
+  // The browser edition is served its own page (web/edition.html) and, asked by name, the window's.
+  const served = [...(pages['/index.html'] ?? []), ...(pages[WEB_EDITION_PAGE_PATH] ?? [])];
+  const inline = served.filter((entry, at) => served.findIndex((other) => other.kind === entry.kind && other.hash === entry.hash) === at);
+  return { scripts, pages, webEditionPolicy: webEditionPolicy(Object.values(scripts), inline) };
 }
 
 /** @param {string} dist */

@@ -100,4 +100,26 @@ describe('the policy file of a built folder', () => {
     });
     expect(written.webEditionPolicy).toBe(webEditionPolicy(Object.values(written.scripts), written.pages['/index.html']));
   });
+
+  it("names the inline elements of the browser edition's own page beside the window's, each once", () => {
+    folder = mkdtempSync(join(tmpdir(), 'page-policy-edition-'));
+    const files: Record<string, string> = {
+      'index.html': '<style>a{}</style><script>boot()</script><script>faces("./assets/f.woff2")</script>',
+      'web/edition.html': '<style>a{}</style><script>boot()</script><script>faces("./web/edition/f.woff2")</script>',
+      'web/edition/index-C.js': 'export {};',
+    };
+    for (const [path, text] of Object.entries(files)) {
+      mkdirSync(dirname(join(folder, path)), { recursive: true });
+      writeFileSync(join(folder, path), text);
+    }
+    const policy = pagePolicyOf(folder);
+    expect(policy.webEditionPolicy).toBe(
+      webEditionPolicy(Object.values(policy.scripts), [
+        { kind: 'style', hash: sha('a{}') },
+        { kind: 'script', hash: sha('boot()') },
+        { kind: 'script', hash: sha('faces("./assets/f.woff2")') },
+        { kind: 'script', hash: sha('faces("./web/edition/f.woff2")') },
+      ]),
+    );
+  });
 });
