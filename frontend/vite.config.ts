@@ -7,7 +7,7 @@ import { defineConfig } from 'vitest/config';
 
 import { pagePolicyFile } from './build/page-policy.mjs';
 import { startFaceFetches } from './build/start-face-fetches.mjs';
-import { WEB_EDITION_BUILD, WEB_EDITION_FOLDER, webEditionPage } from './build/web-edition-page.mjs';
+import { WEB_EDITION_BUILD, WEB_EDITION_FOLDER, WEB_EDITION_POLICY_FILE, webEditionPage } from './build/web-edition-page.mjs';
 
 // The manifest and icon links of the page shell name root files
 // ("/favicon.ico"); the relative base below would otherwise rewrite them to
@@ -89,7 +89,7 @@ const webEdition = process.env.QUORVEX_PAGE_BUILD === WEB_EDITION_BUILD;
 
 export default defineConfig({
   plugins: webEdition
-    ? [...webEditionPage(), react(), keepRootLinks(), startFaceFetches(), pagePolicyFile()]
+    ? [...webEditionPage(), react(), keepRootLinks(), startFaceFetches(), pagePolicyFile(WEB_EDITION_POLICY_FILE)]
     : [react(), keepRootLinks(), treeSitterGrammars(), startFaceFetches(), pagePolicyFile()],
   publicDir: webEdition ? false : 'public',
   // Module and style addresses stay relative ("./assets/..."): every window's

@@ -6,7 +6,9 @@
 //    "webEditionPolicy": "default-src 'self'; …"}
 //
 // The app's asset table takes the hashes from it for the window's page (tools/embed_assets.cpp), and
-// whatever serves the build as the browser edition sends `webEditionPolicy` (scripts/serve-web).
+// whatever serves the build as the browser edition sends `webEditionPolicy` (scripts/serve-web). The
+// browser edition's own page is built after it and writes its file under web/ (web/page-policy.json,
+// which the app's table leaves out), so the window's page-policy.json stays as the window's build wrote it.
 //
 //   node build/page-policy.mjs <built folder>    writes the folder's page-policy.json
 import { createHash } from 'node:crypto';
@@ -136,22 +138,29 @@ export function pagePolicyOf(dist) {
     if (file.endsWith('.js')) scripts[file] = scriptHash(readFileSync(join(dist, file)));
     else if (file.endsWith('.html')) pages[file] = inlineElementHashes(readFileSync(join(dist, file), 'utf8'));
   }
-  // The browser edition is served its own page (web/edition.html) and, asked by name, the window's.
+  // The browser edition is served its own page (web/edition.html) and, asked by name, the window's; with a
+  // page of its own, the scripts it names are those of its own build (under web/), not the window's again.
   const served = [...(pages['/index.html'] ?? []), ...(pages[WEB_EDITION_PAGE_PATH] ?? [])];
   const inline = served.filter((entry, at) => served.findIndex((other) => other.kind === entry.kind && other.hash === entry.hash) === at);
-  return { scripts, pages, webEditionPolicy: webEditionPolicy(Object.values(scripts), inline) };
-}
-
-/** @param {string} dist */
-export function writePagePolicy(dist) {
-  writeFileSync(join(dist, PAGE_POLICY_FILE), `${JSON.stringify(pagePolicyOf(dist), null, 1)}\n`);
+  const ownPage = pages[WEB_EDITION_PAGE_PATH] !== undefined;
+  const named = Object.entries(scripts).filter(([file]) => !ownPage || file.startsWith('/web/')).map(([, hash]) => hash);
+  return { scripts, pages, webEditionPolicy: webEditionPolicy(named, inline) };
 }
 
 /**
- * The build's step: writes page-policy.json into the build folder once every file of the build is written.
+ * @param {string} dist
+ * @param {string} [file] where in the folder it goes: page-policy.json, or the browser edition's own (web/page-policy.json)
+ */
+export function writePagePolicy(dist, file = PAGE_POLICY_FILE) {
+  writeFileSync(join(dist, file), `${JSON.stringify(pagePolicyOf(dist), null, 1)}\n`);
+}
+
+/**
+ * The build's step: writes page-policy.json (or `file`) into the build folder once every file of the build is written.
+ * @param {string} [file]
  * @returns {import('vite').Plugin}
  */
-export function pagePolicyFile() {
+export function pagePolicyFile(file = PAGE_POLICY_FILE) {
   let outDir = 'dist';
   return {
     name: 'quorvex-page-policy',
@@ -160,7 +169,7 @@ export function pagePolicyFile() {
       outDir = resolve(config.root, config.build.outDir);
     },
     closeBundle() {
-      writePagePolicy(outDir);
+      writePagePolicy(outDir, file);
     },
   };
 }

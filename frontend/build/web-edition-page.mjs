@@ -12,6 +12,8 @@
 export const WEB_EDITION_BUILD = 'web-edition';
 export const WEB_EDITION_PAGE = 'web/edition.html';
 export const WEB_EDITION_FOLDER = 'web/edition';
+/** The policy file of a build with the browser edition's page (build/page-policy.mjs). */
+export const WEB_EDITION_POLICY_FILE = 'web/page-policy.json';
 
 // A module that takes isDesktopShell from the core bridge ("./bridge", "../core/bridge", ...).
 const IMPORTS_DESKTOP_CHECK = /import\s*\{[^}]*\bisDesktopShell\b[^}]*\}\s*from\s*['"](?:\.\/|(?:\.\.\/)+(?:core\/)?)bridge['"]/;

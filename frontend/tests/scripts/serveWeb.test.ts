@@ -6,6 +6,7 @@
 // whatever request target a client sends (raw requests over TCP).
 // @vitest-environment node
 import { spawn, type ChildProcess } from 'node:child_process';
+import { createHash } from 'node:crypto';
 import { createServer, request as httpRequest, type IncomingHttpHeaders, type Server } from 'node:http';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { connect } from 'node:net';
@@ -203,14 +204,16 @@ describe('the page server', { timeout: 30000 }, () => {
   describe("the browser edition's own page", () => {
     /** A build with the browser edition's page beside the window's. */
     const withEditionPage = () => {
-      const folder = join(home, 'with-edition');
+      const folder = mkdtempSync(join(home, 'with-edition-'));
       mkdirSync(join(folder, 'web', 'edition'), { recursive: true });
       writeFileSync(join(folder, 'index.html'), '<!doctype html><title>window page</title>');
-      writeFileSync(join(folder, 'web', 'edition.html'), '<!doctype html><title>browser edition page</title>');
-      writeFileSync(join(folder, 'web', 'edition', 'index-def67890.js'), 'export {};');
       writePagePolicy(folder);
+      writeFileSync(join(folder, 'web', 'edition.html'), '<!doctype html><title>browser edition page</title><script>boot()</script>');
+      writeFileSync(join(folder, 'web', 'edition', 'index-def67890.js'), 'export {};');
+      writePagePolicy(folder, 'web/page-policy.json');
       return folder;
     };
+    const policyIn = (folder: string, file: string) => JSON.parse(readFileSync(join(folder, file), 'utf8')).webEditionPolicy as string;
 
     it.each([
       ['/', 'browser edition page'],
@@ -222,7 +225,16 @@ describe('the page server', { timeout: 30000 }, () => {
       const answer = await fetch(`${origin}${path}`);
       expect(answer.status).toBe(200);
       expect(answer.headers.get('content-type')).toBe('text/html; charset=utf-8');
-      expect(await answer.text()).toBe(`<!doctype html><title>${title}</title>`);
+      expect(await answer.text()).toMatch(new RegExp(`^<!doctype html><title>${title}</title>`));
+    });
+
+    it("sends the policy its own build wrote (web/page-policy.json), which names its page's inline script", async () => {
+      const folder = withEditionPage();
+      const origin = await serveFrom(folder);
+      const own = policyIn(folder, 'web/page-policy.json');
+      expect(own).not.toBe(policyIn(folder, 'page-policy.json'));
+      expect(own).toContain(`'sha256-${createHash('sha256').update('boot()').digest('base64')}'`);
+      for (const path of ['/', '/index.html', '/web/edition/index-def67890.js']) expect((await fetch(`${origin}${path}`)).headers.get('content-security-policy')).toBe(own);
     });
 
     it('serves its files, below the root and below a nested page', async () => {
