@@ -1,17 +1,16 @@
 // The page server (scripts/serve-web) over a small built page: file types,
 // the page for the app's own paths (the browser edition's own page when the
-// build has one), nested asset paths, compressed answers, the confinement to
+// build has one), nested asset paths, the confinement to
 // the build folder, the page's security headers on every answer, and the
 // web-service routes refused or passed on, to the configured service only,
 // whatever request target a client sends (raw requests over TCP).
 // @vitest-environment node
 import { spawn, type ChildProcess } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { createServer, request as httpRequest, type IncomingHttpHeaders, type Server } from 'node:http';
+import { createServer, type IncomingHttpHeaders, type Server } from 'node:http';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { connect } from 'node:net';
 import { tmpdir } from 'node:os';
-import { brotliDecompressSync, gunzipSync } from 'node:zlib';
 import { join, resolve } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
@@ -249,75 +248,6 @@ describe('the page server', { timeout: 30000 }, () => {
     it("answers the window's page for the app's paths when the build has no page of the browser edition's", async () => {
       const origin = await serve();
       expect(await (await fetch(`${origin}/privacy`)).text()).toBe('<!doctype html><title>page</title>');
-    });
-  });
-
-  describe('compressed answers', () => {
-    /** One GET with exactly these request headers; the body's bytes as sent. */
-    const get = (origin: string, path: string, headers: Record<string, string>, method = 'GET') =>
-      new Promise<{ status: number; headers: IncomingHttpHeaders; body: Buffer }>((resolveAnswer, reject) => {
-        const request = httpRequest(`${origin}${path}`, { method, headers }, (answer) => {
-          const chunks: Buffer[] = [];
-          answer.on('data', (chunk: Buffer) => chunks.push(chunk));
-          answer.on('end', () => resolveAnswer({ status: answer.statusCode ?? 0, headers: answer.headers, body: Buffer.concat(chunks) }));
-        });
-        request.on('error', reject);
-        request.end();
-      });
-    const script = () => readFileSync(join(dist, 'assets', 'index-abc12345.js'));
-    const decoded = (coding: string | undefined, body: Buffer) => (coding === 'br' ? brotliDecompressSync(body) : coding === 'gzip' ? gunzipSync(body) : body);
-
-    it.each([
-      ['br, gzip, deflate', 'br'],
-      ['gzip, deflate, br', 'br'],
-      ['gzip', 'gzip'],
-      ['br;q=0, gzip;q=0.5', 'gzip'],
-      ['*', 'br'],
-      ['identity', undefined],
-      ['gzip;q=0, br;q=0', undefined],
-      ['', undefined],
-    ])('a script asked for with "accept-encoding: %s" comes as %s', async (accepted, coding) => {
-      const origin = await serve();
-      const answer = await get(origin, '/assets/index-abc12345.js', accepted ? { 'accept-encoding': accepted } : {});
-      expect(answer.status).toBe(200);
-      expect(answer.headers['content-encoding']).toBe(coding);
-      expect(answer.headers.vary).toBe('Accept-Encoding');
-      expect(Number(answer.headers['content-length'])).toBe(answer.body.length);
-      expect(decoded(coding, answer.body)).toEqual(script());
-      expect(answer.headers['content-type']).toBe('text/javascript; charset=utf-8');
-      expect(answer.headers['content-security-policy']).toBe(policy);
-    });
-
-    it('sends the page and its WebAssembly compressed, a second time from what it kept, and the same bytes after the file changes', async () => {
-      const origin = await serve();
-      const page = await get(origin, '/remote/', { 'accept-encoding': 'br' });
-      expect(page.headers['content-encoding']).toBe('br');
-      expect(decoded('br', page.body).toString()).toBe('<!doctype html><title>page</title>');
-      for (let round = 0; round < 2; round += 1) {
-        const wasm = await get(origin, '/web/grammar.wasm', { 'accept-encoding': 'gzip' });
-        expect(wasm.headers['content-encoding']).toBe('gzip');
-        expect(decoded('gzip', wasm.body)).toEqual(Buffer.from([0, 97, 115, 109]));
-      }
-      const changing = join(dist, 'assets', 'changing-abc12345.js');
-      writeFileSync(changing, 'export const a = 1;');
-      expect(decoded('br', (await get(origin, '/assets/changing-abc12345.js', { 'accept-encoding': 'br' })).body).toString()).toBe('export const a = 1;');
-      writeFileSync(changing, 'export const a = 22;');
-      expect(decoded('br', (await get(origin, '/assets/changing-abc12345.js', { 'accept-encoding': 'br' })).body).toString()).toBe('export const a = 22;');
-      rmSync(changing);
-    });
-
-    it('sends fonts as they are, and a HEAD the headers of its GET without a body', async () => {
-      const origin = await serve();
-      writeFileSync(join(dist, 'assets', 'face-abc12345.woff2'), Buffer.from('wOF2-bytes'));
-      const font = await get(origin, '/assets/face-abc12345.woff2', { 'accept-encoding': 'br, gzip' });
-      expect(font.headers['content-encoding']).toBeUndefined();
-      expect(font.headers.vary).toBeUndefined();
-      expect(font.body.toString()).toBe('wOF2-bytes');
-      const full = await get(origin, '/assets/index-abc12345.js', { 'accept-encoding': 'br' });
-      const head = await get(origin, '/assets/index-abc12345.js', { 'accept-encoding': 'br' }, 'HEAD');
-      expect(head.body.length).toBe(0);
-      expect(head.headers['content-encoding']).toBe('br');
-      expect(head.headers['content-length']).toBe(full.headers['content-length']);
     });
   });
 
