@@ -7,7 +7,6 @@ import { defineConfig } from 'vitest/config';
 
 import { pagePolicyFile } from './build/page-policy.mjs';
 import { startFaceFetches } from './build/start-face-fetches.mjs';
-import { WEB_EDITION_BUILD, WEB_EDITION_FOLDER, WEB_EDITION_POLICY_FILE, webEditionPage } from './build/web-edition-page.mjs';
 
 // The manifest and icon links of the page shell name root files
 // ("/favicon.ico"); the relative base below would otherwise rewrite them to
@@ -76,22 +75,8 @@ const webEditionOutput = {
   assetFileNames: 'web/[name]-[hash][extname]',
 };
 
-// The browser edition's own page (build/web-edition-page.mjs), built after the window's into the
-// same folder: its files under web/edition/, the window's build and the root files left as they are.
-const webEditionBuildOutput = {
-  entryFileNames: `${WEB_EDITION_FOLDER}/[name]-[hash].js`,
-  chunkFileNames: `${WEB_EDITION_FOLDER}/[name]-[hash].js`,
-  assetFileNames: `${WEB_EDITION_FOLDER}/[name]-[hash][extname]`,
-};
-
-// `QUORVEX_PAGE_BUILD=web-edition vite build` builds the browser edition's page (package.json's build runs both).
-const webEdition = process.env.QUORVEX_PAGE_BUILD === WEB_EDITION_BUILD;
-
 export default defineConfig({
-  plugins: webEdition
-    ? [...webEditionPage(), react(), keepRootLinks(), startFaceFetches(), pagePolicyFile(WEB_EDITION_POLICY_FILE)]
-    : [react(), keepRootLinks(), treeSitterGrammars(), startFaceFetches(), pagePolicyFile()],
-  publicDir: webEdition ? false : 'public',
+  plugins: [react(), keepRootLinks(), treeSitterGrammars(), startFaceFetches(), pagePolicyFile()],
   // Module and style addresses stay relative ("./assets/..."): every window's
   // page is "/index.html" at the root of the application's own origin.
   base: './',
@@ -103,7 +88,7 @@ export default defineConfig({
   esbuild: { charset: 'ascii' },
   build: {
     outDir: 'dist',
-    emptyOutDir: !webEdition,
+    emptyOutDir: true,
     target: 'es2020',
     sourcemap: false,
     // Font files stay files, however small: the style sheet names them by
@@ -117,7 +102,7 @@ export default defineConfig({
         if (warning.code === 'EVAL' && (warning.id ?? '').includes('/node_modules/web-tree-sitter/')) return;
         warn(warning);
       },
-      output: webEdition ? webEditionBuildOutput : {
+      output: {
         chunkFileNames: (chunk) =>
           webEditionOnly(chunk.moduleIds) ? 'web/[name]-[hash].js' : 'assets/[name]-[hash].js',
         assetFileNames: (asset) =>

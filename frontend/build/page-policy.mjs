@@ -6,9 +6,7 @@
 //    "webEditionPolicy": "default-src 'self'; …"}
 //
 // The app's asset table takes the hashes from it for the window's page (tools/embed_assets.cpp), and
-// whatever serves the build as the browser edition sends `webEditionPolicy` (scripts/serve-web). The
-// browser edition's own page is built after it and writes its file under web/ (web/page-policy.json,
-// which the app's table leaves out), so the window's page-policy.json stays as the window's build wrote it.
+// whatever serves the build as the browser edition sends `webEditionPolicy` (scripts/serve-web).
 //
 //   node build/page-policy.mjs <built folder>    writes the folder's page-policy.json
 import { createHash } from 'node:crypto';
@@ -16,10 +14,7 @@ import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join, relative, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { WEB_EDITION_PAGE } from './web-edition-page.mjs';
-
 export const PAGE_POLICY_FILE = 'page-policy.json';
-const WEB_EDITION_PAGE_PATH = `/${WEB_EDITION_PAGE}`;
 
 /** @typedef {{ kind: 'script' | 'style', hash: string }} InlineHash */
 /** @typedef {{ scripts: Record<string, string>, pages: Record<string, InlineHash[]>, webEditionPolicy: string }} PagePolicy */
@@ -138,29 +133,19 @@ export function pagePolicyOf(dist) {
     if (file.endsWith('.js')) scripts[file] = scriptHash(readFileSync(join(dist, file)));
     else if (file.endsWith('.html')) pages[file] = inlineElementHashes(readFileSync(join(dist, file), 'utf8'));
   }
-  // The browser edition is served its own page (web/edition.html) and, asked by name, the window's; with a
-  // page of its own, the scripts it names are those of its own build (under web/), not the window's again.
-  const served = [...(pages['/index.html'] ?? []), ...(pages[WEB_EDITION_PAGE_PATH] ?? [])];
-  const inline = served.filter((entry, at) => served.findIndex((other) => other.kind === entry.kind && other.hash === entry.hash) === at);
-  const ownPage = pages[WEB_EDITION_PAGE_PATH] !== undefined;
-  const named = Object.entries(scripts).filter(([file]) => !ownPage || file.startsWith('/web/')).map(([, hash]) => hash);
-  return { scripts, pages, webEditionPolicy: webEditionPolicy(named, inline) };
+  return { scripts, pages, webEditionPolicy: webEditionPolicy(Object.values(scripts), pages['/index.html'] ?? []) };
+}
+
+/** @param {string} dist */
+export function writePagePolicy(dist) {
+  writeFileSync(join(dist, PAGE_POLICY_FILE), `${JSON.stringify(pagePolicyOf(dist), null, 1)}\n`);
 }
 
 /**
- * @param {string} dist
- * @param {string} [file] where in the folder it goes: page-policy.json, or the browser edition's own (web/page-policy.json)
- */
-export function writePagePolicy(dist, file = PAGE_POLICY_FILE) {
-  writeFileSync(join(dist, file), `${JSON.stringify(pagePolicyOf(dist), null, 1)}\n`);
-}
-
-/**
- * The build's step: writes page-policy.json (or `file`) into the build folder once every file of the build is written.
- * @param {string} [file]
+ * The build's step: writes page-policy.json into the build folder once every file of the build is written.
  * @returns {import('vite').Plugin}
  */
-export function pagePolicyFile(file = PAGE_POLICY_FILE) {
+export function pagePolicyFile() {
   let outDir = 'dist';
   return {
     name: 'quorvex-page-policy',
@@ -169,7 +154,7 @@ export function pagePolicyFile(file = PAGE_POLICY_FILE) {
       outDir = resolve(config.root, config.build.outDir);
     },
     closeBundle() {
-      writePagePolicy(outDir, file);
+      writePagePolicy(outDir);
     },
   };
 }

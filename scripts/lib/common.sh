@@ -92,9 +92,7 @@ build_page() {
   fi
   local next="$ROOT/frontend/dist.next" old="$ROOT/frontend/dist.old"
   rm -rf "$next" "$old"
-  # The window's page, then the browser edition's own page beside it (frontend/build/web-edition-page.mjs).
-  (cd "$ROOT/frontend" && NODE_ENV=production npx --no-install vite build --logLevel error --outDir "$next" --emptyOutDir &&
-    NODE_ENV=production QUORVEX_PAGE_BUILD=web-edition npx --no-install vite build --logLevel error --outDir "$next")
+  (cd "$ROOT/frontend" && NODE_ENV=production npx --no-install vite build --logLevel error --outDir "$next" --emptyOutDir)
   if [ -d "$ROOT/frontend/dist" ]; then mv "$ROOT/frontend/dist" "$old"; fi
   mv "$next" "$ROOT/frontend/dist"
   rm -rf "$old"

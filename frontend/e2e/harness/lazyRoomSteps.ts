@@ -9,8 +9,7 @@ type DrivenWindow = Pick<RunningApp, 'session'>;
 export const js = <T>(app: DrivenWindow, script: string) => app.session.execute<T>(script);
 
 /**
- * The script files the page has asked for so far, by name (the window's build under assets/, the browser
- * edition's under web/edition/): those its resource timings list (a browser page)
+ * The script files the page has asked for so far, by name: those its resource timings list (a browser page)
  * and those the bundle's loader linked into the document before it imported them (the window's custom
  * scheme is not in WebKit's resource timings).
  */
@@ -21,8 +20,8 @@ export const scriptsFetched = (app: DrivenWindow) =>
      const linked = [...document.querySelectorAll('link[rel=modulepreload], link[rel=preload][as=script]')].map((link) => link.href);
      const names = [...fetched, ...linked]
        .map((address) => new URL(address).pathname)
-       .filter((path) => /^\\/(?:assets|web\\/edition)\\/[^/]+\\.js$/.test(path))
-       .map((path) => path.slice(path.lastIndexOf('/') + 1));
+       .filter((path) => /^\\/assets\\/[^/]+\\.js$/.test(path))
+       .map((path) => path.slice('/assets/'.length));
      return [...new Set(names)];`,
   );
 

@@ -100,29 +100,4 @@ describe('the policy file of a built folder', () => {
     });
     expect(written.webEditionPolicy).toBe(webEditionPolicy(Object.values(written.scripts), written.pages['/index.html']));
   });
-
-  it("names the inline elements of the browser edition's own page beside the window's, each once, and the scripts of its own build", () => {
-    folder = mkdtempSync(join(tmpdir(), 'page-policy-edition-'));
-    const files: Record<string, string> = {
-      'index.html': '<style>a{}</style><script>boot()</script><script>faces("./assets/f.woff2")</script>',
-      'web/edition.html': '<style>a{}</style><script>boot()</script><script>faces("./web/edition/f.woff2")</script>',
-      'web/edition/index-C.js': 'export {};',
-      'web/worker-D.js': 'export const d = 1;',
-      'assets/index-A.js': 'export const a = 1;',
-    };
-    for (const [path, text] of Object.entries(files)) {
-      mkdirSync(dirname(join(folder, path)), { recursive: true });
-      writeFileSync(join(folder, path), text);
-    }
-    const policy = pagePolicyOf(folder);
-    expect(policy.webEditionPolicy).toBe(
-      webEditionPolicy([sha('export {};'), sha('export const d = 1;')], [
-        { kind: 'style', hash: sha('a{}') },
-        { kind: 'script', hash: sha('boot()') },
-        { kind: 'script', hash: sha('faces("./assets/f.woff2")') },
-        { kind: 'script', hash: sha('faces("./web/edition/f.woff2")') },
-      ]),
-    );
-    expect(Object.keys(policy.scripts)).toEqual(['/assets/index-A.js', '/web/edition/index-C.js', '/web/worker-D.js']);
-  });
 });

@@ -1,12 +1,10 @@
 // The page server (scripts/serve-web) over a small built page: file types,
-// the page for the app's own paths (the browser edition's own page when the
-// build has one), nested asset paths, the confinement to
+// the page for the app's own paths, nested asset paths, the confinement to
 // the build folder, the page's security headers on every answer, and the
 // web-service routes refused or passed on, to the configured service only,
 // whatever request target a client sends (raw requests over TCP).
 // @vitest-environment node
 import { spawn, type ChildProcess } from 'node:child_process';
-import { createHash } from 'node:crypto';
 import { createServer, type IncomingHttpHeaders, type Server } from 'node:http';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { connect } from 'node:net';
@@ -198,57 +196,6 @@ describe('the page server', { timeout: 30000 }, () => {
     expect(directives.get('script-src')).toContain("'self'");
     expect(policy).not.toContain("'unsafe-inline'");
     expect(policy).not.toContain('quorvex-asset:');
-  });
-
-  describe("the browser edition's own page", () => {
-    /** A build with the browser edition's page beside the window's. */
-    const withEditionPage = () => {
-      const folder = mkdtempSync(join(home, 'with-edition-'));
-      mkdirSync(join(folder, 'web', 'edition'), { recursive: true });
-      writeFileSync(join(folder, 'index.html'), '<!doctype html><title>window page</title>');
-      writePagePolicy(folder);
-      writeFileSync(join(folder, 'web', 'edition.html'), '<!doctype html><title>browser edition page</title><script>boot()</script>');
-      writeFileSync(join(folder, 'web', 'edition', 'index-def67890.js'), 'export {};');
-      writePagePolicy(folder, 'web/page-policy.json');
-      return folder;
-    };
-    const policyIn = (folder: string, file: string) => JSON.parse(readFileSync(join(folder, file), 'utf8')).webEditionPolicy as string;
-
-    it.each([
-      ['/', 'browser edition page'],
-      ['/privacy', 'browser edition page'],
-      ['/remote/devices?tunnel=1', 'browser edition page'],
-      ['/index.html', 'window page'],
-    ])('GET %s answers the %s', async (path, title) => {
-      const origin = await serveFrom(withEditionPage());
-      const answer = await fetch(`${origin}${path}`);
-      expect(answer.status).toBe(200);
-      expect(answer.headers.get('content-type')).toBe('text/html; charset=utf-8');
-      expect(await answer.text()).toMatch(new RegExp(`^<!doctype html><title>${title}</title>`));
-    });
-
-    it("sends the policy its own build wrote (web/page-policy.json), which names its page's inline script", async () => {
-      const folder = withEditionPage();
-      const origin = await serveFrom(folder);
-      const own = policyIn(folder, 'web/page-policy.json');
-      expect(own).not.toBe(policyIn(folder, 'page-policy.json'));
-      expect(own).toContain(`'sha256-${createHash('sha256').update('boot()').digest('base64')}'`);
-      for (const path of ['/', '/index.html', '/web/edition/index-def67890.js']) expect((await fetch(`${origin}${path}`)).headers.get('content-security-policy')).toBe(own);
-    });
-
-    it('serves its files, below the root and below a nested page', async () => {
-      const origin = await serveFrom(withEditionPage());
-      for (const path of ['/web/edition/index-def67890.js', '/remote/web/edition/index-def67890.js']) {
-        const answer = await fetch(`${origin}${path}`);
-        expect(answer.headers.get('content-type')).toBe('text/javascript; charset=utf-8');
-        expect(await answer.text()).toBe('export {};');
-      }
-    });
-
-    it("answers the window's page for the app's paths when the build has no page of the browser edition's", async () => {
-      const origin = await serve();
-      expect(await (await fetch(`${origin}/privacy`)).text()).toBe('<!doctype html><title>page</title>');
-    });
   });
 
   it('refuses to start without the policy the build writes beside the page', async () => {
