@@ -29,7 +29,6 @@ function staticServer(dist) {
   return new Promise((done) => server.listen(0, '127.0.0.1', () => done({ url: `http://127.0.0.1:${server.address().port}`, stop: () => server.close() })));
 }
 
-/** scripts/serve-web, when this checkout has it; it prints "serving <address>" once it listens. */
 /** The value after `name` on the command line, else `fallback`. */
 export function commandLineOption(name, fallback) {
   const args = process.argv.slice(2);
@@ -37,8 +36,8 @@ export function commandLineOption(name, fallback) {
   return at >= 0 && at + 1 < args.length ? args[at + 1] : fallback;
 }
 
-export function pageServer(dist) {
-  const script = join(ROOT, 'scripts', 'serve-web');
+/** scripts/serve-web (this checkout's, or `script`), when there is one; it prints "serving <address>" once it listens. */
+export function pageServer(dist, script = join(ROOT, 'scripts', 'serve-web')) {
   if (!existsSync(script)) return staticServer(dist);
   return new Promise((done, fail) => {
     const child = spawn(process.execPath, [script, '--port', '0', '--dist', dist], { stdio: ['ignore', 'pipe', 'inherit'] });

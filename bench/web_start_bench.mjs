@@ -12,10 +12,11 @@
 // bytes the page fetched, all at the end of the quiet stretch.
 //
 //   (cd frontend && npm run build)
-//   node bench/web_start_bench.mjs [--pairs 9] [--url-path /] [--quiet-ms 5000] [--before-dist <folder>]
+//   node bench/web_start_bench.mjs [--pairs 9] [--url-path /] [--quiet-ms 5000] [--before-dist <folder>] [--before-server <script>]
 //
 // With --before-dist, an earlier build of the page (another checkout's
-// frontend/dist) is opened in the same rounds: before, app, reference.
+// frontend/dist) is opened in the same rounds: before, app, reference;
+// --before-server serves it with another checkout's scripts/serve-web.
 //
 // The reference page is built on first use (npm ci and vite build in its folder).
 import { execFileSync, spawn } from 'node:child_process';
@@ -29,6 +30,7 @@ const PAIRS = Number(commandLineOption('--pairs', '9'));
 const URL_PATH = commandLineOption('--url-path', '/');
 const QUIET_MS = Number(commandLineOption('--quiet-ms', '5000'));
 const BEFORE_DIST = commandLineOption('--before-dist', '');
+const BEFORE_SERVER = commandLineOption('--before-server', '');
 const LONG_TASK_MS = 50;
 const RUN_LIMIT_MS = 90_000;
 
@@ -236,7 +238,8 @@ async function main() {
   buildReference();
   const app = await pageServer(APP_DIST);
   const reference = await pageServer(REFERENCE_DIST);
-  const earlier = BEFORE_DIST ? await pageServer(BEFORE_DIST) : null;
+  if (BEFORE_SERVER && !existsSync(BEFORE_SERVER)) throw new Error(`no page server at ${BEFORE_SERVER}`);
+  const earlier = BEFORE_DIST ? await pageServer(BEFORE_DIST, BEFORE_SERVER || undefined) : null;
   const loadBefore = loadavg();
   const rows = [];
   const described = (run) =>
