@@ -181,6 +181,11 @@ std::vector<Json> TestHostProcess::events() const {
   return events_;
 }
 
+std::vector<std::string> TestHostProcess::event_texts() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return event_texts_;
+}
+
 std::vector<std::string> TestHostProcess::stray_lines() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return stray_;
@@ -265,6 +270,7 @@ void TestHostProcess::read_output(int fd) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (value.is_object() && value.contains("event")) {
       if (options_.keep_event && !options_.keep_event(value)) return;
+      if (options_.keep_event_texts) event_texts_.push_back(line);
       events_.push_back(value);
       unread_events_.push_back(std::move(value));
     } else if (value.is_object() && value.contains("ok")) {

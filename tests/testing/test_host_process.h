@@ -39,6 +39,8 @@ struct TestHostOptions {
   // Event lines for which this gives false are dropped as they arrive, so a run of many turns keeps
   // only the events it waits for; none keeps every event line.
   std::function<bool(const Json&)> keep_event;
+  // Each kept event line's text is kept as well, as the host wrote it (event_texts()).
+  bool keep_event_texts = false;
   // The host program to run; empty: this build's (a bench names another checkout's to compare).
   std::filesystem::path program;
 };
@@ -91,6 +93,8 @@ class TestHostProcess {
   std::optional<Json> event_at(std::size_t index);
   // Every event line received so far, in order (taken or not).
   std::vector<Json> events() const;
+  // Their texts as the host wrote them, when the options keep them (else none).
+  std::vector<std::string> event_texts() const;
   // Output lines that were not JSON (should stay empty).
   std::vector<std::string> stray_lines() const;
   std::string stderr_text() const;
@@ -130,6 +134,7 @@ class TestHostProcess {
   std::deque<Json> answers_;
   std::deque<Json> unread_events_;
   std::vector<Json> events_;
+  std::vector<std::string> event_texts_;
   std::vector<std::string> stray_;
   std::string err_;
 };

@@ -8,6 +8,7 @@
 #include "llm/provider_settings.h"
 #include "records/codec.h"
 #include "orchestrator/designer/designer_events.h"
+#include "orchestrator/host/lent_turn_thread.h"
 #include "orchestrator/designer/designer_fight.h"
 #include "orchestrator/designer/designer_job.h"
 #include "orchestrator/designer/designer_texts.h"
@@ -127,7 +128,9 @@ Result<DesignerStartedAnswer> start_designer_job(DesignerStartCall call) {
   DesignerJob job{call.services, job_id, chat_id, *folder, brief, std::move(settings).value(), live->tokens.cancel};
   // Filed before the task can run, so a fight that ends at once never leaves its handle behind.
   orchestrator::table::file_orchestrator_job_task(controller, job_id, orchestrator::table::RunTaskHandle{});
-  const bool spawned = services.tasks.spawn([job = std::move(job)]() mutable { return run_designer_fight(std::move(job)); });
+  // The fight and the turns it runs stay on a turn thread lent by the starter, as a job's run does.
+  const bool spawned = host::spawn_on_lent_turn_thread(
+      services, [job = std::move(job)]() mutable { return run_designer_fight(std::move(job)); });
   if (!spawned) {
     orchestrator::table::release_orchestrator_job_task(controller, job_id);
     filed.take_back();

@@ -10,11 +10,11 @@
 #include "lanes/lane_reads.h"
 #include "orchestrator/driver/brief_intake.h"
 #include "orchestrator/host/controller_context.h"
+#include "orchestrator/host/lent_turn_thread.h"
 #include "orchestrator/table/job_reports.h"
 #include "orchestrator/table/session_cards.h"
 #include "orchestrator/table/wake_usage.h"
 #include "registry/window_routing.h"
-#include "runtime/thread_leases.h"
 #include "runtime/timer.h"
 
 namespace quorvex::orchestrator::jobs {
@@ -49,17 +49,6 @@ runtime::Task<void> settle_unreadable_brief(const JobDriverInputs& inputs, const
   co_return;
 }
 
-// The task's own frame owns what it runs, whatever becomes of the function that made it. An aborted
-// job is not torn down mid-await: a coding turn it awaits has relays and a live generation of its own
-// that would outlive the frames they point into. Whoever aborts the task has stopped the job's gate
-// first, and every long step of the run watches the gate's halt token, so the run ends at its next
-// checkpoint; the table then knows the job no more and the run settles nothing. The lease on the
-// thread the run was spawned on is held until the run ends.
-runtime::Task<void> run_to_its_end(std::function<runtime::Task<void>()> task, std::shared_ptr<runtime::ThreadLease> lease) {
-  (void)lease;
-  co_await task();
-}
-
 }  // namespace
 
 runtime::Task<void> orchestrator_start_task(JobDriverInputs inputs) {
@@ -90,18 +79,7 @@ runtime::Task<void> orchestrator_start_task(JobDriverInputs inputs) {
 Status spawn_orchestrator_job_task(const std::shared_ptr<const host::OrchestratorHostServices>& services,
                                 const std::string& job_id, std::function<runtime::Task<void>()> task) {
   orchestrator::table::file_orchestrator_job_task(*services->controller, job_id, orchestrator::table::RunTaskHandle{});
-  // The run and the coding turns it drives (which run inside it) stay on one thread lent by the turns'
-  // starter, as a started turn does: its wakes, streams and relays hand off without crossing workers.
-  std::optional<runtime::ThreadLease> leased = services->starter.lend_turn_thread(services->runtime);
-  bool spawned = false;
-  if (leased) {
-    const runtime::Executor home = leased->executor();
-    auto lease = std::make_shared<runtime::ThreadLease>(std::move(*leased));
-    spawned = services->tasks.spawn_on(home, [task = std::move(task), lease = std::move(lease)]() {
-      return run_to_its_end(task, lease);
-    });
-  }
-  if (spawned) return Status{};
+  if (host::spawn_on_lent_turn_thread(*services, std::move(task))) return Status{};
   orchestrator::table::release_orchestrator_job_task(*services->controller, job_id);
   return Err("Roduzazed job could not start: the application is shutting down.");
 }

@@ -8,6 +8,7 @@
 #include "lanes/live_generations.h"
 #include "llm/provider_settings.h"
 #include "records/loose_readers.h"
+#include "orchestrator/host/lent_turn_thread.h"
 #include "orchestrator/lite/lite_job.h"
 #include "orchestrator/lite/lite_job_loop.h"
 #include "orchestrator/lite/lite_handback_terms.h"
@@ -191,7 +192,7 @@ runtime::Task<Result<OrderedJson>> start_orchestrator_lite(LiteStartCall call) {
   auto task = [job = std::move(job), standing = std::move(standing)]() mutable {
     return run_orchestrator_lite_job(std::move(job), std::move(standing));
   };
-  if (!services.tasks.spawn(std::move(task))) {
+  if (!host::spawn_on_lent_turn_thread(services, std::move(task))) {
     orchestrator::table::release_orchestrator_job_task(*services.controller, job_id);
     filed.take_back();
     co_return Err("Roduzazed job could not start: the application is shutting down.");

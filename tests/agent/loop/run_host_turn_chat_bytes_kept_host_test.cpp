@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <regex>
 #include <string>
@@ -80,11 +81,14 @@ void expect_kept(const std::string& name, const std::string& actual) {
 // ledger (a clock and a random part), and the ids of the traces' stored messages and the bytes they take,
 // which are taken from the messages as sent (the project folder and the time in them): two requests a minute
 // apart store two date lines where others store one, so the stored messages that read the same are written once.
-std::string store_rows(const fs::path& file, const std::string& folder, const std::string& home) {
+// `also` masks more of each line first (what else a run picks by the clock).
+std::string store_rows(const fs::path& file, const std::string& folder, const std::string& home,
+                       const std::function<std::string(std::string)>& also = {}) {
   static const std::regex mutation(R"(mutation-\d+-[0-9a-f]{8})");
   static const std::regex part(R"(\b[0-9a-f]{32}\b)");
   static const std::regex trace_bytes(R"(key=modelCallTraceBytes \| value_json=\d+)");
   return testing::store_rows(file, [&](std::string line) {
+    if (also) line = also(std::move(line));
     line = std::regex_replace(masked(std::move(line), folder, home), mutation, "mutation-<id>");
     line = std::regex_replace(line, part, "<part>");
     return std::regex_replace(line, trace_bytes, "key=modelCallTraceBytes | value_json=<n>");
@@ -389,6 +393,24 @@ class ChatBytesKeptJob : public testing::RoduzazedJobTest {
     write_project_file("src/app.ts", "export const total = 1;\nexport const unit = 3;\n");
     write_project_file("README.md", "# Shop\n\nA small shop.\n");
   }
+  testing::TestHostOptions host_options() const override {
+    testing::TestHostOptions options = RoduzazedJobTest::host_options();
+    options.keep_event_texts = true;
+    return options;
+  }
+  // Every event line of the job, as the current host wrote it, is the compact text of the value it reads as:
+  // so the values kept below are its bytes too, its members in the order the page has always had them.
+  void expect_job_lines_are_their_values(const std::string& job_id) {
+    std::size_t lines = 0;
+    for (const std::string& text : host().event_texts()) {
+      const Json line = Json::parse(text);
+      const Json& payload = line["payload"];
+      if (!payload.is_object() || payload.value("jobId", std::string()) != job_id) continue;
+      ++lines;
+      EXPECT_EQ(text, line.dump()) << line.value("event", std::string());
+    }
+    EXPECT_GT(lines, 0u);
+  }
   std::string transcript(const std::string& job_id) {
     std::string out;
     std::size_t index = 0;
@@ -477,6 +499,13 @@ class ChatBytesKeptJob : public testing::RoduzazedJobTest {
       if (!thread.empty()) text = std::regex_replace(text, std::regex(thread), "<thread>");
     return text;
   }
+  // The chat's store as the job left it; a first tool round's stock line is picked by the clock.
+  std::string job_store_rows() {
+    static const std::regex stock(R"(Let me [a-z][^"\\]*\.\.\.)");
+    const fs::path store = paths::workspace_history_db_path(app_paths(), folder_).value();
+    return store_rows(store, folder_, root().string(),
+                      [](std::string line) { return std::regex_replace(line, stock, "<stock line>"); });
+  }
 };
 
 TEST_F(ChatBytesKeptJob, AJobOfSeveralRoundsSendsAndTellsTheSameBytes) {
@@ -546,6 +575,8 @@ TEST_F(ChatBytesKeptJob, AJobOfSeveralWakesWithARestartBetweenSendsTellsAndKeeps
     out += "=== finished\n" + finished.dump() + "\n";
   out += "=== seal\n" + seal_text(job.id) + "\n";
   out += "=== stored thread when paused\n" + to_pretty_json_text(stored_thread(job.thread_a)).value() + "\n";
+  out += "=== store when paused\n" + job_store_rows();
+  expect_job_lines_are_their_values(job.id);
 
   restart_host(/*crash=*/false);
   scripts_.driver(testing::hand_off_reply({"src/app.ts"}, {}, "Set the unit in src/app.ts to 4 and show it.", "call_h3"));
@@ -567,6 +598,8 @@ TEST_F(ChatBytesKeptJob, AJobOfSeveralWakesWithARestartBetweenSendsTellsAndKeeps
     out += "=== finished\n" + finished.dump() + "\n";
   out += "=== job wakes\n" + to_pretty_json_text(job_wakes(job.id)).value() + "\n";
   out += "=== stored thread at the end\n" + to_pretty_json_text(stored_thread(job.thread_a)).value() + "\n";
+  out += "=== store at the end\n" + job_store_rows();
+  expect_job_lines_are_their_values(job.id);
   out += side_requests_sent();
   out += "=== files\n" + read_project_file("src/app.ts") + "---\n" + read_project_file("notes/plan.md");
   expect_kept("roduzazed_job_restarted", masked_job(out, job));

@@ -107,5 +107,67 @@ TEST(JobFinishedReport, WakeRecordHandedOverIsWrittenAsALentOne) {
   }
 }
 
+// The report and its wake records written once from the records are the compact text of their Json forms,
+// byte for byte, with each optional member there or not; a report with a text that is not well-formed UTF-8 is
+// not written, and goes to the sink as its value (which the shell's check refuses, as it always has).
+TEST(JobFinishedReport, AWrittenReportIsTheCompactTextOfItsValue) {
+  WakeRecord bare;
+  bare.result = "";
+  WakeRecord failed = full_wake("3");
+  failed.error = "The provider failed.";
+  failed.usage.cost = 1.0 / 3.0;
+  failed.coding_thread_id.reset();
+  failed.structured_output.reset();
+  failed.raw_structured_content.clear();
+  failed.tool_calls.clear();
+  OrchestratorJobReport full;
+  full.kind = kOrchestratorPausedKind;
+  full.job_id = "job-1";
+  full.status = "paused";
+  full.summary = "Paused: \"the provider\"\n";
+  full.outcome_intent = "caf\xC3\xA9";
+  full.project_folder = "/home/u/shop";
+  full.blocker = "The key ran out.";
+  full.thread_id = "chat-1";
+  full.window_label = "main";
+  full.rounds = 4;
+  full.wakes = {full_wake("1"), failed, bare};
+  full.usage.prompt_tokens = 10;
+  full.usage.cost = 0.5;
+  full.usage.wake_count = 3;
+  full.pause_reason = "provider";
+  full.has_seal = true;
+  full.disk_pulse = records::stored::DiskPulse{1, 2, 0, 3, 40, 5, true};
+  OrchestratorJobReport bare_report;
+  OrchestratorJobReport empty_pulse = full;
+  empty_pulse.disk_pulse = records::stored::DiskPulse{};
+  empty_pulse.blocker.reset();
+  empty_pulse.pause_reason.reset();
+  for (const OrchestratorJobReport* report : {&full, &bare_report, &empty_pulse}) {
+    const std::optional<ports::WrittenPayload> written = write_orchestrator_job_report(*report);
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(written->text, orchestrator_job_report_json(*report).dump());
+  }
+  for (const WakeRecord& wake : {full_wake("1"), failed, bare, WakeRecord{}}) {
+    std::string text;
+    JsonDumpObject out(text);
+    write_wake_record(out, wake);
+    EXPECT_TRUE(out.well_formed());
+    EXPECT_EQ(text, wake_record_json(wake).dump());
+  }
+
+  OrchestratorJobReport broken = full;
+  broken.wakes[0].messages.push_back(Json{{"content", std::string("half \xC3")}});
+  EXPECT_FALSE(write_orchestrator_job_report(broken).has_value());
+  testing::KeptWindows windows;
+  emit_orchestrator_finished(windows, nullptr, broken);
+  ASSERT_EQ(windows.sent_count(), 1u);
+  EXPECT_EQ(windows.sent()[0].payload, orchestrator_job_report_json(broken));
+  emit_orchestrator_paused(windows, full);
+  ASSERT_EQ(windows.sent_count(), 2u);
+  EXPECT_EQ(windows.sent()[1].event, kOrchestratorPausedEvent);
+  EXPECT_EQ(windows.sent()[1].payload, orchestrator_job_report_json(full));
+}
+
 }  // namespace
 }  // namespace quorvex::orchestrator::table
