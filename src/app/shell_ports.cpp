@@ -23,10 +23,6 @@ Status ShellPorts::emit_to(const std::string& label, const std::string& event, c
   return app_.emit_to(label, event, payload);
 }
 
-Status ShellPorts::emit_written(const std::string& event, const ports::WrittenPayload& payload) {
-  return app_.emit_written_to(std::string(), event, payload.text);
-}
-
 std::vector<std::string> ShellPorts::window_labels() const { return app_.window_labels(); }
 
 bool ShellPorts::has_window(const std::string& label) const { return app_.has_window(label); }

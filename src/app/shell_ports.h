@@ -25,7 +25,6 @@ class ShellPorts final : public ports::EventSink, public ports::WindowDirectory,
 
   Status emit(const std::string& event, const Json& payload) override;
   Status emit_to(const std::string& label, const std::string& event, const Json& payload) override;
-  Status emit_written(const std::string& event, const ports::WrittenPayload& payload) override;
 
   std::vector<std::string> window_labels() const override;
   bool has_window(const std::string& label) const override;

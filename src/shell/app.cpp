@@ -22,10 +22,36 @@
 #include "shell/permissions/application_permissions.h"
 #include "support/diag.h"
 #include "support/fatal.h"
-#include "support/json_dump_object.h"
 #include "support/text.h"
 
 namespace quorvex::shell {
+namespace {
+
+// Whether every text of the payload, keys included, is well-formed UTF-8: what writing it as JSON
+// checks, without writing it (the backend writes it once more for the page). A binary value answers
+// false, so that the writer gives its own verdict.
+bool payload_texts_are_utf8(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::string:
+      return is_valid_utf8(value.get_ref<const std::string&>());
+    case Json::value_t::array:
+      for (const Json& element : value) {
+        if (!payload_texts_are_utf8(element)) return false;
+      }
+      return true;
+    case Json::value_t::object:
+      for (const auto& [key, member] : value.get_ref<const Json::object_t&>()) {
+        if (!is_valid_utf8(key) || !payload_texts_are_utf8(member)) return false;
+      }
+      return true;
+    case Json::value_t::binary:
+      return false;
+    default:
+      return true;
+  }
+}
+
+}  // namespace
 
 using WindowEventHandler = std::function<void(App&, shell::WindowEventKind)>;
 
@@ -464,17 +490,10 @@ Status App::emit(const std::string& event, const Json& payload) { return emit_to
 
 Status App::emit_to(const std::string& label, const std::string& event, const Json& payload) {
   if (event.empty()) return Err("an event needs a name");
-  if (!json_texts_are_utf8(payload)) {
+  if (!payload_texts_are_utf8(payload)) {
     auto text = to_json_text(payload);
     if (!text.ok()) return Err(text.error());
   }
-  backend_->deliver_event(shell::EventView(event, label, payload));
-  return {};
-}
-
-Status App::emit_written_to(const std::string& label, const std::string& event, std::string_view payload) {
-  if (event.empty()) return Err("an event needs a name");
-  if (!is_valid_utf8(payload)) return Err("the written payload of " + event + " is not well-formed UTF-8");
   backend_->deliver_event(shell::EventView(event, label, payload));
   return {};
 }

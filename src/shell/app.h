@@ -93,9 +93,6 @@ class App {
   // receives it; the page filters). A failed emit is reported, never thrown.
   Status emit(const std::string& event, const Json& payload);
   Status emit_to(const std::string& label, const std::string& event, const Json& payload);
-  // The same with a payload its emitter wrote once (ports::WrittenPayload): the windows receive the same
-  // bytes as for the value it stands for. A text that is not well-formed UTF-8 is refused.
-  Status emit_written_to(const std::string& label, const std::string& event, std::string_view payload);
 
   // ---- platform services ----
   void run_on_main_thread(std::function<void()> work);

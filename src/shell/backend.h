@@ -32,32 +32,25 @@ namespace quorvex::shell {
 struct EventMessage;
 
 // One event on its way to the pages, lent to the backend for the length of one call: the emitter's
-// own payload, not a copy of it, either as a value or as the compact text its emitter wrote once
-// (bridge::append_event_payload writes either form, the same bytes for the same value). `target` is the
-// label the emitter addressed, or empty when it was emitted to all windows. Every window receives it; the
-// page's listeners filter by target.
+// own payload, not a copy of it. `target` is the label the emitter addressed, or empty when it was
+// emitted to all windows. Every window receives it; the page's listeners filter by target.
 struct EventView {
   EventView(const std::string& event_name, const std::string& event_target, const Json& event_payload)
-      : event(event_name), target(event_target), payload(&event_payload) {}
-  EventView(const std::string& event_name, const std::string& event_target, std::string_view written_payload)
-      : event(event_name), target(event_target), written(written_payload) {}
+      : event(event_name), target(event_target), payload(event_payload) {}
   EventView(const EventMessage& message);  // NOLINT(google-explicit-constructor): a kept event lent again
 
   const std::string& event;
   const std::string& target;
-  const Json* payload = nullptr;  // the value; null when the emitter wrote it
-  std::string_view written;       // the written text, when `payload` is null
+  const Json& payload;
 };
 
-// The same event kept past the call (a copy of its payload, a written one read back as a value).
+// The same event kept past the call (a copy of its payload).
 struct EventMessage {
   EventMessage() = default;
   EventMessage(std::string event_name, std::string event_target, Json event_payload)
       : event(std::move(event_name)), target(std::move(event_target)), payload(std::move(event_payload)) {}
   EventMessage(const EventView& view)  // NOLINT(google-explicit-constructor): a lent event kept
-      : event(view.event),
-        target(view.target),
-        payload(view.payload != nullptr ? *view.payload : Json::parse(view.written, nullptr, false)) {}
+      : event(view.event), target(view.target), payload(view.payload) {}
 
   std::string event;
   std::string target;
@@ -65,7 +58,7 @@ struct EventMessage {
 };
 
 inline EventView::EventView(const EventMessage& message)
-    : event(message.event), target(message.target), payload(&message.payload) {}
+    : event(message.event), target(message.target), payload(message.payload) {}
 
 enum class WindowEventKind { Focused, Unfocused, CloseRequested, Destroyed };
 

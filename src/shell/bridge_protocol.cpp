@@ -128,14 +128,6 @@ std::string settle_script(std::uint64_t id, Answer&& answer) {
   return script;
 }
 
-void append_event_payload(std::string& out, const shell::EventView& event) {
-  if (event.payload != nullptr) {
-    append_json_dump(out, *event.payload);
-  } else {
-    out += event.written;
-  }
-}
-
 namespace {
 
 // Writes {"event":...,"payload":...,"target":...} into `out`, the members in the order a Json
@@ -146,7 +138,7 @@ void append_event_message(std::string& out, const shell::EventView& event) {
   out += "{\"event\":";
   append_json_dump(out, Json(event.event));
   out += ",\"payload\":";
-  append_event_payload(out, event);
+  append_json_dump(out, event.payload);
   out += ",\"target\":";
   if (event.target.empty()) {
     out += "null";

@@ -50,9 +50,6 @@ std::string settle_script(std::uint64_t id, const Answer& answer);
 // The same script, made around the answer's own text.
 std::string settle_script(std::uint64_t id, Answer&& answer);
 std::string event_script(const shell::EventView& event);
-// An event's payload as compact JSON appended to `out`: the value written (append_json_dump), or the text
-// its emitter wrote as it stands; the same bytes for the same value.
-void append_event_payload(std::string& out, const shell::EventView& event);
 
 // The records, each one line ending in "\n" (the JSON text holds no line break: breaks
 // between its tokens become spaces, those in its strings are escaped).

@@ -2,13 +2,11 @@
 
 #include <cstdlib>
 #include <optional>
-#include <string>
 #include <stdexcept>
 #include <vector>
 
 #include "platform/headless/headless_backend.h"
 #include "shell/app.h"
-#include "shell/bridge_protocol.h"
 
 namespace quorvex::shell {
 namespace {
@@ -252,7 +250,7 @@ TEST_F(AppDispatchTest, TheBackendIsLentTheEmittersOwnPayload) {
   const Json* lent = nullptr;
   std::string target;
   headless->set_event_sink([&](const shell::EventView& event) {
-    lent = event.payload;
+    lent = &event.payload;
     target = event.target;
     events.push_back(event);
   });
@@ -266,43 +264,6 @@ TEST_F(AppDispatchTest, TheBackendIsLentTheEmittersOwnPayload) {
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[1].payload, payload);
   EXPECT_EQ(events[1].target, "workspace-2");
-}
-
-// A payload its emitter wrote once is lent to the backend as it stands, and the pages get the same script
-// and record as for the value it stands for; a kept event reads it back as that value. A written text that is
-// not well-formed UTF-8 is refused, as its value would be.
-TEST_F(AppDispatchTest, AWrittenPayloadReachesThePagesAsItsValueWould) {
-  std::vector<std::string> scripts;
-  std::vector<std::string> records;
-  std::vector<const Json*> values;
-  headless->set_event_sink([&](const shell::EventView& event) {
-    scripts.push_back(bridge::event_script(event));
-    records.push_back(bridge::event_record(event));
-    values.push_back(event.payload);
-    events.push_back(event);
-  });
-  const Json payload = Json{{"jobId", "job-1"},
-                            {"wakes", Json::array({Json{{"messages", Json::array({"a </script>", "caf\xC3\xA9\n"})}}})}};
-  const std::string written = payload.dump();
-  for (const std::string label : {"", "workspace-2"}) {
-    scripts.clear();
-    records.clear();
-    values.clear();
-    ASSERT_TRUE(app->emit_to(label, "big", payload).ok());
-    ASSERT_TRUE(app->emit_written_to(label, "big", written).ok());
-    ASSERT_EQ(scripts.size(), 2u);
-    EXPECT_EQ(scripts[1], scripts[0]) << label;
-    EXPECT_EQ(records[1], records[0]) << label;
-    EXPECT_EQ(values[0], &payload);
-    EXPECT_EQ(values[1], nullptr);
-  }
-  ASSERT_EQ(events.size(), 4u);
-  EXPECT_EQ(events[3].payload, payload);
-  EXPECT_EQ(events[3].target, "workspace-2");
-
-  EXPECT_FALSE(app->emit_written_to("", "big", std::string("{\"text\":\"half \xC3\"}")).ok());
-  EXPECT_FALSE(app->emit_written_to("", "", written).ok());
-  EXPECT_EQ(events.size(), 4u);
 }
 
 TEST_F(AppDispatchTest, PageScriptsPutTheBridgeFirstThenEachPlugin) {

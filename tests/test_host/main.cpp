@@ -57,7 +57,6 @@
 #include "platform/headless/headless_backend.h"
 #include "records/object_text.h"
 #include "shell/app.h"
-#include "shell/bridge_protocol.h"
 #include "support/diag.h"
 #include "support/json.h"
 #include "support/json_dump.h"
@@ -123,7 +122,7 @@ void write_event_line(Output& out, const EventView& event) {
   line.assign("{\"event\":");
   quorvex::append_json_dump(line, Json(event.event));
   line.append(",\"payload\":");
-  quorvex::shell::bridge::append_event_payload(line, event);
+  quorvex::append_json_dump(line, event.payload);
   line.append(",\"target\":");
   if (event.target.empty()) {
     line.append("null");

@@ -1,13 +1,10 @@
 #include "orchestrator/table/job_reports.h"
 
-#include <optional>
-#include <string>
 #include <type_traits>
 #include <utility>
 
 #include "orchestrator/table/wake_usage.h"
 #include "records/codec.h"
-#include "support/json_dump_object.h"
 #include "support/text.h"
 
 namespace quorvex::orchestrator::table {
@@ -174,61 +171,19 @@ void present_report_window(const ports::WindowDirectory* windows, const std::opt
   if (!label.empty() && windows->has_window(label)) windows->present_window(label);
 }
 
-// The report written once at the edge; a report whose texts the events' check refuses goes as its value,
-// refused as ever.
-void emit_report(ports::EventSink& events, const std::string& event, const OrchestratorJobReport& report) {
-  if (std::optional<ports::WrittenPayload> written = write_orchestrator_job_report(report)) {
-    (void)events.emit_written(event, *written);
-  } else {
-    (void)events.emit(event, orchestrator_job_report_json(report));
-  }
-}
-
 }  // namespace
-
-std::optional<ports::WrittenPayload> write_orchestrator_job_report(const OrchestratorJobReport& report) {
-  ports::WrittenPayload written;
-  JsonDumpObject out(written.text);
-  // The members of report_json, in the byte order of their keys.
-  if (report.blocker) out.text("blocker", *report.blocker);
-  out.value("diskPulse", report.disk_pulse ? disk_pulse_json<Json>(*report.disk_pulse) : Json(nullptr));
-  out.value("hasSeal", report.has_seal);
-  out.text("jobId", report.job_id);
-  out.text("kind", report.kind);
-  out.text("outcomeIntent", report.outcome_intent);
-  if (report.pause_reason) out.text("pauseReason", *report.pause_reason);
-  out.text("projectFolder", report.project_folder);
-  out.value("rounds", report.rounds);
-  out.text("source", kOrchestratorSource);
-  out.text("status", report.status);
-  out.text("summary", report.summary);
-  if (report.thread_id) out.text("threadId", *report.thread_id);
-  out.value("usage", usage_totals_json<Json>(report.usage));
-  JsonDumpArray wakes = out.array("wakes");
-  for (const WakeRecord& wake : report.wakes) {
-    JsonDumpObject record = wakes.object();
-    write_wake_record(record, wake);
-  }
-  wakes.close();
-  if (report.window_label) out.text("windowLabel", *report.window_label);
-  out.close();
-  if (!out.well_formed()) return std::nullopt;
-  return written;
-}
 
 void emit_orchestrator_finished(ports::EventSink& events, const ports::WindowDirectory* windows,
                              const OrchestratorJobReport& report) {
-  emit_report(events, kOrchestratorFinishedEvent, report);
+  (void)events.emit(kOrchestratorFinishedEvent, orchestrator_job_report_json(report));
   present_report_window(windows, report.window_label);
 }
 
 void emit_orchestrator_finished(ports::EventSink& events, const ports::WindowDirectory* windows,
                              OrchestratorJobReport&& report) {
-  emit_orchestrator_finished(events, windows, static_cast<const OrchestratorJobReport&>(report));
-}
-
-void emit_orchestrator_paused(ports::EventSink& events, const OrchestratorJobReport& report) {
-  emit_report(events, kOrchestratorPausedEvent, report);
+  const std::optional<std::string> window_label = report.window_label;
+  (void)events.emit(kOrchestratorFinishedEvent, report_json<Json>(report));
+  present_report_window(windows, window_label);
 }
 
 }  // namespace quorvex::orchestrator::table

@@ -21,7 +21,6 @@
 #include "orchestrator/table/job_snapshot_entry.h"
 #include "orchestrator/table/orchestrator_host_controller.h"
 #include "orchestrator/table/wake_record.h"
-#include "ports/event_sink.h"
 #include "records/stored/disk_pulse.h"
 #include "support/json.h"
 
@@ -63,10 +62,6 @@ Json orchestrator_job_report_json(const OrchestratorJobReport& report);
 // The report as written above, described for the page's generated types.
 const records::RecordDescription<OrchestratorJobReport>& describe(records::Tag<OrchestratorJobReport>);
 OrderedJson orchestrator_job_report_ordered_json(const OrchestratorJobReport& report);
-// The report written once, straight from the record: byte for byte the compact text of
-// orchestrator_job_report_json's value, without building it. Nothing when a text in it is not well-formed
-// UTF-8 (the events' check refuses that value).
-std::optional<ports::WrittenPayload> write_orchestrator_job_report(const OrchestratorJobReport& report);
 
 struct OrchestratorJobWakesReport {
   std::string job_id;
@@ -87,10 +82,8 @@ Result<OrchestratorJobWakesReport> orchestrator_job_wakes_report(OrchestratorHos
 // minimised, focused).
 void emit_orchestrator_finished(ports::EventSink& events, const ports::WindowDirectory* windows,
                              const OrchestratorJobReport& report);
-// The same for a report that is not needed afterwards (the same event).
+// The same for a report that is not needed afterwards: its wake records are moved into the event.
 void emit_orchestrator_finished(ports::EventSink& events, const ports::WindowDirectory* windows,
                              OrchestratorJobReport&& report);
-// `vantor://roduzazed-paused` to every window with the report; a failed emit is ignored.
-void emit_orchestrator_paused(ports::EventSink& events, const OrchestratorJobReport& report);
 
 }  // namespace quorvex::orchestrator::table

@@ -1,14 +1,10 @@
 // Reads of the job table (none announces anything), the snapshot broadcast, and the wake lists.
 
 #include <algorithm>
-#include <optional>
 #include <utility>
 
 #include "orchestrator/table/job_snapshot.h"
 #include "orchestrator/table/orchestrator_host_controller.h"
-#include "orchestrator/table/wake_record.h"
-#include "ports/event_sink.h"
-#include "support/json_dump_object.h"
 #include "support/text.h"
 
 namespace quorvex::orchestrator::table {
@@ -132,29 +128,20 @@ void record_orchestrator_wake(const ControllerContext& context, WakeRecord recor
     const OrchestratorJobEntry* job = find_filed_job(*table, record.job_id);
     if (job != nullptr && job->thread_id && !is_blank(*job->thread_id)) record.coding_thread_id = job->thread_id;
   }
-  // The event's payload written once, straight from the record, before the record is filed; a record whose
-  // texts the events' check refuses goes as its value, refused as ever.
-  ports::WrittenPayload written;
-  JsonDumpObject out(written.text);
-  write_wake_record(out, record);
-  std::optional<Json> refused;
-  if (!out.well_formed()) refused = wake_record_json(record);
+  Json payload;
   {
     auto wakes = context.controller.wakes.lock_or_fatal();
     std::vector<WakeRecord>& list = (*wakes)[record.job_id];
     auto same = std::find_if(list.begin(), list.end(),
                              [&record](const WakeRecord& wake) { return wake.wake_id == record.wake_id; });
+    payload = wake_record_json(record);
     if (same != list.end()) {
       *same = std::move(record);
     } else {
       list.push_back(std::move(record));
     }
   }
-  if (refused) {
-    (void)context.events.emit(kOrchestratorWakeEvent, *refused);
-  } else {
-    (void)context.events.emit_written(kOrchestratorWakeEvent, written);
-  }
+  (void)context.events.emit(kOrchestratorWakeEvent, payload);
 }
 
 std::vector<WakeRecord> orchestrator_job_wakes(OrchestratorHostController& controller, std::string_view job_id) {

@@ -98,35 +98,6 @@ Json wake_record_json(WakeRecord&& record) { return to_json_form<Json>(record); 
 
 OrderedJson wake_record_ordered_json(const WakeRecord& record) { return to_json_form<OrderedJson>(record); }
 
-void write_wake_record(JsonDumpObject& out, const WakeRecord& record) {
-  // The members of to_json_form, in the byte order of their keys.
-  out.text("actor", record.actor);
-  out.value("atMs", record.at_ms);
-  if (record.coding_thread_id) out.text("codingThreadId", *record.coding_thread_id);
-  if (record.decision_action) out.text("decisionAction", *record.decision_action);
-  out.value("elapsedMs", record.elapsed_ms);
-  if (record.error) out.text("error", *record.error);
-  out.text("jobId", record.job_id);
-  JsonDumpArray messages = out.array("messages");
-  for (const Json& message : record.messages) messages.value(message);
-  messages.close();
-  out.text("model", record.model);
-  if (!record.raw_structured_content.empty()) out.text("rawStructuredContent", record.raw_structured_content);
-  out.text("reasoning", record.reasoning);
-  out.text("result", record.result);
-  out.text("resultSummary", record.result_summary);
-  if (record.structured_output) out.value("structuredOutput", *record.structured_output);
-  if (!record.tool_calls.empty()) {
-    JsonDumpArray calls = out.array("toolCalls");
-    for (const Json& call : record.tool_calls) calls.value(call);
-    calls.close();
-  }
-  if (record.turn_id) out.text("turnId", *record.turn_id);
-  out.value("usage", usage_json<Json>(record.usage));
-  out.text("wakeId", record.wake_id);
-  out.close();
-}
-
 const records::RecordDescription<WakeRecord>& describe(records::Tag<WakeRecord>) {
   using R = WakeRecord;
   static const auto description = records::RecordDescription<R>("WakeRecord")

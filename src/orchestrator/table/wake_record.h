@@ -16,7 +16,6 @@
 #include "llm/llm_usage.h"
 #include "records/description.h"
 #include "support/json.h"
-#include "support/json_dump_object.h"
 #include "support/result.h"
 
 namespace quorvex::orchestrator::table {
@@ -50,9 +49,6 @@ Json wake_record_json(const WakeRecord& record);
 Json wake_record_json(WakeRecord&& record);
 // The same with its members in the order above, for answers written as text.
 OrderedJson wake_record_ordered_json(const WakeRecord& record);
-// The Json form written into the open object `out` straight from the record, which is then closed: byte for
-// byte the compact text of wake_record_json's value, without building it.
-void write_wake_record(JsonDumpObject& out, const WakeRecord& record);
 // The form above, described for the page's generated types.
 const records::RecordDescription<WakeRecord>& describe(records::Tag<WakeRecord>);
 // Reads the form above; "wakeId" and "jobId" are required, the rest default. "struct WakeRecord"

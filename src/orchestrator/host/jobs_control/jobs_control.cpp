@@ -200,7 +200,7 @@ runtime::Task<Result<std::uint32_t>> pause_orchestrator_job(const JobsControl& c
   report.has_seal = true;
   report.disk_pulse = orchestrator::table::orchestrator_job_report_block(controller, id);
   orchestrator::table::keep_job_report_card(control.context, report);
-  orchestrator::table::emit_orchestrator_paused(control.context.events, report);
+  (void)control.context.events.emit(orchestrator::table::kOrchestratorPausedEvent, orchestrator::table::orchestrator_job_report_json(report));
   co_return std::uint32_t{1};
 }
 
