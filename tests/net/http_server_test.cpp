@@ -307,14 +307,26 @@ std::vector<std::unique_ptr<HttpTestClient>> idle_neighbours(ServedHttp& served,
   return idle;
 }
 
-// Connections that wait for their next request after quick answers, several on each thread, are timed
-// out, given up for a newcomer, closed by their clients and by the server's stop as any connection
-// waiting for a request is, on one thread and on three; and they go on serving turn after turn of
-// quick and other requests.
+// Connections that wait for their next request after quick answers, several on each thread or each
+// alone on its thread, are timed out, given up for a newcomer, closed by their clients and by the
+// server's stop as any connection waiting for a request is, on one thread and on three; and they go
+// on serving turn after turn of quick and other requests.
 TEST(HttpServer, ConnectionsWaitingAfterQuickAnswersAreTimedOutGivenUpAndStoppedAsAnyOther) {
-  for (const ServedOn on : {ServedOn::kOwnThread, ServedOn::kThreeThreads}) {
-    const std::string where = on == ServedOn::kOwnThread ? "one thread" : "three threads";
-    constexpr std::size_t kClients = 6;  // two on each of three threads
+  struct Case {
+    ServedOn on;
+    std::size_t clients;  // the most connections open at once in each block
+    const char* where;
+  };
+  const Case cases[] = {
+      {ServedOn::kOwnThread, 6, "six on one thread"},
+      {ServedOn::kThreeThreads, 6, "two on each of three threads"},
+      {ServedOn::kOwnThread, 1, "one alone on one thread"},
+      {ServedOn::kThreeThreads, 3, "each alone on one of three threads"},
+  };
+  for (const Case& served_case : cases) {
+    const ServedOn on = served_case.on;
+    const std::string where = served_case.where;
+    const std::size_t client_count = served_case.clients;
     {
       // The header time counts from each answer, quick or not: quiet past it, the connections close.
       // A client's quiet between turns is the pause and the other clients' round trips, which take
@@ -323,7 +335,7 @@ TEST(HttpServer, ConnectionsWaitingAfterQuickAnswersAreTimedOutGivenUpAndStopped
       limits.header_timeout = 2000ms;
       ServedHttp served(answer_with_path, limits, on, quick_ready);
       std::vector<std::unique_ptr<HttpTestClient>> clients;
-      for (std::size_t i = 0; i < kClients; ++i) clients.push_back(std::make_unique<HttpTestClient>(served.port()));
+      for (std::size_t i = 0; i < client_count; ++i) clients.push_back(std::make_unique<HttpTestClient>(served.port()));
       for (int turn = 0; turn < 4; ++turn) {
         for (auto& client : clients) {
           client->send(kQuickReady);
@@ -352,16 +364,16 @@ TEST(HttpServer, ConnectionsWaitingAfterQuickAnswersAreTimedOutGivenUpAndStopped
       // Every place taken by connections waiting after quick answers: a newcomer takes the place of
       // the one that waited longest, and the others go on.
       HttpServerLimits limits;
-      limits.max_connections = kClients;
+      limits.max_connections = client_count;
       ServedHttp served(answer_with_path, limits, on, quick_ready);
       std::vector<std::unique_ptr<HttpTestClient>> clients;
-      for (std::size_t i = 0; i < kClients; ++i) {
+      for (std::size_t i = 0; i < client_count; ++i) {
         clients.push_back(std::make_unique<HttpTestClient>(served.port()));
         clients.back()->send(kQuickReady);
         expect_quick_ready(*clients.back(), where + ", client " + std::to_string(i));
         std::this_thread::sleep_for(10ms);
       }
-      for (std::size_t i = 1; i < kClients; ++i) {
+      for (std::size_t i = 1; i < client_count; ++i) {
         clients[i]->send(kQuickReady);
         expect_quick_ready(*clients[i], where + ", client " + std::to_string(i) + " again");
       }
@@ -371,7 +383,7 @@ TEST(HttpServer, ConnectionsWaitingAfterQuickAnswersAreTimedOutGivenUpAndStopped
       const auto rest = clients.front()->read_to_end();
       EXPECT_TRUE(rest.closed) << where;
       EXPECT_EQ(rest.bytes, "") << where;
-      for (std::size_t i = 1; i < kClients; ++i) {
+      for (std::size_t i = 1; i < client_count; ++i) {
         clients[i]->send(kQuickReady);
         expect_quick_ready(*clients[i], where + ", client " + std::to_string(i) + " after the newcomer");
         clients[i]->get("/again");
@@ -385,19 +397,20 @@ TEST(HttpServer, ConnectionsWaitingAfterQuickAnswersAreTimedOutGivenUpAndStopped
       // closes the ones that still wait.
       ServedHttp served(answer_with_path, {}, on, quick_ready);
       std::vector<std::unique_ptr<HttpTestClient>> clients;
-      for (std::size_t i = 0; i < kClients; ++i) {
+      for (std::size_t i = 0; i < client_count; ++i) {
         clients.push_back(std::make_unique<HttpTestClient>(served.port()));
         clients.back()->send(kQuickReady);
         expect_quick_ready(*clients.back(), where + ", client " + std::to_string(i));
       }
-      for (std::size_t i = 0; i < kClients; ++i) {
+      for (std::size_t i = 0; i < client_count; ++i) {
         clients[i]->send(kQuickReady);
         expect_quick_ready(*clients[i], where + ", client " + std::to_string(i) + " again");
       }
-      for (std::size_t i = 0; i < kClients / 2; ++i) clients[i]->close();
-      EXPECT_TRUE(eventually([&] { return served.server().open_connections() == kClients / 2; })) << where;
+      for (std::size_t i = 0; i < client_count / 2; ++i) clients[i]->close();
+      const std::size_t still_open = client_count - client_count / 2;
+      EXPECT_TRUE(eventually([&] { return served.server().open_connections() == still_open; })) << where;
       ASSERT_TRUE(served.stop()) << where;
-      for (std::size_t i = kClients / 2; i < kClients; ++i) {
+      for (std::size_t i = client_count / 2; i < client_count; ++i) {
         EXPECT_TRUE(clients[i]->read_to_end().closed) << where << ", client " << i;
       }
       EXPECT_TRUE(eventually([&] { return served.server().open_connections() == 0; })) << where;
@@ -412,7 +425,7 @@ TEST(HttpServer, ConnectionsWaitingAfterQuickAnswersAreTimedOutGivenUpAndStopped
         return HttpQuickAnswer{n % 4 == 3 ? 404u : 200u, kTexts[static_cast<std::size_t>(n) % 3]};
       };
       ServedHttp served(answer_with_path, {}, on, changing);
-      const auto idle = idle_neighbours(served, kClients - 1);
+      const auto idle = idle_neighbours(served, client_count - 1);
       HttpTestClient client(served.port());
       int expected = 0;
       for (int turn = 0; turn < 4; ++turn) {
@@ -430,7 +443,7 @@ TEST(HttpServer, ConnectionsWaitingAfterQuickAnswersAreTimedOutGivenUpAndStopped
       // socket does not take at once are sent on as the client reads, every one whole and in order,
       // and the connection goes on.
       ServedHttp served(answer_with_path, {}, on, quick_ready);
-      const auto idle = idle_neighbours(served, kClients - 1);
+      const auto idle = idle_neighbours(served, client_count - 1);
       HttpTestClient client(served.port());
       // Shrunk on the open connection, the buffer keeps room for more than a segment: below that the
       // kernel lets one small window through about every 200 ms, to any sender (a buffer made small
@@ -460,7 +473,7 @@ TEST(HttpServer, ConnectionsWaitingAfterQuickAnswersAreTimedOutGivenUpAndStopped
       HttpServerLimits limits;
       limits.write_timeout = 200ms;
       ServedHttp served(answer_with_path, limits, on, quick_ready);
-      const auto idle = idle_neighbours(served, kClients - 2);
+      const auto idle = idle_neighbours(served, client_count > 2 ? client_count - 2 : 0);
       HttpTestClient stuck(served.port());
       stuck.shrink_receive_buffer();
       stuck.send(kQuickReady);
@@ -471,7 +484,7 @@ TEST(HttpServer, ConnectionsWaitingAfterQuickAnswersAreTimedOutGivenUpAndStopped
         other.send(kQuickReady);
         expect_quick_ready(other, where + ", other");
       }
-      EXPECT_TRUE(eventually([&] { return served.server().open_connections() == kClients - 1; })) << where;
+      EXPECT_TRUE(eventually([&] { return served.server().open_connections() == idle.size() + 1; })) << where;
       other.get("/small");
       auto answer = other.read_answer();
       ASSERT_TRUE(answer) << where;
