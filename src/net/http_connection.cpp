@@ -133,7 +133,7 @@ struct Connection final : QuickLaneMember, std::enable_shared_from_this<Connecti
   std::shared_ptr<QuickLane> lane;
   bool quick_answered = false;
   int lane_fd = -1;
-  // Alone on its thread, the connection waits in the lane's manner without the lane's epoll set: its
+  // Among few on its thread, the connection waits in the lane's manner without the lane's epoll set: its
   // socket stays in `socket`, whose read ends in plain code that answers what came (read_alone), with
   // no task's resumption a request. `alone_read_pending` while that read waits.
   bool reading_alone = false;
@@ -790,12 +790,12 @@ runtime::Task<void> serve_requests(std::shared_ptr<Connection> c, const HttpConn
       const BufferedRequestLine line = buffered_request_line(*c, limits);
       if (line == BufferedRequestLine::kUnsupported) line_refused = HttpReadFailure::kVersionNotSupported;
       if (line != BufferedRequestLine::kPartial) break;
-      // A client that asked a quick request waits for the next one in the lane, which reads and
-      // answers quick ones itself and leaves the rest here; alone on its thread, it reads alone in the
-      // lane's manner.
+      // A client that asked a quick request waits for the next one in the lane's manner, which reads
+      // and answers quick ones itself and leaves the rest here: in the lane where its thread serves
+      // many, else alone.
       if (c->lane && c->quick_answered && c->buffer.size() == 0) {
-        const LaneExit exit = c->lane->shared() ? co_await wait_in_lane(c, context, seat)
-                                                : co_await wait_alone(c, context, seat);
+        const LaneExit exit = c->lane->crowded() ? co_await wait_in_lane(c, context, seat)
+                                                 : co_await wait_alone(c, context, seat);
         if (exit == LaneExit::kClosed) {
           line_refused = HttpReadFailure::kClosed;
           break;

@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <boost/asio/co_spawn.hpp>
@@ -251,9 +252,11 @@ TEST(HttpServer, AQuickHandlerAnswersWhatItTakesWithTheHandlersBytesAndLeavesThe
       std::atomic<int> calls{0};
       asked = 0;
       ServedHttp served(handler(calls), {}, on, quick);
-      // Alone on its thread at first; then beside others that wait on every thread.
+      // Alone on its thread at first; then beside a few others on every thread, reading on its own;
+      // then beside many, in the lane.
+      const std::size_t idle_count = round == 0 ? 0 : round == 1 ? 6 : 30;
       std::vector<std::unique_ptr<HttpTestClient>> idle;
-      for (int i = 0; round > 0 && i < 6; ++i) idle.push_back(std::make_unique<HttpTestClient>(served.port()));
+      for (std::size_t i = 0; i < idle_count; ++i) idle.push_back(std::make_unique<HttpTestClient>(served.port()));
       ASSERT_TRUE(eventually([&] { return served.server().open_connections() == idle.size(); }));
       const std::vector<std::string> got = exchange(served);
       ASSERT_EQ(got.size(), plain.size());
@@ -317,11 +320,12 @@ TEST(HttpServer, ConnectionsWaitingAfterQuickAnswersAreTimedOutGivenUpAndStopped
     std::size_t clients;  // the most connections open at once in each block
     const char* where;
   };
+  // In the lane where a thread serves many, each reading on its own where it serves few.
   const Case cases[] = {
-      {ServedOn::kOwnThread, 6, "six on one thread"},
-      {ServedOn::kThreeThreads, 6, "two on each of three threads"},
+      {ServedOn::kOwnThread, 12, "twelve on one thread"},
+      {ServedOn::kThreeThreads, 30, "ten on each of three threads"},
       {ServedOn::kOwnThread, 1, "one alone on one thread"},
-      {ServedOn::kThreeThreads, 3, "each alone on one of three threads"},
+      {ServedOn::kThreeThreads, 6, "two on each of three threads"},
   };
   for (const Case& served_case : cases) {
     const ServedOn on = served_case.on;
@@ -512,12 +516,17 @@ TEST(HttpServer, PipelinedQuickAnswersReachAClientWithASmallReceiveBufferThatRea
       {"read as they come, slowly", 0, 50},
       {"read only once half were asked", kAsked / 2, 0},
   };
-  for (const ServedOn on : {ServedOn::kWorkers, ServedOn::kOwnThread, ServedOn::kThreeThreads}) {
+  // Neighbours waiting on every thread: a few, so that the connection waits reading on its own, or
+  // many, so that it waits in its thread's lane.
+  const std::vector<std::pair<ServedOn, std::size_t>> servings{{ServedOn::kWorkers, 0},      {ServedOn::kOwnThread, 5},
+                                                               {ServedOn::kOwnThread, 30},   {ServedOn::kThreeThreads, 5},
+                                                               {ServedOn::kThreeThreads, 30}};
+  for (const auto& [on, neighbours] : servings) {
     for (const Reading& reading : readings) {
-      const std::string where = std::string(reading.what) + ", served on " + std::to_string(static_cast<int>(on));
+      const std::string where = std::string(reading.what) + ", served on " + std::to_string(static_cast<int>(on)) +
+                                " beside " + std::to_string(neighbours);
       ServedHttp served(answer_with_path, {}, on, quick_ready);
-      // Neighbours waiting on every thread, so that the connection waits in its thread's lane.
-      const auto idle = idle_neighbours(served, on == ServedOn::kWorkers ? 0 : 5);
+      const auto idle = idle_neighbours(served, neighbours);
       HttpTestClient client(served.port(), HttpTestClient::ConnectLater{});
       client.shrink_receive_buffer(4096);
       client.connect();
