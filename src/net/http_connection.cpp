@@ -709,6 +709,8 @@ void serve_in_lane(Connection& c) {
   }
   c.buffer.commit(static_cast<std::size_t>(got));
   answer_in_lane(c, c.lane_fd, c.lane->round_began());
+  // Its thread serves few again: it goes on reading on its own.
+  if (c.lane_fd >= 0 && !c.lane->crowded()) leave_lane(c, LaneExit::kRequest);
 }
 
 // Reads the connection's next bytes alone, and answers them when they come (reading_alone).
@@ -724,7 +726,12 @@ void read_alone(const std::shared_ptr<Connection>& c) {
     }
     c->buffer.commit(got);
     answer_in_lane(*c, c->socket.native_handle(), Clock::now());
-    if (c->reading_alone) read_alone(c);
+    if (!c->reading_alone) return;
+    if (c->lane->crowded()) {
+      leave_lane(*c, LaneExit::kRequest);  // its thread serves many now: it waits in the lane
+      return;
+    }
+    read_alone(c);
   });
 }
 

@@ -497,6 +497,57 @@ TEST(HttpServer, ConnectionsWaitingAfterQuickAnswersAreTimedOutGivenUpAndStopped
   }
 }
 
+// A connection waiting after quick answers goes on as its thread fills with others and empties again
+// (reading on its own among few, in the lane among many): every answer whole and in order, quick,
+// pipelined and handled, and the time-out still counted from its last answer.
+TEST(HttpServer, AConnectionWaitingAfterQuickAnswersGoesOnAsItsThreadFillsAndEmpties) {
+  HttpServerLimits limits;
+  limits.header_timeout = 3000ms;
+  ServedHttp served(answer_with_path, limits, ServedOn::kOwnThread, quick_ready);
+  HttpTestClient client(served.port());
+  auto turn = [&](const std::string& where) {
+    for (int i = 0; i < 3; ++i) {
+      client.send(kQuickReady);
+      expect_quick_ready(client, where);
+    }
+    client.send(std::string(kQuickReady) + std::string(kQuickReady));
+    expect_quick_ready(client, where + ", pipelined 1");
+    expect_quick_ready(client, where + ", pipelined 2");
+    client.get("/handled");
+    auto answer = client.read_answer();
+    ASSERT_TRUE(answer) << where;
+    EXPECT_EQ(answer->body, R"({"path":"/handled"})") << where;
+    client.send(kQuickReady);
+    expect_quick_ready(client, where + ", after the handled one");
+  };
+  turn("alone");
+  for (int round = 0; round < 3; ++round) {
+    const std::string at = ", round " + std::to_string(round);
+    {
+      // Many others, each answered once, so that some wait in the lane beside it.
+      std::vector<std::unique_ptr<HttpTestClient>> others;
+      for (int i = 0; i < 12; ++i) {
+        others.push_back(std::make_unique<HttpTestClient>(served.port()));
+        others.back()->send(kQuickReady);
+        expect_quick_ready(*others.back(), "another" + at);
+      }
+      turn("among many" + at);
+      for (auto& other : others) {
+        other->send(kQuickReady);
+        expect_quick_ready(*other, "another again" + at);
+      }
+      turn("among many, again" + at);
+    }
+    EXPECT_TRUE(eventually([&] { return served.server().open_connections() == 1; })) << at;
+    turn("alone again" + at);
+  }
+  const auto answered = std::chrono::steady_clock::now();
+  const auto rest = client.read_to_end();
+  EXPECT_TRUE(rest.closed);
+  EXPECT_EQ(rest.bytes, "");
+  EXPECT_GE(std::chrono::steady_clock::now() - answered, limits.header_timeout - 200ms);
+}
+
 // A client whose socket was made with a receive buffer of 4 KiB (less than one segment of the loopback
 // interface) asks 2,000 quick answers of 4 KB back to back, its requests sent from a thread of their
 // own as they go out, and reads them slowly or only once half were asked: every answer comes, whole
