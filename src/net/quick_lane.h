@@ -5,7 +5,7 @@
 // with plain system calls, as many as are ready, without an Asio operation or a task's resumption a
 // request. A connection joins with its socket taken out of its Asio socket, and leaves (its socket
 // handed back) for anything else: a request that is not a quick one, an answer the client does not
-// take at once, a close.
+// take at once, a close, its thread serving few connections again (crowded() below).
 //
 // Touched only on its thread (the executor it was opened on).
 
