@@ -133,6 +133,11 @@ struct Connection final : QuickLaneMember, std::enable_shared_from_this<Connecti
   std::shared_ptr<QuickLane> lane;
   bool quick_answered = false;
   int lane_fd = -1;
+  // Among few on its thread, the connection waits in the lane's manner without the lane's epoll set: its
+  // socket stays in `socket`, whose read ends in plain code that answers what came (read_alone), with
+  // no task's resumption a request. `alone_read_pending` while that read waits.
+  bool reading_alone = false;
+  bool alone_read_pending = false;
   LaneExit lane_exit = LaneExit::kRequest;
   asio::steady_timer lane_done;
   const HttpConnectionContext* lane_context = nullptr;  // while in the lane
@@ -185,6 +190,15 @@ void arm_deadline_timer(Connection& c, Clock::time_point at) {
 // Hands the socket back from the lane to `socket` (still open, unless it cannot be) and wakes the
 // task with `exit`; nothing when the connection is not in the lane.
 void leave_lane(Connection& c, LaneExit exit) {
+  if (c.reading_alone) {
+    c.reading_alone = false;
+    // A read still waiting ends as aborted, finding the connection gone from the lane.
+    boost::system::error_code ignored;
+    if (c.alone_read_pending) c.socket.cancel(ignored);
+    c.lane_exit = exit;
+    c.lane_done.cancel();
+    return;
+  }
   if (c.lane_fd < 0) return;
   c.lane->leave(c.lane_fd);
   const int fd = c.lane_fd;
@@ -617,20 +631,12 @@ ssize_t send_from_lane(int fd, std::string_view head, std::string_view body) {
   return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? 0 : -1;
 }
 
-// One turn of the connection in its lane: reads what came, and answers every whole quick request in
-// it in as few sends as their bodies allow, as the task would one by one. It stays in the lane when
-// all was answered and sent, and leaves it for anything else.
-void serve_in_lane(Connection& c) {
+// Answers every whole quick request that came, on the socket `fd`, in as few sends as their bodies
+// allow, as the task would one by one; `now` is the time it came by. The connection stays in the lane
+// when all was answered and sent, and leaves it for anything else.
+void answer_in_lane(Connection& c, int fd, Clock::time_point now) {
   const HttpConnectionContext& context = *c.lane_context;
   ConnectionSeat& seat = *c.lane_seat;
-  const auto room = c.buffer.prepare(kReadBytes);
-  const ssize_t got = ::recv(c.lane_fd, room.data(), room.size(), 0);
-  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
-  if (got <= 0) {
-    leave_lane(c, LaneExit::kClosed);  // the client went away
-    return;
-  }
-  c.buffer.commit(static_cast<std::size_t>(got));
   bool answered = false;
   for (bool more = true; more;) {
     more = false;
@@ -666,7 +672,7 @@ void serve_in_lane(Connection& c) {
       break;
     }
     if (first.empty()) break;
-    const ssize_t sent = send_from_lane(c.lane_fd, first, body);
+    const ssize_t sent = send_from_lane(fd, first, body);
     if (sent < 0) {
       c.broken = true;
       leave_lane(c, LaneExit::kClosed);
@@ -685,12 +691,66 @@ void serve_in_lane(Connection& c) {
   }
   if (answered) {
     // Waiting for the next request from the end of the last answer, as the task would.
-    const Clock::time_point now = c.lane->round_began();
     set_deadline_at(c, now + context.limits.header_timeout);
     seat.set_waiting(true, now);
     c.awaiting_head = true;
   }
   if (c.buffer.size() > 0) leave_lane(c, LaneExit::kRequest);
+}
+
+// One turn of the connection in its lane: reads what came and answers it.
+void serve_in_lane(Connection& c) {
+  const auto room = c.buffer.prepare(kReadBytes);
+  const ssize_t got = ::recv(c.lane_fd, room.data(), room.size(), 0);
+  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+  if (got <= 0) {
+    leave_lane(c, LaneExit::kClosed);  // the client went away
+    return;
+  }
+  c.buffer.commit(static_cast<std::size_t>(got));
+  answer_in_lane(c, c.lane_fd, c.lane->round_began());
+  // Its thread serves few again: it goes on reading on its own.
+  if (c.lane_fd >= 0 && !c.lane->crowded()) leave_lane(c, LaneExit::kRequest);
+}
+
+// Reads the connection's next bytes alone, and answers them when they come (reading_alone).
+void read_alone(const std::shared_ptr<Connection>& c) {
+  c->alone_read_pending = true;
+  c->socket.async_read_some(c->buffer.prepare(kReadBytes), [c](const boost::system::error_code& error,
+                                                               std::size_t got) {
+    c->alone_read_pending = false;
+    if (!c->reading_alone) return;  // it left meanwhile
+    if (error) {
+      leave_lane(*c, LaneExit::kClosed);  // the client went away, or the socket was closed
+      return;
+    }
+    c->buffer.commit(got);
+    answer_in_lane(*c, c->socket.native_handle(), Clock::now());
+    if (!c->reading_alone) return;
+    if (c->lane->crowded()) {
+      leave_lane(*c, LaneExit::kRequest);  // its thread serves many now: it waits in the lane
+      return;
+    }
+    read_alone(c);
+  });
+}
+
+// Waits alone for what comes next (LaneExit), as wait_in_lane does in the lane.
+runtime::Task<LaneExit> wait_alone(std::shared_ptr<Connection> c, const HttpConnectionContext& context,
+                                   ConnectionSeat& seat) {
+  c->lane_context = &context;
+  c->lane_seat = &seat;
+  c->lane_exit = LaneExit::kRequest;
+  c->reading_alone = true;
+  c->lane_done.expires_at(Clock::time_point::max());
+  read_alone(c);
+  auto [waited] = co_await c->lane_done.async_wait(kConnectionIo);
+  (void)waited;
+  // Still reading alone: the task was cancelled (the server stops).
+  leave_lane(*c, LaneExit::kClosed);
+  c->lane_context = nullptr;
+  c->lane_seat = nullptr;
+  co_return c->lane_exit;
 }
 
 // Waits in the lane for what comes next (LaneExit); the socket is back in `socket` when it returns.
@@ -737,10 +797,12 @@ runtime::Task<void> serve_requests(std::shared_ptr<Connection> c, const HttpConn
       const BufferedRequestLine line = buffered_request_line(*c, limits);
       if (line == BufferedRequestLine::kUnsupported) line_refused = HttpReadFailure::kVersionNotSupported;
       if (line != BufferedRequestLine::kPartial) break;
-      // A client that asked a quick request waits for the next one in the lane, which reads and
-      // answers quick ones itself and leaves the rest here; alone on its thread, it reads here.
-      if (c->lane && c->quick_answered && c->buffer.size() == 0 && c->lane->shared()) {
-        const LaneExit exit = co_await wait_in_lane(c, context, seat);
+      // A client that asked a quick request waits for the next one in the lane's manner, which reads
+      // and answers quick ones itself and leaves the rest here: in the lane where its thread serves
+      // many, else alone.
+      if (c->lane && c->quick_answered && c->buffer.size() == 0) {
+        const LaneExit exit = c->lane->crowded() ? co_await wait_in_lane(c, context, seat)
+                                                 : co_await wait_alone(c, context, seat);
         if (exit == LaneExit::kClosed) {
           line_refused = HttpReadFailure::kClosed;
           break;

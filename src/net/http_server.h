@@ -139,8 +139,9 @@ struct HttpQuickAnswer {
 // Asked first for each plain GET (http_plain_head.h), on the connection's thread and without a task:
 // an answer sends it as the handler's send_json(status, body) would, none hands the request to the
 // handler as usual. It must not wait on anything. On a server of threads of its own, a connection
-// answered so waits for its next request in its thread's quick lane (quick_lane.h), beside the others
-// answered so, and leaves it for any request the quick handler does not take.
+// answered so waits for its next request with a read that answers the next quick one at once: its own
+// while its thread serves few connections, else in its thread's quick lane (quick_lane.h) beside the
+// others answered so; it leaves for any request the quick handler does not take.
 using HttpQuickHandler = std::function<std::optional<HttpQuickAnswer>(const HttpHeadView&)>;
 
 class HttpServer {

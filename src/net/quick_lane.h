@@ -5,7 +5,7 @@
 // with plain system calls, as many as are ready, without an Asio operation or a task's resumption a
 // request. A connection joins with its socket taken out of its Asio socket, and leaves (its socket
 // handed back) for anything else: a request that is not a quick one, an answer the client does not
-// take at once, a close.
+// take at once, a close, its thread serving few connections again (crowded() below).
 //
 // Touched only on its thread (the executor it was opened on).
 
@@ -39,11 +39,15 @@ class QuickLane : public std::enable_shared_from_this<QuickLane> {
   QuickLane(const QuickLane&) = delete;
   QuickLane& operator=(const QuickLane&) = delete;
 
-  // The connections of the thread, in the lane or not, counted by each while it lives: a lone one
-  // reads as before, a lane paying off only where several wait at once.
+  // The connections of the thread, in the lane or not, counted by each while it lives. While they are
+  // few, each waits with a read of its own socket that answers in plain code (no system call beyond
+  // the C server's: the context's one readiness wait names every ready socket); the lane pays off
+  // only where many wait at once, its round's two calls (its own epoll_wait and the re-arming of its
+  // wait) then shared by many answers, each without an Asio operation.
+  static constexpr std::size_t kFewConnections = 8;
   void count_in() { connections_.fetch_add(1, std::memory_order_relaxed); }
   void count_out() { connections_.fetch_sub(1, std::memory_order_relaxed); }
-  bool shared() const { return connections_.load(std::memory_order_relaxed) > 1; }
+  bool crowded() const { return connections_.load(std::memory_order_relaxed) > kFewConnections; }
 
   // Watches `fd` for `member` until leave(fd); false when the epoll set refuses it.
   bool join(int fd, QuickLaneMember& member);

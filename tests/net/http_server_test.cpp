@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <boost/asio/co_spawn.hpp>
@@ -251,9 +252,11 @@ TEST(HttpServer, AQuickHandlerAnswersWhatItTakesWithTheHandlersBytesAndLeavesThe
       std::atomic<int> calls{0};
       asked = 0;
       ServedHttp served(handler(calls), {}, on, quick);
-      // Alone on its thread at first; then beside others that wait on every thread.
+      // Alone on its thread at first; then beside a few others on every thread, reading on its own;
+      // then beside many, in the lane.
+      const std::size_t idle_count = round == 0 ? 0 : round == 1 ? 6 : 30;
       std::vector<std::unique_ptr<HttpTestClient>> idle;
-      for (int i = 0; round > 0 && i < 6; ++i) idle.push_back(std::make_unique<HttpTestClient>(served.port()));
+      for (std::size_t i = 0; i < idle_count; ++i) idle.push_back(std::make_unique<HttpTestClient>(served.port()));
       ASSERT_TRUE(eventually([&] { return served.server().open_connections() == idle.size(); }));
       const std::vector<std::string> got = exchange(served);
       ASSERT_EQ(got.size(), plain.size());
@@ -307,14 +310,27 @@ std::vector<std::unique_ptr<HttpTestClient>> idle_neighbours(ServedHttp& served,
   return idle;
 }
 
-// Connections that wait for their next request after quick answers, several on each thread, are timed
-// out, given up for a newcomer, closed by their clients and by the server's stop as any connection
-// waiting for a request is, on one thread and on three; and they go on serving turn after turn of
-// quick and other requests.
+// Connections that wait for their next request after quick answers, several on each thread or each
+// alone on its thread, are timed out, given up for a newcomer, closed by their clients and by the
+// server's stop as any connection waiting for a request is, on one thread and on three; and they go
+// on serving turn after turn of quick and other requests.
 TEST(HttpServer, ConnectionsWaitingAfterQuickAnswersAreTimedOutGivenUpAndStoppedAsAnyOther) {
-  for (const ServedOn on : {ServedOn::kOwnThread, ServedOn::kThreeThreads}) {
-    const std::string where = on == ServedOn::kOwnThread ? "one thread" : "three threads";
-    constexpr std::size_t kClients = 6;  // two on each of three threads
+  struct Case {
+    ServedOn on;
+    std::size_t clients;  // the most connections open at once in each block
+    const char* where;
+  };
+  // In the lane where a thread serves many, each reading on its own where it serves few.
+  const Case cases[] = {
+      {ServedOn::kOwnThread, 12, "twelve on one thread"},
+      {ServedOn::kThreeThreads, 30, "ten on each of three threads"},
+      {ServedOn::kOwnThread, 1, "one alone on one thread"},
+      {ServedOn::kThreeThreads, 6, "two on each of three threads"},
+  };
+  for (const Case& served_case : cases) {
+    const ServedOn on = served_case.on;
+    const std::string where = served_case.where;
+    const std::size_t client_count = served_case.clients;
     {
       // The header time counts from each answer, quick or not: quiet past it, the connections close.
       // A client's quiet between turns is the pause and the other clients' round trips, which take
@@ -323,7 +339,7 @@ TEST(HttpServer, ConnectionsWaitingAfterQuickAnswersAreTimedOutGivenUpAndStopped
       limits.header_timeout = 2000ms;
       ServedHttp served(answer_with_path, limits, on, quick_ready);
       std::vector<std::unique_ptr<HttpTestClient>> clients;
-      for (std::size_t i = 0; i < kClients; ++i) clients.push_back(std::make_unique<HttpTestClient>(served.port()));
+      for (std::size_t i = 0; i < client_count; ++i) clients.push_back(std::make_unique<HttpTestClient>(served.port()));
       for (int turn = 0; turn < 4; ++turn) {
         for (auto& client : clients) {
           client->send(kQuickReady);
@@ -352,16 +368,16 @@ TEST(HttpServer, ConnectionsWaitingAfterQuickAnswersAreTimedOutGivenUpAndStopped
       // Every place taken by connections waiting after quick answers: a newcomer takes the place of
       // the one that waited longest, and the others go on.
       HttpServerLimits limits;
-      limits.max_connections = kClients;
+      limits.max_connections = client_count;
       ServedHttp served(answer_with_path, limits, on, quick_ready);
       std::vector<std::unique_ptr<HttpTestClient>> clients;
-      for (std::size_t i = 0; i < kClients; ++i) {
+      for (std::size_t i = 0; i < client_count; ++i) {
         clients.push_back(std::make_unique<HttpTestClient>(served.port()));
         clients.back()->send(kQuickReady);
         expect_quick_ready(*clients.back(), where + ", client " + std::to_string(i));
         std::this_thread::sleep_for(10ms);
       }
-      for (std::size_t i = 1; i < kClients; ++i) {
+      for (std::size_t i = 1; i < client_count; ++i) {
         clients[i]->send(kQuickReady);
         expect_quick_ready(*clients[i], where + ", client " + std::to_string(i) + " again");
       }
@@ -371,7 +387,7 @@ TEST(HttpServer, ConnectionsWaitingAfterQuickAnswersAreTimedOutGivenUpAndStopped
       const auto rest = clients.front()->read_to_end();
       EXPECT_TRUE(rest.closed) << where;
       EXPECT_EQ(rest.bytes, "") << where;
-      for (std::size_t i = 1; i < kClients; ++i) {
+      for (std::size_t i = 1; i < client_count; ++i) {
         clients[i]->send(kQuickReady);
         expect_quick_ready(*clients[i], where + ", client " + std::to_string(i) + " after the newcomer");
         clients[i]->get("/again");
@@ -385,19 +401,20 @@ TEST(HttpServer, ConnectionsWaitingAfterQuickAnswersAreTimedOutGivenUpAndStopped
       // closes the ones that still wait.
       ServedHttp served(answer_with_path, {}, on, quick_ready);
       std::vector<std::unique_ptr<HttpTestClient>> clients;
-      for (std::size_t i = 0; i < kClients; ++i) {
+      for (std::size_t i = 0; i < client_count; ++i) {
         clients.push_back(std::make_unique<HttpTestClient>(served.port()));
         clients.back()->send(kQuickReady);
         expect_quick_ready(*clients.back(), where + ", client " + std::to_string(i));
       }
-      for (std::size_t i = 0; i < kClients; ++i) {
+      for (std::size_t i = 0; i < client_count; ++i) {
         clients[i]->send(kQuickReady);
         expect_quick_ready(*clients[i], where + ", client " + std::to_string(i) + " again");
       }
-      for (std::size_t i = 0; i < kClients / 2; ++i) clients[i]->close();
-      EXPECT_TRUE(eventually([&] { return served.server().open_connections() == kClients / 2; })) << where;
+      for (std::size_t i = 0; i < client_count / 2; ++i) clients[i]->close();
+      const std::size_t still_open = client_count - client_count / 2;
+      EXPECT_TRUE(eventually([&] { return served.server().open_connections() == still_open; })) << where;
       ASSERT_TRUE(served.stop()) << where;
-      for (std::size_t i = kClients / 2; i < kClients; ++i) {
+      for (std::size_t i = client_count / 2; i < client_count; ++i) {
         EXPECT_TRUE(clients[i]->read_to_end().closed) << where << ", client " << i;
       }
       EXPECT_TRUE(eventually([&] { return served.server().open_connections() == 0; })) << where;
@@ -412,7 +429,7 @@ TEST(HttpServer, ConnectionsWaitingAfterQuickAnswersAreTimedOutGivenUpAndStopped
         return HttpQuickAnswer{n % 4 == 3 ? 404u : 200u, kTexts[static_cast<std::size_t>(n) % 3]};
       };
       ServedHttp served(answer_with_path, {}, on, changing);
-      const auto idle = idle_neighbours(served, kClients - 1);
+      const auto idle = idle_neighbours(served, client_count - 1);
       HttpTestClient client(served.port());
       int expected = 0;
       for (int turn = 0; turn < 4; ++turn) {
@@ -430,7 +447,7 @@ TEST(HttpServer, ConnectionsWaitingAfterQuickAnswersAreTimedOutGivenUpAndStopped
       // socket does not take at once are sent on as the client reads, every one whole and in order,
       // and the connection goes on.
       ServedHttp served(answer_with_path, {}, on, quick_ready);
-      const auto idle = idle_neighbours(served, kClients - 1);
+      const auto idle = idle_neighbours(served, client_count - 1);
       HttpTestClient client(served.port());
       // Shrunk on the open connection, the buffer keeps room for more than a segment: below that the
       // kernel lets one small window through about every 200 ms, to any sender (a buffer made small
@@ -460,7 +477,7 @@ TEST(HttpServer, ConnectionsWaitingAfterQuickAnswersAreTimedOutGivenUpAndStopped
       HttpServerLimits limits;
       limits.write_timeout = 200ms;
       ServedHttp served(answer_with_path, limits, on, quick_ready);
-      const auto idle = idle_neighbours(served, kClients - 2);
+      const auto idle = idle_neighbours(served, client_count > 2 ? client_count - 2 : 0);
       HttpTestClient stuck(served.port());
       stuck.shrink_receive_buffer();
       stuck.send(kQuickReady);
@@ -471,13 +488,64 @@ TEST(HttpServer, ConnectionsWaitingAfterQuickAnswersAreTimedOutGivenUpAndStopped
         other.send(kQuickReady);
         expect_quick_ready(other, where + ", other");
       }
-      EXPECT_TRUE(eventually([&] { return served.server().open_connections() == kClients - 1; })) << where;
+      EXPECT_TRUE(eventually([&] { return served.server().open_connections() == idle.size() + 1; })) << where;
       other.get("/small");
       auto answer = other.read_answer();
       ASSERT_TRUE(answer) << where;
       EXPECT_EQ(answer->body, R"({"path":"/small"})") << where;
     }
   }
+}
+
+// A connection waiting after quick answers goes on as its thread fills with others and empties again
+// (reading on its own among few, in the lane among many): every answer whole and in order, quick,
+// pipelined and handled, and the time-out still counted from its last answer.
+TEST(HttpServer, AConnectionWaitingAfterQuickAnswersGoesOnAsItsThreadFillsAndEmpties) {
+  HttpServerLimits limits;
+  limits.header_timeout = 3000ms;
+  ServedHttp served(answer_with_path, limits, ServedOn::kOwnThread, quick_ready);
+  HttpTestClient client(served.port());
+  auto turn = [&](const std::string& where) {
+    for (int i = 0; i < 3; ++i) {
+      client.send(kQuickReady);
+      expect_quick_ready(client, where);
+    }
+    client.send(std::string(kQuickReady) + std::string(kQuickReady));
+    expect_quick_ready(client, where + ", pipelined 1");
+    expect_quick_ready(client, where + ", pipelined 2");
+    client.get("/handled");
+    auto answer = client.read_answer();
+    ASSERT_TRUE(answer) << where;
+    EXPECT_EQ(answer->body, R"({"path":"/handled"})") << where;
+    client.send(kQuickReady);
+    expect_quick_ready(client, where + ", after the handled one");
+  };
+  turn("alone");
+  for (int round = 0; round < 3; ++round) {
+    const std::string at = ", round " + std::to_string(round);
+    {
+      // Many others, each answered once, so that some wait in the lane beside it.
+      std::vector<std::unique_ptr<HttpTestClient>> others;
+      for (int i = 0; i < 12; ++i) {
+        others.push_back(std::make_unique<HttpTestClient>(served.port()));
+        others.back()->send(kQuickReady);
+        expect_quick_ready(*others.back(), "another" + at);
+      }
+      turn("among many" + at);
+      for (auto& other : others) {
+        other->send(kQuickReady);
+        expect_quick_ready(*other, "another again" + at);
+      }
+      turn("among many, again" + at);
+    }
+    EXPECT_TRUE(eventually([&] { return served.server().open_connections() == 1; })) << at;
+    turn("alone again" + at);
+  }
+  const auto answered = std::chrono::steady_clock::now();
+  const auto rest = client.read_to_end();
+  EXPECT_TRUE(rest.closed);
+  EXPECT_EQ(rest.bytes, "");
+  EXPECT_GE(std::chrono::steady_clock::now() - answered, limits.header_timeout - 200ms);
 }
 
 // A client whose socket was made with a receive buffer of 4 KiB (less than one segment of the loopback
@@ -499,12 +567,17 @@ TEST(HttpServer, PipelinedQuickAnswersReachAClientWithASmallReceiveBufferThatRea
       {"read as they come, slowly", 0, 50},
       {"read only once half were asked", kAsked / 2, 0},
   };
-  for (const ServedOn on : {ServedOn::kWorkers, ServedOn::kOwnThread, ServedOn::kThreeThreads}) {
+  // Neighbours waiting on every thread: a few, so that the connection waits reading on its own, or
+  // many, so that it waits in its thread's lane.
+  const std::vector<std::pair<ServedOn, std::size_t>> servings{{ServedOn::kWorkers, 0},      {ServedOn::kOwnThread, 5},
+                                                               {ServedOn::kOwnThread, 30},   {ServedOn::kThreeThreads, 5},
+                                                               {ServedOn::kThreeThreads, 30}};
+  for (const auto& [on, neighbours] : servings) {
     for (const Reading& reading : readings) {
-      const std::string where = std::string(reading.what) + ", served on " + std::to_string(static_cast<int>(on));
+      const std::string where = std::string(reading.what) + ", served on " + std::to_string(static_cast<int>(on)) +
+                                " beside " + std::to_string(neighbours);
       ServedHttp served(answer_with_path, {}, on, quick_ready);
-      // Neighbours waiting on every thread, so that the connection waits in its thread's lane.
-      const auto idle = idle_neighbours(served, on == ServedOn::kWorkers ? 0 : 5);
+      const auto idle = idle_neighbours(served, neighbours);
       HttpTestClient client(served.port(), HttpTestClient::ConnectLater{});
       client.shrink_receive_buffer(4096);
       client.connect();
