@@ -56,10 +56,12 @@ Stamp stamp_of(workspace::TreeGenerations* generations, const std::string& root,
 
 turn::TurnOpeningInput kept_or_read_opening(std::optional<TurnOpeningKeep>& kept,
                                             workspace::TreeGenerations* generations, const std::string& root,
-                                            const OpeningRead& read, std::chrono::system_clock::time_point now) {
+                                            const std::optional<records::ChatBinding>& binding, const OpeningRead& read,
+                                            std::chrono::system_clock::time_point now) {
   // The status of the files the last read looked at, taken before they are read again: a change after it
   // gives another stamp at the next seating.
   std::optional<Stamp> before;
+  if (kept && kept->binding != binding) kept.reset();
   if (kept) {
     before = stamp_of(generations, root, kept->looked_at, now);
     if (!kept->stamp.empty() && before->text == kept->stamp) return kept->input;
@@ -73,7 +75,7 @@ turn::TurnOpeningInput kept_or_read_opening(std::optional<TurnOpeningKeep>& kept
   // The first read tells which files to stamp; the input is held once a read looked at the same files as
   // the stamp before it did, and their times have settled.
   const bool holds = before && before->settled && kept->looked_at == reads.looked_at;
-  kept = TurnOpeningKeep{holds ? std::move(before->text) : std::string(), std::move(reads.looked_at), input};
+  kept = TurnOpeningKeep{holds ? std::move(before->text) : std::string(), std::move(reads.looked_at), binding, input};
   return input;
 }
 

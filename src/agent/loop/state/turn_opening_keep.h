@@ -15,6 +15,7 @@
 
 #include "agent/turn/turn_world_mint.h"
 #include "agent/turn/world/turn_opening_input.h"
+#include "records/chat_lane_records.h"
 #include "workspace/tree_generations.h"
 
 namespace quorvex::host_turn {
@@ -22,18 +23,19 @@ namespace quorvex::host_turn {
 struct TurnOpeningKeep {
   std::string stamp;  // how the files looked at stood before they were read; empty: not yet held
   std::vector<std::filesystem::path> looked_at;
+  std::optional<records::ChatBinding> binding;  // the chat's folders the memory paths were resolved against
   turn::TurnOpeningInput input;
 };
 
 using OpeningRead = std::function<turn::TurnOpeningInput(turn::OpeningReads* reads)>;
 
-// The kept input when its files stand as they stood, else `read`'s. What a read looked at is kept with it;
+// The kept input when its files stand as they stood and the chat is bound as it was, else `read`'s. What a read looked at is kept with it;
 // the input is held from the next read on whose files are the same, stamped before it read them, their
 // times settled (a file changed in the last two seconds may change again within the same tick of the file
 // system's clock). A read that could not tell every file it looked at keeps nothing.
 turn::TurnOpeningInput kept_or_read_opening(std::optional<TurnOpeningKeep>& kept,
                                             workspace::TreeGenerations* generations, const std::string& root,
-                                            const OpeningRead& read,
+                                            const std::optional<records::ChatBinding>& binding, const OpeningRead& read,
                                             std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
 }  // namespace quorvex::host_turn

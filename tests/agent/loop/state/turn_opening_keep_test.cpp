@@ -12,6 +12,7 @@
 
 #include "agent/turn/turn_world_mint.h"
 #include "lanes/folder_bindings.h"
+#include "lanes/lane_reads.h"
 #include "paths/brain_paths.h"
 #include "testing/file_text.h"
 #include "testing/temp_data_home.h"
@@ -50,7 +51,8 @@ class TurnOpeningKeepTest : public ::testing::Test {
       return turn::collect_instruction_files_and_memories(sources(), "chat-1", root_.string(), false, "", "hello",
                                                           std::nullopt, std::nullopt, reads);
     };
-    seating.input = kept_or_read_opening(kept_, &generations_, root_.string(), read, now);
+    seating.input = kept_or_read_opening(kept_, &generations_, root_.string(),
+                                         lanes::binding_for_chat(lanes_.lanes(), "chat-1"), read, now);
     return seating;
   }
   // The input a fresh read gives now.
@@ -110,6 +112,11 @@ TEST_F(TurnOpeningKeepTest, EachChangeBesideTheTurnIsReadAtTheNextSeating) {
       {"a policy that cannot be read",
        [&] { write_text(brain_data() / std::string(workspace::kAiFilePolicyFileName), "{not json"); }},
       {"the tree's generation raised", [&] { generations_.note_write(root_); }},
+      {"another folder attached to the chat",
+       [&] {
+         fs::create_directories(root_.parent_path() / "lib");
+         ASSERT_TRUE(lanes::attach_chat_folder(lanes_.lanes(), "chat-1", (root_.parent_path() / "lib").string(), false).ok());
+       }},
       {"the instruction file a link to another file",
        [&] {
          write_text(root_ / "elsewhere.md", "Linked.\n");
