@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "llm/provider_settings.h"
+#include "paths/brain_paths.h"
 #include "paths/file_text.h"
 #include "records/description.h"
 #include "records/loose_readers.h"
@@ -59,13 +60,22 @@ std::optional<fs::path> find_instruction_file(const fs::path& folder, std::strin
 
 // The instruction-file blocks, and after them, when the AI file policy could not be read, why (a plain
 // sentence the model can pass on to the user).
-std::string instruction_appendix(const TurnWorldSources& sources, const std::string& root) {
+std::string instruction_appendix(const TurnWorldSources& sources, const std::string& root, OpeningReads* reads) {
+  if (reads != nullptr) {
+    reads->looked_at.push_back(fs::path(root));
+    if (auto data = paths::workspace_brain_data_dir(sources.paths, fs::path(root)); data.ok()) {
+      reads->looked_at.push_back(*data / workspace::kAiFilePolicyFileName);
+    } else {
+      reads->complete = false;
+    }
+  }
   const auto policy = workspace::load_ai_file_policy(sources.paths, fs::path(root), sources.policies);
   std::vector<std::string> blocks;
   for (const auto& file : kInstructionFiles) {
     if (workspace::is_name_hidden_by_policy(file.name, policy)) continue;
     auto found = find_instruction_file(fs::path(root), file.name);
     if (!found) continue;
+    if (reads != nullptr) reads->looked_at.push_back(*found);
     const std::string text = paths::read_utf8_file_beneath_or_empty(fs::path(root), *found);
     const std::string content = trimmed(text);
     if (content.empty()) continue;
@@ -75,11 +85,16 @@ std::string instruction_appendix(const TurnWorldSources& sources, const std::str
   return join_texts(blocks, "\n\n");
 }
 
-std::string memory_file(const TurnWorldSources& sources, std::string_view thread_id, const char* path) {
+std::string memory_file(const TurnWorldSources& sources, std::string_view thread_id, const char* path,
+                        OpeningReads* reads) {
   if (sources.lanes == nullptr) return "";
   auto resolved =
       workspace::resolve_tool_io_path(*sources.lanes, std::string(thread_id), std::nullopt, path, false);
-  if (!resolved.ok()) return "";
+  if (!resolved.ok()) {
+    if (reads != nullptr) reads->complete = false;
+    return "";
+  }
+  if (reads != nullptr) reads->looked_at.push_back(resolved->confined.joined());
   return paths::read_utf8_file_or_empty(resolved->confined);
 }
 
@@ -135,7 +150,8 @@ TurnOpeningInput collect_instruction_files_and_memories(const TurnWorldSources& 
                                                         bool orchestrator_drives, std::string_view coding_slot,
                                                         std::string_view user_text,
                                                         const std::optional<Json>& images,
-                                                        const std::optional<std::string>& model_content) {
+                                                        const std::optional<std::string>& model_content,
+                                                        OpeningReads* reads) {
   TurnOpeningInput input;
   input.mode = "desktop";
   input.platform = "linux";
@@ -144,10 +160,10 @@ TurnOpeningInput collect_instruction_files_and_memories(const TurnWorldSources& 
   if (!root.empty()) {
     input.folder_label = folder_label(root);
     input.folder_path = root;
-    input.appendix = instruction_appendix(sources, root);
+    input.appendix = instruction_appendix(sources, root, reads);
   }
-  input.project_nuance = memory_file(sources, thread_id, kUserMemoriesPath);
-  input.work_patterns = memory_file(sources, thread_id, kUserPatternsPath);
+  input.project_nuance = memory_file(sources, thread_id, kUserMemoriesPath, reads);
+  input.work_patterns = memory_file(sources, thread_id, kUserPatternsPath, reads);
   input.browser_yolo = !root.empty();
   input.workspace_attached = !root.empty();
   input.driver = orchestrator_drives ? records::TurnDriver::kOrchestrator : records::TurnDriver::kUser;

@@ -4,6 +4,7 @@
 // brain store: run it off the window's thread and off the runtime's workers (run_blocking).
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,6 +64,15 @@ TurnWorld mint_turn_world(const TurnWorldSources& sources, const TurnWorldReques
 TurnWorld mint_turn_world(const TurnWorldSources& sources, const TurnWorldRequest& request,
                           const StoredThread* thread);
 
+// What reading an opening input looked at: the folder itself (its listing names the instruction files), its
+// file policy, the instruction files it read and the memory files (read or missing). `complete` is false
+// when a path could not be told (a memory path that did not resolve, a brain folder not found): a caller
+// then has nothing to hold the input against.
+struct OpeningReads {
+  std::vector<std::filesystem::path> looked_at;
+  bool complete = true;
+};
+
 // The opening input: folder label and path, the workspace's agent instruction files (AGENTS.md,
 // CLAUDE.md in any letter case, unless the AI file policy hides them; when the policy could not be
 // read, the appendix ends with why), the user's memory and pattern files, and the user message with
@@ -73,7 +83,8 @@ TurnOpeningInput collect_instruction_files_and_memories(const TurnWorldSources& 
                                                         bool orchestrator_drives, std::string_view coding_slot,
                                                         std::string_view user_text,
                                                         const std::optional<Json>& images,
-                                                        const std::optional<std::string>& model_content);
+                                                        const std::optional<std::string>& model_content,
+                                                        OpeningReads* reads = nullptr);
 
 // MCP servers of the preferences, marked with `origin`. An entry that names a process to start
 // (command, args or env) is taken only from the window's own settings; from anywhere else it is refused.

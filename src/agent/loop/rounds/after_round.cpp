@@ -33,7 +33,10 @@ runtime::Task<void> settle_tool_round(HostTurnServices& services, HostTurnState&
   const bool window_mode = !driven_by_orchestrator(state.args);
   const std::vector<std::string> changed = tools::edit_changed_paths(round.results);
   turn::append_unique_path_notes(run.path_notes, std::exchange(run.pending_path_notes, {}));
-  if (!round_leaves_tree(round.results)) run.map_minted.reset();
+  if (!round_leaves_tree(round.results)) {
+    run.map_minted.reset();
+    run.opening_kept.reset();
+  }
   if (tools::round_created_or_edited(round.results)) {
     if (window_mode && run.file_write_rounds < std::numeric_limits<std::uint32_t>::max()) ++run.file_write_rounds;
     if (run.current_versions) tools::age_current_versions_entries(*run.current_versions);

@@ -15,6 +15,7 @@
 #include "agent/loop/state/host_turn_services.h"
 #include "agent/loop/mise/mise_answer.h"
 #include "agent/loop/state/turn_map_mint.h"
+#include "agent/loop/state/turn_opening_keep.h"
 #include "llm/llm_usage.h"
 #include "llm/provider_chat_message.h"
 #include "llm/stream_delta.h"
@@ -79,6 +80,7 @@ struct TurnRun {
   llm::LlmUsage side_usage;
   std::uint32_t file_write_rounds = 0;
   std::optional<TurnMapMint> map_minted;  // the map last seated and what it came from, while the tree stands
+  std::optional<TurnOpeningKeep> opening_kept;  // the instruction files and memories last read, while they stand
   std::uint32_t wake_counter = 1;
   bool browser_used = false;
 };

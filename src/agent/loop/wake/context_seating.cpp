@@ -213,9 +213,15 @@ runtime::Task<void> seat_context(HostTurnServices& services, HostTurnState& stat
   // opening, so its instruction files and memories are not read again only to be dropped.
   auto rebuild = [&] {
     if (world.turn_start_mark == 0) {
-      world.opening_input = turn::collect_instruction_files_and_memories(
-          sources, args.launch.thread_id, args.folder, driven_by_orchestrator(args), world.coding_slot.value_or(""),
-          args.launch.text, state.message_images, state.model_text);
+      auto read = [&](turn::OpeningReads* reads) {
+        return turn::collect_instruction_files_and_memories(
+            sources, args.launch.thread_id, args.folder, driven_by_orchestrator(args), world.coding_slot.value_or(""),
+            args.launch.text, state.message_images, state.model_text, reads);
+      };
+      std::optional<records::ChatBinding> binding;
+      if (services.tools.lanes) binding = lanes::binding_for_chat(services.tools.lanes->lanes(), args.launch.thread_id);
+      world.opening_input = kept_or_read_opening(state.run.opening_kept, services.tree_generations.get(),
+                                                 trimmed(args.folder.value_or("")), binding, read);
     } else {
       world.opening_input.reset();
     }

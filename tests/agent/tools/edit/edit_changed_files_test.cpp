@@ -24,7 +24,7 @@ ToolCall call(std::string id, Json arguments) {
 
 // One round of edit calls of every ending: several changes (a path written with a backslash, with
 // blanks), a change and a failure, only failures, a call that failed whole and one that was stopped.
-std::vector<EditResult> edit_round() {
+std::vector<EditResult> changed_files_round() {
   const Json released = {{"previous_file_reads_no_longer_needed", Json::array({" /src/old.ts ", "", "b.ts"})}};
   const CompletedChange edit{"edit", " src\\a.ts", false, "one();\r\n", "two();\n", 40, 7};
   const CompletedChange create{"create", "/src/n.ts", true, "", "x\ny\n", 4};
@@ -39,7 +39,7 @@ std::vector<EditResult> edit_round() {
 
 std::vector<ToolResult> built_round() {
   std::vector<ToolResult> results;
-  for (const EditResult& result : edit_round()) results.push_back(result.outcome());
+  for (const EditResult& result : changed_files_round()) results.push_back(result.outcome());
   return results;
 }
 
