@@ -1,8 +1,10 @@
 // How rooms are seated and shown: the core's seated list applied to the
 // state (feeds loaded for rooms that arrive, dropped for rooms that go), a
 // room's title, focus and pin, an existing chat floated into a room, and a
-// room released.
-import { useCallback, type MutableRefObject } from 'react';
+// room released. A room the window seats itself is placed by its asker; one
+// a seated list brings unasked comes docked while something waits for an
+// answer in the window.
+import { useCallback, useRef, type MutableRefObject } from 'react';
 
 import { currentWindowLabel, failureText, isDesktopShell } from '../core/bridge';
 import { dropThreadFeed, hasThreadFeed } from '../feed/threadFeeds';
@@ -15,10 +17,12 @@ import { readOpenLanesChanged, withFloatedChat } from './floatedRoom';
 import { foldersOf, loadChatFeed } from './roomSources';
 import { applyOpenRooms, focusRoom, pinRoom, type RoomsState } from './roomsState';
 import type { FloatExisting } from './sideChatRooms';
-import { useSideChatArrivals } from './sideChatArrivals';
+import { useSideChatArrivals, waitsBeside } from './sideChatArrivals';
 
 export interface RoomSeating {
   refreshRoomTitle(id: string): void;
+  /** Runs the window's own opening of a chat whose id only its answer tells: the rooms that come meanwhile are its. */
+  whileOpening<T>(work: () => Promise<T>): Promise<T>;
   apply(ids: readonly string[], folders: Record<string, string>, cold?: boolean): void;
   refreshRoomsFromSnapshot(): Promise<void>;
   applyOpenLanesChanged(payload: unknown): void;
@@ -51,9 +55,28 @@ export function useRoomSeating(
     [update],
   );
 
+  // The chats this window seats itself until their rooms come, and how many openings of its own are under way.
+  const asking = useRef({ ids: new Set<string>(), openings: 0 });
+  const askedHere = useCallback((id: string) => void asking.current.ids.add(id), []);
+
+  const whileOpening = useCallback(async <T,>(work: () => Promise<T>): Promise<T> => {
+    asking.current.openings += 1;
+    try {
+      return await work();
+    } finally {
+      asking.current.openings -= 1;
+    }
+  }, []);
+
   const apply = useCallback(
     (ids: readonly string[], folders: Record<string, string>, cold = false) => {
-      const result = applyOpenRooms(stateRef.current, ids, folders, { cold, dockedIds: dockedPipIds(), floatingIds: floatingPipIds() });
+      const open = stateRef.current.openRoomIds;
+      const unasked = cold || asking.current.openings > 0 ? [] : ids.filter((id) => !open.includes(id) && !asking.current.ids.has(id));
+      const waitDocked = unasked.filter((id) => waitsBeside(id, open));
+      const docked = new Set([...dockedPipIds(), ...waitDocked]);
+      const result = applyOpenRooms(stateRef.current, ids, folders, { cold, dockedIds: docked, floatingIds: floatingPipIds() });
+      for (const id of waitDocked) setPipDocked(id, true);
+      for (const id of result.added) asking.current.ids.delete(id);
       update(() => result.state);
       const desk = windowViewStore.get().deskChatId;
       for (const id of result.removed) {
@@ -100,10 +123,15 @@ export function useRoomSeating(
 
   const seatAndApply = useCallback(
     async (id: string) => {
-      const seated = await chatLaneSeatSide(id);
-      apply(seated, { ...stateRef.current.folders });
+      askedHere(id);
+      try {
+        const seated = await chatLaneSeatSide(id);
+        apply(seated, { ...stateRef.current.folders });
+      } finally {
+        asking.current.ids.delete(id);
+      }
     },
-    [apply],
+    [apply, askedHere],
   );
 
   const { focusNow, pinSideChat } = useRoomFocus(update);
@@ -142,9 +170,9 @@ export function useRoomSeating(
     [apply],
   );
 
-  const handleSideChatOpened = useSideChatArrivals(stateRef, update, { apply, refreshRoomsFromSnapshot, focusNow, pinSideChat });
+  const handleSideChatOpened = useSideChatArrivals(stateRef, update, { askedHere, apply, refreshRoomsFromSnapshot, focusNow, pinSideChat });
 
-  return { refreshRoomTitle, apply, refreshRoomsFromSnapshot, applyOpenLanesChanged, seatAndApply, focusNow, pinSideChat, floatExistingChat, releaseSideChat, handleSideChatOpened };
+  return { refreshRoomTitle, whileOpening, apply, refreshRoomsFromSnapshot, applyOpenLanesChanged, seatAndApply, focusNow, pinSideChat, floatExistingChat, releaseSideChat, handleSideChatOpened };
 }
 
 /** The folder a chat floated into a room works in: its own main folder, else the one given (bound to it then), else its binding's. */
