@@ -236,10 +236,10 @@ describe('the browser edition keeps queued messages with the chat', () => {
     await suite.browser!.session.switchToWindow(tabA);
     await openFolderPage(folders, 'queuehold/proj');
     await waitFor('both held messages answered', async () => (await feedText()).includes('Answer to the second held.'), 90000);
-    expect(await queuedRows()).toEqual([]);
+    await waitFor('the queue empty', async () => (await queuedRows()).length === 0, 15000);
     await suite.browser!.session.switchToWindow(tabB);
     await waitFor('the answers in the second tab', async () => (await feedText()).includes('Answer to the second held.'), 30000);
-    expect(await queuedRows()).toEqual([]);
+    await waitFor('the queue empty in the second tab', async () => (await queuedRows()).length === 0, 15000);
     await suite.browser!.screenshot('browser-edition-queue-07-held-answered');
     expect(timesAsked('Queued while held')).toBe(1);
     expect(timesAsked('Also queued while held')).toBe(1);

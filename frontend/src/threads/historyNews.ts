@@ -70,6 +70,23 @@ export async function withTurnLock<T>(copy: unknown, threadId: string, work: () 
   return manager.request(turnLockName(name, threadId), { ifAvailable: true }, async (lock) => (lock ? work() : busy()));
 }
 
+const claimLockName = (copyName: string, threadId: string) => `quorvex-queue-claim:${copyName}:${threadId}`;
+
+/**
+ * Holds the chat's send claim on the copy: while a page takes a queued message of the chat off the kept queue and
+ * starts its turn, no other page does the same. Resolves once held, with the release (at once without Web Locks).
+ */
+export function holdSendClaim(copy: unknown, threadId: string): Promise<() => void> {
+  const manager = locks();
+  const name = copyNameOf(copy);
+  if (!manager || !name) return Promise.resolve(() => {});
+  return new Promise((held) => {
+    manager
+      .request(claimLockName(name, threadId), {}, () => new Promise<void>((release) => held(() => release())))
+      .catch(() => held(() => {}));
+  });
+}
+
 /**
  * The chats of the copy whose turn runs in some page now (with `waiting`, also those whose turn a page waits to
  * start); null when the browser cannot tell.

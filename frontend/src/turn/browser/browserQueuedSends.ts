@@ -16,7 +16,7 @@
 import { changeKeptQueue, loadKeptQueue, loadKeptQueues, writeQueueNotesLeft, type KeptQueue, type NotedBy, type NotesWritten } from '../../history/keptQueues';
 import { holdPageLock, newPageName, noteQueueChange, notesOfGonePages } from '../../history/queueNotes';
 import { isChatGenerating } from '../../lanes/generatingChats';
-import { chatsRunningOn, copyNameOf } from '../../threads/historyNews';
+import { chatsRunningOn, copyNameOf, holdSendClaim } from '../../threads/historyNews';
 import { getThreadState, subscribeThreads } from '../../threads/threadStore';
 import type { ChatSend } from '../chatRuntime';
 import {
@@ -31,6 +31,9 @@ import {
 
 const LOG = '[queued-sends]';
 const POLL_MS = 500;
+/** How often, and how long at most, a page that claimed a message looks for its turn running before it lets the claim go. */
+const CLAIM_LOOK_MS = 50;
+const CLAIM_HOLD_MS = 10000;
 
 export interface QueueKeeping {
   /** The working copy of the browser folder open now; null while none is. */
@@ -65,6 +68,8 @@ interface KeepingState {
   channel: BroadcastChannel | null;
   /** Notes of pages gone that belong to no chat of the open folder (another folder of its name): left alone. */
   foreign: Set<string>;
+  /** The send claims this page holds, by chat, until the turn of the message it claimed runs. */
+  claims: Map<string, () => void>;
   /** One change or read of the kept queues at a time, in the order they were asked for. */
   serial: <T>(work: () => Promise<T>) => Promise<T>;
   sendOf: (threadId: string, kept: KeptQueuedSend) => () => unknown;
@@ -189,7 +194,32 @@ const keeperOf = (state: KeepingState) => (threadId: string, queue: KeptQueuedSe
     });
 };
 
-/** The claim of a kept message before this page sends it: true when this page took it off the kept queue. */
+/** Lets the chat's send claim go (held since this page claimed a message of it); nothing when none is held. */
+function letClaimGo(state: KeepingState, threadId: string): void {
+  const release = state.claims.get(threadId);
+  state.claims.delete(threadId);
+  release?.();
+}
+
+/** Keeps the claim until the claimed message's turn runs (or ran here and ended), then lets it go. */
+async function holdClaimUntilRunning(state: KeepingState, home: unknown, threadId: string, release: () => void): Promise<void> {
+  state.claims.set(threadId, release);
+  const until = Date.now() + CLAIM_HOLD_MS;
+  let seenHere = false;
+  while (state.claims.get(threadId) === release && Date.now() < until) {
+    await new Promise((done) => setTimeout(done, CLAIM_LOOK_MS));
+    const generating = isChatGenerating(threadId);
+    if ((seenHere && !generating) || (await chatsRunningOn(home).catch(() => null))?.has(threadId)) break;
+    seenHere ||= generating;
+  }
+  if (state.claims.get(threadId) === release) letClaimGo(state, threadId);
+}
+
+/**
+ * The claim of a kept message before this page sends it: true when this page took it off the kept queue. The chat's
+ * send claim is held across pages from before the look at where its turn runs until that turn runs, so that two
+ * pages never both send from one chat's queue.
+ */
 const claimOf = (state: KeepingState) => async (threadId: string, kept: KeptQueuedSend): Promise<boolean> => {
   const home = state.owner.get(threadId);
   // Not kept in any folder (queued outside one): this page alone has it.
@@ -199,6 +229,9 @@ const claimOf = (state: KeepingState) => async (threadId: string, kept: KeptQueu
   const pendingRemove = setOf(state.removing, threadId, () => new Set());
   pendingRemove.add(kept.key);
   let ours = false;
+  // A claim this page still holds for the chat is of a turn that is over now that its queue goes on.
+  letClaimGo(state, threadId);
+  const release = await holdSendClaim(home, threadId);
   try {
     const running = await chatsRunningOn(home, { waiting: true }).catch(() => null);
     if (running?.has(threadId) && !isChatGenerating(threadId)) {
@@ -220,6 +253,8 @@ const claimOf = (state: KeepingState) => async (threadId: string, kept: KeptQueu
     if (ours) tell(state, threadId);
     return ours;
   } finally {
+    if (ours) void holdClaimUntilRunning(state, home, threadId, release);
+    else release();
     pendingRemove.delete(kept.key);
     // What is kept now shows again: the message itself, when it still waits there.
     if (!ours) void readAgain(state, threadId);
@@ -323,6 +358,7 @@ export function keepBrowserQueuedSends(keeping: QueueKeeping): () => void {
     unlisted: new Map(),
     channel: null,
     foreign: new Set(),
+    claims: new Map(),
     serial: serialWorks(),
     sendOf: sendOf(keeping),
   };
@@ -362,6 +398,7 @@ export function keepBrowserQueuedSends(keeping: QueueKeeping): () => void {
     stopClaim();
     stopKeeper();
     state.channel?.close();
+    for (const threadId of Array.from(state.claims.keys())) letClaimGo(state, threadId);
     // The page's lock goes with the last of its writes: until then its notes are its own.
     void state.serial(async () => releasePage());
   };
