@@ -16,7 +16,7 @@ import type { RoomsState } from './roomsState';
 /** What the seating does that an arrival uses. */
 export interface ArrivalSeating {
   /** Marks the chat as one the window opened itself, placed here when its room comes. */
-  askedHere(id: string): void;
+  askedHere(id: string): unknown;
   apply(ids: readonly string[], folders: Record<string, string>): void;
   refreshRoomsFromSnapshot(): Promise<void>;
   focusNow(id: string): void;

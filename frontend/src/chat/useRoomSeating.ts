@@ -1,23 +1,20 @@
 // How rooms are seated and shown: the core's seated list applied to the
-// state (feeds loaded for rooms that arrive, dropped for rooms that go), a
-// room's title, focus and pin, an existing chat floated into a room, and a
-// room released. A room the window seats itself is placed by its asker; one
-// a seated list brings unasked comes docked while something waits for an
-// answer in the window.
-import { useCallback, useRef, type MutableRefObject } from 'react';
+// state (useRoomApply.ts), a room's focus and pin, an existing chat floated
+// into a room, and a room released.
+import { useCallback, type MutableRefObject } from 'react';
 
 import { currentWindowLabel, failureText, isDesktopShell } from '../core/bridge';
 import { dropThreadFeed, hasThreadFeed } from '../feed/threadFeeds';
 import { isChatGenerating } from '../lanes/generatingChats';
 import { chatLaneBind, chatLaneSeatSide, chatLaneSnapshot, chatLaneUnseatSide, readChatLaneBinding, readChatLaneMainFolder } from '../lanes/laneCommands';
 import { applyWindowView, readWindowView, windowViewStore } from '../lanes/windowView';
-import { loadBrainThread } from '../threads/brainCommands';
-import { deletePipEntry, dockedPipIds, floatingPipIds, setPipDocked } from './pipGeometry';
+import { deletePipEntry, setPipDocked } from './pipGeometry';
 import { readOpenLanesChanged, withFloatedChat } from './floatedRoom';
 import { foldersOf, loadChatFeed } from './roomSources';
-import { applyOpenRooms, focusRoom, pinRoom, type RoomsState } from './roomsState';
+import { focusRoom, pinRoom, type RoomsState } from './roomsState';
 import type { FloatExisting } from './sideChatRooms';
-import { useSideChatArrivals, waitsBeside } from './sideChatArrivals';
+import { useSideChatArrivals } from './sideChatArrivals';
+import { useRoomApply } from './useRoomApply';
 
 export interface RoomSeating {
   refreshRoomTitle(id: string): void;
@@ -40,57 +37,7 @@ export function useRoomSeating(
   update: (change: (s: RoomsState) => RoomsState) => void,
   setError: (error: string) => void,
 ): RoomSeating {
-  const refreshRoomTitle = useCallback(
-    (id: string) => {
-      loadBrainThread(id).then(
-        (thread) => {
-          const title = typeof thread?.title === 'string' ? thread.title.trim() : '';
-          if (thread && typeof thread.id === 'string' && thread.id) {
-            update((s) => (s.openRoomIds.includes(id) ? { ...s, titleOverrides: { ...s.titleOverrides, [id]: title } } : s));
-          }
-        },
-        () => {},
-      );
-    },
-    [update],
-  );
-
-  // The chats this window seats itself until their rooms come, and how many openings of its own are under way.
-  const asking = useRef({ ids: new Set<string>(), openings: 0 });
-  const askedHere = useCallback((id: string) => void asking.current.ids.add(id), []);
-
-  const whileOpening = useCallback(async <T,>(work: () => Promise<T>): Promise<T> => {
-    asking.current.openings += 1;
-    try {
-      return await work();
-    } finally {
-      asking.current.openings -= 1;
-    }
-  }, []);
-
-  const apply = useCallback(
-    (ids: readonly string[], folders: Record<string, string>, cold = false) => {
-      const open = stateRef.current.openRoomIds;
-      const unasked = cold || asking.current.openings > 0 ? [] : ids.filter((id) => !open.includes(id) && !asking.current.ids.has(id));
-      const waitDocked = unasked.filter((id) => waitsBeside(id, open));
-      const docked = new Set([...dockedPipIds(), ...waitDocked]);
-      const result = applyOpenRooms(stateRef.current, ids, folders, { cold, dockedIds: docked, floatingIds: floatingPipIds() });
-      for (const id of waitDocked) setPipDocked(id, true);
-      for (const id of result.added) asking.current.ids.delete(id);
-      update(() => result.state);
-      const desk = windowViewStore.get().deskChatId;
-      for (const id of result.removed) {
-        if (id !== desk) dropThreadFeed(id);
-        deletePipEntry(id);
-      }
-      for (const id of result.added) {
-        // A restored room that floats again shows its conversation at once; a docked one loads it when opened.
-        if (!cold || !result.state.minimized.has(id)) void loadChatFeed(id);
-        refreshRoomTitle(id);
-      }
-    },
-    [update, refreshRoomTitle],
-  );
+  const { refreshRoomTitle, apply, askedHere, whileOpening } = useRoomApply(stateRef, update);
 
   const refreshRoomsFromSnapshot = useCallback(async () => {
     if (!isDesktopShell()) {
@@ -123,12 +70,12 @@ export function useRoomSeating(
 
   const seatAndApply = useCallback(
     async (id: string) => {
-      askedHere(id);
+      const asked = askedHere(id);
       try {
         const seated = await chatLaneSeatSide(id);
         apply(seated, { ...stateRef.current.folders });
       } finally {
-        asking.current.ids.delete(id);
+        asked.done();
       }
     },
     [apply, askedHere],
