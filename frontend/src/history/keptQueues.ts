@@ -51,18 +51,32 @@ export function loadKeptQueue(copy: unknown, threadId: string): Promise<KeptQueu
   });
 }
 
-/** Changes the chat's kept queue as `change` says; the caller holds the copy's lock. */
-async function changeLocked(root: CopyRoot, threadId: string, change: (queue: KeptQueue) => KeptQueue): Promise<KeptQueue> {
+/** How many notes written into a chat's queue its file remembers, so that none is written twice. */
+const WRITTEN_KEPT = 64;
+
+const writtenOf = (value: unknown): string[] =>
+  isRecord(value) && Array.isArray(value.written) ? value.written.filter((key): key is string => typeof key === 'string') : [];
+
+/**
+ * Changes the chat's kept queue as `change` says; the caller holds the copy's lock. With `note`, the change is that
+ * note's: made once only (a page's storage may still show a note another page wrote and dropped), and remembered.
+ * Gives the queue kept and whether it was changed.
+ */
+async function changeLocked(root: CopyRoot, threadId: string, change: (queue: KeptQueue) => KeptQueue, note?: string | null): Promise<{ queue: KeptQueue; changed: boolean }> {
   const deleted = await isDeleted(root, threadId);
   const existing = await recordFolder(root, [QUEUES], false);
-  const before = existing ? entriesOf(await readRecord(existing, fileOf(threadId))) : [];
+  const record = existing ? await readRecord(existing, fileOf(threadId)) : null;
+  const before = entriesOf(record);
+  const written = writtenOf(record);
+  if (note && written.includes(note)) return { queue: before, changed: false };
   const after = deleted ? [] : change(before);
-  if (after.length === 0) {
+  const remembered = note ? [...written, note].slice(-WRITTEN_KEPT) : written;
+  if (after.length === 0 && (deleted || remembered.length === 0)) {
     if (existing) await removeRecord(existing, fileOf(threadId));
-    return [];
+    return { queue: [], changed: true };
   }
-  await writeRecord((await recordFolder(root, [QUEUES], true))!, fileOf(threadId), { queue: after });
-  return after;
+  await writeRecord((await recordFolder(root, [QUEUES], true))!, fileOf(threadId), remembered.length > 0 ? { queue: after, written: remembered } : { queue: after });
+  return { queue: after, changed: true };
 }
 
 /** The queue with the note's change made: its removed keys gone, its added entries behind those kept (each once). */
@@ -94,8 +108,7 @@ async function writeLostNotes(root: CopyRoot, page: string): Promise<NotesWritte
       continue;
     }
     try {
-      await changeLocked(root, note.threadId, (queue) => withNote(queue, note));
-      changed.add(note.threadId);
+      if ((await changeLocked(root, note.threadId, (queue) => withNote(queue, note), note.key)).changed) changed.add(note.threadId);
     } finally {
       dropQueueNote(note.key);
     }
@@ -124,7 +137,7 @@ export function changeKeptQueue(copy: unknown, threadId: string, change: (queue:
         const written = await writeLostNotes(root, noted.page);
         noted.wrote?.(written);
       }
-      return await changeLocked(root, threadId, change);
+      return (await changeLocked(root, threadId, change, noted?.note)).queue;
     } finally {
       dropQueueNote(noted?.note);
     }

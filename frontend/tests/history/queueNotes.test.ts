@@ -48,6 +48,23 @@ describe('queue changes a page noted', () => {
     expect(await contents(copy)).toEqual(['c']);
   });
 
+  it('are written once: a note another page wrote and dropped, still shown by a page whose storage lags, brings nothing back', async () => {
+    const copy = await chatFolder();
+    noteQueueChange('gone', 'proj', CHAT, [entry('x'), entry('y')], []);
+    const [note] = notesOfOthers('proj', 'here');
+    const stored = localStorage.getItem(note.key)!;
+    await writeQueueNotesLeft(copy, 'here');
+    expect(await contents(copy)).toEqual(['x', 'y']);
+    // Sent from the queue, one after the other, by the page that wrote it.
+    await changeKeptQueue(copy, CHAT, (queue) => queue.filter((kept) => kept.key !== 'x'), { page: 'here' });
+    await changeKeptQueue(copy, CHAT, (queue) => queue.filter((kept) => kept.key !== 'y'), { page: 'here' });
+    // Another page's storage still holds the note.
+    localStorage.setItem(note.key, stored);
+    expect((await writeQueueNotesLeft(copy, 'there')).changed).toEqual(new Set());
+    expect(await contents(copy)).toEqual([]);
+    expect(notesOfOthers('proj', 'there')).toEqual([]);
+  });
+
   it('of a chat another folder of the same name holds are left to it, until they are too old; those of a chat deleted go', async () => {
     vi.useFakeTimers({ toFake: ['Date'] });
     vi.setSystemTime(1_000_000_000_000);
