@@ -234,26 +234,31 @@ describe('the browser edition keeps queued messages with the chat', () => {
     await suite.browser!.session.switchToWindow(tabB);
     await release();
     await suite.browser!.session.switchToWindow(tabA);
-    await openFolderPage(folders, 'queuehold/proj');
+    await openFolderPage(folders, 'queuehold/proj').catch(async (error) => {
+      const locks = await suite.browser!.session.executeAsync('const done = arguments[0]; navigator.locks.query().then(done, (e) => done(String(e)));');
+      const log = (await suite.browser!.session.browserLog().catch(() => [])).slice(-20);
+      throw new Error(`${String(error)}; the locks then: ${JSON.stringify(locks)}; the console: ${JSON.stringify(log)}`);
+    });
     await waitFor('both held messages answered', async () => (await feedText()).includes('Answer to the second held.'), 90000);
     await waitFor('the queue empty', async () => (await queuedRows()).length === 0, 15000);
     await suite.browser!.session.switchToWindow(tabB);
     await waitFor('the answers in the second tab', async () => (await feedText()).includes('Answer to the second held.'), 30000);
     await waitFor('the queue empty in the second tab', async () => (await queuedRows()).length === 0, 15000);
     await suite.browser!.screenshot('browser-edition-queue-07-held-answered');
-    expect(timesAsked('Queued while held')).toBe(1);
-    expect(timesAsked('Also queued while held')).toBe(1);
-    expect(timesAsked('Removed while held')).toBe(0);
+    const asked = `the turns asked: ${JSON.stringify(lastUserMessages())}`;
+    expect(timesAsked('Queued while held'), asked).toBe(1);
+    expect(timesAsked('Also queued while held'), asked).toBe(1);
+    expect(timesAsked('Removed while held'), asked).toBe(0);
     expect(lastUserMessages().slice(-2)).toEqual(['Queued while held', 'Also queued while held']);
 
     // Reloaded again, neither tab sends anything more.
-    const asked = turnRequests().length;
+    const askedBefore = turnRequests().length;
     await suite.browser!.session.switchToWindow(tabA);
     await suite.browser!.session.refresh();
     await openFolderPage(folders, 'queuehold/proj');
     await waitFor('the chat after the second reload', async () => (await feedText()).includes('Answer to the second held.'), 30000);
     await pause(2000);
-    expect(turnRequests().length).toBe(asked);
+    expect(turnRequests().length).toBe(askedBefore);
     expect(await queuedRows()).toEqual([]);
   });
 });
