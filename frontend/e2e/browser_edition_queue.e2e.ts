@@ -4,7 +4,9 @@
 // behind it shows them queued again and sends them one turn after another, in
 // order, each once; a second tab on the folder shows the queue too, sends
 // nothing of it while the first tab's turn runs, and takes the queue over when
-// that tab is closed.
+// that tab is closed; a tab reloaded while its queue's writes wait for the
+// folder's records (another tab works on them) loses no message it showed
+// queued and brings back none it showed removed, in either tab.
 import { describe, expect, it } from 'vitest';
 
 import { send, waitForSettledReply } from './harness/chatSteps';
@@ -43,6 +45,34 @@ async function startPage(): Promise<ReturnType<typeof grantedFolders>> {
 const newTab = () => openPageTab(suite.browser!, suite.server.origin);
 
 const pause = (ms: number) => new Promise((done) => setTimeout(done, ms));
+
+/**
+ * Holds the records of the working copy whose chat's turn runs in a tab, from the tab shown now, as a tab that works
+ * on them long does; gives the release.
+ */
+async function holdRecords(): Promise<() => Promise<void>> {
+  const held = await suite.browser!.session.executeAsync<string>(
+    `const done = arguments[0];
+     navigator.locks.query().then((locks) => {
+       const turn = (locks.held ?? []).map((lock) => lock.name).find((name) => name.startsWith('quorvex-turn:'));
+       if (!turn) return done('');
+       const copy = turn.split(':')[1];
+       navigator.locks.request('quorvex-chats:' + copy, () => new Promise((release) => { window.__releaseRecords = release; done(copy); }));
+     });`,
+  );
+  expect(held).not.toBe('');
+  return async () => {
+    await suite.browser!.session.execute('window.__releaseRecords();');
+  };
+}
+
+/** Removes the queued message with this text, as a person does with its ✕. */
+const removeQueued = (text: string) =>
+  suite.browser!.session.execute(
+    `const row = [...document.querySelectorAll('[data-testid=queued-row]')].find((row) => row.querySelector('.composer-queued-preview')?.textContent === arguments[0]);
+     row.querySelector('button[aria-label="Remove queued message"]').click();`,
+    text,
+  );
 
 describe('the browser edition keeps queued messages with the chat', () => {
   it('shows them queued again after a reload cut the turn short, and sends them in order, each once', { timeout: 240000 }, async () => {
@@ -170,5 +200,65 @@ describe('the browser edition keeps queued messages with the chat', () => {
     expect(timesAsked('Follow up two')).toBe(1);
     expect(lastUserMessages().at(-1)).toBe('Follow up two');
     await suite.browser!.screenshot('browser-edition-queue-04-taken-over');
+  });
+
+  it('loses no message a tab showed queued, nor brings back one it removed, when the tab is reloaded while its writes wait', { timeout: 240000 }, async () => {
+    const folders = await startPage();
+    await folders.make('queuehold/proj', { 'README.md': '# Hold\n' });
+    const tabA = await suite.browser!.session.windowHandle();
+    await openFolderPage(folders, 'queuehold/proj');
+    suite.provider.enqueue(textReply('A first answer.'));
+    await send(suite.browser!, 'Say something first');
+    await waitForSettledReply(suite.browser!, 'A first answer.', 60000);
+    suite.provider.enqueue([{ text: 'Counting the files' }, { stall: true }]);
+    await send(suite.browser!, 'Count the files');
+    await waitFor('the count streaming', async () => (await feedText()).includes('Counting the files'), 60000);
+
+    // A second tab on the chat holds the folder's records while the first queues, removes and queues again.
+    const tabB = await newTab();
+    await openFolderPage(folders, 'queuehold/proj');
+    await waitFor('the chat in the second tab', async () => (await feedText()).includes('Count the files'), 30000);
+    const release = await holdRecords();
+    await suite.browser!.session.switchToWindow(tabA);
+    await send(suite.browser!, 'Queued while held');
+    await send(suite.browser!, 'Removed while held');
+    await send(suite.browser!, 'Also queued while held');
+    await waitFor('three messages queued', async () => (await queuedRows()).length === 3, 15000);
+    await removeQueued('Removed while held');
+    await waitFor('the removal shown', async () => JSON.stringify(await queuedRows()) === JSON.stringify(['Queued while held', 'Also queued while held']), 15000);
+    await suite.browser!.screenshot('browser-edition-queue-06-queued-while-held');
+
+    suite.provider.enqueue(textReply('Answer to the first held.'));
+    suite.provider.enqueue(textReply('Answer to the second held.'));
+    await suite.browser!.session.refresh();
+    await suite.browser!.session.switchToWindow(tabB);
+    await release();
+    await suite.browser!.session.switchToWindow(tabA);
+    await openFolderPage(folders, 'queuehold/proj').catch(async (error) => {
+      const locks = await suite.browser!.session.executeAsync('const done = arguments[0]; navigator.locks.query().then(done, (e) => done(String(e)));');
+      const log = (await suite.browser!.session.browserLog().catch(() => [])).slice(-20);
+      throw new Error(`${String(error)}; the locks then: ${JSON.stringify(locks)}; the console: ${JSON.stringify(log)}`);
+    });
+    await waitFor('both held messages answered', async () => (await feedText()).includes('Answer to the second held.'), 90000);
+    await waitFor('the queue empty', async () => (await queuedRows()).length === 0, 15000);
+    await suite.browser!.session.switchToWindow(tabB);
+    await waitFor('the answers in the second tab', async () => (await feedText()).includes('Answer to the second held.'), 30000);
+    await waitFor('the queue empty in the second tab', async () => (await queuedRows()).length === 0, 15000);
+    await suite.browser!.screenshot('browser-edition-queue-07-held-answered');
+    const asked = `the turns asked: ${JSON.stringify(lastUserMessages())}`;
+    expect(timesAsked('Queued while held'), asked).toBe(1);
+    expect(timesAsked('Also queued while held'), asked).toBe(1);
+    expect(timesAsked('Removed while held'), asked).toBe(0);
+    expect(lastUserMessages().slice(-2)).toEqual(['Queued while held', 'Also queued while held']);
+
+    // Reloaded again, neither tab sends anything more.
+    const askedBefore = turnRequests().length;
+    await suite.browser!.session.switchToWindow(tabA);
+    await suite.browser!.session.refresh();
+    await openFolderPage(folders, 'queuehold/proj');
+    await waitFor('the chat after the second reload', async () => (await feedText()).includes('Answer to the second held.'), 30000);
+    await pause(2000);
+    expect(turnRequests().length).toBe(askedBefore);
+    expect(await queuedRows()).toEqual([]);
   });
 });

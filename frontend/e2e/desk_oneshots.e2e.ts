@@ -1,6 +1,6 @@
 // Side chats opened by `quorvex oneshot` in the real app against the scripted provider on
 // 127.0.0.1: they do not pile up over the window (a finished one goes to the rail when the next
-// comes), and none floats over an approval that waits for the user.
+// comes), and none floats over an approval that waits for the user, not even for a frame.
 import { execFile } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -63,13 +63,21 @@ describe('side chats of the command line', () => {
     await send(app, 'Add a berth');
     await waitFor('the approval bar', () => app.session.findByText('[data-testid=desk-chat] [data-testid=approval-row] button', 'Approve'), 60000);
     const before = await railTabs(app);
+    // Every side chat that floats from now on, however briefly, as the window draws it.
+    await js(
+      app,
+      `window.__floated = new Set();
+       const note = () => document.querySelectorAll('[data-testid=side-chat-float]').forEach((p) => window.__floated.add(p.dataset.roomId));
+       new MutationObserver(note).observe(document.body, { childList: true, subtree: true, attributes: true });
+       note();`,
+    );
     // Its turn runs while the desk's waits, so it is answered by what it asks, not by its place in the queue.
     provider.setChooser((request) =>
       request.turn && JSON.stringify(request.body).includes('Count the berths (4)') ? { role: 'oneshot', answer: textReply('Berth count 4: four.') } : undefined,
     );
     expect(await oneshot('Count the berths (4)')).toContain('Berth count 4: four.');
-    // Its tab may show before its opening is told (the seated list read for its seat answers first):
-    // it is placed, docked, once the opening is.
+    // It comes docked, also when the seated list read for its seat answers before its opening is told,
+    // and never floats over the approval, not even for a frame.
     const fourth = await waitFor(
       'the side chat of oneshot 4, docked',
       async () => {
@@ -79,6 +87,7 @@ describe('side chats of the command line', () => {
       20000,
     );
     expect(await floating(app)).not.toContain(fourth);
+    expect(await js<string[]>(app, 'return [...window.__floated];')).not.toContain(fourth);
     const onTop = await js<string>(
       app,
       `const row = document.querySelector('[data-testid=desk-chat] [data-testid=approval-row]').getBoundingClientRect();

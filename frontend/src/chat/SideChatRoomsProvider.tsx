@@ -35,7 +35,7 @@ export function SideChatRoomsProvider({ enabled = true, children }: { enabled?: 
   const brainRef = useRef<WorkspaceBrainActions | null>(brain);
   brainRef.current = brain;
   const { attachDesktopWorkspacePath } = useWorkspaceActions();
-  const { refreshRoomTitle, apply, applyOpenLanesChanged, seatAndApply, focusNow, pinSideChat, floatExistingChat, releaseSideChat, handleSideChatOpened } =
+  const { refreshRoomTitle, whileOpening, apply, applyOpenLanesChanged, seatAndApply, focusNow, pinSideChat, floatExistingChat, releaseSideChat, handleSideChatOpened } =
     useRoomSeating(stateRef, live, update, setError);
 
   const createFork = useRoomFork(brainRef, update, seatAndApply, focusNow);
@@ -44,7 +44,7 @@ export function SideChatRoomsProvider({ enabled = true, children }: { enabled?: 
     () => ({
       setMenuOpen: (open) => update((s) => (s.menuOpen === open ? s : { ...s, menuOpen: open })),
       isSideRoomOpen: (id) => stateRef.current.openRoomIds.includes(id),
-      ...roomOpenings({ update, setError, createFork, handleSideChatOpened }),
+      ...roomOpenings({ update, setError, createFork, handleSideChatOpened, whileOpening }),
       floatExistingChat,
       ...roomFolderOperations(update, setError),
       pinSideChat,
@@ -73,7 +73,7 @@ export function SideChatRoomsProvider({ enabled = true, children }: { enabled?: 
       },
       releaseSideChat,
     }),
-    [update, setError, createFork, handleSideChatOpened, floatExistingChat, pinSideChat, focusNow, releaseSideChat, refreshRoomTitle, markHandoffLand, attachDesktopWorkspacePath],
+    [update, setError, createFork, handleSideChatOpened, whileOpening, floatExistingChat, pinSideChat, focusNow, releaseSideChat, refreshRoomTitle, markHandoffLand, attachDesktopWorkspacePath],
   );
 
   useRoomsStartup(on, live, apply, clearHandoffLand);

@@ -46,11 +46,14 @@ export function roomOpenings({
   setError,
   createFork,
   handleSideChatOpened,
+  whileOpening,
 }: {
   update: Update;
   setError: SetError;
   createFork: CreateFork;
   handleSideChatOpened: (opened: SideChatOpened) => void;
+  /** Runs an opening of the window's own: the rooms that come meanwhile are its, placed by it. */
+  whileOpening: <T>(work: () => Promise<T>) => Promise<T>;
 }): Pick<RoomOperations, 'openSideChat' | 'forkSideChatToFolder' | 'openMainChat'> {
   return {
     async openSideChat(mode = 'new', sourceChatId) {
@@ -61,10 +64,12 @@ export function roomOpenings({
           if (!source) throw new Error(ROOM_TEXTS.forkNeedsSource);
           return await createFork(source, true);
         }
-        const opened = await sideChatOpen();
-        if (opened.cancelled) return null;
-        handleSideChatOpened({ id: opened.threadId, mine: true, folder: opened.folder, seated: null });
-        return opened.threadId || null;
+        return await whileOpening(async () => {
+          const opened = await sideChatOpen();
+          if (opened.cancelled) return null;
+          handleSideChatOpened({ id: opened.threadId, mine: true, folder: opened.folder, seated: null });
+          return opened.threadId || null;
+        });
       } catch (error) {
         setError(failureText(error, 'Something went wrong.'));
         return null;
@@ -83,7 +88,7 @@ export function roomOpenings({
     async openMainChat() {
       update((s) => ({ ...s, error: '', menuOpen: false }));
       try {
-        if (windowViewStore.get().layout === 'columns') await splitNewChat();
+        if (windowViewStore.get().layout === 'columns') await whileOpening(splitNewChat);
         else await deskNewChat();
       } catch (error) {
         setError(failureText(error, ROOM_TEXTS.mainChat));

@@ -2,7 +2,9 @@
 // opened (the command line, an agent) floats only when nothing waits for an answer in the window, and
 // the finished ones that came the same way go to the rail. An outside party's chat is placed once, when
 // its opening is told, also when the seated list showed it first: the snapshot that the opening's
-// open-lanes event reads may answer before the opening's own event is handled.
+// open-lanes event reads may answer before the opening's own event is handled. A chat the window did
+// not ask for that a seated list shows first comes docked while anything waits for an answer in the
+// window, so that it never floats over that for a frame before its opening is told.
 import { useCallback, useRef, type MutableRefObject } from 'react';
 
 import { isChatGenerating } from '../lanes/generatingChats';
@@ -13,17 +15,24 @@ import type { RoomsState } from './roomsState';
 
 /** What the seating does that an arrival uses. */
 export interface ArrivalSeating {
+  /** Marks the chat as one the window opened itself, placed here when its room comes. */
+  askedHere(id: string): unknown;
   apply(ids: readonly string[], folders: Record<string, string>): void;
   refreshRoomsFromSnapshot(): Promise<void>;
   focusNow(id: string): void;
   pinSideChat(id: string): void;
 }
 
+/** Whether something other than the chat waits for an answer in the window (the desk chat or a room). */
+export function waitsBeside(id: string, openRoomIds: readonly string[]): boolean {
+  return [windowViewStore.get().deskChatId, ...openRoomIds].some((chat) => chat && chat !== id && hasWaitingRequest(chat));
+}
+
 /** The handler of a side chat opened: told by the core's event, or the window's own opening. */
 export function useSideChatArrivals(
   stateRef: MutableRefObject<RoomsState>,
   update: (change: (s: RoomsState) => RoomsState) => void,
-  { apply, refreshRoomsFromSnapshot, focusNow, pinSideChat }: ArrivalSeating,
+  { askedHere, apply, refreshRoomsFromSnapshot, focusNow, pinSideChat }: ArrivalSeating,
 ): (opened: SideChatOpened) => void {
   // Side chats an outside party opened (the command line, an agent), while they are open.
   const arrived = useRef(new Set<string>());
@@ -31,6 +40,7 @@ export function useSideChatArrivals(
   const handleSideChatOpened = useCallback(
     ({ id, mine, folder, seated }: SideChatOpened) => {
       if (!id) return;
+      if (mine) askedHere(id);
       const folders = { ...stateRef.current.folders, ...(folder ? { [id]: folder } : {}) };
       if (seated) apply(seated, folders);
       else {
@@ -52,11 +62,10 @@ export function useSideChatArrivals(
         else if (!stateRef.current.minimized.has(other) && !isChatGenerating(other) && !hasWaitingRequest(other)) pinSideChat(other);
       }
       arrived.current.add(id);
-      const waiting = [windowViewStore.get().deskChatId, ...stateRef.current.openRoomIds].some((chat) => chat && chat !== id && hasWaitingRequest(chat));
-      if (waiting) pinSideChat(id);
+      if (waitsBeside(id, stateRef.current.openRoomIds)) pinSideChat(id);
       else focusNow(id);
     },
-    [apply, update, refreshRoomsFromSnapshot, focusNow, pinSideChat],
+    [askedHere, apply, update, refreshRoomsFromSnapshot, focusNow, pinSideChat],
   );
 
   return handleSideChatOpened;

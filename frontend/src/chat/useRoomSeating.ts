@@ -1,7 +1,6 @@
 // How rooms are seated and shown: the core's seated list applied to the
-// state (feeds loaded for rooms that arrive, dropped for rooms that go), a
-// room's title, focus and pin, an existing chat floated into a room, and a
-// room released.
+// state (useRoomApply.ts), a room's focus and pin, an existing chat floated
+// into a room, and a room released.
 import { useCallback, type MutableRefObject } from 'react';
 
 import { currentWindowLabel, failureText, isDesktopShell } from '../core/bridge';
@@ -9,16 +8,18 @@ import { dropThreadFeed, hasThreadFeed } from '../feed/threadFeeds';
 import { isChatGenerating } from '../lanes/generatingChats';
 import { chatLaneBind, chatLaneSeatSide, chatLaneSnapshot, chatLaneUnseatSide, readChatLaneBinding, readChatLaneMainFolder } from '../lanes/laneCommands';
 import { applyWindowView, readWindowView, windowViewStore } from '../lanes/windowView';
-import { loadBrainThread } from '../threads/brainCommands';
-import { deletePipEntry, dockedPipIds, floatingPipIds, setPipDocked } from './pipGeometry';
+import { deletePipEntry, setPipDocked } from './pipGeometry';
 import { readOpenLanesChanged, withFloatedChat } from './floatedRoom';
 import { foldersOf, loadChatFeed } from './roomSources';
-import { applyOpenRooms, focusRoom, pinRoom, type RoomsState } from './roomsState';
+import { focusRoom, pinRoom, type RoomsState } from './roomsState';
 import type { FloatExisting } from './sideChatRooms';
 import { useSideChatArrivals } from './sideChatArrivals';
+import { useRoomApply } from './useRoomApply';
 
 export interface RoomSeating {
   refreshRoomTitle(id: string): void;
+  /** Runs the window's own opening of a chat whose id only its answer tells: the rooms that come meanwhile are its. */
+  whileOpening<T>(work: () => Promise<T>): Promise<T>;
   apply(ids: readonly string[], folders: Record<string, string>, cold?: boolean): void;
   refreshRoomsFromSnapshot(): Promise<void>;
   applyOpenLanesChanged(payload: unknown): void;
@@ -36,38 +37,7 @@ export function useRoomSeating(
   update: (change: (s: RoomsState) => RoomsState) => void,
   setError: (error: string) => void,
 ): RoomSeating {
-  const refreshRoomTitle = useCallback(
-    (id: string) => {
-      loadBrainThread(id).then(
-        (thread) => {
-          const title = typeof thread?.title === 'string' ? thread.title.trim() : '';
-          if (thread && typeof thread.id === 'string' && thread.id) {
-            update((s) => (s.openRoomIds.includes(id) ? { ...s, titleOverrides: { ...s.titleOverrides, [id]: title } } : s));
-          }
-        },
-        () => {},
-      );
-    },
-    [update],
-  );
-
-  const apply = useCallback(
-    (ids: readonly string[], folders: Record<string, string>, cold = false) => {
-      const result = applyOpenRooms(stateRef.current, ids, folders, { cold, dockedIds: dockedPipIds(), floatingIds: floatingPipIds() });
-      update(() => result.state);
-      const desk = windowViewStore.get().deskChatId;
-      for (const id of result.removed) {
-        if (id !== desk) dropThreadFeed(id);
-        deletePipEntry(id);
-      }
-      for (const id of result.added) {
-        // A restored room that floats again shows its conversation at once; a docked one loads it when opened.
-        if (!cold || !result.state.minimized.has(id)) void loadChatFeed(id);
-        refreshRoomTitle(id);
-      }
-    },
-    [update, refreshRoomTitle],
-  );
+  const { refreshRoomTitle, apply, askedHere, whileOpening } = useRoomApply(stateRef, update);
 
   const refreshRoomsFromSnapshot = useCallback(async () => {
     if (!isDesktopShell()) {
@@ -100,10 +70,15 @@ export function useRoomSeating(
 
   const seatAndApply = useCallback(
     async (id: string) => {
-      const seated = await chatLaneSeatSide(id);
-      apply(seated, { ...stateRef.current.folders });
+      const asked = askedHere(id);
+      try {
+        const seated = await chatLaneSeatSide(id);
+        apply(seated, { ...stateRef.current.folders });
+      } finally {
+        asked.done();
+      }
     },
-    [apply],
+    [apply, askedHere],
   );
 
   const { focusNow, pinSideChat } = useRoomFocus(update);
@@ -142,9 +117,9 @@ export function useRoomSeating(
     [apply],
   );
 
-  const handleSideChatOpened = useSideChatArrivals(stateRef, update, { apply, refreshRoomsFromSnapshot, focusNow, pinSideChat });
+  const handleSideChatOpened = useSideChatArrivals(stateRef, update, { askedHere, apply, refreshRoomsFromSnapshot, focusNow, pinSideChat });
 
-  return { refreshRoomTitle, apply, refreshRoomsFromSnapshot, applyOpenLanesChanged, seatAndApply, focusNow, pinSideChat, floatExistingChat, releaseSideChat, handleSideChatOpened };
+  return { refreshRoomTitle, whileOpening, apply, refreshRoomsFromSnapshot, applyOpenLanesChanged, seatAndApply, focusNow, pinSideChat, floatExistingChat, releaseSideChat, handleSideChatOpened };
 }
 
 /** The folder a chat floated into a room works in: its own main folder, else the one given (bound to it then), else its binding's. */

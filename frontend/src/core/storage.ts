@@ -3,7 +3,7 @@
 
 export function readLocal(key: string): string | null {
   try {
-    return window.localStorage.getItem(key);
+    return globalThis.localStorage.getItem(key);
   } catch {
     return null;
   }
@@ -11,7 +11,7 @@ export function readLocal(key: string): string | null {
 
 export function writeLocal(key: string, value: string): void {
   try {
-    window.localStorage.setItem(key, value);
+    globalThis.localStorage.setItem(key, value);
   } catch {
     // Storage full or denied: the value lives in memory only.
   }
@@ -19,7 +19,7 @@ export function writeLocal(key: string, value: string): void {
 
 export function removeLocal(key: string): void {
   try {
-    window.localStorage.removeItem(key);
+    globalThis.localStorage.removeItem(key);
   } catch {
     // Nothing to do.
   }

@@ -4,6 +4,8 @@
 import { asCopyRoot, BRAIN_FOLDER, type CopyRoot } from './historyFile';
 
 export const CHATS_FOLDER = 'chats';
+/** The folder of the chats, one folder each. */
+export const THREADS = 'threads';
 /** The folder of the marks of deleted chats. */
 export const DELETED = 'deleted';
 
@@ -11,11 +13,17 @@ interface LockManagerLike {
   request<T>(name: string, work: () => Promise<T>): Promise<T>;
 }
 
+/** The name of a working copy: its directory's name, or null for anything else. */
+export function copyName(copy: unknown): string | null {
+  const name = (copy as { name?: unknown } | null)?.name;
+  return typeof name === 'string' && name ? name : null;
+}
+
 /** Runs `work` while no other page of the browser works on the copy's record files (at once without Web Locks). */
 export function acrossPages<T>(root: CopyRoot, work: () => Promise<T>): Promise<T> {
   const locks = (globalThis.navigator as { locks?: LockManagerLike } | undefined)?.locks;
-  const name = (root as { name?: unknown }).name;
-  if (!locks || typeof locks.request !== 'function' || typeof name !== 'string' || !name) return work();
+  const name = copyName(root);
+  if (!locks || typeof locks.request !== 'function' || !name) return work();
   return locks.request(`quorvex-chats:${name}`, work);
 }
 

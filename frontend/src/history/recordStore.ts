@@ -9,7 +9,7 @@
 // the browser works on the same copy's records.
 import { createHistoryDatabase, type HistoryDatabase } from './historyDatabase';
 import { asCopyRoot, historyStamp, type CopyRoot } from './historyFile';
-import { acrossPages, DELETED, entryNames, fileKey, hasFile, idOfKey, readRecord, recordFolder, removeRecord, writeRecord, type RecordFolder } from './recordFiles';
+import { acrossPages, DELETED, entryNames, fileKey, hasFile, idOfKey, readRecord, recordFolder, removeRecord, THREADS, writeRecord, type RecordFolder } from './recordFiles';
 import { threadIdOf } from './threadRows';
 import {
   foldTurn,
@@ -34,7 +34,6 @@ import type { HistoryIndex, HistoryThread, HistoryTurn, Json, SaveThreadInput } 
 import { isRecord, trimmedOrNull, type Row } from './values';
 import { WriteQueue } from './writeQueue';
 
-const THREADS = 'threads';
 const TABS_FILE = 'tabs.json';
 const PROJECT_FILE = 'project.json';
 /** Written once the copy's earlier history file was read into the record files (or there was none). */

@@ -5,6 +5,7 @@
 // the chat is busy there, and a page that finds a turn unfinished with no
 // lock held knows its page went away. Without BroadcastChannel or Web Locks
 // (an old browser) each page is on its own.
+import { copyName } from '../history/recordFiles';
 
 interface LockManagerLike {
   request<T>(name: string, options: { ifAvailable?: boolean; signal?: AbortSignal }, work: (lock: unknown) => Promise<T>): Promise<T>;
@@ -17,10 +18,7 @@ const locks = (): LockManagerLike | null => {
 };
 
 /** The name of a working copy: its directory's name, or null for anything else. */
-export function copyNameOf(copy: unknown): string | null {
-  const name = (copy as { name?: unknown } | null)?.name;
-  return typeof name === 'string' && name ? name : null;
-}
+export const copyNameOf = copyName;
 
 export interface HistoryChannel {
   /** Tells the other pages on the copy that the thread was saved. */
@@ -70,6 +68,23 @@ export async function withTurnLock<T>(copy: unknown, threadId: string, work: () 
   const name = copyNameOf(copy);
   if (!manager || !name) return work();
   return manager.request(turnLockName(name, threadId), { ifAvailable: true }, async (lock) => (lock ? work() : busy()));
+}
+
+const claimLockName = (copyName: string, threadId: string) => `quorvex-queue-claim:${copyName}:${threadId}`;
+
+/**
+ * Holds the chat's send claim on the copy: while a page takes a queued message of the chat off the kept queue and
+ * starts its turn, no other page does the same. Resolves once held, with the release (at once without Web Locks).
+ */
+export function holdSendClaim(copy: unknown, threadId: string): Promise<() => void> {
+  const manager = locks();
+  const name = copyNameOf(copy);
+  if (!manager || !name) return Promise.resolve(() => {});
+  return new Promise((held) => {
+    manager
+      .request(claimLockName(name, threadId), {}, () => new Promise<void>((release) => held(() => release())))
+      .catch(() => held(() => {}));
+  });
 }
 
 /**

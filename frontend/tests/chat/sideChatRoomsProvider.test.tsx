@@ -3,6 +3,7 @@ import { describe, expect, it } from 'vitest';
 
 import { SideChatRoomsProvider } from '../../src/chat/SideChatRoomsProvider';
 import { useSideChatRooms, type SideChatRooms } from '../../src/chat/sideChatRooms';
+import { setPendingGateSource } from '../../src/lanes/chatBusy';
 import { resetWindowViewForTests } from '../../src/lanes/windowView';
 import { WorkspaceBrainProvider } from '../../src/threads/WorkspaceBrainProvider';
 import { WorkspaceProvider } from '../../src/workspace/WorkspaceProvider';
@@ -11,9 +12,12 @@ import { testRoot } from '../support/testRoot';
 
 let shell: ScriptedShell | null = null;
 let rooms: SideChatRooms | null = null;
+/** Each render's rooms, as the window drew them: which floated and which sat docked. */
+let renders: { floating: string[]; docked: string[] }[] = [];
 
 function Probe() {
   rooms = useSideChatRooms();
+  renders.push({ floating: rooms.floatingRooms.map((r) => r.id), docked: rooms.rooms.filter((r) => r.minimized).map((r) => r.id) });
   return null;
 }
 
@@ -52,8 +56,10 @@ const page = testRoot({
     localStorage.clear();
     resetWindowViewForTests();
     rooms = null;
+    renders = [];
   },
   after() {
+    setPendingGateSource(null);
     shell?.uninstall();
     shell = null;
   },
@@ -251,6 +257,57 @@ describe('SideChatRoomsProvider', () => {
           where,
         ).toEqual(['p1', 'p2', 'p3'].slice(0, round));
       }
+    }
+  });
+
+  it('a chat the command line opens while an approval waits in the window is docked from its first render, whichever of its seat and its opening comes first; one the window opens itself floats from its first', async () => {
+    for (const snapshotFirst of [false, true]) {
+      let seated: string[] = [];
+      const mine = snapshotFirst ? 'mine-s' : 'mine-o';
+      shell?.uninstall();
+      shell = installScriptedShell({
+        ...baseCore(() => [...seated]),
+        vantor_side_chat_open: () => {
+          // The core tells of the seat before the command answers.
+          seated = [...seated, mine];
+          shell!.emit('vantor://open-lanes-changed', { windowLabel: 'main', chatId: mine, seated: true, seatedSide: [...seated] });
+          return { cancelled: false, threadId: mine, folder: `/w/${mine}` };
+        },
+      });
+      act(() => page.root.render(<></>));
+      rooms = null;
+      setPendingGateSource(() => [{ kind: 'approval', threadId: 'desk' }]);
+      await mount();
+      const where = snapshotFirst ? 'snapshot first' : 'opening first';
+      for (const id of snapshotFirst ? ['s1', 's2'] : ['o1', 'o2']) {
+        renders = [];
+        // Each in a step of its own, drawn before the next: the seat (whose snapshot may answer first), then the opening.
+        const opening = () =>
+          shell!.emit('vantor://side-chat-opened', { threadId: id, folder: `/w/${id}`, thread: { id, title: 'Side chat' }, windowLabel: 'main', seatedSide: [...seated], openedBy: 'peer' });
+        await act(async () => {
+          seated = [...seated, id];
+          shell!.emit('vantor://chat-lane-binding-changed', { chatId: id, folder: `/w/${id}` });
+          shell!.emit('vantor://open-lanes-changed', { windowLabel: 'main', chatId: id, seated: true, seatedSide: [...seated] });
+          if (!snapshotFirst) opening();
+          await settle(10);
+        });
+        await act(async () => {
+          if (snapshotFirst) opening();
+          await settle(10);
+        });
+        expect(renders.filter((render) => render.floating.includes(id)), `${where}, ${id}`).toEqual([]);
+        expect(rooms!.rooms.find((r) => r.id === id)?.minimized, `${where}, ${id}`).toBe(true);
+        expect(rooms!.focusedRoom, where).toBeNull();
+      }
+      renders = [];
+      await act(async () => {
+        void rooms!.openSideChat('new');
+        await settle(0);
+      });
+      await act(() => settle(10));
+      expect(renders.filter((render) => render.docked.includes(mine)), where).toEqual([]);
+      expect(rooms!.focusedRoom?.id, where).toBe(mine);
+      expect(rooms!.floatingRooms.map((r) => r.id), where).toEqual([mine]);
     }
   });
 

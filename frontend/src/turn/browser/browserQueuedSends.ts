@@ -9,10 +9,14 @@
 // send a chat's queue while the chat's turn runs (or waits to start) in
 // another page; a page that claims nothing leaves the message to the page
 // that did. Queued messages belong to their folder: another folder opened
-// here leaves them kept there until that folder is open again.
-import { changeKeptQueue, loadKeptQueue, loadKeptQueues, type KeptQueue } from '../../history/keptQueues';
+// here leaves them kept there until that folder is open again. A change is
+// noted in the browser the moment it is made, before it shows, so that a page
+// that goes away before its write lands (a reload, a closed tab) loses
+// nothing: the next page on the folder writes what it left noted.
+import { changeKeptQueue, loadKeptQueue, loadKeptQueues, writeQueueNotesLeft, type KeptQueue, type NotedBy, type NotesWritten } from '../../history/keptQueues';
+import { holdPageLock, newPageName, noteQueueChange, notesOfGonePages } from '../../history/queueNotes';
 import { isChatGenerating } from '../../lanes/generatingChats';
-import { chatsRunningOn, copyNameOf } from '../../threads/historyNews';
+import { chatsRunningOn, copyNameOf, holdSendClaim } from '../../threads/historyNews';
 import { getThreadState, subscribeThreads } from '../../threads/threadStore';
 import type { ChatSend } from '../chatRuntime';
 import {
@@ -27,6 +31,9 @@ import {
 
 const LOG = '[queued-sends]';
 const POLL_MS = 500;
+/** How often, and how long at most, a page that claimed a message looks for its turn running before it lets the claim go. */
+const CLAIM_LOOK_MS = 50;
+const CLAIM_HOLD_MS = 10000;
 
 export interface QueueKeeping {
   /** The working copy of the browser folder open now; null while none is. */
@@ -41,12 +48,11 @@ const text = (value: unknown) => (typeof value === 'string' ? value.trim() : '')
 const strings = (value: unknown) => (Array.isArray(value) ? value.filter((item): item is string => typeof item === 'string') : []);
 const keyOf = (entry: Record<string, unknown>) => String(entry.key ?? '');
 
-/** This page's name on the queue channels: what a page told itself is not heard as news. */
-const PAGE = `page-${Date.now().toString(36)}-${Math.random().toString(36).slice(2, 10)}`;
-
 /** What the page keeps of the folder's queues while it lives. */
 interface KeepingState {
   live: boolean;
+  /** This page's name on the queue channels and notes: what a page told itself is not heard as news. */
+  page: string;
   copy: unknown;
   /** The folder each chat's queue is kept in. */
   owner: Map<string, unknown>;
@@ -60,6 +66,10 @@ interface KeepingState {
   /** Kept queues read before their chat was in the thread store: taken up once it is. */
   unlisted: Map<string, KeptQueue>;
   channel: BroadcastChannel | null;
+  /** Notes of pages gone that belong to no chat of the open folder (another folder of its name): left alone. */
+  foreign: Set<string>;
+  /** The send claims this page holds, by chat, until the turn of the message it claimed runs. */
+  claims: Map<string, () => void>;
   /** One change or read of the kept queues at a time, in the order they were asked for. */
   serial: <T>(work: () => Promise<T>) => Promise<T>;
   sendOf: (threadId: string, kept: KeptQueuedSend) => () => unknown;
@@ -114,7 +124,7 @@ function show(state: KeepingState, threadId: string, kept: KeptQueue): void {
 }
 
 function tell(state: KeepingState, threadId: string): void {
-  state.channel?.postMessage({ threadId, page: PAGE });
+  state.channel?.postMessage({ threadId, page: state.page });
 }
 
 /** Reads the chat's kept queue again and shows it. */
@@ -161,11 +171,18 @@ const keeperOf = (state: KeepingState) => (threadId: string, queue: KeptQueuedSe
     pendingRemove.add(key);
     pendingAdd.delete(key);
   }
+  // Noted before the page shows it: a page gone before the write below lands leaves it to the next page.
+  const note = noteQueueChange(state.page, copyNameOf(home), threadId, added, removed);
   void state.serial(() =>
-    changeKeptQueue(home, threadId, (kept) => [
-      ...kept.filter((entry) => !removed.includes(keyOf(entry))),
-      ...added.filter((entry) => !kept.some((other) => keyOf(other) === entry.key)).map((entry) => ({ ...entry })),
-    ]),
+    changeKeptQueue(
+      home,
+      threadId,
+      (kept) => [
+        ...kept.filter((entry) => !removed.includes(keyOf(entry))),
+        ...added.filter((entry) => !kept.some((other) => keyOf(other) === entry.key)).map((entry) => ({ ...entry })),
+      ],
+      noted(state, note),
+    ),
   )
     .then(
       () => tell(state, threadId),
@@ -177,7 +194,32 @@ const keeperOf = (state: KeepingState) => (threadId: string, queue: KeptQueuedSe
     });
 };
 
-/** The claim of a kept message before this page sends it: true when this page took it off the kept queue. */
+/** Lets the chat's send claim go (held since this page claimed a message of it); nothing when none is held. */
+function letClaimGo(state: KeepingState, threadId: string): void {
+  const release = state.claims.get(threadId);
+  state.claims.delete(threadId);
+  release?.();
+}
+
+/** Keeps the claim until the claimed message's turn runs (or ran here and ended), then lets it go. */
+async function holdClaimUntilRunning(state: KeepingState, home: unknown, threadId: string, release: () => void): Promise<void> {
+  state.claims.set(threadId, release);
+  const until = Date.now() + CLAIM_HOLD_MS;
+  let seenHere = false;
+  while (state.claims.get(threadId) === release && Date.now() < until) {
+    await new Promise((done) => setTimeout(done, CLAIM_LOOK_MS));
+    const generating = isChatGenerating(threadId);
+    if ((seenHere && !generating) || (await chatsRunningOn(home).catch(() => null))?.has(threadId)) break;
+    seenHere ||= generating;
+  }
+  if (state.claims.get(threadId) === release) letClaimGo(state, threadId);
+}
+
+/**
+ * The claim of a kept message before this page sends it: true when this page took it off the kept queue. The chat's
+ * send claim is held across pages from before the look at where its turn runs until that turn runs, so that two
+ * pages never both send from one chat's queue.
+ */
 const claimOf = (state: KeepingState) => async (threadId: string, kept: KeptQueuedSend): Promise<boolean> => {
   const home = state.owner.get(threadId);
   // Not kept in any folder (queued outside one): this page alone has it.
@@ -187,6 +229,9 @@ const claimOf = (state: KeepingState) => async (threadId: string, kept: KeptQueu
   const pendingRemove = setOf(state.removing, threadId, () => new Set());
   pendingRemove.add(kept.key);
   let ours = false;
+  // A claim this page still holds for the chat is of a turn that is over now that its queue goes on.
+  letClaimGo(state, threadId);
+  const release = await holdSendClaim(home, threadId);
   try {
     const running = await chatsRunningOn(home, { waiting: true }).catch(() => null);
     if (running?.has(threadId) && !isChatGenerating(threadId)) {
@@ -195,14 +240,21 @@ const claimOf = (state: KeepingState) => async (threadId: string, kept: KeptQueu
       return false;
     }
     await state.serial(() =>
-      changeKeptQueue(home, threadId, (queue) => {
-        ours = queue.some((entry) => keyOf(entry) === kept.key);
-        return queue.filter((entry) => keyOf(entry) !== kept.key);
-      }),
+      changeKeptQueue(
+        home,
+        threadId,
+        (queue) => {
+          ours = queue.some((entry) => keyOf(entry) === kept.key);
+          return queue.filter((entry) => keyOf(entry) !== kept.key);
+        },
+        noted(state),
+      ),
     );
     if (ours) tell(state, threadId);
     return ours;
   } finally {
+    if (ours) void holdClaimUntilRunning(state, home, threadId, release);
+    else release();
     pendingRemove.delete(kept.key);
     // What is kept now shows again: the message itself, when it still waits there.
     if (!ours) void readAgain(state, threadId);
@@ -211,6 +263,47 @@ const claimOf = (state: KeepingState) => async (threadId: string, kept: KeptQueu
 
 /** Whether this page may send a chat's queue now: its turn runs in no other page and its folder is the one open here. */
 const gateOf = (state: KeepingState) => (threadId: string) => !state.elsewhere.has(threadId) && (state.owner.get(threadId) ?? state.copy) === state.copy;
+
+/** What pages gone away left noted and this page wrote: the notes of another folder left alone from now on. */
+function heardWritten(state: KeepingState, written: NotesWritten): Set<string> {
+  for (const key of written.foreign) state.foreign.add(key);
+  return written.changed;
+}
+
+/** Writes, under the copy's lock, what pages gone away left noted on the folder; gives the chats it changed. */
+async function writeLostNotes(state: KeepingState, copy: unknown): Promise<Set<string>> {
+  const written = await writeQueueNotesLeft(copy, state.page).catch((error) => {
+    console.warn(`${LOG} writing the queue changes a page left failed:`, error);
+    return { changed: new Set<string>(), foreign: [] };
+  });
+  return heardWritten(state, written);
+}
+
+/** Chats whose kept queue a change of this page wrote from another page's notes first: shown again here and told. */
+const noted = (state: KeepingState, note?: string | null): NotedBy => ({
+  page: state.page,
+  note,
+  wrote: (written) => {
+    for (const threadId of heardWritten(state, written)) {
+      tell(state, threadId);
+      void readAgain(state, threadId);
+    }
+  },
+});
+
+/** A page on the folder went away with changes unwritten: they are written, shown here and told to the others. */
+async function takeUpNotesLeft(state: KeepingState): Promise<void> {
+  const copy = state.copy;
+  if (!copy) return;
+  const left = await notesOfGonePages(copyNameOf(copy), state.page).catch(() => []);
+  if (!left.some((note) => !state.foreign.has(note.key)) || !state.live || copy !== state.copy) return;
+  const written = await state.serial(() => writeLostNotes(state, copy));
+  for (const threadId of written) {
+    tell(state, threadId);
+    void readAgain(state, threadId);
+  }
+  if (written.size > 0) void lookElsewhere(state);
+}
 
 /** The folder open now: its kept queues taken up; those of the folder before forgotten here (they stay kept there). */
 function openCopy(state: KeepingState, next: unknown): void {
@@ -233,16 +326,19 @@ function openCopy(state: KeepingState, next: unknown): void {
     state.channel = new BroadcastChannel(`quorvex-queues:${name}`);
     state.channel.onmessage = (event: MessageEvent) => {
       const data = event.data as { threadId?: unknown; page?: unknown } | null;
-      if (data?.page !== PAGE && typeof data?.threadId === 'string' && state.copy === next) void readAgain(state, data.threadId);
+      if (data?.page !== state.page && typeof data?.threadId === 'string' && state.copy === next) void readAgain(state, data.threadId);
     };
   }
+  state.foreign.clear();
   void state.serial(async () => {
+    const written = await writeLostNotes(state, next);
     const queues = await loadKeptQueues(next);
     if (!state.live || state.copy !== next) return;
     for (const [threadId, kept] of queues) {
       state.owner.set(threadId, next);
       show(state, threadId, kept);
     }
+    for (const threadId of written) tell(state, threadId);
   })
     .catch((error) => console.warn(`${LOG} reading the folder's kept queues failed:`, error))
     .then(() => lookElsewhere(state));
@@ -252,6 +348,7 @@ function openCopy(state: KeepingState, next: unknown): void {
 export function keepBrowserQueuedSends(keeping: QueueKeeping): () => void {
   const state: KeepingState = {
     live: true,
+    page: newPageName(),
     copy: keeping.copy() ?? null,
     owner: new Map(),
     shown: new Map(),
@@ -260,9 +357,12 @@ export function keepBrowserQueuedSends(keeping: QueueKeeping): () => void {
     elsewhere: new Set(),
     unlisted: new Map(),
     channel: null,
+    foreign: new Set(),
+    claims: new Map(),
     serial: serialWorks(),
     sendOf: sendOf(keeping),
   };
+  const releasePage = holdPageLock(state.page);
   const stopKeeper = setQueueKeeper(keeperOf(state));
   const stopClaim = setQueueClaim(claimOf(state));
   const stopGate = setQueueGate(gateOf(state));
@@ -283,6 +383,7 @@ export function keepBrowserQueuedSends(keeping: QueueKeeping): () => void {
   });
   const poll = setInterval(() => {
     if (state.copy && [...state.owner.keys()].some((id) => queuedSendsFor(id).length > 0)) void lookElsewhere(state);
+    void takeUpNotesLeft(state);
   }, POLL_MS);
   const first = state.copy;
   state.copy = null;
@@ -297,5 +398,8 @@ export function keepBrowserQueuedSends(keeping: QueueKeeping): () => void {
     stopClaim();
     stopKeeper();
     state.channel?.close();
+    for (const threadId of Array.from(state.claims.keys())) letClaimGo(state, threadId);
+    // The page's lock goes with the last of its writes: until then its notes are its own.
+    void state.serial(async () => releasePage());
   };
 }

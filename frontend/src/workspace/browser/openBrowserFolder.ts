@@ -2,6 +2,8 @@
 // the page copies it into the browser's private storage (keeping the copy's
 // brain folder and its uncommitted changes from earlier visits) and works on
 // the copy from then on.
+import { asCopyRoot } from '../../history/historyFile';
+import { acrossPages } from '../../history/recordFiles';
 import { defaultWorkspaceState } from '../defaults';
 import { beginFolderOpen, type OpenContext } from '../openSequence';
 import { buildCopyTree } from './copyTree';
@@ -99,16 +101,21 @@ export async function openBrowserFolder(ctx: OpenContext): Promise<BrowserFolder
     const copy = await workingCopyFor(storage, local, copyRegistryFor(storage));
     const exclusions = await exclusionsFor(await readTextIfAny(local, '/.gitignore'));
 
-    const brain = await keepBrain(copy);
-    const keptText = brain.get(KEPT_CHANGES_PATH);
-    const kept = parseKeptChanges(keptText ? new TextDecoder().decode(keptText) : null);
-    const uncommitted = await takeUncommitted(copy, kept);
-    await emptyDirectory(copy);
-    await copyFolder(local, copy, exclusions);
-    for (const [path, bytes] of brain) await writeBytes(copy, path, bytes);
-    for (const path of BRAIN_FOLDERS) await ensureDirectory(copy, path);
-    // What was not committed last time stays, over whatever the disk holds now: a commit writes it.
-    await putBackUncommitted(copy, uncommitted);
+    // The copy is made again while no other page on it works on its records (its chats, their queues): what such a
+    // page writes meanwhile would be lost under the brain folder put back, or what it removes brought back.
+    const { kept, uncommitted } = await acrossPages(asCopyRoot(copy), async () => {
+      const brain = await keepBrain(copy);
+      const keptText = brain.get(KEPT_CHANGES_PATH);
+      const kept = parseKeptChanges(keptText ? new TextDecoder().decode(keptText) : null);
+      const uncommitted = await takeUncommitted(copy, kept);
+      await emptyDirectory(copy);
+      await copyFolder(local, copy, exclusions);
+      for (const [path, bytes] of brain) await writeBytes(copy, path, bytes);
+      for (const path of BRAIN_FOLDERS) await ensureDirectory(copy, path);
+      // What was not committed last time stays, over whatever the disk holds now: a commit writes it.
+      await putBackUncommitted(copy, uncommitted);
+      return { kept, uncommitted };
+    });
 
     const snapshot = await takeLocalSnapshot(local, exclusions);
     const changedOnDisk = await changedOnDiskAtReopen(kept, uncommitted, snapshot, local);

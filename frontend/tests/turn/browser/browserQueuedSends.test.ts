@@ -2,22 +2,30 @@
 // A browser folder's queued messages kept in its working copy, as a page
 // lives through them: queued behind a turn, the page gone (a reload) and a
 // new one on the folder, a message another page already sent, a chat
-// deleted, and the folder changed for another and back.
-import { afterEach, describe, expect, it, vi } from 'vitest';
+// deleted, and the folder changed for another and back; a page reloaded
+// while its changes wait for a write still unfinished.
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { changeKeptQueue, loadKeptQueue, loadKeptQueues } from '../../../src/history/keptQueues';
 import { markChatGenerating, resetGeneratingChatsForTests } from '../../../src/lanes/generatingChats';
 import { resetThreadStoreForTests, setThreadState } from '../../../src/threads/threadStore';
 import type { ChatSend } from '../../../src/turn/chatRuntime';
 import { keepBrowserQueuedSends } from '../../../src/turn/browser/browserQueuedSends';
-import { dropQueuedSend, queuedSendsFor, queueSend, resetQueuedSendsForTests } from '../../../src/turn/queuedSends';
+import { dropQueuedSend, queuedSendsFor, queueSend, removeQueuedSend, resetQueuedSendsForTests } from '../../../src/turn/queuedSends';
 import { memoryFolder, type MemoryDirectory } from '../../support/memoryDirectory';
+import { enterPage, installPageApis, mortalView, type MemoryLocks } from '../../support/pageLocks';
 
 const CHAT = 'chat-1';
 const WAIT = { timeout: 5000 };
 let stops: (() => void)[] = [];
+let locks: MemoryLocks;
+
+beforeEach(() => {
+  locks = installPageApis();
+});
 
 afterEach(() => {
+  vi.unstubAllGlobals();
   for (const stop of stops) stop();
   stops = [];
   resetQueuedSendsForTests();
@@ -26,7 +34,7 @@ afterEach(() => {
 });
 
 /** One page on the folder: its keeper, what it sent, and the folder it shows (changeable). */
-function page(first: MemoryDirectory | null) {
+function page(first: unknown) {
   let copy: unknown = first;
   const listeners = new Set<() => void>();
   const sent: string[] = [];
@@ -125,6 +133,88 @@ describe('queued messages kept in the browser folder', () => {
     dropQueuedSend(CHAT);
     await vi.waitFor(async () => expect(await loadKeptQueues(copy)).toEqual(new Map()), WAIT);
     expect(await changeKeptQueue(copy, CHAT, () => [{ key: 'k', content: 'back?' }])).toEqual([]);
+    expect(await kept(copy)).toEqual([]);
+  });
+
+  /** The chat's folder as a page that saved the chat left it. */
+  const chatFolder = () => memoryFolder('proj', { '.WorkspaceBrain/chats/threads/chat-1/': '' });
+  const remove = (text: string) => removeQueuedSend(queuedSendsFor(CHAT).find((entry) => entry.content === text)!);
+  type Page = ReturnType<typeof page>;
+
+  it.each<{ name: string; steps: (one: Page, held: ReturnType<typeof mortalView>, copy: MemoryDirectory) => void | Promise<void>; sent: string[]; left: string[] }>([
+    {
+      name: 'two messages queued while the first write waits',
+      steps: (one, held) => {
+        held.hold();
+        one.say('second');
+        one.say('third');
+      },
+      sent: ['second'],
+      left: ['third'],
+    },
+    {
+      name: 'one message written, the next queued behind a write held',
+      steps: async (one, held, copy) => {
+        one.say('second');
+        await vi.waitFor(async () => expect(await kept(copy)).toEqual(['second']), WAIT);
+        held.hold();
+        one.say('third');
+      },
+      sent: ['second'],
+      left: ['third'],
+    },
+    {
+      name: 'a message queued and removed again, another kept, all behind a held write',
+      steps: (one, held) => {
+        held.hold();
+        one.say('removed again');
+        one.say('kept');
+        remove('removed again');
+      },
+      sent: ['kept'],
+      left: [],
+    },
+    {
+      name: 'a written message removed behind a held write',
+      steps: async (one, held, copy) => {
+        one.say('written then removed');
+        one.say('stays');
+        await vi.waitFor(async () => expect(await kept(copy)).toEqual(['written then removed', 'stays']), WAIT);
+        held.hold();
+        remove('written then removed');
+      },
+      sent: ['stays'],
+      left: [],
+    },
+  ])('loses nothing a page showed queued when it is reloaded with its writes unfinished: $name', async ({ steps, sent, left }) => {
+    const copy = await chatFolder();
+    listChat();
+    const held = mortalView(copy, enterPage(locks));
+    const one = page(held.view);
+    one.say('run');
+    expect(one.sent).toEqual(['run']);
+    await steps(one, held, copy);
+    const shownBefore = shown();
+    // The page goes away while its writes wait: the locks it held go free, and what it had not written never lands.
+    await new Promise((done) => setTimeout(done, 30));
+    held.kill();
+    reload();
+
+    enterPage(locks);
+    const after = page(copy);
+    await vi.waitFor(() => expect(after.sent).toEqual(sent), WAIT);
+    expect(shownBefore).toEqual([...sent, ...left]);
+    expect(shown()).toEqual(left);
+    await vi.waitFor(async () => expect(await kept(copy)).toEqual(left), WAIT);
+    // Nothing comes back with the next page either.
+    markChatGenerating(CHAT, false);
+    await vi.waitFor(() => expect(after.sent).toEqual([...sent, ...left]), WAIT);
+    markChatGenerating(CHAT, false);
+    reload();
+    const again = page(copy);
+    await new Promise((done) => setTimeout(done, 100));
+    expect(again.sent).toEqual([]);
+    expect(shown()).toEqual([]);
     expect(await kept(copy)).toEqual([]);
   });
 });
