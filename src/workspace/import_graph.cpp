@@ -50,7 +50,7 @@ std::string resolve_base(std::string_view folder, std::string_view specifier) {
   return base;
 }
 
-std::string_view last_piece(std::string_view path) {
+std::string_view last_slash_piece(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
@@ -58,7 +58,7 @@ std::string_view last_piece(std::string_view path) {
 // ".ts" for "/src/a.ts"; empty without a dot or with only a leading one.
 std::string importer_extension(std::string_view importer) {
   const std::string path = paths::forward_slashes(importer);
-  const std::string_view piece = last_piece(path);
+  const std::string_view piece = last_slash_piece(path);
   const std::size_t dot = piece.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return {};
   return ascii_lower(piece.substr(dot));
@@ -70,7 +70,7 @@ std::vector<std::string> candidates(const std::string& base, std::string_view im
     if (std::find(out.begin(), out.end(), path) == out.end()) out.push_back(std::move(path));
   };
   push(base);
-  const std::string_view piece = last_piece(base);
+  const std::string_view piece = last_slash_piece(base);
   const bool names_extension = piece.size() > 1 && piece.find('.', 1) != std::string_view::npos;
   if (!names_extension) {
     std::vector<std::string> extensions;

@@ -38,7 +38,7 @@ std::filesystem::path program_on_path(const std::string& name) {
   throw std::runtime_error(name + " is not installed");
 }
 
-void write_text(const std::filesystem::path& path, const std::string& text) {
+void write_text_or_throw(const std::filesystem::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
   if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
@@ -111,7 +111,7 @@ FileMicrophone::FileMicrophone(unsigned channels)
   if (::mkfifo(fifo_.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
   const std::string channel_count = std::to_string(channels_);
   const std::string rate = std::to_string(kFileMicrophoneRate);
-  write_text(config_, "pcm_type.quorvex_fifo_microphone { lib \"" QUORVEX_TEST_ALSA_MICROPHONE "\" }\n"
+  write_text_or_throw(config_, "pcm_type.quorvex_fifo_microphone { lib \"" QUORVEX_TEST_ALSA_MICROPHONE "\" }\n"
                       "pcm.filemic { type quorvex_fifo_microphone fifo \"" + fifo_.string() + "\" channels " +
                           channel_count + " rate " + rate + " }\n"
                           "pcm.!default { type plug slave { pcm \"filemic\" rate " + rate + " channels " +
@@ -246,7 +246,7 @@ void FileMicrophone::write_to_reader(int fd) {
 
 std::string no_microphone_alsa_config(const std::filesystem::path& folder) {
   const std::filesystem::path config = folder / "no-microphone.conf";
-  write_text(config, "pcm.!default { type hw card 99 }\n");
+  write_text_or_throw(config, "pcm.!default { type hw card 99 }\n");
   return config.string();
 }
 

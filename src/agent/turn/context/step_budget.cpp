@@ -13,7 +13,7 @@ constexpr std::array<const char*, 7> kWeekdays = {"Sun", "Mon", "Tue", "Wed", "T
 constexpr std::array<const char*, 12> kMonths = {"January", "February", "March",     "April",   "May",      "June",
                                                  "July",    "August",   "September", "October", "November", "December"};
 
-std::string two_digits(long value) {
+std::string zero_padded(long value) {
   char text[24];
   std::snprintf(text, sizeof text, "%02ld", value);
   return text;
@@ -26,10 +26,10 @@ std::string render_user_datetime(const platform::LocalDateTime& local) {
   const long hours = magnitude / 3600;
   const long minutes = magnitude % 3600 / 60;
   std::string offset = std::string("UTC") + (local.utc_offset_seconds < 0 ? "-" : "+") + std::to_string(hours);
-  if (minutes != 0) offset += ":" + two_digits(minutes);
+  if (minutes != 0) offset += ":" + zero_padded(minutes);
   return std::string("(User's current date/time is: ") + kWeekdays.at(static_cast<std::size_t>(local.weekday) % 7) +
          ", " + kMonths.at(static_cast<std::size_t>(local.month - 1) % 12) + " " + std::to_string(local.day) + ", " +
-         std::to_string(local.year) + " " + two_digits(local.hour) + ":" + two_digits(local.minute) + " " + offset +
+         std::to_string(local.year) + " " + zero_padded(local.hour) + ":" + zero_padded(local.minute) + " " + offset +
          ".)";
 }
 

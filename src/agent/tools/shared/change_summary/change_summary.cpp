@@ -109,7 +109,7 @@ std::optional<std::string> block_path(const Json& block) {
   return path;
 }
 
-records::ReadStatus read_deposit_blocks(records::Deserializer& from, std::vector<std::optional<std::string>>& out) {
+records::ReadStatus read_deposit_block_paths(records::Deserializer& from, std::vector<std::optional<std::string>>& out) {
   Json value;
   RECORDS_TRY(from.any(value));
   out.clear();
@@ -214,8 +214,8 @@ const records::RecordDescription<ChangeSummaryFacts>& describe(records::Tag<Chan
           .field("queries", &R::queries, Presence::kDefaulted, read_trimmed_text_list)
           .field("inspectSeats", &R::inspect_seats, Presence::kDefaulted, read_seats)
           .field("inspectPaths", &R::inspect_paths, Presence::kDefaulted, read_trimmed_text_list)
-          .field("deferredDepositBlocks", &R::deferred_deposit_blocks, Presence::kDefaulted, read_deposit_blocks)
-          .field("depositBlocks", &R::deposit_blocks, Presence::kDefaulted, read_deposit_blocks);
+          .field("deferredDepositBlocks", &R::deferred_deposit_blocks, Presence::kDefaulted, read_deposit_block_paths)
+          .field("depositBlocks", &R::deposit_blocks, Presence::kDefaulted, read_deposit_block_paths);
   return description;
 }
 
