@@ -735,22 +735,29 @@ void read_alone(const std::shared_ptr<Connection>& c) {
   });
 }
 
-// Waits alone for what comes next (LaneExit), as wait_in_lane does in the lane.
-runtime::Task<LaneExit> wait_alone(std::shared_ptr<Connection> c, const HttpConnectionContext& context,
-                                   ConnectionSeat& seat) {
+// Waits, alone or in the lane, until the connection's wait is told how it ends (LaneExit); `start`
+// begins the wait's read once the connection knows its context. Woken still waiting, the task was
+// cancelled (the server stops).
+runtime::Task<LaneExit> await_lane_exit(std::shared_ptr<Connection> c, const HttpConnectionContext& context,
+                                        ConnectionSeat& seat, void (*start)(const std::shared_ptr<Connection>&)) {
   c->lane_context = &context;
   c->lane_seat = &seat;
   c->lane_exit = LaneExit::kRequest;
-  c->reading_alone = true;
   c->lane_done.expires_at(Clock::time_point::max());
-  read_alone(c);
+  if (start) start(c);
   auto [waited] = co_await c->lane_done.async_wait(kConnectionIo);
   (void)waited;
-  // Still reading alone: the task was cancelled (the server stops).
   leave_lane(*c, LaneExit::kClosed);
   c->lane_context = nullptr;
   c->lane_seat = nullptr;
   co_return c->lane_exit;
+}
+
+// Waits alone for what comes next (LaneExit), as wait_in_lane does in the lane.
+runtime::Task<LaneExit> wait_alone(std::shared_ptr<Connection> c, const HttpConnectionContext& context,
+                                   ConnectionSeat& seat) {
+  c->reading_alone = true;
+  co_return co_await await_lane_exit(c, context, seat, read_alone);
 }
 
 // Waits in the lane for what comes next (LaneExit); the socket is back in `socket` when it returns.
@@ -768,17 +775,7 @@ runtime::Task<LaneExit> wait_in_lane(std::shared_ptr<Connection> c, const HttpCo
     co_return error ? LaneExit::kClosed : LaneExit::kRequest;
   }
   c->lane_fd = fd;
-  c->lane_context = &context;
-  c->lane_seat = &seat;
-  c->lane_exit = LaneExit::kRequest;
-  c->lane_done.expires_at(Clock::time_point::max());
-  auto [waited] = co_await c->lane_done.async_wait(kConnectionIo);
-  (void)waited;
-  // Still in the lane: the task was cancelled (the server stops).
-  leave_lane(*c, LaneExit::kClosed);
-  c->lane_context = nullptr;
-  c->lane_seat = nullptr;
-  co_return c->lane_exit;
+  co_return co_await await_lane_exit(c, context, seat, nullptr);
 }
 
 runtime::Task<void> serve_requests(std::shared_ptr<Connection> c, const HttpConnectionContext& context,
