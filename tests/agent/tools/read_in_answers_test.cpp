@@ -26,6 +26,7 @@
 #include "agent/tools/shared/terminal_results/terminal_result_readers.h"
 #include "agent/tools/snippets/snippets_tool.h"
 #include "agent/tools/terminal/result_checks.h"
+#include "agent/tools/terminal/terminal_results.h"
 #include "agent/tools/whiteboard/whiteboard_result_body.h"
 #include "agent/tools/read_files/read_files_receipt_lines.h"
 #include "agent/tools/read_files/read_files_result.h"
@@ -296,6 +297,37 @@ TEST(ReadInAnswers, SeatsAndConfirmationsReadInAreWrittenBackAsTheyCameAndReadAl
       // Read in again from what it wrote, it is the same result.
       EXPECT_EQ(tool_result_from_json(tool_result_json(read)), read) << what;
     }
+  }
+}
+
+// A terminal run's and a terminal control's failure keep the records their results are read in with, and
+// every reader reads the same of the failure as built, as read back and as its members held by none.
+TEST(ReadInAnswers, TerminalFailuresKeepTheRecordsTheirResultsAreReadInWith) {
+  const ToolResult failures[] = {
+      build_terminal_failure_result({"c1", "terminal_run", "t1", Json{{"command", "  ls -la  "}}}, " No core. "),
+      build_terminal_failure_result({"c1", "terminal_run", "t1", Json::object()}, "needs a command"),
+      build_terminal_control_failure_result({"c1", "terminal_stop", "t1", Json::object()}, "stop", " No session. "),
+      build_terminal_control_failure_result({"c1", "terminal_send", "t1", Json::object()}, "send", "gone"),
+  };
+  for (const ToolResult& built : failures) {
+    const Json object = tool_result_json(built);
+    const std::string what = object.dump();
+    ASSERT_NE(built.answer_as<ChangeSummaryFacts>(), nullptr) << what;
+    if (built.wire_kind == "terminal") {
+      EXPECT_NE(built.answer_as<TerminalResultFacts>(), nullptr) << what;
+    } else {
+      EXPECT_NE(built.answer_as<TerminalControlTexts>(), nullptr) << what;
+    }
+    EXPECT_TRUE(built.has_error()) << what;
+    EXPECT_EQ(result_outcome(built), result_outcome(tool_result_from_json(object))) << what;
+    const ToolResult read_in = tool_result_from_json(object);
+    EXPECT_EQ(tool_result_json(read_in), object) << what;
+    ToolResult members_only = built;
+    members_only.answer = nullptr;
+    const Json read = what_seat_readers_read(built);
+    EXPECT_EQ(read, what_seat_readers_read(read_in)) << what;
+    EXPECT_EQ(read, what_seat_readers_read(members_only)) << what;
+    EXPECT_EQ(read.value("failed", false), true) << what;
   }
 }
 

@@ -10,6 +10,7 @@
 #include "agent/core/tool_wire_text.h"
 #include "agent/tools/terminal/terminal_control_arm.h"
 #include "agent/tools/terminal/terminal_input.h"
+#include "agent/tools/terminal/terminal_results.h"
 #include "agent/tools/terminal/terminal_run_arm.h"
 #include "records/description.h"
 #include "records/record_json.h"
@@ -129,7 +130,7 @@ const ToolFamily& terminal_run_tool_family() {
                                  .restated_call = &terminal_restated_run,
                                  .receipt_lines = &terminal_run_receipt_lines,
                                  .failed_without_error = &tool_result_rejected,
-                                 .read_in_answer = &read_in_answer_of<TerminalResultFacts, ChangeSummaryFacts>};
+                                 .read_in_answer = &read_in_terminal_run_answer};
   return family;
 }
 
@@ -144,7 +145,7 @@ const ToolFamily& terminal_control_tool_family() {
       .restated_call = &terminal_restated_control,
       .receipt_lines = &terminal_control_receipt_lines,
       .failure_heading = "Terminal control failed.",
-      .read_in_answer = &read_in_answer_of<ChangeSummaryFacts, TerminalControlTexts>};
+      .read_in_answer = &read_in_terminal_control_answer};
   return family;
 }
 
