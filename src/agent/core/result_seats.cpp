@@ -1,6 +1,72 @@
 #include "agent/core/result_seats.h"
 
+#include <limits>
+#include <utility>
+
 namespace quorvex::tools {
+namespace {
+
+// The member `key` of `object`, or null.
+const Json* member_of(const Json& object, const char* key) {
+  auto found = object.find(key);
+  return found == object.end() ? nullptr : &*found;
+}
+
+// A seat number as write_result_seat writes it: null, or an integer in the signed 64-bit range.
+bool read_seat_number(const Json* value, std::optional<std::int64_t>& out) {
+  if (value == nullptr) return false;
+  if (value->is_null()) return true;
+  if (!value->is_number_integer()) return false;
+  if (value->is_number_unsigned() &&
+      value->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+    return false;
+  }
+  out = value->get<std::int64_t>();
+  return true;
+}
+
+// A text member written only when not empty: absent, or a text that is not empty.
+bool read_written_text(const Json* value, std::string& out, std::size_t& members) {
+  if (value == nullptr) return true;
+  if (!value->is_string() || value->get_ref<const std::string&>().empty()) return false;
+  out = value->get<std::string>();
+  ++members;
+  return true;
+}
+
+// One entry of "inspectSeats" when write_result_seat writes it back the same, member for member.
+std::optional<ResultSeat> read_written_seat(const Json& entry) {
+  if (!entry.is_object()) return std::nullopt;
+  const Json* path = member_of(entry, "path");
+  const Json* status = member_of(entry, "status");
+  const Json* has_blocks = member_of(entry, "hasBlocks");
+  if (path == nullptr || !path->is_string() || status == nullptr || !status->is_string() || has_blocks == nullptr ||
+      !has_blocks->is_boolean()) {
+    return std::nullopt;
+  }
+  ResultSeat seat;
+  seat.path = path->get<std::string>();
+  seat.status = status->get<std::string>();
+  seat.has_blocks = has_blocks->get<bool>();
+  std::size_t members = 3;
+  const Json* numbers[] = {member_of(entry, "appendedStart"), member_of(entry, "appendedEnd"),
+                           member_of(entry, "totalLines"), member_of(entry, "coveredEnd")};
+  seat.reports_lines = numbers[0] != nullptr;
+  if (seat.reports_lines) {
+    if (!read_seat_number(numbers[0], seat.appended_start) || !read_seat_number(numbers[1], seat.appended_end) ||
+        !read_seat_number(numbers[2], seat.total_lines) || !read_seat_number(numbers[3], seat.covered_end)) {
+      return std::nullopt;
+    }
+    members += 4;
+  }
+  if (!read_written_text(member_of(entry, "contentFingerprint"), seat.content_fingerprint, members) ||
+      !read_written_text(member_of(entry, "reason"), seat.reason, members) || members != entry.size()) {
+    return std::nullopt;
+  }
+  return seat;
+}
+
+}  // namespace
 
 SeatPaths read_seat_paths(const Json& members) {
   SeatPaths asked;
@@ -24,6 +90,27 @@ Json write_result_seat(const ResultSeat& seat) {
   if (!seat.content_fingerprint.empty()) object.emplace("contentFingerprint", seat.content_fingerprint);
   if (!seat.reason.empty()) object["reason"] = seat.reason;
   return object;
+}
+
+std::optional<ResultSeats> take_result_seats(Json& members) {
+  if (!members.is_object()) return std::nullopt;
+  auto listed = members.find("inspectSeats");
+  if (listed == members.end() || !listed->is_array() || listed->empty()) return std::nullopt;
+  auto deferred = members.find("deferredDepositBlocks");
+  if (deferred != members.end() && (!deferred->is_array() || deferred->empty())) return std::nullopt;
+  ResultSeats seats;
+  seats.seats.reserve(listed->size());
+  for (const Json& entry : *listed) {
+    std::optional<ResultSeat> seat = read_written_seat(entry);
+    if (!seat) return std::nullopt;
+    seats.seats.push_back(std::move(*seat));
+  }
+  if (deferred != members.end()) {
+    seats.deferred_blocks = std::move(deferred->get_ref<Json::array_t&>());
+    members.erase(deferred);
+  }
+  members.erase("inspectSeats");
+  return seats;
 }
 
 void write_result_seats(const ResultSeats& seats, Json& object) {

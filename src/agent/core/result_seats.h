@@ -57,4 +57,11 @@ Json write_result_seat(const ResultSeat& seat);
 // Writes the seats into a result's object: "inspectSeats" always, "deferredDepositBlocks" when any.
 void write_result_seats(const ResultSeats& seats, Json& object);
 
+// The seats a result read in from JSON holds, taken out of its members, when they are what
+// write_result_seats writes of them: "inspectSeats" a list of one or more seat objects as write_result_seat
+// writes them (texts, a flag, integers in the signed 64-bit range or null, no other member), with
+// "deferredDepositBlocks" absent or a list of one or more. Anything else (no seats, a list of paths, an
+// empty list, blocks alone or an empty list of them) stays among the members and gives none.
+std::optional<ResultSeats> take_result_seats(Json& members);
+
 }  // namespace quorvex::tools

@@ -116,6 +116,9 @@ ToolResult tool_result_from_json(Json object) {
   }
   result.body = std::move(object);
   result.answer = read_in_tool_answer(result);
+  // Its tool answered of all its members; what the round gave it is then held as the round holds it.
+  result.seats = take_result_seats(result.body);
+  result.confirmation = take_write_confirmation(result.body);
   return result;
 }
 

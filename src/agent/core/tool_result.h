@@ -12,8 +12,9 @@
 // of its wire kind reads it of its members (ToolFamily::read_in_answer), each view as the readers read
 // it, so built and read-in results are read one way. The seats the round gives the files the result asks
 // for are kept in `seats` (result_seats.h), and the proof it gives a mutation that its writes landed in
-// `confirmation` (write_confirmation.h); both are written as members only where it leaves (a result read
-// in keeps them among its members).
+// `confirmation` (write_confirmation.h); both are written as members only where it leaves. A result read
+// in holds them the same way when its members are what they write (take_result_seats,
+// take_write_confirmation); members of another shape stay among its members, as they came.
 
 #include <memory>
 #include <optional>
@@ -41,11 +42,13 @@ struct ToolResult {
   // reads them of `body`; none when its tool reads none, and for a result written over. Two results are
   // the same when all else is: the body says what it holds.
   std::shared_ptr<const ToolAnswer> answer;
-  // The seats the round gave the files the result asks for; none before it seats them, and for a result
-  // read in from JSON (its seats are then among its members).
+  // The seats the round gave the files the result asks for; none before it seats them. A result read in
+  // from JSON holds those it came with when they are as written (take_result_seats), else none (they are
+  // then among its members).
   std::optional<ResultSeats> seats;
-  // The write facts and file blocks the round gave a mutation result; none before it gives them, and for a
-  // result read in from JSON (they are then among its members).
+  // The write facts and file blocks the round gave a mutation result; none before it gives them. A result
+  // read in from JSON holds those it came with when they are as written (take_write_confirmation), else
+  // none (they are then among its members).
   std::optional<WriteConfirmation> confirmation;
   bool operator==(const ToolResult& other) const;
 
@@ -64,11 +67,13 @@ struct ToolResult {
 };
 
 // The deferred CURRENT VERSIONS blocks of a result: its seats' when the round left it some, else its
-// "deferredDepositBlocks" member when a list (a result read in from JSON); none otherwise.
+// "deferredDepositBlocks" member when a list (a result read in with blocks that are not held as seats);
+// none otherwise.
 std::span<const Json> result_deferred_blocks(const ToolResult& result);
 
 // The blocks of the files a mutation result wrote: its confirmation's when the round gave it one, else its
-// "resultFileBlocks" member when a list (a result read in from JSON); none otherwise.
+// "resultFileBlocks" member when a list (a result read in with blocks not held as a confirmation); none
+// otherwise.
 std::span<const Json> result_file_blocks(const ToolResult& result);
 
 // The head of the result that answers `call`, with no member of the tool's own yet.
@@ -82,8 +87,9 @@ std::vector<Json> tool_results_json(std::span<const ToolResult> results);
 
 // A result object read where one comes in as JSON (a door, a test's fixture): the head members taken out
 // (a head member that is no text gives an empty field), everything else the body, and the answer the tool
-// of its wire kind reads of the body (ToolFamily::read_in_answer; none when it reads none). A value that
-// is no object gives an empty result.
+// of its wire kind reads of the body (ToolFamily::read_in_answer; none when it reads none); then the seats
+// and confirmation it holds, taken out of the body when they are as written. A value that is no object
+// gives an empty result. tool_result_json writes it back as it came, byte for byte.
 ToolResult tool_result_from_json(Json object);
 
 // Each object read as a result, in order.

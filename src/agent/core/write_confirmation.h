@@ -8,6 +8,7 @@
 //   "resultFileBlocks": [block, ...]   (only when there is one)
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,5 +34,11 @@ struct WriteConfirmation {
 // Writes the confirmation into a result's object: "confirmationWriteFacts" always, "resultFileBlocks"
 // when any.
 void write_write_confirmation(const WriteConfirmation& confirmation, Json& object);
+
+// The confirmation a result read in from JSON holds, taken out of its members, when they are what
+// write_write_confirmation writes of it: "confirmationWriteFacts" a list of {"path" (a text), "totalLines"
+// (an integer in the signed 64-bit range)} and nothing else each, with "resultFileBlocks" absent or a list
+// of one or more. Anything else stays among the members and gives none.
+std::optional<WriteConfirmation> take_write_confirmation(Json& members);
 
 }  // namespace quorvex::tools

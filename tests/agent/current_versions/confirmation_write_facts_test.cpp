@@ -108,7 +108,9 @@ TEST(ConfirmationWriteFacts, TheResultAndItsJsonReadBackReadTheSame) {
   attach_confirmation_write_facts(results, {"a.ts", "b.ts"}, seated(blocks));
   ASSERT_TRUE(results[0].confirmation.has_value());
   const ToolResult read_back = tool_result_from_json(tool_result_json(results[0]));
-  EXPECT_FALSE(read_back.confirmation.has_value());
+  // Read back, it holds the confirmation the round gave it, as the round held it.
+  EXPECT_EQ(read_back.confirmation, results[0].confirmation);
+  EXPECT_EQ(read_back.member("confirmationWriteFacts"), nullptr);
   EXPECT_EQ(tool_result_json(read_back), tool_result_json(results[0]));
   EXPECT_EQ(result_file_blocks(results[0]).size(), 2u);
   EXPECT_EQ(result_file_blocks(read_back).size(), 2u);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "agent/core/result_outcome.h"
+#include "agent/current_versions/result_deposit_blocks.h"
 #include "agent/core/tool_result.h"
 #include "agent/core/tool_unit.h"
 #include "agent/receipts/fire_receipt.h"
@@ -18,13 +19,16 @@
 #include "agent/tools/analysis/analysis_receipt_lines.h"
 #include "agent/tools/ask/ask_answers.h"
 #include "agent/tools/browser/browser_receipt_lines.h"
+#include "agent/tools/edit/file_edit_wire.h"
 #include "agent/tools/mcp/mcp_call_results.h"
 #include "agent/tools/shared/change_summary/change_summary.h"
 #include "agent/tools/shared/result_texts/tool_result_texts.h"
 #include "agent/tools/shared/terminal_results/terminal_result_readers.h"
 #include "agent/tools/snippets/snippets_tool.h"
 #include "agent/tools/terminal/result_checks.h"
+#include "agent/tools/terminal/terminal_results.h"
 #include "agent/tools/whiteboard/whiteboard_result_body.h"
+#include "agent/tools/read_files/read_files_receipt_lines.h"
 #include "agent/tools/read_files/read_files_result.h"
 #include "agent/tools/skills/loaded_skills.h"
 #include "agent/tools/skills/workspace_skills.h"
@@ -161,6 +165,169 @@ TEST(ReadInAnswers, TheRestOfTheToolsKeepTheirRecordReadInAndTheirReadersReadThe
     for (const auto& [key, value] : each.expected.items()) {
       EXPECT_EQ(read_in.value(key, Json()), value) << what << " " << key << ": " << read_in.dump();
     }
+  }
+}
+
+// What the readers of seats and write confirmations make of one result, beside what every reader reads.
+Json what_seat_readers_read(const ToolResult& result) {
+  Json read = what_readers_read(result);
+  const ChangeSummaryFactsOf facts(result);
+  Json seats = Json::array();
+  for (const SummarySeat& seat : facts->inspect_seats) {
+    seats.push_back({seat.seat.path, seat.seat.status, seat.seat.reason, seat.complete, seat.has_blocks,
+                     seat.seat.appended_start.value_or(-1), seat.seat.total_lines.value_or(-1)});
+  }
+  read["summarySeats"] = std::move(seats);
+  Json deferred = Json::array();
+  for (const std::optional<std::string>& path : facts->deferred_deposit_blocks) deferred.push_back(path.value_or("-"));
+  read["summaryDeferred"] = std::move(deferred);
+  const std::span<const Json> deferred_blocks = result_deferred_blocks(result);
+  read["deferredBlocks"] = Json(std::vector<Json>(deferred_blocks.begin(), deferred_blocks.end()));
+  const std::span<const Json> file_blocks = result_file_blocks(result);
+  read["fileBlocks"] = Json(std::vector<Json>(file_blocks.begin(), file_blocks.end()));
+  read["deposit"] = wire::collect_result_deposit_blocks(result).value_or("-");
+  Json receipt_seats = Json::array();
+  for (const InspectReceiptSeat& seat : inspect_receipt_result(result).seats) {
+    receipt_seats.push_back({seat.status, seat.path.value_or("-")});
+  }
+  read["receiptSeats"] = std::move(receipt_seats);
+  read["terminalReceipt"] = terminal_seat_receipt_text(result, {"/a.ts"}).value_or("-");
+  read["editWire"] = wire::mint_file_edit_wire(result, {}).value_or("-");
+  return read;
+}
+
+// A result read in holds the seats and write confirmation it came with as the round holds them when they
+// are as written, and leaves every other shape among its members: either way it is written back byte for
+// byte, and every reader reads of it what it reads of the same members held by none.
+TEST(ReadInAnswers, SeatsAndConfirmationsReadInAreWrittenBackAsTheyCameAndReadAlike) {
+  const Json complete = {{"path", "/a.ts"}, {"status", "complete"}, {"hasBlocks", true}, {"appendedStart", 1},
+                         {"appendedEnd", 3}, {"totalLines", 3}, {"coveredEnd", 3}, {"contentFingerprint", "f1"}};
+  const Json failed = {{"path", "/b.ts"}, {"status", "failed"}, {"hasBlocks", false}, {"reason", "denied"}};
+  const Json unknown = {{"path", "/c.ts"}, {"status", "partial"}, {"hasBlocks", false}, {"appendedStart", nullptr},
+                        {"appendedEnd", nullptr}, {"totalLines", nullptr}, {"coveredEnd", nullptr}};
+  const Json block = {{"path", "a.ts"}, {"content", "A\nB\nC"}, {"start", 1}, {"totalLines", 3}};
+  const auto with = [](Json seat, const char* key, Json value) {
+    seat[key] = std::move(value);
+    return seat;
+  };
+  const Json fact = {{"path", "/a.ts"}, {"totalLines", 2}};
+  const Json created = {{"kind", "create"}, {"path", "/a.ts"}, {"new_content", "x\ny\nz"}};
+  struct Case {
+    const char* what;
+    std::string members;  // as the JSON text comes in
+    bool holds_seats;
+    bool holds_confirmation;
+  };
+  const auto text = [](const Json& members) { return members.dump(); };
+  const std::vector<Case> cases = {
+      {"none", "{}", false, false},
+      {"empty seats", text({{"inspectSeats", Json::array()}}), false, false},
+      {"a lone seat", text({{"inspectSeats", {complete}}}), true, false},
+      {"seats and blocks", text({{"inspectSeats", {complete, failed, unknown}}, {"deferredDepositBlocks", {block}}}),
+       true, false},
+      {"blocks alone", text({{"deferredDepositBlocks", {block}}}), false, false},
+      {"an empty list of blocks alone", text({{"deferredDepositBlocks", Json::array()}}), false, false},
+      {"seats with an empty list of blocks", text({{"inspectSeats", {complete}}, {"deferredDepositBlocks", Json::array()}}),
+       false, false},
+      {"seats and blocks that are no list", text({{"inspectSeats", {complete}}, {"deferredDepositBlocks", "x"}}), false,
+       false},
+      {"a run's list of paths", text({{"inspectSeats", {"/a.ts", "/b.ts"}}}), false, false},
+      {"paths and seats", text({{"inspectSeats", {complete, "/b.ts"}}}), false, false},
+      {"seats that are no list", text({{"inspectSeats", "/a.ts"}}), false, false},
+      {"a seat with a member of its own", text({{"inspectSeats", {with(complete, "extra", 1)}}}), false, false},
+      {"a seat with some of the numbers", text({{"inspectSeats", {with(failed, "totalLines", 3)}}}), false, false},
+      {"a seat with an empty fingerprint", text({{"inspectSeats", {with(complete, "contentFingerprint", "")}}}), false,
+       false},
+      {"a seat whose flag is no flag", text({{"inspectSeats", {with(complete, "hasBlocks", "true")}}}), false, false},
+      {"a seat whose path is no text", text({{"inspectSeats", {with(complete, "path", 3)}}}), false, false},
+      {"a seat without a status", R"({"inspectSeats":[{"hasBlocks":false,"path":"/a.ts"}]})", false, false},
+      {"a seat's count written as a fraction", R"({"inspectSeats":[{"appendedEnd":3,"appendedStart":1,"coveredEnd":3,)"
+                                               R"("hasBlocks":true,"path":"/a.ts","status":"complete","totalLines":3.0}]})",
+       false, false},
+      {"a seat's count past the signed range",
+       R"({"inspectSeats":[{"appendedEnd":3,"appendedStart":1,"coveredEnd":3,"hasBlocks":true,"path":"/a.ts",)"
+       R"("status":"complete","totalLines":18446744073709551615}]})",
+       false, false},
+      {"a seat's negative count", text({{"inspectSeats", {with(complete, "totalLines", -2)}}}), true, false},
+      {"facts and blocks", text({{"completedChanges", {created}}, {"confirmationWriteFacts", {fact}}, {"resultFileBlocks", {block}}}),
+       false, true},
+      {"no facts", text({{"completedChanges", {created}}, {"confirmationWriteFacts", Json::array()}}), false, true},
+      {"file blocks alone", text({{"completedChanges", {created}}, {"resultFileBlocks", {block}}}), false, false},
+      {"facts with an empty list of blocks",
+       text({{"confirmationWriteFacts", {fact}}, {"resultFileBlocks", Json::array()}}), false, false},
+      {"a fact's count as a fraction", R"({"completedChanges":[{"kind":"create","new_content":"x","path":"/a.ts"}],)"
+                                       R"("confirmationWriteFacts":[{"path":"/a.ts","totalLines":2.0}]})",
+       false, false},
+      {"a fact without a path", text({{"confirmationWriteFacts", {{{"totalLines", 2}}}}}), false, false},
+      {"a fact with a member of its own", text({{"confirmationWriteFacts", {with(fact, "kind", "create")}}}), false,
+       false},
+      {"facts that are no list", text({{"confirmationWriteFacts", fact}}), false, false},
+      {"seats, facts and both blocks",
+       text({{"completedChanges", {created}}, {"inspectPaths", {"/a.ts"}}, {"inspectSeats", {complete}},
+             {"deferredDepositBlocks", {block}}, {"confirmationWriteFacts", {fact}}, {"resultFileBlocks", {block}}}),
+       true, true},
+  };
+  const struct {
+    const char* name;
+    const char* wire_kind;
+    Json members;
+  } tools[] = {
+      {"workspace_read_files", "inspect", Json{{"inspectPaths", {"/a.ts"}}}},
+      {"terminal_run", "terminal", Json{{"command", " make "}, {"terminalStatus", "exited"}, {"exitCode", 0}}},
+      {"files_create_new", "mutation", Json::object()},
+  };
+  for (const Case& each : cases) {
+    for (const auto& tool : tools) {
+      const std::string what = std::string(each.what) + " (" + tool.wire_kind + ")";
+      Json members = tool.members;
+      members.update(Json::parse(each.members));
+      Json object = members;
+      object.update(Json{{"id", "c1"}, {"name", tool.name}, {"transportToolCallId", "t1"}, {"wireKind", tool.wire_kind},
+                          {"emittedArguments", Json::object()}});
+      const std::string bytes = object.dump();
+      const ToolResult read = tool_result_from_json(Json::parse(bytes));
+      EXPECT_EQ(tool_result_json(read).dump(), bytes) << what;
+      EXPECT_EQ(read.seats.has_value(), each.holds_seats) << what;
+      EXPECT_EQ(read.confirmation.has_value(), each.holds_confirmation) << what;
+      // Held, the members are no longer among its own.
+      if (each.holds_seats) EXPECT_EQ(read.member("inspectSeats"), nullptr) << what;
+      if (each.holds_confirmation) EXPECT_EQ(read.member("confirmationWriteFacts"), nullptr) << what;
+      const ToolResultRoads roads = tool_result_roads(tool.name, tool.wire_kind, members);
+      EXPECT_EQ(what_seat_readers_read(roads.read_in), what_seat_readers_read(roads.members_only)) << what;
+      // Read in again from what it wrote, it is the same result.
+      EXPECT_EQ(tool_result_from_json(tool_result_json(read)), read) << what;
+    }
+  }
+}
+
+// A terminal run's and a terminal control's failure keep the records their results are read in with, and
+// every reader reads the same of the failure as built, as read back and as its members held by none.
+TEST(ReadInAnswers, TerminalFailuresKeepTheRecordsTheirResultsAreReadInWith) {
+  const ToolResult failures[] = {
+      build_terminal_failure_result({"c1", "terminal_run", "t1", Json{{"command", "  ls -la  "}}}, " No core. "),
+      build_terminal_failure_result({"c1", "terminal_run", "t1", Json::object()}, "needs a command"),
+      build_terminal_control_failure_result({"c1", "terminal_stop", "t1", Json::object()}, "stop", " No session. "),
+      build_terminal_control_failure_result({"c1", "terminal_send", "t1", Json::object()}, "send", "gone"),
+  };
+  for (const ToolResult& built : failures) {
+    const Json object = tool_result_json(built);
+    const std::string what = object.dump();
+    ASSERT_NE(built.answer_as<ChangeSummaryFacts>(), nullptr) << what;
+    if (built.wire_kind == "terminal") {
+      EXPECT_NE(built.answer_as<TerminalResultFacts>(), nullptr) << what;
+    } else {
+      EXPECT_NE(built.answer_as<TerminalControlTexts>(), nullptr) << what;
+    }
+    EXPECT_TRUE(built.has_error()) << what;
+    EXPECT_EQ(result_outcome(built), result_outcome(tool_result_from_json(object))) << what;
+    const ToolResult read_in = tool_result_from_json(object);
+    EXPECT_EQ(tool_result_json(read_in), object) << what;
+    ToolResult members_only = built;
+    members_only.answer = nullptr;
+    const Json read = what_seat_readers_read(built);
+    EXPECT_EQ(read, what_seat_readers_read(read_in)) << what;
+    EXPECT_EQ(read, what_seat_readers_read(members_only)) << what;
+    EXPECT_EQ(read.value("failed", false), true) << what;
   }
 }
 

@@ -7,9 +7,9 @@
 namespace quorvex::tools {
 
 std::optional<std::string> read_files_message_text(const ToolResult& result, const ToolMessageContext& context) {
-  const ChangeSummaryFacts facts = result_change_summary_facts(result);
-  if (context.inline_bodies) return inline_inspect_text(facts, wire::collect_result_deposit_blocks(result));
-  std::string seats = message_text_unless_blank(current_versions_inspect_text(facts));
+  const ChangeSummaryFactsOf facts(result);
+  if (context.inline_bodies) return inline_inspect_text(*facts, wire::collect_result_deposit_blocks(result));
+  std::string seats = message_text_unless_blank(current_versions_inspect_text(*facts));
   if (context.failed && seats.empty()) return std::nullopt;
   return seats;
 }

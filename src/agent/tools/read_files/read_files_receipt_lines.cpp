@@ -53,7 +53,7 @@ std::vector<RoundSummaryItem> read_files_receipt_lines(const ToolResult& result,
 }
 
 bool read_files_result_failed(const ToolResult& result) {
-  return inspect_has_no_complete_seat(result_change_summary_facts(result));
+  return inspect_has_no_complete_seat(*ChangeSummaryFactsOf(result));
 }
 
 }  // namespace quorvex::tools

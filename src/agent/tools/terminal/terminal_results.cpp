@@ -8,8 +8,12 @@
 #include "records/record_json.h"
 #include "support/text.h"
 #include "agent/core/arguments/tool_input.h"
+#include "agent/core/read_in_answer.h"
 #include "agent/core/result_outcome.h"
 #include "agent/core/tool_result.h"
+#include "agent/tools/shared/change_summary/change_summary.h"
+#include "agent/tools/shared/result_texts/tool_result_texts.h"
+#include "agent/tools/shared/terminal_results/terminal_result_readers.h"
 
 namespace quorvex::tools {
 
@@ -111,7 +115,7 @@ ToolResult build_terminal_failure_result(const ToolCall& call, std::string_view 
   ToolResult result = tool_result_head(call, "terminal");
   TerminalFailureArguments arguments = read_tool_input<TerminalFailureArguments>(call.arguments).value_or({});
   add_members(result, TerminalFailureMembers{std::move(arguments.command), std::string(message)});
-  result.answer = make_tool_answer(ResultOutcome{.error = trimmed(message)});
+  result.answer = read_in_terminal_run_answer(result);
   return result;
 }
 
@@ -119,8 +123,16 @@ ToolResult build_terminal_control_failure_result(const ToolCall& call, std::stri
                                                  std::string_view message) {
   ToolResult result = tool_result_head(call, "terminal_control");
   add_members(result, TerminalControlFailureMembers{std::string(verb), std::string(message)});
-  result.answer = make_tool_answer(ResultOutcome{.error = trimmed(message)});
+  result.answer = read_in_terminal_control_answer(result);
   return result;
+}
+
+std::shared_ptr<const ToolAnswer> read_in_terminal_run_answer(const ToolResult& result) {
+  return read_in_answer_of<TerminalResultFacts, ChangeSummaryFacts>(result);
+}
+
+std::shared_ptr<const ToolAnswer> read_in_terminal_control_answer(const ToolResult& result) {
+  return read_in_answer_of<ChangeSummaryFacts, TerminalControlTexts>(result);
 }
 
 TerminalReceiptFields build_terminal_receipt_fields(const TerminalToolResult& record) {

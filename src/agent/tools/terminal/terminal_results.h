@@ -4,12 +4,14 @@
 // terminal_stop, the observation a finished run's receipt carries, and the input of the
 // blocked-input decision.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "agent/chat_terminal/runs/terminal_event.h"
+#include "agent/core/tool_answer.h"
 #include "agent/core/tool_call.h"
 #include "agent/core/tool_result.h"
 #include "agent/tools/terminal/terminal_tool_result.h"
@@ -22,11 +24,20 @@ inline constexpr std::string_view kTerminalRunNeedsCommand = "terminal.run requi
 inline constexpr int kMaxBlockedDecisions = 2;
 
 // The head with wireKind "terminal", then "command" (the call's command argument, trimmed; empty
-// when absent), "error" (the message) and "terminalStatus" "failed".
+// when absent), "error" (the message) and "terminalStatus" "failed". Its answer is the one a run's result
+// is read in with (read_in_terminal_run_answer), of the members it wrote.
 ToolResult build_terminal_failure_result(const ToolCall& call, std::string_view message);
 
-// The head with wireKind "terminal_control", then "terminalVerb" ("stop" or "send") and "error".
+// The head with wireKind "terminal_control", then "terminalVerb" ("stop" or "send") and "error". Its
+// answer is the one a control's result is read in with (read_in_terminal_control_answer).
 ToolResult build_terminal_control_failure_result(const ToolCall& call, std::string_view verb, std::string_view message);
+
+// The answer a terminal run's result read in from JSON is given (ToolFamily::read_in_answer): the run's
+// facts and what the change summary reads, each read of its members, with the views below the tools.
+std::shared_ptr<const ToolAnswer> read_in_terminal_run_answer(const ToolResult& result);
+
+// The same of a terminal control's result: what the change summary and the control's receipt read.
+std::shared_ptr<const ToolAnswer> read_in_terminal_control_answer(const ToolResult& result);
 
 // The observation of a finished run's receipt: kind (the record's name), command, terminalStatus,
 // terminalIntent, sessionId, resultClassification, followupFixCommand, purposeSettlement,

@@ -10,6 +10,7 @@
 #include "agent/core/tool_wire_text.h"
 #include "agent/tools/terminal/terminal_control_arm.h"
 #include "agent/tools/terminal/terminal_input.h"
+#include "agent/tools/terminal/terminal_results.h"
 #include "agent/tools/terminal/terminal_run_arm.h"
 #include "records/description.h"
 #include "records/record_json.h"
@@ -33,8 +34,8 @@ const records::RecordDescription<TerminalRestatedArguments>& describe(records::T
 // The command a terminal run ran (its sanitized form when it has one); its purpose and background flag
 // are the call's own.
 std::string terminal_arguments(const ToolResult& result) {
-  const ChangeSummaryFacts facts = result_change_summary_facts(result);
-  const std::string& command = facts.sanitized_command.empty() ? facts.command : facts.sanitized_command;
+  const ChangeSummaryFactsOf facts(result);
+  const std::string& command = facts->sanitized_command.empty() ? facts->command : facts->sanitized_command;
   return mint_wire_arguments(records::to_json_value(TerminalRestatedArguments{command}));
 }
 
@@ -45,7 +46,8 @@ FiredToolCall terminal_restated_run(const ToolResult& result, const std::string&
 
 // Its verb's tool ("terminal_send", "terminal_stop") with the session and input the call named.
 FiredToolCall terminal_restated_control(const ToolResult& result, const std::string& name) {
-  const std::string verb = result_change_summary_facts(result).terminal_verb;
+  const ChangeSummaryFactsOf facts(result);
+  const std::string& verb = facts->terminal_verb;
   return {fired_name_or(name, "terminal_" + (verb.empty() ? std::string("control") : verb)), std::string(), true};
 }
 
@@ -106,13 +108,13 @@ constexpr ToolDeclaration kTerminalControlTools[] = {
 // A command's receipt: what it ran and changed, or that it failed.
 std::vector<RoundSummaryItem> terminal_run_receipt_lines(const ToolResult& result, bool failed) {
   if (failed) return {summary::TerminalFailed{}};
-  return summarize_terminal_result(result_change_summary_facts(result), *AnswerRecord<TerminalResultFacts>(result));
+  return summarize_terminal_result(*ChangeSummaryFactsOf(result), *AnswerRecord<TerminalResultFacts>(result));
 }
 
 // A send or stop's receipt: its verb, nothing for one that failed.
 std::vector<RoundSummaryItem> terminal_control_receipt_lines(const ToolResult& result, bool failed) {
   if (failed) return {summary::NothingToReport{}};
-  return note_receipt_lines(terminal_control_verb_line(result_change_summary_facts(result)));
+  return note_receipt_lines(terminal_control_verb_line(*ChangeSummaryFactsOf(result)));
 }
 
 }  // namespace
@@ -128,7 +130,7 @@ const ToolFamily& terminal_run_tool_family() {
                                  .restated_call = &terminal_restated_run,
                                  .receipt_lines = &terminal_run_receipt_lines,
                                  .failed_without_error = &tool_result_rejected,
-                                 .read_in_answer = &read_in_answer_of<TerminalResultFacts, ChangeSummaryFacts>};
+                                 .read_in_answer = &read_in_terminal_run_answer};
   return family;
 }
 
@@ -143,7 +145,7 @@ const ToolFamily& terminal_control_tool_family() {
       .restated_call = &terminal_restated_control,
       .receipt_lines = &terminal_control_receipt_lines,
       .failure_heading = "Terminal control failed.",
-      .read_in_answer = &read_in_answer_of<ChangeSummaryFacts, TerminalControlTexts>};
+      .read_in_answer = &read_in_terminal_control_answer};
   return family;
 }
 

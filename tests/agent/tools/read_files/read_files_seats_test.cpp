@@ -101,7 +101,11 @@ void expect_read_alike(const std::vector<ToolResult>& round, const std::string& 
   for (const ToolResult& result : round) {
     SCOPED_TRACE(when + " " + result.id);
     const ToolResult back = tool_result_from_json(tool_result_json(result));
-    ASSERT_FALSE(back.seats);
+    // Read back, it holds the seats the round gave it as the round held them (none when it gave none or
+    // gave blocks alone: those are read of its members), and writes them back as they were.
+    if (back.seats) EXPECT_EQ(*back.seats, *result.seats);
+    if (result.seats && !result.seats->seats.empty()) EXPECT_TRUE(back.seats.has_value());
+    EXPECT_EQ(tool_result_json(back), tool_result_json(result));
     EXPECT_EQ(read_of(result), read_of(back));
     EXPECT_EQ(inspect_receipt_result(result), inspect_receipt_result(back));
     EXPECT_EQ(wire::build_tool_receipt_summary(result), wire::build_tool_receipt_summary(back));

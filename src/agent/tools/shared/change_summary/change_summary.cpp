@@ -223,16 +223,19 @@ SummarySeat summary_seat_of(const ResultSeat& seat) {
   return SummarySeat{wire::inspect_seat_of(seat), trimmed(seat.status) == "complete", seat.has_blocks};
 }
 
-ChangeSummaryFacts result_change_summary_facts(const ToolResult& result) {
-  ChangeSummaryFacts facts = result_record<ChangeSummaryFacts>(result);
-  if (!result.seats) return facts;
+ChangeSummaryFactsOf::ChangeSummaryFactsOf(const ToolResult& result)
+    : facts_(result.answer_as<ChangeSummaryFacts>()) {
+  if (facts_ != nullptr && !result.seats) return;
+  ChangeSummaryFacts& facts =
+      laid_.emplace(facts_ != nullptr ? *facts_ : read_tool_input_or_empty<ChangeSummaryFacts>(result.body));
+  facts_ = &facts;
+  if (!result.seats) return;
   facts.inspect_seats.clear();
   for (const ResultSeat& seat : result.seats->seats) facts.inspect_seats.push_back(summary_seat_of(seat));
   if (!result.seats->deferred_blocks.empty()) {
     facts.deferred_deposit_blocks.clear();
     for (const Json& block : result.seats->deferred_blocks) facts.deferred_deposit_blocks.push_back(block_path(block));
   }
-  return facts;
 }
 
 std::vector<RoundSummaryItem> summarize_terminal_result(const ChangeSummaryFacts& result,

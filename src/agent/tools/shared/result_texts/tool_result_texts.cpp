@@ -163,13 +163,13 @@ std::string edit_result_header(std::string_view file_text, std::string_view chan
 std::optional<std::string> terminal_seat_receipt_text(const ToolResult& tool_result,
                                                        const std::vector<std::string>& seated_paths) {
   // Its seats and deferred blocks: those the round gave it, else those its answer read of its members.
-  const ChangeSummaryFacts facts = result_change_summary_facts(tool_result);
-  if (facts.inspect_seats.empty() && facts.deferred_deposit_blocks.empty()) {
+  const ChangeSummaryFactsOf facts(tool_result);
+  if (facts->inspect_seats.empty() && facts->deferred_deposit_blocks.empty()) {
     const ResultOutcome outcome = result_outcome(tool_result);
     return receipt_text_of(outcome.receipt_text, outcome.snake_receipt_text);
   }
   const std::vector<RoundSummaryItem> seats =
-      summarize_terminal_result(facts, *AnswerRecord<TerminalResultFacts>(tool_result));
+      summarize_terminal_result(*facts, *AnswerRecord<TerminalResultFacts>(tool_result));
   const bool has_command_seat = std::any_of(seats.begin(), seats.end(), [](const RoundSummaryItem& seat) {
     return std::holds_alternative<summary::Ran>(seat);
   });
