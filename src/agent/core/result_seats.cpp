@@ -1,7 +1,8 @@
 #include "agent/core/result_seats.h"
 
-#include <limits>
 #include <utility>
+
+#include "agent/core/taken_members.h"
 
 namespace quorvex::tools {
 namespace {
@@ -16,11 +17,7 @@ const Json* member_of(const Json& object, const char* key) {
 bool read_seat_number(const Json* value, std::optional<std::int64_t>& out) {
   if (value == nullptr) return false;
   if (value->is_null()) return true;
-  if (!value->is_number_integer()) return false;
-  if (value->is_number_unsigned() &&
-      value->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-    return false;
-  }
+  if (!is_written_int64(*value)) return false;
   out = value->get<std::int64_t>();
   return true;
 }
@@ -93,23 +90,12 @@ Json write_result_seat(const ResultSeat& seat) {
 }
 
 std::optional<ResultSeats> take_result_seats(Json& members) {
-  if (!members.is_object()) return std::nullopt;
-  auto listed = members.find("inspectSeats");
-  if (listed == members.end() || !listed->is_array() || listed->empty()) return std::nullopt;
-  auto deferred = members.find("deferredDepositBlocks");
-  if (deferred != members.end() && (!deferred->is_array() || deferred->empty())) return std::nullopt;
+  auto taken = take_listed_members<ResultSeat>(members, "inspectSeats", "deferredDepositBlocks",
+                                               /*empty_list_taken=*/false, read_written_seat);
+  if (!taken) return std::nullopt;
   ResultSeats seats;
-  seats.seats.reserve(listed->size());
-  for (const Json& entry : *listed) {
-    std::optional<ResultSeat> seat = read_written_seat(entry);
-    if (!seat) return std::nullopt;
-    seats.seats.push_back(std::move(*seat));
-  }
-  if (deferred != members.end()) {
-    seats.deferred_blocks = std::move(deferred->get_ref<Json::array_t&>());
-    members.erase(deferred);
-  }
-  members.erase("inspectSeats");
+  seats.seats = std::move(taken->entries);
+  seats.deferred_blocks = std::move(taken->blocks);
   return seats;
 }
 

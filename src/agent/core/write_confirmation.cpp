@@ -1,7 +1,8 @@
 #include "agent/core/write_confirmation.h"
 
-#include <limits>
 #include <utility>
+
+#include "agent/core/taken_members.h"
 
 namespace quorvex::tools {
 namespace {
@@ -11,11 +12,7 @@ std::optional<WriteFact> read_written_fact(const Json& entry) {
   if (!entry.is_object() || entry.size() != 2) return std::nullopt;
   auto path = entry.find("path");
   auto lines = entry.find("totalLines");
-  if (path == entry.end() || !path->is_string() || lines == entry.end() || !lines->is_number_integer()) {
-    return std::nullopt;
-  }
-  if (lines->is_number_unsigned() &&
-      lines->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+  if (path == entry.end() || !path->is_string() || lines == entry.end() || !is_written_int64(*lines)) {
     return std::nullopt;
   }
   return WriteFact{path->get<std::string>(), lines->get<std::int64_t>()};
@@ -24,23 +21,12 @@ std::optional<WriteFact> read_written_fact(const Json& entry) {
 }  // namespace
 
 std::optional<WriteConfirmation> take_write_confirmation(Json& members) {
-  if (!members.is_object()) return std::nullopt;
-  auto listed = members.find("confirmationWriteFacts");
-  if (listed == members.end() || !listed->is_array()) return std::nullopt;
-  auto blocks = members.find("resultFileBlocks");
-  if (blocks != members.end() && (!blocks->is_array() || blocks->empty())) return std::nullopt;
+  auto taken = take_listed_members<WriteFact>(members, "confirmationWriteFacts", "resultFileBlocks",
+                                              /*empty_list_taken=*/true, read_written_fact);
+  if (!taken) return std::nullopt;
   WriteConfirmation confirmation;
-  confirmation.facts.reserve(listed->size());
-  for (const Json& entry : *listed) {
-    std::optional<WriteFact> fact = read_written_fact(entry);
-    if (!fact) return std::nullopt;
-    confirmation.facts.push_back(std::move(*fact));
-  }
-  if (blocks != members.end()) {
-    confirmation.file_blocks = std::move(blocks->get_ref<Json::array_t&>());
-    members.erase(blocks);
-  }
-  members.erase("confirmationWriteFacts");
+  confirmation.facts = std::move(taken->entries);
+  confirmation.file_blocks = std::move(taken->blocks);
   return confirmation;
 }
 
