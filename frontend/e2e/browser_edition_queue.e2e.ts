@@ -42,6 +42,20 @@ async function startPage(): Promise<ReturnType<typeof grantedFolders>> {
   return grantedFolders(browser);
 }
 
+/** The folder's chat open, a first turn answered and a second one streaming, held: what a queue waits behind. */
+async function openWithATurnStreaming(path: string, readme: string): Promise<ReturnType<typeof grantedFolders>> {
+  const folders = await startPage();
+  await folders.make(path, { 'README.md': readme });
+  await openFolderPage(folders, path);
+  suite.provider.enqueue(textReply('A first answer.'));
+  await send(suite.browser!, 'Say something first');
+  await waitForSettledReply(suite.browser!, 'A first answer.', 60000);
+  suite.provider.enqueue([{ text: 'Counting the files' }, { stall: true }]);
+  await send(suite.browser!, 'Count the files');
+  await waitFor('the count streaming', async () => (await feedText()).includes('Counting the files'), 60000);
+  return folders;
+}
+
 const newTab = () => openPageTab(suite.browser!, suite.server.origin);
 
 const pause = (ms: number) => new Promise((done) => setTimeout(done, ms));
@@ -76,16 +90,7 @@ const removeQueued = (text: string) =>
 
 describe('the browser edition keeps queued messages with the chat', () => {
   it('shows them queued again after a reload cut the turn short, and sends them in order, each once', { timeout: 240000 }, async () => {
-    const folders = await startPage();
-    await folders.make('queue/proj', { 'README.md': '# Queue\n' });
-    await openFolderPage(folders, 'queue/proj');
-    suite.provider.enqueue(textReply('A first answer.'));
-    await send(suite.browser!, 'Say something first');
-    await waitForSettledReply(suite.browser!, 'A first answer.', 60000);
-
-    suite.provider.enqueue([{ text: 'Counting the files' }, { stall: true }]);
-    await send(suite.browser!, 'Count the files');
-    await waitFor('the count streaming', async () => (await feedText()).includes('Counting the files'), 60000);
+    const folders = await openWithATurnStreaming('queue/proj', '# Queue\n');
     await send(suite.browser!, 'Then list the folders');
     await send(suite.browser!, 'Then sum it up');
     await waitFor('both messages queued', async () => (await queuedRows()).length === 2, 15000);
@@ -203,16 +208,8 @@ describe('the browser edition keeps queued messages with the chat', () => {
   });
 
   it('loses no message a tab showed queued, nor brings back one it removed, when the tab is reloaded while its writes wait', { timeout: 240000 }, async () => {
-    const folders = await startPage();
-    await folders.make('queuehold/proj', { 'README.md': '# Hold\n' });
+    const folders = await openWithATurnStreaming('queuehold/proj', '# Hold\n');
     const tabA = await suite.browser!.session.windowHandle();
-    await openFolderPage(folders, 'queuehold/proj');
-    suite.provider.enqueue(textReply('A first answer.'));
-    await send(suite.browser!, 'Say something first');
-    await waitForSettledReply(suite.browser!, 'A first answer.', 60000);
-    suite.provider.enqueue([{ text: 'Counting the files' }, { stall: true }]);
-    await send(suite.browser!, 'Count the files');
-    await waitFor('the count streaming', async () => (await feedText()).includes('Counting the files'), 60000);
 
     // A second tab on the chat holds the folder's records while the first queues, removes and queues again.
     const tabB = await newTab();
