@@ -86,7 +86,8 @@ describe('a chat turn in the window', () => {
     await waitFor('the read card', async () => (await session().texts('[data-testid=tool-strip] .tool-summary-text')).some((text) => text.includes('app.ts')), 30000);
     const approve = await waitFor('the approval bar', () => session().findByText('[data-testid=approval-row] button', 'Approve'), 30000);
     expect(await session().texts('[data-testid=approval-row] .approval-head')).toEqual(['Approval required']);
-    expect((await session().texts('[data-testid=approval-row] .approval-body'))[0]).toContain('app.ts');
+    // The bar opens when the edit is painted, before the core asks; the core's ask then names the file.
+    await waitFor('the approval naming the file', async () => ((await session().texts('[data-testid=approval-row] .approval-body'))[0] ?? '').includes('app.ts'), 30000);
     await app.screenshot('33-approval-bar');
     await session().click(approve);
     await waitForSettledReply('The total is 2 now.');

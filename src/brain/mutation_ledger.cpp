@@ -106,7 +106,7 @@ std::string text_or(const Json& object, std::string_view key, const std::string&
 }
 
 // Compact JSON text of a member that is present (JSON null gives "null"); nullopt when absent.
-Result<std::optional<std::string>> optional_json_text(const Json& object, std::string_view key) {
+Result<std::optional<std::string>> member_json_text(const Json& object, std::string_view key) {
   auto it = object.find(key);
   if (it == object.end()) return std::optional<std::string>();
   auto text = to_json_text(*it);
@@ -184,9 +184,9 @@ Result<WorkspaceMutationFile> read_mutation_file(const Json& entry) {
     auto it = fields.find(key);
     return (it != fields.end() && it->is_string()) ? it->get<std::string>() : std::string();
   };
-  auto range_json = optional_json_text(fields, "range");
+  auto range_json = member_json_text(fields, "range");
   if (!range_json) return Err(range_json);
-  auto args_json = optional_json_text(fields, "args");
+  auto args_json = member_json_text(fields, "args");
   if (!args_json) return Err(args_json);
   return WorkspaceMutationFile{paths::RootedPath::from_text(path),
                                text_or(fields, "operation", kDefaultOperation),

@@ -121,7 +121,7 @@ Result<bool> thread_exists(sqlite::Connection& connection, const std::string& th
   return *row && statement->column_int64(0) > 0;
 }
 
-std::optional<std::string> text_of(const Json& object, const char* key) {
+std::optional<std::string> thread_event_text(const Json& object, const char* key) {
   if (!object.is_object()) return std::nullopt;
   auto it = object.find(key);
   if (it == object.end() || !it->is_string()) return std::nullopt;
@@ -135,15 +135,15 @@ Json copy_or_null(const Json& object, const char* key) {
 
 // The message handed back when the thread is rewound to a raw event.
 Json rewound_event_message(const Json& event) {
-  const std::string type = text_of(event, "type").value_or("message");
+  const std::string type = thread_event_text(event, "type").value_or("message");
   std::string role;
-  if (auto own = text_of(event, "role")) {
+  if (auto own = thread_event_text(event, "role")) {
     role = *own;
   } else {
     role = type == "system" ? "system" : "assistant";
   }
-  std::string content = text_of(event, "content").value_or(text_of(event, "name").value_or(""));
-  return {{"id", text_of(event, "toolCallId").value_or(text_of(event, "id").value_or(""))},
+  std::string content = thread_event_text(event, "content").value_or(thread_event_text(event, "name").value_or(""));
+  return {{"id", thread_event_text(event, "toolCallId").value_or(thread_event_text(event, "id").value_or(""))},
           {"type", type},
           {"role", role},
           {"content", content},
@@ -160,7 +160,7 @@ Json rewound_user_message(const Json& message) {
 bool user_message_has_id(const Json& turn, const std::string& message_id) {
   if (!turn.is_object()) return false;
   auto message = turn.find("userMessage");
-  return message != turn.end() && text_of(*message, "id") == message_id;
+  return message != turn.end() && thread_event_text(*message, "id") == message_id;
 }
 
 struct Rewind {
@@ -201,7 +201,7 @@ Result<std::vector<std::string>> kept_turn_ids(const std::vector<Json>& turns) {
   ids.reserve(turns.size());
   std::set<std::string> seen;
   for (const auto& turn : turns) {
-    auto id = text_of(turn, "id");
+    auto id = thread_event_text(turn, "id");
     if (!id) return Err("truncate_thread: every kept turn requires id");
     if (!seen.insert(*id).second) return Err("truncate_thread: duplicate turn id in kept turns");
     ids.push_back(std::move(*id));

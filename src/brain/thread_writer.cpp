@@ -33,7 +33,7 @@ Result<std::string> json_text_or(const Json& object, const char* key, std::strin
   return to_json_text(*value);
 }
 
-Status bind_all(sqlite::Statement& statement, const std::vector<std::optional<std::string>>& texts,
+Status bind_texts_from(sqlite::Statement& statement, const std::vector<std::optional<std::string>>& texts,
                 int first) {
   for (std::size_t i = 0; i < texts.size(); ++i) {
     auto st = statement.bind(first + static_cast<int>(i), texts[i]);
@@ -66,12 +66,12 @@ Status write_turn_row_values(sqlite::Connection& connection, std::string_view sq
   if (st.ok()) st = row.bind(2, thread_id);
   if (st.ok()) st = row.bind(3, turn_index);
   if (st.ok())
-    st = bind_all(
+    st = bind_texts_from(
         row, {*user_message, text_member(turn, "startedAt"), text_member(turn, "completedAt"), *token_usage},
         4);
   if (st.ok()) st = row.bind(8, tool_count);
   if (st.ok())
-    st = bind_all(row,
+    st = bind_texts_from(row,
                   {text_member(turn, "model"), *metadata, text_member(turn, "remoteTunnelRunId"),
                    text_member(turn, "cloudRunId")},
                   9);
@@ -258,7 +258,7 @@ Status write_thread_row(sqlite::Connection& connection, const Json& thread) {
 
   auto statement = connection.prepare(kInsertThread);
   if (!statement.ok()) return Err(statement);
-  auto st = bind_all(
+  auto st = bind_texts_from(
       *statement,
       {*id, text_member(thread, "title").value_or("New Chat"), text_member(thread, "summary").value_or(""),
        *tags, text_member(thread, "status").value_or("active"), text_member(thread, "model"), *active_plan,

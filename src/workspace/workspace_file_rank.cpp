@@ -73,7 +73,7 @@ void render_prompt_paths(const fs::path& root, std::vector<RankedFile>& files) {
   files = std::move(shown);
 }
 
-bool store_exists(const fs::path& store_file) {
+bool rank_store_exists(const fs::path& store_file) {
   std::error_code error;
   const fs::file_status status = fs::status(store_file, error);
   return !error && fs::exists(status);
@@ -90,7 +90,7 @@ Result<RankedFiles> rank_workspace_files(ConcernSnapshotCache& snapshots, const 
                                          const fs::path& store_file, std::string_view query, std::size_t limit) {
   const std::string clipped = clip_lookup_text(query);
   RankedFiles result;
-  if (!store_exists(store_file)) return result;
+  if (!rank_store_exists(store_file)) return result;
   // This thread alone steps through tens of thousands of rows: no lock around each call.
   auto opened = snapshots.connections().lend(store_file);
   if (!opened.ok()) return Err(opened.error());

@@ -35,7 +35,7 @@ struct InstructionFile {
 };
 constexpr InstructionFile kInstructionFiles[] = {{"agents.md", "AGENTS.md"}, {"claude.md", "CLAUDE.md"}};
 
-std::string trimmed_or_empty(const std::optional<std::string>& text) { return text ? trimmed(*text) : ""; }
+std::string trimmed_or_blank(const std::optional<std::string>& text) { return text ? trimmed(*text) : ""; }
 
 // The last component of the folder, trailing slashes ignored; "" for the root.
 std::string folder_label(const std::string& root) {
@@ -128,9 +128,9 @@ PreviousTurn read_previous_turn(const StoredThread* thread, const TurnWorldReque
 
 bool raises_open_router_key(const records::HostTurnLlmOverlay& llm) {
   if (llm.endpoint && llm::is_house_base_url(*llm.endpoint)) return true;
-  if (!trimmed_or_empty(llm.byok_key).empty()) return true;
-  return ascii_lower(trimmed_or_empty(llm.provider)) == kOpenRouterProvider &&
-         !trimmed_or_empty(llm.api_key).empty();
+  if (!trimmed_or_blank(llm.byok_key).empty()) return true;
+  return ascii_lower(trimmed_or_blank(llm.provider)) == kOpenRouterProvider &&
+         !trimmed_or_blank(llm.api_key).empty();
 }
 
 }  // namespace
@@ -156,7 +156,7 @@ TurnOpeningInput collect_instruction_files_and_memories(const TurnWorldSources& 
   input.mode = "desktop";
   input.platform = "linux";
   input.coding_slot = std::string(coding_slot);
-  const std::string root = trimmed_or_empty(workspace_root);
+  const std::string root = trimmed_or_blank(workspace_root);
   if (!root.empty()) {
     input.folder_label = folder_label(root);
     input.folder_path = root;

@@ -30,11 +30,11 @@ bool workspace_query_offered_with_folder(const ToolOfferSettings& s, const ToolO
 
 // A first round that queries by one of these names as written, or by any name of the older index lookups
 // ("vovovedi."), opens with a stock line.
-constexpr std::string_view kLookupSpellings[] = {"workspace_query", "workspace.query"};
+constexpr std::string_view kQueryLookupSpellings[] = {"workspace_query", "workspace.query"};
 constexpr std::string_view kLookupPrefixes[] = {"vovovedi.", "vovovedi_"};
 
 // The spellings the workspace executor queries by.
-constexpr std::string_view kWorkspaceRunNames[] = {"workspace_query", "workspace.query", "vovovedi.query"};
+constexpr std::string_view kQueryRunNames[] = {"workspace_query", "workspace.query", "vovovedi.query"};
 
 // Arguments that are not an object give no keywords; the query has no attached paths.
 Result<DesktopToolOutput> query_on_workspace(const WorkspaceToolServices& services, const Json& args,
@@ -43,8 +43,8 @@ Result<DesktopToolOutput> query_on_workspace(const WorkspaceToolServices& servic
   return query_bound_workspace(services, input.ok() ? input.value() : WorkspaceQueryInput{}, binding);
 }
 
-constexpr WorkspaceToolRun kWorkspaceRun{
-    .names = kWorkspaceRunNames, .run = &query_on_workspace, .serves = WorkspaceRunRole::kContentSearch};
+constexpr WorkspaceToolRun kQueryWorkspaceRun{
+    .names = kQueryRunNames, .run = &query_on_workspace, .serves = WorkspaceRunRole::kContentSearch};
 
 constexpr ToolDeclaration kWorkspaceQueryTools[] = {
     {.name = "workspace_query",
@@ -70,8 +70,8 @@ const ToolFamily& workspace_query_tool_family() {
                                  .batching = ToolBatching::kQueryBatch,
                                  .restated_call = &query_restated_call,
                                  .receipt_lines = &workspace_query_receipt_lines,
-                                 .round_opening = {.spellings = kLookupSpellings, .prefixes = kLookupPrefixes},
-                                 .workspace_run = &kWorkspaceRun,
+                                 .round_opening = {.spellings = kQueryLookupSpellings, .prefixes = kLookupPrefixes},
+                                 .workspace_run = &kQueryWorkspaceRun,
                                  .message_carries_content = true,
                                  .failure_heading = "Query failed.",
                                  .read_in_answer = &read_in_workspace_query_answer};
