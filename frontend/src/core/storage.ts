@@ -25,6 +25,21 @@ export function removeLocal(key: string): void {
   }
 }
 
+/** The keys in local storage that start with `prefix`; none when storage cannot be read. */
+export function localKeysStartingWith(prefix: string): string[] {
+  try {
+    const storage = globalThis.localStorage;
+    const keys: string[] = [];
+    for (let i = 0; i < storage.length; i += 1) {
+      const key = storage.key(i);
+      if (key?.startsWith(prefix)) keys.push(key);
+    }
+    return keys;
+  } catch {
+    return [];
+  }
+}
+
 /** JSON from local storage; null when absent or unreadable. */
 export function readLocalJson(key: string): unknown {
   const text = readLocal(key);

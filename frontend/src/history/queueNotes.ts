@@ -7,7 +7,7 @@
 // when it went away are written by the next page on the folder; a page that
 // still lives writes its own. Each page holds a lock named by itself while it
 // lives, so that the others can tell whether it is gone.
-import { readLocal, readLocalJson, removeLocal, writeLocal } from '../core/storage';
+import { localKeysStartingWith, readLocal, readLocalJson, removeLocal, writeLocal } from '../core/storage';
 import { isRecord } from './values';
 
 const NOTE_PREFIX = 'quorvex-queue-note:';
@@ -76,25 +76,11 @@ function noteAt(key: string): QueueNote | null {
   };
 }
 
-function storedKeys(): string[] {
-  try {
-    const storage = globalThis.localStorage;
-    const keys: string[] = [];
-    for (let i = 0; i < storage.length; i += 1) {
-      const key = storage.key(i);
-      if (key?.startsWith(NOTE_PREFIX)) keys.push(key);
-    }
-    return keys;
-  } catch {
-    return [];
-  }
-}
-
 /** The notes other pages left on copies of this name, oldest first (by when they were made). */
 export function notesOfOthers(copy: string | null, page: string): QueueNote[] {
   if (!copy) return [];
   const notes: QueueNote[] = [];
-  for (const key of storedKeys()) {
+  for (const key of localKeysStartingWith(NOTE_PREFIX)) {
     if (key.startsWith(`${NOTE_PREFIX}${page}:`)) continue;
     const note = noteAt(key);
     if (note && note.copy === copy && note.page !== page) notes.push(note);
