@@ -306,6 +306,9 @@ describe('a change on disk to a file the agent changed', () => {
     await vi.waitFor(() => expect(statuses()).toEqual({ '/logo.png': 'deleted', '/moved.png': 'added' }), { timeout: 5_000 });
     await act(() => actions.undoLatestChangeForPath('/logo.png'));
     await vi.waitFor(() => expect(getWorkspaceSnapshot().changeMetaByPath['/logo.png']).toBeUndefined(), { timeout: 5_000 });
+    // The working copy takes the file back from the folder on disk at its next look.
+    await nextLook();
+    await vi.waitFor(() => expect(copy().children.has('logo.png')).toBe(true), { timeout: 5_000 });
     const bytes = (copy().children.get('logo.png') as MemoryFile).bytes;
     expect(Array.from(bytes)).toEqual(png);
   });
