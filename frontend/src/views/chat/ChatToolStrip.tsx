@@ -14,7 +14,7 @@ import { useWorkspaceActions } from '../../workspace/WorkspaceProvider';
 import { toggleHistoryDrawer, useHistoryDrawerOpen } from './history/historyDrawer';
 import { canFork } from './sideChats/SideChatDock';
 import { McpToolButton } from '../mcp/McpChromeTools';
-import { observeSizeNextFrame } from '../common/observeSize';
+import { observeSizeFromFirstFrame } from '../common/observeSize';
 
 export function NewChatZone() {
   const rooms = useOptionalSideChatRooms();
@@ -81,15 +81,18 @@ export function ThemeCycleButton() {
   );
 }
 
-/** Publishes the tool strip's width as `--workspace-chrome-width`, so the header's other controls stay clear of it. */
+/**
+ * Publishes the tool strip's width as `--workspace-chrome-width`, so the header's other controls stay clear of it.
+ * The first width is read in the first frame's size notifications, after that frame's layout and before its paint:
+ * read in the commit, it would force the document's first style and layout inside the first render's task.
+ */
 function usePublishedWidth(strip: RefObject<HTMLElement>, host: HTMLElement | null): void {
   useLayoutEffect(() => {
     const element = strip.current;
     if (!element) return undefined;
     const root = document.documentElement;
     const publish = () => root.style.setProperty('--workspace-chrome-width', `${Math.round(element.getBoundingClientRect().width)}px`);
-    publish();
-    const stopWatching = observeSizeNextFrame([element], publish);
+    const stopWatching = observeSizeFromFirstFrame([element], publish);
     return () => {
       stopWatching();
       root.style.removeProperty('--workspace-chrome-width');
