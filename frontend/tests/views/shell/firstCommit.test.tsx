@@ -1,7 +1,8 @@
 // The page's first commit, as main.tsx renders it (outside act, so React schedules it as it does in the
 // page): it holds the shell's tool strips and root markers and asks for the frame that shows the page, and
 // it sets no state that renders again inside it (such a nested render makes React run every passive effect
-// of the first commit before that frame).
+// of the first commit before that frame), and it reads no box from the page where the engine has a
+// ResizeObserver (a read there forces the document's first style and layout inside the commit's task).
 import { StrictMode, useEffect, useLayoutEffect } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
@@ -18,6 +19,8 @@ interface AtCommitEnd {
   passiveEffectsRan: boolean;
   shownByFrame: boolean;
   strips: string[];
+  /** Boxes read from the page inside the first commit's task (each forces a style and layout there). */
+  boxesRead: number;
   markers: Record<string, string | undefined>;
   dockWidth: string;
   chromeWidth: string;
@@ -26,7 +29,7 @@ interface AtCommitEnd {
 }
 
 /** Beside the app as its last child: its layout effect runs last in the first commit, its passive effect with the commit's others. */
-function FirstCommitProbe({ frames, seen }: { frames: FrameRequestCallback[]; seen: (state: AtCommitEnd) => void }) {
+function FirstCommitProbe({ frames, seen, boxesRead }: { frames: FrameRequestCallback[]; seen: (state: AtCommitEnd) => void; boxesRead: () => number }) {
   let passiveEffectsRan = false;
   const deskChat = getWindowView().deskChatId;
   useEffect(() => {
@@ -37,10 +40,12 @@ function FirstCommitProbe({ frames, seen }: { frames: FrameRequestCallback[]; se
     queueMicrotask(() => {
       const root = document.documentElement;
       const ranBefore = passiveEffectsRan;
+      const reads = boxesRead();
       for (const frame of frames.splice(0)) frame(0);
       seen({
         passiveEffectsRan: ranBefore,
         shownByFrame: !root.classList.contains('theme-preload'),
+        boxesRead: reads,
         strips: Array.from(document.querySelectorAll('.workspace-chrome-host [class$="tool-strip"]')).map((strip) => strip.className),
         markers: { bound: root.dataset.workspaceBound, art: root.dataset.workspaceArt, collapsed: root.dataset.workspaceCollapsed },
         dockWidth: root.style.getPropertyValue('--workspace-dock-width'),
@@ -65,6 +70,7 @@ beforeEach(() => {
 });
 
 afterEach(async () => {
+  vi.restoreAllMocks();
   root?.unmount();
   root = null;
   container?.remove();
@@ -78,7 +84,72 @@ afterEach(async () => {
   (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 });
 
+/** Renders the page's root as main.tsx does, the probe beside the app; counts the boxes read from the page until the commit's end. */
+async function renderFirstCommit(frames: FrameRequestCallback[], box?: (element: Element) => DOMRect): Promise<AtCommitEnd> {
+  const reads = vi.spyOn(Element.prototype, 'getBoundingClientRect');
+  if (box) reads.mockImplementation(function (this: Element) {
+    return box(this);
+  });
+  container = document.createElement('div');
+  document.body.appendChild(container);
+  root = createRoot(container);
+  return new Promise<AtCommitEnd>((seen) => {
+    root!.render(
+      <StrictMode>
+        <LlmProvider>
+          <WorkspaceProvider>
+            <WorkspaceBrainProvider>
+              <App />
+              <FirstCommitProbe frames={frames} seen={seen} boxesRead={() => reads.mock.calls.length} />
+            </WorkspaceBrainProvider>
+          </WorkspaceProvider>
+        </LlmProvider>
+      </StrictMode>,
+    );
+  });
+}
+
+/** The engine's size notifications, delivered when the test says a frame's layout is done. */
+class FrameResizeObserver {
+  static live: FrameResizeObserver[] = [];
+  private readonly watched: Element[] = [];
+  constructor(private readonly notify: ResizeObserverCallback) {
+    FrameResizeObserver.live.push(this);
+  }
+  observe(element: Element) {
+    this.watched.push(element);
+  }
+  unobserve() {}
+  disconnect() {
+    FrameResizeObserver.live = FrameResizeObserver.live.filter((observer) => observer !== this);
+  }
+  static afterLayout() {
+    for (const observer of [...FrameResizeObserver.live]) if (observer.watched.length) observer.notify([], observer as unknown as ResizeObserver);
+  }
+}
+
 describe('the first commit of the page', () => {
+  // Where ResizeObserver is there (every engine the page runs in), the first commit reads no box: the chat tool
+  // strip's width is read in the first frame's size notifications, after that frame's layout and before its paint.
+  it.each([
+    ['the browser edition', false],
+    ['the desktop window', true],
+  ])('%s: reads no box in its task, and publishes the tool strip\'s width in the first frame\'s size notifications', async (_surface, desktop) => {
+    if (desktop) shell = installScriptedShell(desktopCore());
+    const frames: FrameRequestCallback[] = [];
+    FrameResizeObserver.live = [];
+    vi.stubGlobal('ResizeObserver', FrameResizeObserver);
+    vi.stubGlobal('requestAnimationFrame', (frame: FrameRequestCallback) => frames.push(frame));
+    vi.stubGlobal('cancelAnimationFrame', () => {});
+    const state = await renderFirstCommit(frames, (element) => ({ width: element.classList.contains('chat-tool-strip') ? 86.6 : 0 }) as DOMRect);
+    expect(state.boxesRead).toBe(0);
+    expect(state.chromeWidth).toBe('');
+    expect(state.shownByFrame).toBe(true);
+    FrameResizeObserver.afterLayout();
+    expect(document.documentElement.style.getPropertyValue('--workspace-chrome-width')).toBe('87px');
+  });
+
+
   // The browser edition's desk chat is the thread store's active thread from the first render on; the desktop's is
   // the one its core names, none before the core answers.
   it.each([
@@ -89,27 +160,11 @@ describe('the first commit of the page', () => {
     const frames: FrameRequestCallback[] = [];
     vi.stubGlobal('requestAnimationFrame', (frame: FrameRequestCallback) => frames.push(frame));
     vi.stubGlobal('cancelAnimationFrame', () => {});
-    container = document.createElement('div');
-    document.body.appendChild(container);
-    root = createRoot(container);
-    const atCommitEnd = new Promise<AtCommitEnd>((seen) => {
-      root!.render(
-        <StrictMode>
-          <LlmProvider>
-            <WorkspaceProvider>
-              <WorkspaceBrainProvider>
-                <App />
-                <FirstCommitProbe frames={frames} seen={seen} />
-              </WorkspaceBrainProvider>
-            </WorkspaceProvider>
-          </LlmProvider>
-        </StrictMode>,
-      );
-    });
-    const state = await atCommitEnd;
+    const state = await renderFirstCommit(frames);
     expect(state).toEqual({
       passiveEffectsRan: false,
       shownByFrame: true,
+      boxesRead: 1,
       strips,
       markers: { bound: 'false', art: 'full', collapsed: 'false' },
       dockWidth: desktop ? '308px' : '400px',
