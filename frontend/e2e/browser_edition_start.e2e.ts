@@ -113,6 +113,25 @@ const shown = (css: string) =>
     css,
   );
 
+/** The width the header's tool strip publishes for the controls beside it, the strip's own, and whether the tucked-away dock's edge controls keep clear of it. */
+const stripRoom = () =>
+  suite.browser!.session.execute<{ published: string; strip: string; edgeClear: boolean | null }>(
+    `const strip = document.querySelector('.chat-tool-strip');
+     const edge = document.querySelector('.edge-chrome');
+     return {
+       published: document.documentElement.style.getPropertyValue('--workspace-chrome-width'),
+       strip: strip ? Math.round(strip.getBoundingClientRect().width) + 'px' : '',
+       edgeClear: edge && strip ? edge.getBoundingClientRect().right <= strip.getBoundingClientRect().left : null,
+     };`,
+  );
+
+const expectStripRoom = async (edge: 'shown' | 'none') => {
+  const room = await stripRoom();
+  expect(room.strip).not.toBe('');
+  expect(room.published).toBe(room.strip);
+  expect(room.edgeClear).toBe(edge === 'shown' ? true : null);
+};
+
 const userMessages = () =>
   suite.browser!.session.execute<string[]>('return [...document.querySelectorAll("[data-testid=user-message] .message-user-text")].map((m) => m.innerText);');
 
@@ -127,6 +146,7 @@ describe('the browser edition\'s start', () => {
     expect(await shown('[data-testid=browser-picker]')).toContain('Open Folder');
     expect(await shown('[data-testid=workspace-footer]')).toContain('NO WORKSPACE ACTIVE');
     expect(relay!.answered()).toBe(false);
+    await expectStripRoom('none');
     await browser.screenshot('browser-edition-start-01-drawn-without-runtime');
 
     // A folder opens, a model is connected and a message is sent, all before the runtime is there.
@@ -172,7 +192,16 @@ describe('the browser edition\'s start', () => {
     await waitForSettledReply(browser, 'Tomorrow an hour later.', 60000);
     const thirdTurn = suite.provider.requests.filter((request) => request.turn).at(-1)!;
     expect(JSON.stringify(thirdTurn.body.messages)).toContain('And low at six.');
+    await expectStripRoom('none');
     await browser.screenshot('browser-edition-start-02-after-reload');
+
+    // The files tucked away: the edge's controls stand left of the strip.
+    await browser.clickText('button', 'Hide files', 'the Hide files button');
+    await waitFor('the edge controls shown', async () => (await shown('.edge-chrome')).includes('Show files'), 30000);
+    await waitFor('the strip published beside the edge', async () => (await stripRoom()).edgeClear === true, 30000);
+    await expectStripRoom('shown');
+    await browser.clickText('button', 'Show files', 'the Show files button');
+    await waitFor('the files back', async () => (await shown('[data-testid=workspace-footer]')) !== '', 30000);
   });
 
   it('asks for no script before its load but the first one; the job watch, the health probe and the thread history come after the paint and the load, on a start and after a reload with turns between', { timeout: 180000 }, async () => {
