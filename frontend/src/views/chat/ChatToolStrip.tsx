@@ -14,7 +14,7 @@ import { useWorkspaceActions } from '../../workspace/WorkspaceProvider';
 import { toggleHistoryDrawer, useHistoryDrawerOpen } from './history/historyDrawer';
 import { canFork } from './sideChats/SideChatDock';
 import { McpToolButton } from '../mcp/McpChromeTools';
-import { observeSizeFromFirstFrame } from '../common/observeSize';
+import { observeSizeFromFirstFrame, observeSizeNextFrame } from '../common/observeSize';
 
 export function NewChatZone() {
   const rooms = useOptionalSideChatRooms();
@@ -81,10 +81,16 @@ export function ThemeCycleButton() {
   );
 }
 
+/** The desktop window reads its first width in the commit: read in WebKit's first size notifications, its start view was drawn no sooner. */
+function watchFromCommit(element: HTMLElement, publish: () => void): () => void {
+  publish();
+  return observeSizeNextFrame([element], publish);
+}
+
 /**
  * Publishes the tool strip's width as `--workspace-chrome-width`, so the header's other controls stay clear of it.
- * The first width is read in the first frame's size notifications, after that frame's layout and before its paint:
- * read in the commit, it would force the document's first style and layout inside the first render's task.
+ * The browser edition reads its first width in the first frame's size notifications, after that frame's layout and
+ * before its paint: read in the commit, it forces the document's first style and layout inside the first render's task.
  */
 function usePublishedWidth(strip: RefObject<HTMLElement>, host: HTMLElement | null): void {
   useLayoutEffect(() => {
@@ -92,7 +98,7 @@ function usePublishedWidth(strip: RefObject<HTMLElement>, host: HTMLElement | nu
     if (!element) return undefined;
     const root = document.documentElement;
     const publish = () => root.style.setProperty('--workspace-chrome-width', `${Math.round(element.getBoundingClientRect().width)}px`);
-    const stopWatching = observeSizeFromFirstFrame([element], publish);
+    const stopWatching = isDesktopShell() ? watchFromCommit(element, publish) : observeSizeFromFirstFrame([element], publish);
     return () => {
       stopWatching();
       root.style.removeProperty('--workspace-chrome-width');

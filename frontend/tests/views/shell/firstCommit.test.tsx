@@ -1,8 +1,8 @@
 // The page's first commit, as main.tsx renders it (outside act, so React schedules it as it does in the
 // page): it holds the shell's tool strips and root markers and asks for the frame that shows the page, and
 // it sets no state that renders again inside it (such a nested render makes React run every passive effect
-// of the first commit before that frame), and it reads no box from the page where the engine has a
-// ResizeObserver (a read there forces the document's first style and layout inside the commit's task).
+// of the first commit before that frame); the browser edition's reads no box from the page where the engine
+// has a ResizeObserver (a read there forces the document's first style and layout inside the commit's task).
 import { StrictMode, useEffect, useLayoutEffect } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
@@ -129,12 +129,13 @@ class FrameResizeObserver {
 }
 
 describe('the first commit of the page', () => {
-  // Where ResizeObserver is there (every engine the page runs in), the first commit reads no box: the chat tool
-  // strip's width is read in the first frame's size notifications, after that frame's layout and before its paint.
+  // Where ResizeObserver is there (every engine the page runs in), the browser edition's first commit reads no box:
+  // the chat tool strip's width is read in the first frame's size notifications, after that frame's layout and
+  // before its paint. The desktop window reads it in the commit.
   it.each([
-    ['the browser edition', false],
-    ['the desktop window', true],
-  ])('%s: reads no box in its task, and publishes the tool strip\'s width in the first frame\'s size notifications', async (_surface, desktop) => {
+    ['the browser edition', false, { boxesRead: 0, atCommitEnd: '' }],
+    ['the desktop window', true, { boxesRead: 1, atCommitEnd: '87px' }],
+  ])('%s: the boxes read in its task, and the tool strip\'s width by the first frame\'s size notifications', async (_surface, desktop, expected) => {
     if (desktop) shell = installScriptedShell(desktopCore());
     const frames: FrameRequestCallback[] = [];
     FrameResizeObserver.live = [];
@@ -142,8 +143,7 @@ describe('the first commit of the page', () => {
     vi.stubGlobal('requestAnimationFrame', (frame: FrameRequestCallback) => frames.push(frame));
     vi.stubGlobal('cancelAnimationFrame', () => {});
     const state = await renderFirstCommit(frames, (element) => ({ width: element.classList.contains('chat-tool-strip') ? 86.6 : 0 }) as DOMRect);
-    expect(state.boxesRead).toBe(0);
-    expect(state.chromeWidth).toBe('');
+    expect({ boxesRead: state.boxesRead, atCommitEnd: state.chromeWidth }).toEqual(expected);
     expect(state.shownByFrame).toBe(true);
     FrameResizeObserver.afterLayout();
     expect(document.documentElement.style.getPropertyValue('--workspace-chrome-width')).toBe('87px');
