@@ -20,6 +20,30 @@ export const EditApprovalAskSchema = {"additionalProperties":true,"properties":{
 export const readEditApprovalAsk = (value: unknown): EditApprovalAsk | null =>
   readRecord<EditApprovalAsk>(value, EditApprovalAskSchema, 'EditApprovalAsk');
 
+/** The observation of a browser call that succeeded, as its tool row reads it: the page it left and its capture. */
+export interface BrowserObservation {
+  readonly kind: string;
+  readonly action: string;
+  readonly ok: boolean;
+  readonly url?: string | null;
+  readonly title?: string | null;
+  readonly hasLoadedTab: boolean;
+  readonly handedToUser?: boolean | null;
+  readonly screenshotPath?: string | null;
+  readonly screenshotWorkspacePath?: string | null;
+  readonly screenshotExpiresAtMs?: number | null;
+  readonly screenshotBytes?: number | null;
+  readonly screenshotPreview?: string | null;
+  readonly snapshot?: string | null;
+  readonly pageText?: string | null;
+  readonly summary: string;
+}
+
+export const BrowserObservationSchema = {"additionalProperties":true,"properties":{"action":{"type":"string"},"handedToUser":{"type":"boolean"},"hasLoadedTab":{"type":"boolean"},"kind":{"type":"string"},"ok":{"type":"boolean"},"pageText":{"type":"string"},"screenshotBytes":{"type":"integer"},"screenshotExpiresAtMs":{"type":"integer"},"screenshotPath":{"type":"string"},"screenshotPreview":{"type":"string"},"screenshotWorkspacePath":{"type":"string"},"snapshot":{"type":"string"},"summary":{"type":"string"},"title":{"type":"string"},"url":{"type":"string"}},"required":["kind","action","ok","hasLoadedTab","summary"],"type":"object"} as const;
+
+export const readBrowserObservation = (value: unknown): BrowserObservation | null =>
+  readRecord<BrowserObservation>(value, BrowserObservationSchema, 'BrowserObservation');
+
 /** A "vantor://host-turn-request" event: what a turn asks of the window, answered under its id. */
 export interface HostTurnRequestEvent {
   readonly requestId: string;
