@@ -7,6 +7,7 @@
 #include "agent/feed/host_turn_feed_records.h"
 #include "agent/core/host_turn_kill.h"
 #include "agent/core/host_turn_request.h"
+#include "agent/chat_terminal/confinement/terminal_confinement.h"
 #include "agent/tools/browser/browser_tool_call.h"
 #include "agent/tools/edit/edit_approval_ask.h"
 #include "brain/brain_notices.h"
@@ -155,6 +156,9 @@ std::string page_records_typescript() {
   module.add<terminal::TerminalBoundaryEvent>(
       "TerminalBoundaryEvent",
       "The payload of a \"vantor://terminal-boundary\" or \"vantor://terminal-completion\" event: a session at a boundary.");
+  module.add<tools::TerminalJailNotice>(
+      "TerminalJailNoticeEvent",
+      "The payload of a \"vantor://terminal-jail-notice\" event: terminal commands are not jailed by the kernel here.");
   module.add<brain::ThreadCreatedNotice>(
       "BrainThreadCreated", "A \"vantor://desktop-brain-notify\" payload: a thread made in a folder's brain store.");
   module.add<brain::ThreadMetaUpdatedNotice>(

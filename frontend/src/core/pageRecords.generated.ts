@@ -658,6 +658,16 @@ export const TerminalBoundaryEventSchema = {"additionalProperties":false,"proper
 export const readTerminalBoundaryEvent = (value: unknown): TerminalBoundaryEvent | null =>
   readRecord<TerminalBoundaryEvent>(value, TerminalBoundaryEventSchema, 'TerminalBoundaryEvent');
 
+/** The payload of a "vantor://terminal-jail-notice" event: terminal commands are not jailed by the kernel here. */
+export interface TerminalJailNoticeEvent {
+  readonly text: string;
+}
+
+export const TerminalJailNoticeEventSchema = {"additionalProperties":false,"properties":{"text":{"type":"string"}},"required":["text"],"type":"object"} as const;
+
+export const readTerminalJailNoticeEvent = (value: unknown): TerminalJailNoticeEvent | null =>
+  readRecord<TerminalJailNoticeEvent>(value, TerminalJailNoticeEventSchema, 'TerminalJailNoticeEvent');
+
 /** A "vantor://desktop-brain-notify" payload: a thread made in a folder's brain store. */
 export interface BrainThreadCreated {
   readonly action: 'thread_created';
