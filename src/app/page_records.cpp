@@ -18,6 +18,7 @@
 #include "desk/desk_chats.h"
 #include "desk/side_chats.h"
 #include "desk/workspace_open.h"
+#include "gateway/gateway_status.h"
 #include "gateway/mirrored_turn_event.h"
 #include "gateway/remote/queued_chat_message.h"
 #include "lanes/lane_events.h"
@@ -85,6 +86,9 @@ std::string page_records_typescript() {
       "DesktopFsChange", "The payload of a \"vantor://desktop-fs-change\" event: one change to a bound folder's files.");
   module.add<workspace::WorkspaceIndexProgress>(
       "WorkspaceIndexProgress", "The payload of a \"vantor://workspace-index-progress\" event: how far an index rebuild is.");
+  module.add<gateway::GatewayStatusChange>(
+      "GatewayStatusChange",
+      "The payload of a \"gateway://status-changed\" event: the state of Remote Control's broker connection now.");
   module.add<gateway::MirroredTurnEvent>(
       "MirroredTurnEvent", "A \"host_turn\" event to the remote device: one action of a window's turn and its body.");
   module.add<orchestrator::table::OrchestratorSnapshot>(

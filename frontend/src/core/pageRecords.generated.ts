@@ -224,6 +224,18 @@ export const WorkspaceIndexProgressSchema = {"additionalProperties":false,"prope
 export const readWorkspaceIndexProgress = (value: unknown): WorkspaceIndexProgress | null =>
   readRecord<WorkspaceIndexProgress>(value, WorkspaceIndexProgressSchema, 'WorkspaceIndexProgress');
 
+/** The payload of a "gateway://status-changed" event: the state of Remote Control's broker connection now. */
+export interface GatewayStatusChange {
+  readonly status: string;
+  readonly tunnelId?: string | null;
+  readonly error?: string | null;
+}
+
+export const GatewayStatusChangeSchema = {"additionalProperties":false,"properties":{"error":{"type":"string"},"status":{"type":"string"},"tunnelId":{"type":"string"}},"required":["status"],"type":"object"} as const;
+
+export const readGatewayStatusChange = (value: unknown): GatewayStatusChange | null =>
+  readRecord<GatewayStatusChange>(value, GatewayStatusChangeSchema, 'GatewayStatusChange');
+
 /** A "host_turn" event to the remote device: one action of a window's turn and its body. */
 export interface MirroredTurnEvent {
   readonly action: string;

@@ -4,9 +4,9 @@
 import { useState } from 'react';
 
 import { localFileUrl } from '../../../../core/bridge';
+import type { KeysOf } from '../../../../core/pageRecords';
 import type { BrowserObservation } from '../../../../core/pageRecords.generated';
 import { text } from '../../../../feed/feedItem';
-import type { KeysOf } from '../../../../turn/hostTurn/hostTurnContext';
 import { observationOf, type ToolEvent } from '../../../../turn/tools/toolEvents';
 import { isBrowserEvent } from '../../../../turn/tools/toolFaces';
 
