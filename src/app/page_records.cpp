@@ -7,6 +7,8 @@
 #include "agent/feed/host_turn_feed_records.h"
 #include "agent/core/host_turn_kill.h"
 #include "agent/core/host_turn_request.h"
+#include "agent/chat_terminal/confinement/terminal_confinement.h"
+#include "agent/tools/browser/browser_tool_call.h"
 #include "agent/tools/edit/edit_approval_ask.h"
 #include "brain/brain_notices.h"
 #include "brain/store_set_aside_event.h"
@@ -16,6 +18,7 @@
 #include "desk/desk_chats.h"
 #include "desk/side_chats.h"
 #include "desk/workspace_open.h"
+#include "gateway/gateway_status.h"
 #include "gateway/mirrored_turn_event.h"
 #include "gateway/remote/queued_chat_message.h"
 #include "lanes/lane_events.h"
@@ -58,6 +61,9 @@ std::string page_records_typescript() {
   records::PageTypeScript module("scripts/generate-page-records");
   module.add_head<tools::EditApprovalAsk>(
       "EditApprovalAsk", "The body of a \"host_turn_file_edit_approval\" request: the edit the window is asked to approve.");
+  module.add_head<tools::BrowserObservation>(
+      "BrowserObservation",
+      "The observation of a browser call that succeeded, as its tool row reads it: the page it left and its capture.");
   module.add<tools::HostTurnRequestEvent>(
       "HostTurnRequestEvent", "A \"vantor://host-turn-request\" event: what a turn asks of the window, answered under its id.");
   module.add<feed::HostTurnNotify>(
@@ -80,6 +86,9 @@ std::string page_records_typescript() {
       "DesktopFsChange", "The payload of a \"vantor://desktop-fs-change\" event: one change to a bound folder's files.");
   module.add<workspace::WorkspaceIndexProgress>(
       "WorkspaceIndexProgress", "The payload of a \"vantor://workspace-index-progress\" event: how far an index rebuild is.");
+  module.add<gateway::GatewayStatusChange>(
+      "GatewayStatusChange",
+      "The payload of a \"gateway://status-changed\" event: the state of Remote Control's broker connection now.");
   module.add<gateway::MirroredTurnEvent>(
       "MirroredTurnEvent", "A \"host_turn\" event to the remote device: one action of a window's turn and its body.");
   module.add<orchestrator::table::OrchestratorSnapshot>(
@@ -151,6 +160,9 @@ std::string page_records_typescript() {
   module.add<terminal::TerminalBoundaryEvent>(
       "TerminalBoundaryEvent",
       "The payload of a \"vantor://terminal-boundary\" or \"vantor://terminal-completion\" event: a session at a boundary.");
+  module.add<tools::TerminalJailNotice>(
+      "TerminalJailNoticeEvent",
+      "The payload of a \"vantor://terminal-jail-notice\" event: terminal commands are not jailed by the kernel here.");
   module.add<brain::ThreadCreatedNotice>(
       "BrainThreadCreated", "A \"vantor://desktop-brain-notify\" payload: a thread made in a folder's brain store.");
   module.add<brain::ThreadMetaUpdatedNotice>(

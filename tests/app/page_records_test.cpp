@@ -33,7 +33,7 @@ TEST(PageRecords, ProgramPrintsTheModule) {
   EXPECT_EQ(run.out, page_records_typescript());
 }
 
-// The edit approval ask, the folder change and the turn's feed records and request heads name exactly the
+// The edit approval ask, a browser call's observation, the folder change and the turn's feed records and request heads name exactly the
 // keys their writers write.
 TEST(PageRecords, NameTheKeysTheCoreWrites) {
   const std::string module = page_records_typescript();
@@ -44,6 +44,23 @@ TEST(PageRecords, NameTheKeysTheCoreWrites) {
            "  readonly toolName: string;\n"
            "  readonly paths: readonly string[];\n"
            "  readonly targetCount: number;\n"
+           "}\n",
+           "export interface BrowserObservation {\n"
+           "  readonly kind: string;\n"
+           "  readonly action: string;\n"
+           "  readonly ok: boolean;\n"
+           "  readonly url?: string | null;\n"
+           "  readonly title?: string | null;\n"
+           "  readonly hasLoadedTab: boolean;\n"
+           "  readonly handedToUser?: boolean | null;\n"
+           "  readonly screenshotPath?: string | null;\n"
+           "  readonly screenshotWorkspacePath?: string | null;\n"
+           "  readonly screenshotExpiresAtMs?: number | null;\n"
+           "  readonly screenshotBytes?: number | null;\n"
+           "  readonly screenshotPreview?: string | null;\n"
+           "  readonly snapshot?: string | null;\n"
+           "  readonly pageText?: string | null;\n"
+           "  readonly summary: string;\n"
            "}\n",
            "export interface DesktopFsChange {\n"
            "  readonly rootPath: string;\n"

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "gateway/gateway_status.h"
+#include "records/record_json.h"
 #include "testing/eventually.h"
 #include "testing/file_text.h"
 #include "testing/host_test.h"
@@ -34,6 +36,16 @@ using testing::answer_value;
 using testing::TestBroker;
 using testing::TestBrokerOptions;
 using testing::TestHostOptions;
+
+// Whether a status event's payload is the record the page's types read it as: it reads as one, and it
+// has no key the record does not name.
+bool is_status_change(const Json& payload) {
+  if (!payload.is_object() || !records::read_from_value<GatewayStatusChange>(payload).ok()) return false;
+  for (const auto& [key, value] : payload.items()) {
+    if (key != "status" && key != "tunnelId" && key != "error") return false;
+  }
+  return true;
+}
 
 Json session_config(const std::string& broker_url) {
   return Json{{"tunnelId", "tunnel-1"}, {"deviceName", "Desk"}, {"deviceSecret", "device-secret"},
@@ -256,6 +268,7 @@ TEST_F(GatewaySessionHostTest, DisablingClosesTheConnectionWithoutAnError) {
   for (const auto& event : host->events()) {
     if (event["event"] == "gateway://status-changed") {
       EXPECT_FALSE(event["payload"].contains("error")) << event;
+      EXPECT_TRUE(is_status_change(event["payload"])) << event;
     }
   }
   EXPECT_EQ(broker.desktop_connections(), 1);
@@ -460,6 +473,7 @@ TEST_F(GatewaySessionHostTest, AFailedAttemptIsTheStatusUntilASessionComesOnline
   for (const auto& event : host->events()) {
     const Json& payload = event["payload"];
     if (event["event"] != "gateway://status-changed") continue;
+    EXPECT_TRUE(is_status_change(payload)) << event;
     if (payload["status"] == "error" || payload["status"] == "waiting") {
       EXPECT_EQ(payload["error"], error) << event;
     }

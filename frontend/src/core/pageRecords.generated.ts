@@ -20,6 +20,30 @@ export const EditApprovalAskSchema = {"additionalProperties":true,"properties":{
 export const readEditApprovalAsk = (value: unknown): EditApprovalAsk | null =>
   readRecord<EditApprovalAsk>(value, EditApprovalAskSchema, 'EditApprovalAsk');
 
+/** The observation of a browser call that succeeded, as its tool row reads it: the page it left and its capture. */
+export interface BrowserObservation {
+  readonly kind: string;
+  readonly action: string;
+  readonly ok: boolean;
+  readonly url?: string | null;
+  readonly title?: string | null;
+  readonly hasLoadedTab: boolean;
+  readonly handedToUser?: boolean | null;
+  readonly screenshotPath?: string | null;
+  readonly screenshotWorkspacePath?: string | null;
+  readonly screenshotExpiresAtMs?: number | null;
+  readonly screenshotBytes?: number | null;
+  readonly screenshotPreview?: string | null;
+  readonly snapshot?: string | null;
+  readonly pageText?: string | null;
+  readonly summary: string;
+}
+
+export const BrowserObservationSchema = {"additionalProperties":true,"properties":{"action":{"type":"string"},"handedToUser":{"type":"boolean"},"hasLoadedTab":{"type":"boolean"},"kind":{"type":"string"},"ok":{"type":"boolean"},"pageText":{"type":"string"},"screenshotBytes":{"type":"integer"},"screenshotExpiresAtMs":{"type":"integer"},"screenshotPath":{"type":"string"},"screenshotPreview":{"type":"string"},"screenshotWorkspacePath":{"type":"string"},"snapshot":{"type":"string"},"summary":{"type":"string"},"title":{"type":"string"},"url":{"type":"string"}},"required":["kind","action","ok","hasLoadedTab","summary"],"type":"object"} as const;
+
+export const readBrowserObservation = (value: unknown): BrowserObservation | null =>
+  readRecord<BrowserObservation>(value, BrowserObservationSchema, 'BrowserObservation');
+
 /** A "vantor://host-turn-request" event: what a turn asks of the window, answered under its id. */
 export interface HostTurnRequestEvent {
   readonly requestId: string;
@@ -199,6 +223,18 @@ export const WorkspaceIndexProgressSchema = {"additionalProperties":false,"prope
 
 export const readWorkspaceIndexProgress = (value: unknown): WorkspaceIndexProgress | null =>
   readRecord<WorkspaceIndexProgress>(value, WorkspaceIndexProgressSchema, 'WorkspaceIndexProgress');
+
+/** The payload of a "gateway://status-changed" event: the state of Remote Control's broker connection now. */
+export interface GatewayStatusChange {
+  readonly status: string;
+  readonly tunnelId?: string | null;
+  readonly error?: string | null;
+}
+
+export const GatewayStatusChangeSchema = {"additionalProperties":false,"properties":{"error":{"type":"string"},"status":{"type":"string"},"tunnelId":{"type":"string"}},"required":["status"],"type":"object"} as const;
+
+export const readGatewayStatusChange = (value: unknown): GatewayStatusChange | null =>
+  readRecord<GatewayStatusChange>(value, GatewayStatusChangeSchema, 'GatewayStatusChange');
 
 /** A "host_turn" event to the remote device: one action of a window's turn and its body. */
 export interface MirroredTurnEvent {
@@ -633,6 +669,16 @@ export const TerminalBoundaryEventSchema = {"additionalProperties":false,"proper
 
 export const readTerminalBoundaryEvent = (value: unknown): TerminalBoundaryEvent | null =>
   readRecord<TerminalBoundaryEvent>(value, TerminalBoundaryEventSchema, 'TerminalBoundaryEvent');
+
+/** The payload of a "vantor://terminal-jail-notice" event: terminal commands are not jailed by the kernel here. */
+export interface TerminalJailNoticeEvent {
+  readonly text: string;
+}
+
+export const TerminalJailNoticeEventSchema = {"additionalProperties":false,"properties":{"text":{"type":"string"}},"required":["text"],"type":"object"} as const;
+
+export const readTerminalJailNoticeEvent = (value: unknown): TerminalJailNoticeEvent | null =>
+  readRecord<TerminalJailNoticeEvent>(value, TerminalJailNoticeEventSchema, 'TerminalJailNoticeEvent');
 
 /** A "vantor://desktop-brain-notify" payload: a thread made in a folder's brain store. */
 export interface BrainThreadCreated {

@@ -9,6 +9,9 @@
 // open; a production page takes every payload of the record's shape and leaves other keys as they are.
 
 /** The part of a record's schema the reader goes by. */
+/** A payload read by the keys its record `T` names, each of unknown value until it is checked. */
+export type KeysOf<T> = { readonly [Key in keyof T]?: unknown };
+
 export interface PageSchema {
   readonly type?: string;
   readonly enum?: readonly unknown[];

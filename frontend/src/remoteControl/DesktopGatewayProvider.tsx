@@ -4,6 +4,8 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 
 import { failureText } from '../core/bridge';
+import type { KeysOf } from '../core/pageRecords';
+import type { GatewayStatusChange } from '../core/pageRecords.generated';
 import { useCoreEvent } from '../core/useCoreEvent';
 import { gatewayLifecycle, type GatewayLifecycle, type RemoteControlState } from './lifecycle';
 
@@ -39,8 +41,8 @@ export function DesktopGatewayProvider({ children, lifecycle = gatewayLifecycle(
     };
   }, [lifecycle]);
 
-  useCoreEvent<Record<string, unknown>>('global', 'gateway://status-changed', ({ payload }) => {
-    const event = payload !== null && typeof payload === 'object' ? payload : {};
+  useCoreEvent<unknown>('global', 'gateway://status-changed', ({ payload }) => {
+    const event: KeysOf<GatewayStatusChange> = payload !== null && typeof payload === 'object' ? payload : {};
     setState((previous) => ({
       enabled: previous.enabled,
       status: typeof event.status === 'string' && event.status ? event.status.toLowerCase() : previous.status,

@@ -5,6 +5,8 @@
 // subscriptions exist only between enable and disable in the page that
 // enabled them.
 import { desktopPlatform, failureText, invokeCore } from '../core/bridge';
+import type { KeysOf } from '../core/pageRecords';
+import type { GatewayStatusChange } from '../core/pageRecords.generated';
 import { subscribeCore } from '../core/useCoreEvent';
 import { createListenerSet } from '../core/listeners';
 import { registrationAddress, remoteControlAddresses, type RemoteControlAddresses } from './addresses';
@@ -268,7 +270,7 @@ export function createGatewayLifecycle(addresses: () => RemoteControlAddresses =
   };
 
   const statusChanged = async (payload: unknown): Promise<void> => {
-    const fields = payload !== null && typeof payload === 'object' ? (payload as Record<string, unknown>) : {};
+    const fields: KeysOf<GatewayStatusChange> = payload !== null && typeof payload === 'object' ? payload : {};
     const status = text(fields.status).toLowerCase();
     // A session reports "disabled" only once it was stopped: such a late word of an earlier session
     // says nothing of the one an enable under way started.

@@ -6,7 +6,8 @@
 import { isReasoningItem, isSystemItem, isToolItem, isUserItem, metaOf, type FeedItem } from '../feed/feedItem';
 import { familyLabel } from '../feed/toolNames';
 import { readHostTurnKill, readMirroredTurnEvent, type HostTurnRequestEvent } from '../core/pageRecords.generated';
-import type { HostTurnHead, KeysOf } from '../turn/hostTurn/hostTurnContext';
+import type { KeysOf } from '../core/pageRecords';
+import type { HostTurnHead } from '../turn/hostTurn/hostTurnContext';
 import { normalizeQuestions, type GateQuestion } from '../turn/gates/humanGates';
 import { readEditApproval, readLaneDelta } from '../turn/hostTurn/turnAsks';
 import { isDeclinedEdit, REJECTED_BY_YOU, WAITING_FOR_APPROVAL } from '../turn/tools/editCardLabel';

@@ -91,7 +91,7 @@ export function readPresence(payload: unknown): DesktopPresence | null {
     if (!isObject(entry)) continue;
     const path = text(entry.path);
     if (!path) continue;
-    recents.push({ name: text(entry.name) || lastSegment(path) || 'Workspace', path, openedAt: number(entry.openedAt) || number(entry.opened_at) });
+    recents.push({ name: text(entry.name) || lastSegment(path) || 'Workspace', path, openedAt: number(entry.openedAt) });
   }
   return {
     online: payload.online !== false,

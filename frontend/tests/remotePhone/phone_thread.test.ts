@@ -136,14 +136,18 @@ describe('the phone thread', () => {
         { path: '/x' },
         { chatId: 'c3', name: 'Fix the cart', path: '/home/me/shop', kind: 'side', running: true, updatedAt: 1700 },
       ],
-      recents: [{ path: '/home/me/old/', opened_at: 5 }, { name: 'none' }],
+      recents: [{ path: '/home/me/old/', openedAt: 5 }, { path: '/home/me/older', opened_at: 4 }, { name: 'none' }],
     });
     // A running chat is told from a finished one.
     expect(presence?.projects).toEqual([
       { chatId: 'c1', name: 'shop', path: '/home/me/shop', windowLabel: '', kind: 'desk', active: true, running: false, updatedAt: 0 },
       { chatId: 'c3', name: 'Fix the cart', path: '/home/me/shop', windowLabel: '', kind: 'side', active: false, running: true, updatedAt: 1700 },
     ]);
-    expect(presence?.recents).toEqual([{ name: 'old', path: '/home/me/old/', openedAt: 5 }]);
+    // The time is read only under the key its writers (the core's list, the desktop's presence) use.
+    expect(presence?.recents).toEqual([
+      { name: 'old', path: '/home/me/old/', openedAt: 5 },
+      { name: 'older', path: '/home/me/older', openedAt: 0 },
+    ]);
   });
 });
 

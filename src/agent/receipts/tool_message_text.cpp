@@ -15,7 +15,6 @@
 #include "agent/receipts/receipt_status.h"
 #include "agent/tools/agent_tool_list.h"
 #include "agent/receipts/tool_failure_text.h"
-#include "agent/tools/shared/result_texts/tool_result_texts.h"
 
 namespace quorvex::tools {
 
@@ -48,11 +47,6 @@ std::string render_tool_message_text(const ToolResult& tool_result, const std::v
   }
   if (failed) return wire::build_tool_failure_result(tool_result);
 
-  if (kind == "terminal") return message_text_unless_blank(terminal_seat_receipt_text(tool_result, seated_paths));
-  if (kind == "terminal_control") {
-    return message_text_unless_blank(
-        terminal_control_receipt_text(*AnswerRecord<TerminalControlTexts>(tool_result)));
-  }
   if (family && family->message_carries_content) {
     return std::move(members.content.empty() ? members.display_result : members.content);
   }

@@ -22,7 +22,7 @@
 #include "agent/tools/edit/file_edit_wire.h"
 #include "agent/tools/mcp/mcp_call_results.h"
 #include "agent/tools/shared/change_summary/change_summary.h"
-#include "agent/tools/shared/result_texts/tool_result_texts.h"
+#include "agent/tools/terminal/terminal_receipt_texts.h"
 #include "agent/tools/shared/terminal_results/terminal_result_readers.h"
 #include "agent/tools/snippets/snippets_tool.h"
 #include "agent/tools/terminal/result_checks.h"

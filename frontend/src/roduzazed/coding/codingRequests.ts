@@ -7,7 +7,7 @@ import type { HostTurnRequestEvent } from '../../core/pageRecords.generated';
 import { isObject, text } from '../../feed/feedItem';
 import { readChatLaneMainFolder } from '../../lanes/laneCommands';
 import { replyHostTurnRequest } from '../../turn/hostTurn/hostTurnCommands';
-import type { KeysOf } from '../../turn/hostTurn/hostTurnContext';
+import type { KeysOf } from '../../core/pageRecords';
 import { HANDLED_ACTIONS } from '../../turn/hostTurn/requests';
 import { attachJob, refuse, type Answer } from './attachJob';
 import { cancelJob, jobSlots, settledJobs, settleRelease, slotA } from './jobBindings';

@@ -4,7 +4,7 @@
 // preparation steps, the start of preparation).
 import { currentWindowLabel } from '../../core/bridge';
 import { readHostTurnKill, readRoduzazedFeedItem, type RoduzazedJobReport } from '../../core/pageRecords.generated';
-import type { KeysOf } from '../../turn/hostTurn/hostTurnContext';
+import type { KeysOf } from '../../core/pageRecords';
 import { isObject, text } from '../../feed/feedItem';
 import {
   cancelJob,

@@ -1,5 +1,6 @@
 // The head every host-turn feed record, notice and request body is read
 // through, and the words a failed turn shows.
+import type { KeysOf } from '../../core/pageRecords';
 import type { FeedEnvelope, HostTurnContextHead, TurnRequestMetadata } from '../../core/pageRecords.generated';
 import { isCreditsError, isNoEndpointError, transportCode, TRANSPORT_SENTENCES } from '../../llm/providerErrors';
 
@@ -20,9 +21,6 @@ export interface HostTurnContext {
 export const isObject = (value: unknown): value is Record<string, unknown> =>
   value !== null && typeof value === 'object' && !Array.isArray(value);
 export const text = (value: unknown) => (typeof value === 'string' ? value.trim() : '');
-
-/** A payload read by the keys its record `T` names, each of unknown value until it is checked. */
-export type KeysOf<T> = { readonly [Key in keyof T]?: unknown };
 
 /**
  * The ids a host-turn payload carries, under the keys the core's heads write them: a feed record's

@@ -10,7 +10,8 @@ import { activateYoloMode, chatModel, setChatYolo, setYoloAll, storedChatModel }
 import { withTurnOpened } from '../../threads/threadRecords';
 import { setThreadState } from '../../threads/threadStore';
 import { applyFeedRecord } from './feedRecords';
-import { hostTurnContext, isObject, shownTurnError, text, transportCode, type KeysOf } from './hostTurnContext';
+import type { KeysOf } from '../../core/pageRecords';
+import { hostTurnContext, isObject, shownTurnError, text, transportCode } from './hostTurnContext';
 import { closeTurn, noteSealed, releasePreOpenedOfTurn, sealedHostTurns, sealingHostTurns, settleChatRuns } from './hostTurnRuns';
 import { paintOpening } from './turnPaint';
 

@@ -117,7 +117,6 @@ function gatherFiles(events: readonly ToolEvent[]): BatchFile[] {
     for (const change of changesOf(event)) if (counts(change)) add(change.path, 'applied');
     const observation = observationOf(event);
     for (const path of Array.isArray(observation.paths) ? observation.paths : []) add(path, 'opened');
-    for (const path of Array.isArray(observation.failed_paths) ? observation.failed_paths : []) add(path, 'error');
   }
   return out;
 }

@@ -2,13 +2,14 @@
 // (`vantor://terminal-jail-notice`, sent once per run): shown until dismissed.
 import { useState } from 'react';
 
+import { readTerminalJailNoticeEvent } from '../../core/pageRecords.generated';
 import { useCoreEvent } from '../../core/useCoreEvent';
 
 export function TerminalJailNotice() {
   const [text, setText] = useState('');
-  useCoreEvent<{ text?: unknown }>('window', 'vantor://terminal-jail-notice', (event) => {
-    const said = event.payload?.text;
-    if (typeof said === 'string' && said.trim()) setText(said);
+  useCoreEvent('window', 'vantor://terminal-jail-notice', (event) => {
+    const said = readTerminalJailNoticeEvent(event.payload)?.text ?? '';
+    if (said.trim()) setText(said);
   });
   if (!text) return null;
   return (

@@ -3,33 +3,10 @@
 import { buildChangeRecord, isEmptyDiff } from '../changes/changeRecord';
 import { normalizeEntryPath } from '../changes/pathNames';
 import { deleteWorkspaceFile, readWorkspaceFile } from '../fileOps';
-import { toWorkspacePath } from '../paths';
 import { closeTabsUnder } from '../tabs';
 import { findNode, isAtOrUnder } from '../sync/tree';
-import type { DiffStats } from '../types';
 import type { WorkspaceActionContext } from './context';
 import { hasOpenWorkspace, isProtectedPath, nowIso, recordInLedger, walkFiles, withoutKey } from './support';
-
-function diffCounts(value: unknown): DiffStats | null {
-  if (!value || typeof value !== 'object') return null;
-  const raw = value as Record<string, unknown>;
-  return typeof raw.added === 'number' && typeof raw.removed === 'number' ? { added: raw.added, removed: raw.removed } : null;
-}
-
-/** The per-path line counts a delete answer names ({changes: [...]} or {change}). */
-function deletedCounts(answer: unknown): Map<string, DiffStats | null> | null {
-  if (!answer || typeof answer !== 'object') return null;
-  const raw = answer as Record<string, unknown>;
-  const list = Array.isArray(raw.changes) ? raw.changes : raw.change && typeof raw.change === 'object' ? [raw.change] : null;
-  if (!list) return null;
-  const counts = new Map<string, DiffStats | null>();
-  for (const entry of list) {
-    if (!entry || typeof entry !== 'object') continue;
-    const item = entry as Record<string, unknown>;
-    if (typeof item.path === 'string') counts.set(toWorkspacePath(item.path), diffCounts(item.diffStats ?? item.diff_stats));
-  }
-  return counts;
-}
 
 export function createEntryDelete(ctx: WorkspaceActionContext, reload: (what: string) => Promise<unknown>) {
   return async function deleteEntry(rawPath: string, recursive = false, options: { refresh?: boolean } = {}): Promise<void> {
@@ -44,17 +21,15 @@ export function createEntryDelete(ctx: WorkspaceActionContext, reload: (what: st
 
     let text: string | null = null;
     if (!folder) text = await readWorkspaceFile(state, path).catch(() => null);
-    const answer: unknown = await deleteWorkspaceFile(state, path);
+    await deleteWorkspaceFile(state, path);
     const record = text === null ? null : buildChangeRecord(path, 'delete', 'human', text, '', Date.now());
     recordInLedger(ctx.getState(), record, 'workspace_delete_file');
 
     const now = Date.now();
-    const counts = deletedCounts(answer);
     ctx.setState((s) => {
       let metas = s.changeMetaByPath;
-      const paths = counts ? Array.from(counts.keys()) : affected;
-      for (const entry of paths) {
-        const stats = counts?.get(entry) ?? (record && entry === path ? record.diffStats : null) ?? s.changeMetaByPath[entry]?.diffStats ?? null;
+      for (const entry of affected) {
+        const stats = (record && entry === path ? record.diffStats : null) ?? s.changeMetaByPath[entry]?.diffStats ?? null;
         if (isEmptyDiff(stats)) metas = withoutKey(metas, entry);
         else metas = { ...metas, [entry]: { status: 'deleted', lastModifiedBy: 'human', lastModifiedAt: nowIso(now), diffStats: stats, rollbackable: true } };
       }

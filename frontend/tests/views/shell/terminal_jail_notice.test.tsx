@@ -28,6 +28,12 @@ describe('TerminalJailNotice', () => {
       await settle();
     });
     expect(page.container.querySelector('[role=status]')).toBeNull();
+    // A payload not of the notice's shape shows nothing.
+    await act(async () => {
+      shell?.emit('vantor://terminal-jail-notice', { text: 7 }, 'main');
+      await settle();
+    });
+    expect(page.container.querySelector('[role=status]')).toBeNull();
     await act(async () => {
       shell?.emit('vantor://terminal-jail-notice', { text }, 'main');
       await settle();

@@ -9,6 +9,7 @@
 #include "lanes/lane_reads.h"
 #include "lanes/written_folders.h"
 #include "paths/policy_path.h"
+#include "records/record_json.h"
 #include "workspace/git_code_paths.h"
 
 namespace quorvex::tools {
@@ -191,10 +192,16 @@ std::size_t stop_commands_of_changed_policy(WindowTerminalHosts& hosts, const fs
   return stopped;
 }
 
+const records::RecordDescription<TerminalJailNotice>& describe(records::Tag<TerminalJailNotice>) {
+  static const auto description =
+      records::RecordDescription<TerminalJailNotice>("TerminalJailNotice").required("text", &TerminalJailNotice::text);
+  return description;
+}
+
 void announce_unconfined_terminal(terminal::TerminalHost& host, const std::shared_ptr<ports::EventSink>& events,
                                   const std::optional<std::string>& window_label) {
   if (!events || !host.take_unconfined_notice()) return;
-  const Json payload{{"text", std::string(kUnconfinedTerminalNotice)}};
+  const Json payload = records::to_json_value(TerminalJailNotice{std::string(kUnconfinedTerminalNotice)});
   if (window_label) {
     (void)events->emit_to(*window_label, std::string(kTerminalJailNoticeEvent), payload);
   } else {

@@ -16,6 +16,7 @@
 #include "ports/app_paths.h"
 #include "ports/event_sink.h"
 #include "records/chat_lane_records.h"
+#include "records/description.h"
 #include "terminal/terminal_host.h"
 #include "agent/core/terminal_target.h"
 #include "agent/core/window_terminal_hosts.h"
@@ -65,8 +66,14 @@ inline constexpr std::string_view kUnconfinedTerminalNotice =
     "This computer offers neither user namespaces nor Landlock, so terminal commands are not jailed by the "
     "kernel: only the check of the paths a command names keeps it inside the chat's folders.";
 
+// The payload of kTerminalJailNoticeEvent: the notice the window shows until it is dismissed.
+struct TerminalJailNotice {
+  std::string text;
+};
+const records::RecordDescription<TerminalJailNotice>& describe(records::Tag<TerminalJailNotice>);
+
 // Tells the window, once per application run, that its terminal commands are not jailed by the kernel
-// ({"text": kUnconfinedTerminalNotice} under kTerminalJailNoticeEvent); nothing where they are.
+// (a TerminalJailNotice of kUnconfinedTerminalNotice under kTerminalJailNoticeEvent); nothing where they are.
 void announce_unconfined_terminal(terminal::TerminalHost& host, const std::shared_ptr<ports::EventSink>& events,
                                   const std::optional<std::string>& window_label);
 

@@ -8,7 +8,7 @@
 
 #include "agent/core/arguments/tool_input.h"
 #include "agent/file_edits/changes/file_edit_record.h"
-#include "agent/tools/shared/result_texts/tool_result_texts.h"
+#include "agent/tools/edit/edit_result_texts.h"
 #include "records/description.h"
 #include "records/loose_readers.h"
 

@@ -7,7 +7,7 @@
 
 #include "agent/file_edits/changes/file_edit_record.h"
 #include "agent/tools/edit/edit_result.h"
-#include "agent/tools/shared/result_texts/tool_result_texts.h"
+#include "agent/tools/edit/edit_result_texts.h"
 
 namespace quorvex::tools::edit {
 

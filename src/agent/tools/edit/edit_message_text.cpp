@@ -4,7 +4,7 @@
 #include "agent/tools/edit/edit_answer_read_in.h"
 #include "agent/tools/edit/edit_answer_records.h"
 #include "agent/tools/edit/file_edit_wire.h"
-#include "agent/tools/shared/result_texts/tool_result_texts.h"
+#include "agent/tools/edit/edit_result_texts.h"
 #include "support/text.h"
 
 namespace quorvex::tools {

@@ -7,8 +7,8 @@
 #include "agent/core/round_summary_item.h"
 #include "agent/core/tool_result.h"
 #include "agent/file_edits/changes/file_edit_record.h"
-#include "agent/tools/shared/write_checks/file_checks.h"
-#include "agent/tools/shared/write_checks/toolchain_report.h"
+#include "agent/tools/edit/file_checks.h"
+#include "agent/tools/edit/toolchain_report.h"
 #include "records/description.h"
 
 namespace quorvex::tools {

@@ -21,7 +21,7 @@
 #include "agent/core/tool_result.h"
 #include "agent/file_edits/writes/file_write.h"
 #include "agent/tools/edit/exact_text_edit.h"
-#include "agent/tools/shared/write_checks/file_checks.h"
+#include "agent/tools/edit/file_checks.h"
 #include "terminal/toolchain_detection.h"
 
 namespace quorvex::tools::edit {

@@ -12,7 +12,7 @@
 #include "agent/file_edits/changes/file_edit_record.h"
 #include "agent/tools/edit/edit_answer_read_in.h"
 #include "agent/tools/edit/edit_answer_records.h"
-#include "agent/tools/shared/result_texts/tool_result_texts.h"
+#include "agent/tools/edit/edit_result_texts.h"
 #include "paths/path_forms.h"
 #include "records/loose_readers.h"
 #include "support/text.h"

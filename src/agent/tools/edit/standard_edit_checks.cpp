@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "agent/chat_terminal/confinement/terminal_confinement.h"
-#include "agent/tools/shared/write_checks/file_checks.h"
-#include "agent/tools/shared/write_checks/toolchain_report.h"
+#include "agent/tools/edit/file_checks.h"
+#include "agent/tools/edit/toolchain_report.h"
 #include "system/program_search.h"
 
 namespace quorvex::tools::edit {

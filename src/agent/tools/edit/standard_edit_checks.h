@@ -8,7 +8,7 @@
 #include "agent/core/terminal_target.h"
 #include "lanes/chat_lane_host.h"
 #include "agent/tools/edit/edit_result.h"
-#include "agent/tools/shared/write_checks/file_checks.h"
+#include "agent/tools/edit/file_checks.h"
 
 namespace quorvex::tools::edit {
 

@@ -2,7 +2,7 @@
 
 #include "agent/core/result_outcome.h"
 #include "agent/tools/shared/change_summary/change_summary.h"
-#include "agent/tools/shared/result_texts/tool_result_texts.h"
+#include "agent/tools/terminal/terminal_receipt_texts.h"
 #include "records/record_json.h"
 #include "support/text.h"
 

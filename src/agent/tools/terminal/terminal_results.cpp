@@ -12,7 +12,7 @@
 #include "agent/core/result_outcome.h"
 #include "agent/core/tool_result.h"
 #include "agent/tools/shared/change_summary/change_summary.h"
-#include "agent/tools/shared/result_texts/tool_result_texts.h"
+#include "agent/tools/terminal/terminal_receipt_texts.h"
 #include "agent/tools/shared/terminal_results/terminal_result_readers.h"
 
 namespace quorvex::tools {

@@ -2,7 +2,7 @@
 
 #include "agent/core/arguments/tool_input.h"
 #include "agent/core/read_in_answer.h"
-#include "agent/tools/shared/result_texts/tool_result_texts.h"
+#include "agent/tools/terminal/terminal_receipt_texts.h"
 #include "agent/tools/shared/terminal_results/terminal_result_readers.h"
 #include "agent/tools/shared/change_summary/change_summary.h"
 #include "agent/tools/terminal/result_checks.h"
@@ -117,6 +117,19 @@ std::vector<RoundSummaryItem> terminal_control_receipt_lines(const ToolResult& r
   return note_receipt_lines(terminal_control_verb_line(*ChangeSummaryFactsOf(result)));
 }
 
+// A command's text for the model: its receipt, or the change summaries of the files it seated; a failed
+// run's text is its failure's.
+std::optional<std::string> terminal_run_message_text(const ToolResult& result, const ToolMessageContext& context) {
+  if (context.failed) return std::nullopt;
+  return message_text_unless_blank(terminal_seat_receipt_text(result, context.seated_paths));
+}
+
+// A send or stop's text for the model; a failed call's text is its failure's.
+std::optional<std::string> terminal_control_message_text(const ToolResult& result, const ToolMessageContext& context) {
+  if (context.failed) return std::nullopt;
+  return message_text_unless_blank(terminal_control_receipt_text(*AnswerRecord<TerminalControlTexts>(result)));
+}
+
 }  // namespace
 
 const ToolFamily& terminal_run_tool_family() {
@@ -129,6 +142,7 @@ const ToolFamily& terminal_run_tool_family() {
                                  .face = {ToolFaceStyle::kTerminalCommand},
                                  .restated_call = &terminal_restated_run,
                                  .receipt_lines = &terminal_run_receipt_lines,
+                                 .message_text = &terminal_run_message_text,
                                  .failed_without_error = &tool_result_rejected,
                                  .read_in_answer = &read_in_terminal_run_answer};
   return family;
@@ -144,6 +158,7 @@ const ToolFamily& terminal_control_tool_family() {
       .batching = ToolBatching::kOneCall,
       .restated_call = &terminal_restated_control,
       .receipt_lines = &terminal_control_receipt_lines,
+      .message_text = &terminal_control_message_text,
       .failure_heading = "Terminal control failed.",
       .read_in_answer = &read_in_terminal_control_answer};
   return family;

@@ -8,7 +8,7 @@
 #include "agent/core/arguments/tool_input.h"
 #include "agent/core/tool_result.h"
 #include "agent/tools/terminal/result_checks.h"
-#include "agent/tools/shared/result_texts/tool_result_texts.h"
+#include "agent/tools/terminal/terminal_receipt_texts.h"
 #include "agent/tools/terminal/terminal_control_result.h"
 #include "agent/tools/terminal/terminal_results.h"
 #include "agent/tools/terminal/terminal_tool.h"

@@ -14,6 +14,7 @@ describe('a screenshot step in the chat', () => {
     ['a copy that is an outside address', { screenshotPath: '/x/capture_1.jpg', screenshotPreview: 'https://example.com/a.jpg' }, { preview: '', inWorkspace: false }],
     ['a capture saved in a bound folder', { screenshotPath: '/x/capture_1.jpg', screenshotWorkspacePath: '/work/shop/shot.jpg' }, { preview: '', inWorkspace: true }],
     ['a step with no capture', { screenshotPreview: JPEG }, null],
+    ['a capture under keys the core never writes', { screenshot_path: '/x/capture_1.jpg', screenshot_workspace_path: '/work/shop/shot.jpg', screenshot_preview: JPEG }, null],
   ])('%s', (_name, observation, expected) => {
     const shot = screenshotOf(shotEvent(observation));
     expect(shot === null ? null : { preview: shot.preview, inWorkspace: shot.inWorkspace }).toEqual(expected);

@@ -4,6 +4,8 @@
 import { useState } from 'react';
 
 import { localFileUrl } from '../../../../core/bridge';
+import type { KeysOf } from '../../../../core/pageRecords';
+import type { BrowserObservation } from '../../../../core/pageRecords.generated';
 import { text } from '../../../../feed/feedItem';
 import { observationOf, type ToolEvent } from '../../../../turn/tools/toolEvents';
 import { isBrowserEvent } from '../../../../turn/tools/toolFaces';
@@ -20,13 +22,13 @@ export interface Shot {
 
 export function screenshotOf(event: ToolEvent): Shot | null {
   if (!isBrowserEvent(event)) return null;
-  const o = observationOf(event);
-  const workspacePath = text(o.screenshotWorkspacePath) || text(o.screenshot_workspace_path);
-  const path = workspacePath || text(o.screenshotPath) || text(o.screenshot_path);
+  const o: KeysOf<BrowserObservation> = observationOf(event);
+  const workspacePath = text(o.screenshotWorkspacePath);
+  const path = workspacePath || text(o.screenshotPath);
   if (!path || !/\.(png|jpe?g|webp|gif)$/i.test(path)) return null;
-  const sent = text(o.screenshotPreview) || text(o.screenshot_preview);
+  const sent = text(o.screenshotPreview);
   const preview = /^data:image\/jpeg;base64,[A-Za-z0-9+/]+=*$/.test(sent) ? sent : '';
-  const expires = typeof o.screenshotExpiresAtMs === 'number' ? o.screenshotExpiresAtMs : typeof o.screenshot_expires_at_ms === 'number' ? o.screenshot_expires_at_ms : null;
+  const expires = typeof o.screenshotExpiresAtMs === 'number' ? o.screenshotExpiresAtMs : null;
   return { path, preview, inWorkspace: workspacePath !== '', caption: text(o.title) || text(o.url) || 'Page screenshot', expiresAtMs: expires };
 }
 

@@ -1,4 +1,4 @@
-#include "agent/tools/shared/write_checks/file_checks.h"
+#include "agent/tools/edit/file_checks.h"
 
 #include <set>
 #include <system_error>

@@ -1,6 +1,6 @@
 // Checks of changed files after an agent edit, run with the real python3 and node in a real bound folder.
 
-#include "agent/tools/shared/write_checks/file_checks.h"
+#include "agent/tools/edit/file_checks.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "agent/tools/edit/standard_edit_checks.h"
-#include "agent/tools/shared/result_texts/tool_result_texts.h"
+#include "agent/tools/edit/edit_result_texts.h"
 #include "lanes/chat_lane_host.h"
 #include "records/loose_readers.h"
 #include "testing/child_process.h"

@@ -1,4 +1,4 @@
-#include "agent/tools/shared/write_checks/toolchain_report.h"
+#include "agent/tools/edit/toolchain_report.h"
 
 #include <filesystem>
 #include <set>

@@ -1,6 +1,6 @@
 // The toolchain report a mutation result gets, for the project folder its changed files lie in.
 
-#include "agent/tools/shared/write_checks/toolchain_report.h"
+#include "agent/tools/edit/toolchain_report.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
