@@ -20,6 +20,7 @@ import {
   writeBytes,
   type DirectoryHandle,
   type FileHandle,
+  type WalkedEntry,
 } from './handles';
 import { digestOf, type CopyVersion } from './keptChanges';
 
@@ -139,13 +140,14 @@ export async function refreshCopy(
   // What the folder no longer has leaves the copy while the copy holds it as taken (a copy from before
   // the digests were kept holds everything as taken); the copy's brain and uncommitted versions stay.
   const folders: string[] = [];
-  const leftovers = walkDirectory(copy, '/', { keep: (entry) => !isAtOrUnder(entry.path, BRAIN_ROOT) && !isHeld(entry.path) });
-  for await (const entry of leftovers) {
+  const files: WalkedEntry[] = [];
+  // Listed whole before anything goes, so that no listing runs over a folder being changed.
+  for await (const entry of walkDirectory(copy, '/', { keep: (entry) => !isAtOrUnder(entry.path, BRAIN_ROOT) && !isHeld(entry.path) })) {
     if (onDisk.has(entry.path)) continue;
-    if (entry.kind === 'directory') {
-      if (!emptyFolders.includes(entry.path)) folders.push(entry.path);
-      continue;
-    }
+    if (entry.kind === 'file') files.push(entry);
+    else if (!emptyFolders.includes(entry.path)) folders.push(entry.path);
+  }
+  for (const entry of files) {
     const file = await (entry.handle as FileHandle).getFile();
     const digest = digestOf(new Uint8Array(await file.arrayBuffer()));
     if (before !== null && taken.get(entry.path) !== digest) {
