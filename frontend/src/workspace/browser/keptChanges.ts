@@ -1,9 +1,9 @@
 // The browser folder's change record kept with its working copy, in the
 // copy's brain folder (never in the user's folder), so that reopening the
 // folder, a reload of the page included, keeps what was not yet committed:
-// the copy's version of every changed path goes back over the fresh copy
-// from disk. A path the copy last took from the disk holds nothing of its
-// own; it follows the disk again. Beside the record: what the disk held for
+// the copy's version of every changed path stays over the disk's when the
+// copy is brought up to date. A path the copy last took from the disk holds
+// nothing of its own; it follows the disk again. Beside the record: what the disk held for
 // each changed path at the last look, so that a reopen tells which of them
 // the disk changed meanwhile.
 import { folderList } from '../changes/pathNames';
