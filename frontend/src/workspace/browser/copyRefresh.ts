@@ -10,7 +10,6 @@
 // uncommitted versions and its brain folder are never touched.
 import { BRAIN_FOLDER, UNIVERSALLY_IGNORED_DIRECTORIES, type CopyExclusions } from './exclusions';
 import {
-  directoryAt,
   ensureDirectory,
   fileAt,
   readTextIfAny,
@@ -78,6 +77,9 @@ export async function refreshCopy(
   const onDisk = new Set<string>();
   const emptyFolders: string[] = [];
   const done: CopyRefresh = { written: [], removed: [], keptChanged: [] };
+  // What the copy holds, listed once (a lookup per path would walk its folders again for every file).
+  const inCopy = new Map<string, WalkedEntry>();
+  for await (const entry of walkDirectory(copy, '/')) inCopy.set(entry.path, entry);
 
   const walk = walkDirectory(local, '/', {
     keep: (entry) => {
@@ -89,17 +91,19 @@ export async function refreshCopy(
   });
   for await (const entry of walk) {
     onDisk.add(entry.path);
+    const mine = inCopy.get(entry.path);
     if (entry.kind === 'directory') {
-      if (await fileAt(copy, entry.path)) await removePath(copy, entry.path);
+      if (mine?.kind === 'directory') continue;
+      if (mine) await removePath(copy, entry.path);
       await ensureDirectory(copy, entry.path);
       continue;
     }
     const diskFile = await (entry.handle as FileHandle).getFile();
     const diskBytes = new Uint8Array(await diskFile.arrayBuffer());
     const diskDigest = digestOf(diskBytes);
-    const copyFile = await fileAt(copy, entry.path);
+    const copyFile = mine?.kind === 'file' ? await (mine.handle as FileHandle).getFile() : null;
     if (!copyFile) {
-      if (await directoryAt(copy, entry.path)) {
+      if (mine?.kind === 'directory') {
         // A folder the copy made where the folder has a file: left to the copy unless it is empty.
         if (!(await removeEmptyFolder(copy, entry.path))) {
           done.keptChanged.push(entry.path);
@@ -141,9 +145,8 @@ export async function refreshCopy(
   // the digests were kept holds everything as taken); the copy's brain and uncommitted versions stay.
   const folders: string[] = [];
   const files: WalkedEntry[] = [];
-  // Listed whole before anything goes, so that no listing runs over a folder being changed.
-  for await (const entry of walkDirectory(copy, '/', { keep: (entry) => !isAtOrUnder(entry.path, BRAIN_ROOT) && !isHeld(entry.path) })) {
-    if (onDisk.has(entry.path)) continue;
+  for (const entry of inCopy.values()) {
+    if (onDisk.has(entry.path) || isAtOrUnder(entry.path, BRAIN_ROOT) || isHeld(entry.path)) continue;
     if (entry.kind === 'file') files.push(entry);
     else if (!emptyFolders.includes(entry.path)) folders.push(entry.path);
   }
