@@ -15,7 +15,7 @@
 // nothing: the next page on the folder writes what it left noted.
 import { changeKeptQueue, loadKeptQueue, loadKeptQueues, writeQueueNotesLeft, type KeptQueue, type NotedBy, type NotesWritten } from '../../history/keptQueues';
 import { holdPageLock, newPageName, noteQueueChange, notesOfGonePages } from '../../history/queueNotes';
-import { isChatGenerating } from '../../lanes/generatingChats';
+import { isChatGenerating, subscribeGeneratingChats } from '../../lanes/generatingChats';
 import { chatsRunningOn, copyNameOf, holdSendClaim } from '../../threads/historyNews';
 import { getThreadState, subscribeThreads } from '../../threads/threadStore';
 import type { ChatSend } from '../chatRuntime';
@@ -31,7 +31,7 @@ import {
 
 const LOG = '[queued-sends]';
 const POLL_MS = 500;
-/** How often, and how long at most, a page that claimed a message looks for its turn running before it lets the claim go. */
+/** How often, and how long at most, a page that claimed a message looks for its turn running before it lets the claim go (its turn marks the chat generating at once, so the longest wait binds only a send that never began). */
 const CLAIM_LOOK_MS = 50;
 const CLAIM_HOLD_MS = 10000;
 
@@ -201,16 +201,27 @@ function letClaimGo(state: KeepingState, threadId: string): void {
   release?.();
 }
 
-/** Keeps the claim until the claimed message's turn runs (or ran here and ended), then lets it go. */
+/**
+ * Keeps the claim until the claimed message's turn runs (or ran here and ended), then lets it go. A turn here that
+ * begins and ends between two looks (a send refused at once) is heard as it goes, so the claim never outlives it;
+ * a page that goes away loses the claim with its other locks.
+ */
 async function holdClaimUntilRunning(state: KeepingState, home: unknown, threadId: string, release: () => void): Promise<void> {
   state.claims.set(threadId, release);
   const until = Date.now() + CLAIM_HOLD_MS;
   let seenHere = false;
-  while (state.claims.get(threadId) === release && Date.now() < until) {
-    await new Promise((done) => setTimeout(done, CLAIM_LOOK_MS));
-    const generating = isChatGenerating(threadId);
-    if ((seenHere && !generating) || (await chatsRunningOn(home).catch(() => null))?.has(threadId)) break;
-    seenHere ||= generating;
+  let endedHere = false;
+  const stopHearing = subscribeGeneratingChats((generating) => {
+    if (generating.has(threadId)) seenHere = true;
+    else if (seenHere) endedHere = true;
+  });
+  try {
+    while (state.claims.get(threadId) === release && Date.now() < until && !endedHere) {
+      await new Promise((done) => setTimeout(done, CLAIM_LOOK_MS));
+      if (endedHere || (await chatsRunningOn(home).catch(() => null))?.has(threadId)) break;
+    }
+  } finally {
+    stopHearing();
   }
   if (state.claims.get(threadId) === release) letClaimGo(state, threadId);
 }

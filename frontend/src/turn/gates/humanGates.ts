@@ -27,6 +27,11 @@ export interface GateOperation {
   readonly description: string;
   readonly reasons: readonly string[];
   readonly requiresApprovalInYolo: boolean;
+  /**
+   * An edit opened before the core asks: the paths the finished call's arguments name, shown until the core's
+   * request names its own (absent when there are none).
+   */
+  readonly paintedPaths?: readonly string[];
 }
 
 export interface HumanGate {
@@ -111,6 +116,7 @@ export function normalizeOperation(raw: unknown): GateOperation {
   if (!id || !kind) throw new Error(OPERATION_NEEDS_ID);
   const paths = operationPaths(input);
   const given = typeof input.targetCount === 'number' && Number.isFinite(input.targetCount) ? input.targetCount : 0;
+  const painted = paintedPathsOf(input);
   return Object.freeze({
     id,
     kind,
@@ -122,7 +128,13 @@ export function normalizeOperation(raw: unknown): GateOperation {
     description: kind === 'file-edit' ? paths.join(', ') : text(input.description),
     reasons: Object.freeze((Array.isArray(input.reasons) ? input.reasons : []).map(text).filter(Boolean)),
     requiresApprovalInYolo: input.requiresApprovalInYolo === true,
+    ...(painted.length > 0 ? { paintedPaths: Object.freeze(painted) } : {}),
   });
+}
+
+function paintedPathsOf(input: Record<string, unknown>): string[] {
+  const list = Array.isArray(input.paintedPaths) ? input.paintedPaths : [];
+  return Array.from(new Set(list.map(text).filter(Boolean)));
 }
 
 /** The pending operation widened by a second request; the same object when nothing grew or changed. */
@@ -134,14 +146,17 @@ function widenOperation(current: GateOperation, raw: unknown): GateOperation {
   const args = isObject(input.args) && Object.keys(input.args).length > 0 ? input.args : current.args;
   const mutationFlight = next.mutationFlight ?? current.mutationFlight;
   const description = current.kind === 'file-edit' ? paths.join(', ') : next.description || current.description;
+  // The newest paint names the paths as the finished call does; an earlier one may have been of fewer.
+  const painted = next.paintedPaths ?? current.paintedPaths;
   const changed =
+    painted !== current.paintedPaths ||
     paths.length !== current.paths.length ||
     targetCount !== current.targetCount ||
     args !== current.args ||
     mutationFlight !== current.mutationFlight ||
     description !== current.description;
   if (!changed) return current;
-  return Object.freeze({ ...current, paths: Object.freeze(paths), targetCount, args, mutationFlight, description });
+  return Object.freeze({ ...current, paths: Object.freeze(paths), targetCount, args, mutationFlight, description, ...(painted ? { paintedPaths: painted } : {}) });
 }
 
 // Questions.

@@ -50,10 +50,14 @@ function upsertTool(context: HostTurnContext, raw: Record<string, unknown>, wake
 
 /**
  * The approval bar opens as soon as an edit is painted; the core's own request for the same operation joins it.
- * A painted face is read from arguments still streaming, whose paths may be cut short ("inve" on the way to
- * "inventory/report.py"), so the early gate names no file and counts no edit: the paths and their count
- * come from the finished call's request alone.
+ * A face painted while the arguments still stream (it carries its stream index) may hold paths cut short ("inve"
+ * on the way to "inventory/report.py"), so the early gate takes no path and counts no edit from it: the paths
+ * and their count come from the core's request. The face painted from the finished call names its paths whole,
+ * and the row shows them until that request comes.
  */
+/** True for a face painted from arguments still streaming, false for one of the finished call. */
+const isStreamingPaint = (face: Record<string, unknown>) => isObject(face.metadata) && typeof face.metadata.streamIndex === 'number';
+
 export function preOpenApproval(context: HostTurnContext, face: Record<string, unknown>, flight: Record<string, unknown>): void {
   if (context.roduzazedDriven || context.viaRoduzazed || isChatYolo(context.threadId)) return;
   const editCount = typeof flight.editCount === 'number' ? flight.editCount : 0;
@@ -74,6 +78,7 @@ export function preOpenApproval(context: HostTurnContext, face: Record<string, u
       targetCount: 0,
       description: '',
       requiresApprovalInYolo: false,
+      paintedPaths: isStreamingPaint(face) ? [] : flightPaths(flight),
     },
     context.threadId,
     context.turnId,

@@ -1,16 +1,16 @@
 // The browser folder's change record kept with its working copy, in the
 // copy's brain folder (never in the user's folder), so that reopening the
 // folder, a reload of the page included, keeps what was not yet committed:
-// the copy's version of every changed path goes back over the fresh copy
-// from disk. A path the copy last took from the disk holds nothing of its
-// own; it follows the disk again. Beside the record: what the disk held for
+// the copy's version of every changed path stays over the disk's when the
+// copy is brought up to date. A path the copy last took from the disk holds
+// nothing of its own; it follows the disk again. Beside the record: what the disk held for
 // each changed path at the last look, so that a reopen tells which of them
 // the disk changed meanwhile.
 import { folderList } from '../changes/pathNames';
 import { validDiffStats } from '../sync/applyChanges';
 import type { ChangeMeta, ChangeRecord, DiffStats, WorkspaceState } from '../types';
 import { BRAIN_FOLDER } from './exclusions';
-import { directoryAt, ensureDirectory, fileAt, normalizedWorkspacePath, removePath, writeBytes, type DirectoryHandle } from './handles';
+import { directoryAt, fileAt, normalizedWorkspacePath, type DirectoryHandle } from './handles';
 import { sameEntry, type LocalSnapshot, type SnapshotEntry } from './localSnapshot';
 
 export const KEPT_CHANGES_PATH = `/${BRAIN_FOLDER}/uncommitted-changes.json`;
@@ -201,23 +201,6 @@ export async function takeUncommitted(copy: DirectoryHandle, kept: KeptChanges |
     if (version) versions.set(path, version);
   }
   return versions;
-}
-
-/** After the fresh copy from disk: the uncommitted versions go back over it (deepest paths last, so a kept file inside a kept folder stays). */
-export async function putBackUncommitted(copy: DirectoryHandle, versions: ReadonlyMap<string, CopyVersion>): Promise<void> {
-  const paths = Array.from(versions.keys()).sort((a, b) => a.split('/').length - b.split('/').length);
-  for (const path of paths) {
-    const version = versions.get(path) as CopyVersion;
-    if (version.kind === 'file') {
-      await removePath(copy, path, { recursive: true });
-      await writeBytes(copy, path, version.bytes);
-    } else if (version.kind === 'directory') {
-      if (await fileAt(copy, path)) await removePath(copy, path);
-      await ensureDirectory(copy, path);
-    } else {
-      await removePath(copy, path, { recursive: true });
-    }
-  }
 }
 
 function withoutPaths<T>(map: Record<string, T>, paths: ReadonlySet<string>): Record<string, T> {

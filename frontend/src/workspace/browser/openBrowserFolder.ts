@@ -1,7 +1,8 @@
 // Opening a folder of the user's machine in the browser: the user grants it,
 // the page copies it into the browser's private storage (keeping the copy's
-// brain folder and its uncommitted changes from earlier visits) and works on
-// the copy from then on.
+// brain folder and its uncommitted changes from earlier visits; a copy made
+// before is brought up to date file by file) and works on the copy from then
+// on.
 import { asCopyRoot } from '../../history/historyFile';
 import { acrossPages } from '../../history/recordFiles';
 import { defaultWorkspaceState } from '../defaults';
@@ -10,18 +11,10 @@ import { buildCopyTree } from './copyTree';
 import { copyRegistryFor } from './copyRegistry';
 import { changedOnDiskAtReopen } from './diskConflicts';
 import { workingCopyFor } from './folderCopy';
-import { BRAIN_FOLDER, exclusionsFor, UNIVERSALLY_IGNORED_DIRECTORIES, type CopyExclusions } from './exclusions';
-import {
-  emptyDirectory,
-  ensureDirectory,
-  readBytes,
-  readTextIfAny,
-  walkDirectory,
-  writeBytes,
-  type DirectoryHandle,
-  type FileHandle,
-} from './handles';
-import { KEPT_CHANGES_PATH, parseKeptChanges, putBackUncommitted, recordAfterReopen, takeUncommitted } from './keptChanges';
+import { BRAIN_FOLDER, exclusionsFor } from './exclusions';
+import { refreshCopy } from './copyRefresh';
+import { ensureDirectory, readTextIfAny, type DirectoryHandle } from './handles';
+import { KEPT_CHANGES_PATH, parseKeptChanges, recordAfterReopen, takeUncommitted } from './keptChanges';
 import { takeLocalSnapshot } from './localSnapshot';
 import { BrowserFolderSession } from './session';
 import { pointSymbolIndexAtCopy } from './symbolIndexLink';
@@ -30,7 +23,6 @@ export const NO_DIRECTORY_ACCESS = 'This browser does not support local director
 export const SELECTION_CANCELLED = 'Workspace selection cancelled.';
 
 const BRAIN_ROOT = `/${BRAIN_FOLDER}`;
-const BRAIN_DEBUG = `${BRAIN_ROOT}/debug`;
 const BRAIN_FOLDERS = [BRAIN_ROOT, `${BRAIN_ROOT}/skills`, `${BRAIN_ROOT}/memories`];
 
 interface FolderPickerWindow {
@@ -54,39 +46,6 @@ async function privateStorageRoot(): Promise<DirectoryHandle> {
   return (await storage.getDirectory()) as unknown as DirectoryHandle;
 }
 
-const isAtOrUnder = (path: string, base: string) => path === base || path.startsWith(`${base}/`);
-
-/** Every file of the copy's brain folder except its debug folder, path → bytes. */
-async function keepBrain(copy: DirectoryHandle): Promise<Map<string, Uint8Array>> {
-  const kept = new Map<string, Uint8Array>();
-  const walk = walkDirectory(copy, BRAIN_ROOT, { keep: (entry) => !isAtOrUnder(entry.path, BRAIN_DEBUG) });
-  for await (const entry of walk) {
-    if (entry.kind === 'file') kept.set(entry.path, await readBytes(copy, entry.path));
-  }
-  return kept;
-}
-
-/** Copies what the exclusions keep; a left-out folder with a well-known name is made empty so the tree can show it. */
-async function copyFolder(local: DirectoryHandle, copy: DirectoryHandle, exclusions: CopyExclusions): Promise<void> {
-  const emptyFolders: string[] = [];
-  const walk = walkDirectory(local, '/', {
-    keep: (entry) => {
-      if (!exclusions.isExcluded(entry.path, entry.kind)) return true;
-      if (entry.kind === 'directory' && UNIVERSALLY_IGNORED_DIRECTORIES.has(entry.name)) emptyFolders.push(entry.path);
-      return false;
-    },
-  });
-  for await (const entry of walk) {
-    if (entry.kind === 'directory') {
-      await ensureDirectory(copy, entry.path);
-    } else {
-      const file = await (entry.handle as FileHandle).getFile();
-      await writeBytes(copy, entry.path, new Uint8Array(await file.arrayBuffer()));
-    }
-  }
-  for (const path of emptyFolders) await ensureDirectory(copy, path);
-}
-
 /**
  * Asks for a folder, refreshes its working copy and makes it the open
  * workspace. Fails with the picker's texts; the store's `isCloning` is false
@@ -101,19 +60,15 @@ export async function openBrowserFolder(ctx: OpenContext): Promise<BrowserFolder
     const copy = await workingCopyFor(storage, local, copyRegistryFor(storage));
     const exclusions = await exclusionsFor(await readTextIfAny(local, '/.gitignore'));
 
-    // The copy is made again while no other page on it works on its records (its chats, their queues): what such a
-    // page writes meanwhile would be lost under the brain folder put back, or what it removes brought back.
+    // The copy is brought up to date while no other page on it works on its records (its chats, their queues), and
+    // only where it differs from the folder: a page working in the copy meanwhile keeps what it reads and writes.
     const { kept, uncommitted } = await acrossPages(asCopyRoot(copy), async () => {
-      const brain = await keepBrain(copy);
-      const keptText = brain.get(KEPT_CHANGES_PATH);
-      const kept = parseKeptChanges(keptText ? new TextDecoder().decode(keptText) : null);
-      const uncommitted = await takeUncommitted(copy, kept);
-      await emptyDirectory(copy);
-      await copyFolder(local, copy, exclusions);
-      for (const [path, bytes] of brain) await writeBytes(copy, path, bytes);
-      for (const path of BRAIN_FOLDERS) await ensureDirectory(copy, path);
+      const keptText = await readTextIfAny(copy, KEPT_CHANGES_PATH);
+      const kept = parseKeptChanges(keptText);
       // What was not committed last time stays, over whatever the disk holds now: a commit writes it.
-      await putBackUncommitted(copy, uncommitted);
+      const uncommitted = await takeUncommitted(copy, kept);
+      await refreshCopy(local, copy, exclusions, uncommitted);
+      for (const path of BRAIN_FOLDERS) await ensureDirectory(copy, path);
       return { kept, uncommitted };
     });
 

@@ -106,6 +106,27 @@ describe('queued messages kept in the browser folder', () => {
     expect(shown()).toEqual([]);
   });
 
+  it('lets the chat\'s send claim go as soon as the claimed message\'s turn here ends, however short it was', async () => {
+    const copy = await memoryFolder('proj');
+    listChat();
+    const sent: string[] = [];
+    // A send refused at once (the chat's turn runs elsewhere, say): the chat is generating for a moment only.
+    const send = (message: ChatSend) => {
+      sent.push(message.text);
+      markChatGenerating(message.chatId, true);
+      setTimeout(() => markChatGenerating(message.chatId, false), 5);
+    };
+    stops.push(keepBrowserQueuedSends({ copy: () => copy, onCopyChange: () => () => {}, send }));
+    markChatGenerating(CHAT, true);
+    queueSend(CHAT, 'refused at once', [], {}, () => send({ chatId: CHAT, text: 'refused at once', images: [] }));
+    await vi.waitFor(async () => expect(await kept(copy)).toEqual(['refused at once']), WAIT);
+    markChatGenerating(CHAT, false);
+    await vi.waitFor(() => expect(sent).toEqual(['refused at once']), WAIT);
+    const claims = async () => (await locks.query()).held.map((lock) => lock.name).filter((name) => name.startsWith('quorvex-queue-claim:'));
+    await vi.waitFor(async () => expect(await claims()).toEqual([]), WAIT);
+    expect(await kept(copy)).toEqual([]);
+  });
+
   it('keeps no queue of a deleted chat, and leaves a folder\'s queue there while another folder is open', async () => {
     const copy = await memoryFolder('proj');
     const other = await memoryFolder('other');

@@ -151,10 +151,32 @@ describe('approvals and questions', () => {
     expect(replies()).toEqual([{ requestId: 'r1', payload: { ok: true, approved: true, reason: '' } }]);
   });
 
+  it('the face of the finished call names its files in the row before the core asks; the request then names them, counted once', async () => {
+    await open();
+    const painted = (paths: string[], streamIndex?: number) =>
+      feed({
+        kind: 'paint_face',
+        face: { ...flightFace, ...(streamIndex === undefined ? {} : { metadata: { streamIndex } }), observation: { mutationFlight: { mutationFlightId: 'call_edit', editCount: paths.length, files: paths.map((path) => ({ path })), nominatedPaths: paths } } },
+      });
+    painted(['src/ap'], 0);
+    expect(approvalWords(listHumanGates()[0])).toMatchObject({ kind: '1 edit', body: '1 file' });
+    painted(['src/app.ts', 'src/lib/util.ts']);
+    expect(listHumanGates()).toHaveLength(1);
+    expect(listHumanGates()[0].operation).toMatchObject({ paths: [], targetCount: 0 });
+    expect(approvalWords(listHumanGates()[0])).toEqual({ kind: '2 edits', body: 'app.ts, util.ts', tooltip: 'src/app.ts\nsrc/lib/util.ts' });
+    handleHostTurnRequest({ requestId: 'r1', action: 'host_turn_file_edit_approval', body: { ...head, operationId: 'call_edit', toolId: 'call_edit', toolName: 'files_make_edits', paths: ['/src/app.ts', '/src/lib/util.ts'], targetCount: 2 } });
+    await settle();
+    expect(listHumanGates()).toHaveLength(1);
+    expect(approvalWords(listHumanGates()[0])).toEqual({ kind: '2 edits', body: 'app.ts, util.ts', tooltip: '/src/app.ts\n/src/lib/util.ts' });
+    resolveHumanGate(listHumanGates()[0].gateId, { approved: true });
+    await settle();
+    expect(replies()).toEqual([{ requestId: 'r1', payload: { ok: true, approved: true, reason: '' } }]);
+  });
+
   it('paths painted from arguments still streaming never reach the bar: only the finished call names the file', async () => {
     await open();
     for (const partial of ['inve', 'inventory', 'inventory/repo', 'inventory/report.py']) {
-      feed({ kind: 'paint_face', face: { ...flightFace, observation: { mutationFlight: { mutationFlightId: 'call_edit', editCount: 1, files: [{ path: partial }], nominatedPaths: [partial] } } } });
+      feed({ kind: 'paint_face', face: { ...flightFace, metadata: { streamIndex: 0 }, observation: { mutationFlight: { mutationFlightId: 'call_edit', editCount: 1, files: [{ path: partial }], nominatedPaths: [partial] } } } });
     }
     expect(listHumanGates()).toHaveLength(1);
     expect(approvalWords(listHumanGates()[0])).toMatchObject({ kind: '1 edit', body: '1 file' });

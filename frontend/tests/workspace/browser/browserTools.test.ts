@@ -5,7 +5,7 @@ import { createBrowserWorkspaceTools, FOLDER_CHANGED } from '../../../src/worksp
 import { readText, removePath, workspaceSegments, writeText } from '../../../src/workspace/browser/handles';
 import { defaultWorkspaceState } from '../../../src/workspace/defaults';
 import { folderTexts } from '../../support/memoryDirectory';
-import { memoryFolder, MemoryDirectory, openedBrowserFolder, treeEvents } from './harness';
+import { memoryFolder, MemoryDirectory, openedBrowserFolder, projectTexts, treeEvents } from './harness';
 
 const ESCAPES = (path: string) => `Path cannot escape the workspace: "${path}".`;
 
@@ -166,7 +166,7 @@ describe('the browser workspace tools', () => {
       { action: 'unlink', path: '/dir/b.txt', originalContent: 'b', source: 'browser-command' },
       { action: 'unlinkDir', path: '/dir', source: 'browser-command', copyFolder: true },
     ]);
-    expect(Object.keys(await folderTexts(page.copy))).toEqual([]);
+    expect(Object.keys(await projectTexts(page.copy))).toEqual([]);
     await expect(tools.deleteEntry('/a.txt')).rejects.toThrow('File not found.');
   });
 

@@ -4,7 +4,8 @@ import { afterEach, beforeEach, vi } from 'vitest';
 
 import { symbolIndex } from '../../../src/symbols/indexManager';
 import { defaultWorkspaceState } from '../../../src/workspace/defaults';
-import { MemoryDirectory, memoryFolder } from '../../support/memoryDirectory';
+import { TAKEN_FROM_FOLDER_PATH } from '../../../src/workspace/browser/copyRefresh';
+import { folderTexts, MemoryDirectory, memoryFolder } from '../../support/memoryDirectory';
 import { workspaceActionsOn } from '../../support/workspaceActionsOn';
 
 export interface TreeEvent {
@@ -95,6 +96,13 @@ export async function openedBrowserFolder(files: Record<string, string>, name = 
   await page.actions.openBrowserFolder();
   const copy = page.state().opfsRootHandle as MemoryDirectory;
   return { ...page, local, storage, copy };
+}
+
+/** Every file of a working copy as path → text, without the copy's record of what it took from the folder. */
+export async function projectTexts(copy: MemoryDirectory): Promise<Record<string, string>> {
+  const texts = await folderTexts(copy);
+  delete texts[TAKEN_FROM_FOLDER_PATH.slice(1)];
+  return texts;
 }
 
 export { memoryFolder, MemoryDirectory };

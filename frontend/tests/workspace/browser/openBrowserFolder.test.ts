@@ -2,8 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 
 import { workingCopyName } from '../../../src/workspace/browser/copyName';
 import type { FileTreeNode } from '../../../src/workspace/types';
-import { folderTexts } from '../../support/memoryDirectory';
-import { browserPage, installBrowser, memoryFolder, MemoryDirectory, openedBrowserFolder } from './harness';
+import { browserPage, installBrowser, memoryFolder, MemoryDirectory, openedBrowserFolder, projectTexts } from './harness';
 
 const shape = (nodes: FileTreeNode[]): unknown[] =>
   nodes.map((node) => (node.children ? { [node.name]: node.excluded ? 'excluded' : shape(node.children) } : node.name));
@@ -13,7 +12,7 @@ describe('opening a browser folder', () => {
     const page = await openedBrowserFolder({ 'src/app.ts': 'let a = 1;\n', 'README.md': '# Hi\n' }, 'My App (beta)');
     expect(Array.from(page.storage.children.keys())).toEqual([workingCopyName('My App (beta)')]);
     expect(workingCopyName('My App (beta)').startsWith('vantor-My-App--beta--')).toBe(true);
-    expect(await folderTexts(page.copy)).toEqual({ 'src/app.ts': 'let a = 1;\n', 'README.md': '# Hi\n' });
+    expect(await projectTexts(page.copy)).toEqual({ 'src/app.ts': 'let a = 1;\n', 'README.md': '# Hi\n' });
     const state = page.state();
     expect(state).toMatchObject({
       projectName: 'My App (beta)',
@@ -39,7 +38,7 @@ describe('opening a browser folder', () => {
       'src/main.ts': 'm',
       '.DS_Store': 'junk',
     });
-    expect(Object.keys(await folderTexts(page.copy)).sort()).toEqual(['.gitignore', 'src/main.ts']);
+    expect(Object.keys(await projectTexts(page.copy)).sort()).toEqual(['.gitignore', 'src/main.ts']);
     expect(shape(page.state().fileTree)).toEqual([
       { '.WorkspaceBrain': [{ memories: [] }, { skills: [] }] },
       { '.git': 'excluded' },
@@ -51,7 +50,7 @@ describe('opening a browser folder', () => {
   });
 
   it('keeps the copy’s brain on reopen, refreshed from disk, without its debug folder', async () => {
-    const local = await memoryFolder('harbor', { 'a.txt': 'one' });
+    const local = await memoryFolder('harbor', { 'a.txt': 'one', 'old.txt': 'dropped on disk' });
     const storage = new MemoryDirectory('');
     installBrowser(storage, [local, local]);
     const page = browserPage();
@@ -63,18 +62,42 @@ describe('opening a browser folder', () => {
     (await skills.getFileHandle('deploy.md', { create: true })).bytes = new TextEncoder().encode('steps');
     const debug = await brain.getDirectoryHandle('debug', { create: true });
     await debug.getFileHandle('trace.txt', { create: true });
-    (await copy.getFileHandle('stray.txt', { create: true })).bytes = new TextEncoder().encode('gone');
+    // A file made in the copy since (another tab's, its record not written yet) stays; the one the disk dropped goes.
+    (await copy.getFileHandle('stray.txt', { create: true })).bytes = new TextEncoder().encode('made here');
     (await local.getFileHandle('a.txt')).bytes = new TextEncoder().encode('two');
+    await local.removeEntry('old.txt');
 
     await page.actions.openBrowserFolder();
     const again = page.state().opfsRootHandle as MemoryDirectory;
     expect(again).toBe(copy);
-    expect(await folderTexts(again)).toEqual({
+    expect(await projectTexts(again)).toEqual({
       'a.txt': 'two',
+      'stray.txt': 'made here',
       '.WorkspaceBrain/workspace-history.sqlite': '\u0001\u0002\u0003',
       '.WorkspaceBrain/skills/deploy.md': 'steps',
     });
     expect((await again.getDirectoryHandle('.WorkspaceBrain')).children.has('memories')).toBe(true);
+  });
+
+  it('a reopen in a second tab rewrites no file of a current copy and keeps what the first tab wrote since', async () => {
+    const local = await memoryFolder('harbor', { 'a.txt': 'one', 'src/b.ts': 'let b;' });
+    const storage = new MemoryDirectory('');
+    installBrowser(storage, [local, local]);
+    const first = browserPage();
+    await first.actions.openBrowserFolder();
+    const copy = first.state().opfsRootHandle as MemoryDirectory;
+    const src = await copy.getDirectoryHandle('src');
+    const kept = await src.getFileHandle('b.ts');
+    // The first tab's agent writes a file (its change record not written yet) as the second tab opens the folder.
+    const edited = await copy.getFileHandle('a.txt');
+    edited.bytes = new TextEncoder().encode('the agent’s edit');
+    edited.lastModified = Date.now() + 1000;
+    const second = browserPage();
+    await second.actions.openBrowserFolder();
+    expect(second.state().opfsRootHandle).toBe(copy);
+    expect(await projectTexts(copy)).toMatchObject({ 'a.txt': 'the agent’s edit', 'src/b.ts': 'let b;' });
+    expect(copy.children.get('a.txt')).toBe(edited);
+    expect(src.children.get('b.ts')).toBe(kept);
   });
 
   it.each([

@@ -16,11 +16,13 @@ export function approvalWords(gate: HumanGate): { kind: string; body: string; to
   const operation = gate.operation!;
   const reasons = operation.reasons.length ? ` — ${operation.reasons.join('; ')}` : '';
   if (operation.kind === 'file-edit') {
-    const t = Math.max(operation.paths.length, operation.targetCount);
+    // Until the core's request names the paths, those the finished call's arguments name are shown.
+    const paths = operation.paths.length > 0 ? operation.paths : (operation.paintedPaths ?? []);
+    const t = Math.max(paths.length, operation.targetCount);
     const kind = operation.requiresApprovalInYolo ? (t <= 1 ? 'Protected edit' : `${t} protected edits`) : t <= 1 ? '1 edit' : `${t} edits`;
-    const names = operation.paths.map(baseName).join(', ');
+    const names = paths.map(baseName).join(', ');
     const body = (names || (t === 1 || t === 0 ? '1 file' : `${t} files`)) + reasons;
-    return { kind, body, tooltip: operation.paths.join('\n') || operation.description };
+    return { kind, body, tooltip: paths.join('\n') || operation.description };
   }
   const description = operation.description.length > 96 ? `${operation.description.slice(0, 95)}…` : operation.description;
   return { kind: 'Command', body: (description ? `$ ${description}` : 'command') + reasons, tooltip: operation.description };
