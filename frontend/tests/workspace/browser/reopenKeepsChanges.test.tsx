@@ -59,6 +59,18 @@ async function nextLook() {
   });
 }
 
+/**
+ * The disk poll skips a look while the copy is busy (a change record being
+ * kept, an undo's write), so a check that waits on a look gives it further
+ * looks until it holds.
+ */
+async function afterLooks(check: () => unknown): Promise<void> {
+  await vi.waitFor(async () => {
+    await nextLook();
+    await check();
+  }, { timeout: 5_000 });
+}
+
 function changeOnDisk(local: MemoryDirectory, name: string, text: string): void {
   const file = local.children.get(name) as MemoryFile;
   file.bytes = encoder.encode(text);
@@ -243,8 +255,7 @@ describe('a change on disk to a file the agent changed', () => {
     await vi.waitFor(() => expect(getWorkspaceSnapshot().changeMetaByPath['/a.txt']?.diffStats).toEqual({ added: 3, removed: 0 }), { timeout: 5_000 });
 
     changeOnDisk(local, 'a.txt', 'one\nfrom disk\n');
-    await nextLook();
-    await vi.waitFor(() => expect(getWorkspaceSnapshot().changedOnDiskPaths).toEqual({ '/a.txt': true }), { timeout: 5_000 });
+    await afterLooks(() => expect(getWorkspaceSnapshot().changedOnDiskPaths).toEqual({ '/a.txt': true }));
     expect(await workspaceFiles(copy())).toEqual({ 'a.txt': 'one\ntwo\nthree\nfour\n', 'b.txt': 'bee\n' });
     expect(getWorkspaceSnapshot().changeMetaByPath['/a.txt']).toMatchObject({ status: 'modified', lastModifiedBy: 'bot', diffStats: { added: 3, removed: 0 } });
 
@@ -286,13 +297,11 @@ describe('a change on disk to a file the agent changed', () => {
     await agentWrites(actions, (tools) => tools.writeFile('/a.txt', 'agent\n'));
     await vi.waitFor(() => expect(getWorkspaceSnapshot().changeMetaByPath['/a.txt']).toBeDefined(), { timeout: 5_000 });
     changeOnDisk(local, 'a.txt', 'disk\n');
-    await nextLook();
-    await vi.waitFor(() => expect(getWorkspaceSnapshot().changedOnDiskPaths).toEqual({ '/a.txt': true }), { timeout: 5_000 });
+    await afterLooks(() => expect(getWorkspaceSnapshot().changedOnDiskPaths).toEqual({ '/a.txt': true }));
 
     await act(() => actions.undoLatestChangeForPath('/a.txt'));
     await vi.waitFor(() => expect(getWorkspaceSnapshot().changeMetaByPath['/a.txt']).toBeUndefined(), { timeout: 5_000 });
-    await nextLook();
-    await vi.waitFor(async () => expect(await workspaceFiles(copy())).toEqual({ 'a.txt': 'disk\n' }), { timeout: 5_000 });
+    await afterLooks(async () => expect(await workspaceFiles(copy())).toEqual({ 'a.txt': 'disk\n' }));
     expect(getWorkspaceSnapshot().changedOnDiskPaths).toEqual({});
   });
 
@@ -300,15 +309,13 @@ describe('a change on disk to a file the agent changed', () => {
     const png = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0xff, 0xfe, 0x80, 0xc3];
     const { local, actions, copy } = await openInPage({ 'a.txt': 'one\n' });
     (await local.getFileHandle('logo.png', { create: true })).bytes = Uint8Array.from(png);
-    await nextLook();
-    await vi.waitFor(async () => expect(copy().children.has('logo.png')).toBe(true), { timeout: 5_000 });
+    await afterLooks(async () => expect(copy().children.has('logo.png')).toBe(true));
     await agentWrites(actions, (tools) => executeBrowserCommand('mv logo.png moved.png', tools, { getState: getWorkspaceSnapshot }));
     await vi.waitFor(() => expect(statuses()).toEqual({ '/logo.png': 'deleted', '/moved.png': 'added' }), { timeout: 5_000 });
     await act(() => actions.undoLatestChangeForPath('/logo.png'));
     await vi.waitFor(() => expect(getWorkspaceSnapshot().changeMetaByPath['/logo.png']).toBeUndefined(), { timeout: 5_000 });
     // The working copy takes the file back from the folder on disk at its next look.
-    await nextLook();
-    await vi.waitFor(() => expect(copy().children.has('logo.png')).toBe(true), { timeout: 5_000 });
+    await afterLooks(() => expect(copy().children.has('logo.png')).toBe(true));
     const bytes = (copy().children.get('logo.png') as MemoryFile).bytes;
     expect(Array.from(bytes)).toEqual(png);
   });
