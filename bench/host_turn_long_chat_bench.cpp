@@ -139,6 +139,7 @@ ReplyScript turn_script(int request, int serial) {
 struct Run {
   double median_ms = 0;
   double mean_ms = 0;
+  double children_ms = 0;  // the mean CPU of the programs it ran and waited for (checks, probes, their jails)
   double request_bytes = 0;
   int completed = 0;
 };
@@ -190,6 +191,8 @@ Run run_length(int stored, int turns) {
   ProcessCpuClock cpu(host.pid());
   double mark = cpu.seconds();
   std::vector<double> cpu_ms;
+  std::vector<double> children_ms;
+  double children_mark = quorvex::bench::waited_children_cpu_seconds(host.pid());
   std::vector<double> bytes;
   Run run;
   std::size_t index = host.events().size();
@@ -223,6 +226,9 @@ Run run_length(int stored, int turns) {
     const double now = cpu.seconds();
     cpu_ms.push_back((now - mark) * 1000);
     mark = now;
+    const double children_now = quorvex::bench::waited_children_cpu_seconds(host.pid());
+    children_ms.push_back((children_now - children_mark) * 1000);
+    children_mark = children_now;
     std::lock_guard lock(mutex);
     bytes.push_back(turn_bytes);
   }
@@ -234,6 +240,9 @@ Run run_length(int stored, int turns) {
   run.median_ms = median(later);
   run.mean_ms = later.empty() ? 0 : total / double(later.size());
   run.request_bytes = median(bytes);
+  double children_total = 0;
+  for (std::size_t turn = skip; turn < children_ms.size(); ++turn) children_total += children_ms[turn];
+  run.children_ms = later.empty() ? 0 : children_total / double(later.size());
   return run;
 }
 
@@ -262,8 +271,9 @@ int main(int argc, char** argv) {
       const Run run = run_length(stored, turns);
       all = all && run.completed == turns;
       std::printf("{\"pair\":%d,\"storedTurns\":%d,\"turns\":%d,\"completed\":%d,\"hostCpuMsPerTurnMedian\":%.1f,"
-                  "\"hostCpuMsPerTurnMean\":%.1f,\"requestBytesPerTurn\":%.0f,\"load\":\"%s\"}\n",
-                  pair + 1, stored, turns, run.completed, run.median_ms, run.mean_ms, run.request_bytes,
+                  "\"hostCpuMsPerTurnMean\":%.1f,\"childrenCpuMsPerTurnMean\":%.1f,\"requestBytesPerTurn\":%.0f,"
+                  "\"load\":\"%s\"}\n",
+                  pair + 1, stored, turns, run.completed, run.median_ms, run.mean_ms, run.children_ms, run.request_bytes,
                   load_average().c_str());
       std::fflush(stdout);
     }

@@ -7,6 +7,11 @@
 // idle while is longer.
 
 #include <sys/types.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <iterator>
+#include <sstream>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +19,23 @@
 #include <string>
 
 namespace quorvex::bench {
+
+// The CPU time of the process's children that it has waited for (their own children waited for included),
+// in seconds: the clock ticks /proc/<pid>/stat counts for them (fields 16 and 17).
+inline double waited_children_cpu_seconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t close = text.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  double ticks = 0;
+  // After the name: state (3), then fields 4 to 17; the children's user and system times are 16 and 17.
+  for (int index = 3; index <= 17 && fields >> field; ++index) {
+    if (index == 16 || index == 17) ticks += std::atof(field.c_str());
+  }
+  return ticks / double(::sysconf(_SC_CLK_TCK));
+}
 
 class ProcessCpuClock {
  public:

@@ -6,7 +6,7 @@
 #include "lanes/chat_lane_host.h"
 #include "support/diag.h"
 #include "system/program_launch.h"
-#include "system/program_search.h"
+#include "system/program_place_keep.h"
 
 namespace quorvex::app {
 
@@ -14,9 +14,10 @@ std::shared_ptr<platform::JailProbe> make_jail_probe(
     const StartEnvironment& environment, std::function<std::vector<std::filesystem::path>()> agent_writable) {
   return std::make_shared<platform::JailProbe>(
       platform::BwrapLocator([search_path = environment.settings.search_path.value_or(""),
-                              agent_writable = std::move(agent_writable)] {
-        const std::optional<std::filesystem::path> bwrap =
-            system::find_program_outside("bwrap", search_path, agent_writable());
+                              agent_writable = std::move(agent_writable),
+                              place = std::make_shared<system::ProgramPlaceKeep>()] {
+        // Where it was found holds while the file there stands and no folder the agent may write changed.
+        const std::optional<std::filesystem::path> bwrap = place->find("bwrap", search_path, agent_writable());
         return bwrap.value_or(std::filesystem::path());
       }));
 }

@@ -186,6 +186,10 @@ Result<system::CapturedRun> TerminalHost::run_jailed_program(const JailedProgram
   return run_child_to_end(std::move(request), program.time_limit);
 }
 
+platform::JailSupport TerminalHost::jail_support() {
+  return settings_.jail.probe ? settings_.jail.probe->support() : platform::JailSupport{};
+}
+
 std::vector<std::filesystem::path> TerminalHost::jail_writable_folders() const {
   std::vector<std::filesystem::path> folders{std::filesystem::path(kJailTemporaryFolder)};
   for (const JailWritable& writable : settings_.jail.writable) folders.push_back(writable.path);

@@ -28,6 +28,7 @@
 #include "terminal/chat_private_folders.h"
 #include "terminal/session_jail.h"
 #include "terminal/terminal_session.h"
+#include "terminal/toolchain_probe_keep.h"
 
 namespace quorvex::terminal {
 
@@ -150,6 +151,13 @@ class TerminalHost {
   // the jail's writable folders (the package caches), as the system names them.
   std::vector<std::filesystem::path> jail_writable_folders() const;
 
+  // The jail a program run above runs in (none without a probe). Blocking the first time: the probe runs.
+  platform::JailSupport jail_support();
+
+  // The toolchain version probes' answers for the programs run above, kept while they stand as they stood
+  // (the host's own jail settings stand for its life).
+  const std::shared_ptr<ToolchainProbeKeep>& toolchain_probe_keep() const { return toolchain_probes_; }
+
   // True exactly once per jail probe, for the first caller, when the kernel offers no jail at all and
   // commands are kept in their folders by the check of their words alone.
   bool take_unconfined_notice();
@@ -181,6 +189,7 @@ class TerminalHost {
   std::mutex mutex_;
   SessionMap sessions_;
   ChatPrivateFolders chat_folders_;  // after the sessions: removed once they are stopped
+  std::shared_ptr<ToolchainProbeKeep> toolchain_probes_ = std::make_shared<ToolchainProbeKeep>();
 };
 
 }  // namespace quorvex::terminal

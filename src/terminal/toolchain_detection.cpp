@@ -9,6 +9,7 @@
 #include "support/text.h"
 #include "system/program_launch.h"
 #include "system/program_search.h"
+#include "terminal/toolchain_probe_keep.h"
 
 namespace quorvex::terminal {
 namespace {
@@ -357,6 +358,15 @@ std::optional<ToolchainProbe> probe_toolchain_binary(std::string_view name, cons
   if (!probes.run || name.find('/') != std::string_view::npos) return std::nullopt;
   const std::optional<fs::path> binary = system::find_program_outside(name, probes.search_path, probes.agent_writable);
   if (!binary) return std::nullopt;
+  // The program's stamp is taken before it runs: a change after it gives another one at the next probe.
+  std::optional<ToolchainProbeQuestion> question;
+  system::ProgramStamp stamp;
+  if (probes.keep) {
+    question = ToolchainProbeQuestion{std::string(name), probes.search_path, probes.agent_writable, probes.settings,
+                                      *binary};
+    stamp = probes.keep->stamp(*binary);
+    if (std::optional<ToolchainProbe> kept = probes.keep->find(*question, stamp)) return kept;
+  }
   Result<system::CapturedRun> run = probes.run({binary->string(), "--version"}, probes.time_limit);
   if (!run.ok() || run->timed_out) return std::nullopt;
 
@@ -389,6 +399,7 @@ std::optional<ToolchainProbe> probe_toolchain_binary(std::string_view name, cons
   probe.parsed = parse_major_minor(without_leading_v(probe.version));
   probe.path = binary->string();
   std::replace(probe.path.begin(), probe.path.end(), '\\', '/');
+  if (question) probes.keep->keep(std::move(*question), std::move(stamp), probe);
   return probe;
 }
 

@@ -4,18 +4,21 @@
 // declaration, and how the project can be verified. Three languages are known: "node", "rust" and "python".
 // Detection reads a few project files and runs the found binary once with "--version" (with a time limit)
 // through the probes' runner, which the app jails as the chat's commands are; the binary is found only in
-// folders the agent cannot write. It keeps nothing between calls. It blocks while the probe runs: call it
-// off the window's thread and off runtime workers.
+// folders the agent cannot write, and again at every call. A probe's answer is kept only where the probes
+// carry a keep (terminal/toolchain_probe_keep.h), while the program it ran stands as it stood. It blocks
+// while the probe runs: call it off the window's thread and off runtime workers.
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/process_jail.h"
 #include "support/json.h"
 #include "system/program_launch.h"
 
@@ -58,14 +61,28 @@ std::string detect_package_manager(const std::filesystem::path& project_folder);
 // How long a "--version" probe may run before its process group is killed.
 inline constexpr std::chrono::milliseconds kToolchainProbeTimeLimit{10'000};
 
+// What a probe's run depends on besides the program and the search path: the files its jail lets it see
+// and the jail it runs in.
+struct ProbeRunSettings {
+  platform::FileConfinement files;
+  platform::JailSupport jail;
+  bool operator==(const ProbeRunSettings&) const = default;
+};
+
+class ToolchainProbeKeep;
+
 // How the version probes run: the binary is looked up on `search_path` (folders joined by ":"; entries that
 // are not absolute, and those at or beneath a folder of `agent_writable`, are skipped, as is a binary whose
-// real path lies there) and run by `run` with "--version"; without a runner nothing is probed.
+// real path lies there) and run by `run` with "--version"; without a runner nothing is probed. With a keep,
+// an answer is kept for the program found, with `settings` as what `run` runs it in, and given again while
+// the program stands as it stood.
 struct ToolchainProbes {
   std::string search_path;
   std::vector<std::filesystem::path> agent_writable;
   system::CapturedRunner run;
   std::chrono::milliseconds time_limit = kToolchainProbeTimeLimit;
+  std::shared_ptr<ToolchainProbeKeep> keep;
+  ProbeRunSettings settings;
 };
 
 struct ToolchainProbe {

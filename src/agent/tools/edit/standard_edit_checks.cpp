@@ -1,11 +1,14 @@
 #include "agent/tools/edit/standard_edit_checks.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "agent/chat_terminal/confinement/terminal_confinement.h"
 #include "agent/tools/edit/file_checks.h"
 #include "agent/tools/edit/toolchain_report.h"
+#include "support/text.h"
 #include "system/program_search.h"
+#include "terminal/host_toolchain_report.h"
 
 namespace quorvex::tools::edit {
 
@@ -50,6 +53,13 @@ CheckSetup check_setup(lanes::ChatLaneHost& host, const std::string& search_path
   return setup;
 }
 
+// Whether a changed file belongs to a language whose toolchain is probed.
+bool probes_a_language(const std::vector<std::string>& changed_paths) {
+  return std::any_of(changed_paths.begin(), changed_paths.end(), [](const std::string& path) {
+    return terminal::toolchain_language_for_path(trimmed(path)).has_value();
+  });
+}
+
 }  // namespace
 
 CheckRunner jailed_check_runner(TerminalTarget target, std::string search_path) {
@@ -74,7 +84,14 @@ EditChecks standard_edit_checks(lanes::ChatLaneHost& host, std::optional<std::st
   };
   checks.find_toolchains = [&host, thread_id, search_path = std::move(search_path),
                             terminal = std::move(terminal)](const std::vector<std::string>& changed_paths) {
-    return find_toolchains_on_path(host, thread_id, changed_paths, check_setup(host, search_path, terminal).probes);
+    terminal::ToolchainProbes probes = check_setup(host, search_path, terminal).probes;
+    if (terminal && terminal->host && probes_a_language(changed_paths)) {
+      // The probes' answers are kept on the window's terminal host, for the jail they run in.
+      probes.keep = terminal->host->toolchain_probe_keep();
+      if (terminal->confinement) probes.settings.files = chat_check_confinement(*terminal->confinement);
+      probes.settings.jail = terminal->host->jail_support();
+    }
+    return find_toolchains_on_path(host, thread_id, changed_paths, probes);
   };
   return checks;
 }

@@ -47,7 +47,10 @@ class KeptEvents : public ports::EventSink {
 
 class EditWorkspaceTest : public ::testing::Test {
  protected:
-  EditWorkspaceTest() {
+  EditWorkspaceTest() : EditWorkspaceTest(std::filesystem::temp_directory_path()) {}
+  // The home made in `home_base`: a jail test keeps it out of /tmp, where every jailed command sees a /tmp
+  // of its chat's own.
+  explicit EditWorkspaceTest(const std::filesystem::path& home_base) : home_(home_base) {
     base_ = std::filesystem::canonical(home_.path());
     ws_ = base_ / "ws";
     ref_ = base_ / "ref";
