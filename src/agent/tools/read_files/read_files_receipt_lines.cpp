@@ -28,9 +28,12 @@ const records::RecordDescription<InspectReceiptResult>& describe(records::Tag<In
 }
 
 InspectReceiptResult inspect_receipt_result(const ToolResult& result) {
-  if (!result.seats) return read_tool_input_or_empty<InspectReceiptResult>(result.body);
   InspectReceiptResult read;
-  for (const ResultSeat& seat : result.seats->seats) read.seats.push_back({trimmed(seat.status), seat.path});
+  if (!result.seats) return read;
+  for (const ResultSeat& seat : result.seats->seats) {
+    if (!seat.is_report) continue;
+    read.seats.push_back({trimmed(seat.status), seat.names_path ? std::optional<std::string>(seat.path) : std::nullopt});
+  }
   return read;
 }
 
