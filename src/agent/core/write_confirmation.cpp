@@ -10,34 +10,21 @@
 namespace quorvex::tools {
 namespace {
 
-// One entry of "confirmationWriteFacts" when it is written back the same, member for member.
-std::optional<WriteFact> read_written_fact(const Json& entry) {
-  if (!entry.is_object() || entry.size() != 2) return std::nullopt;
+// One entry of "confirmationWriteFacts": as written when it is {"path" (a text), "totalLines" (an integer in
+// the signed 64-bit range)} alone, else what its readers read of it beside the entry as it came.
+WriteFact read_fact(const Json& entry) {
+  if (!entry.is_object()) return WriteFact{.as_written = entry, .names_path = false};
   auto path = entry.find("path");
   auto lines = entry.find("totalLines");
-  if (path == entry.end() || !path->is_string() || lines == entry.end() || !is_written_int64(*lines)) {
-    return std::nullopt;
+  const bool names_path = path != entry.end() && path->is_string();
+  WriteFact fact{.path = names_path ? path->get<std::string>() : std::string(), .names_path = names_path};
+  if (names_path && lines != entry.end() && is_written_int64(*lines) && entry.size() == 2) {
+    fact.total_lines = lines->get<std::int64_t>();
+    return fact;
   }
-  return WriteFact{path->get<std::string>(), lines->get<std::int64_t>()};
-}
-
-// One entry of another shape: what its readers read of it, and the entry as it came.
-WriteFact read_fact_as_written(const Json& entry) {
-  WriteFact fact;
+  if (lines != entry.end()) fact.total_lines = truncated_line_count(*lines);
   fact.as_written = entry;
-  fact.names_path = false;
-  if (!entry.is_object()) return fact;
-  if (auto path = entry.find("path"); path != entry.end() && path->is_string()) {
-    fact.path = path->get<std::string>();
-    fact.names_path = true;
-  }
-  if (auto lines = entry.find("totalLines"); lines != entry.end()) fact.total_lines = truncated_line_count(*lines);
   return fact;
-}
-
-WriteFact read_fact(const Json& entry) {
-  std::optional<WriteFact> written = read_written_fact(entry);
-  return written ? std::move(*written) : read_fact_as_written(entry);
 }
 
 }  // namespace
