@@ -1,7 +1,8 @@
 #pragma once
 // A tool result's two roads into the turn's readers: as it comes in through a door (read in from JSON, so it
 // keeps the answer its tool reads from the members) and as a result built with the same members that keeps
-// no answer (its readers read the members themselves).
+// no answer (its readers read the members themselves); both hold the seats and write confirmation among the
+// members as records, as the round holds them.
 
 #include <string>
 #include <utility>
@@ -28,6 +29,8 @@ inline ToolResultRoads tool_result_roads(const std::string& name, const std::str
   roads.members_only.wire_kind = wire_kind;
   roads.members_only.emitted_arguments = Json::object();
   roads.members_only.body = std::move(members);
+  roads.members_only.seats = tools::take_result_seats(roads.members_only.body);
+  roads.members_only.confirmation = tools::take_write_confirmation(roads.members_only.body);
   return roads;
 }
 

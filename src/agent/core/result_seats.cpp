@@ -63,6 +63,53 @@ std::optional<ResultSeat> read_written_seat(const Json& entry) {
   return seat;
 }
 
+// A seat number as its readers read it: an integer in the signed 64-bit range, else none.
+std::optional<std::int64_t> loose_seat_number(const Json* value) {
+  if (value == nullptr || !is_written_int64(*value)) return std::nullopt;
+  return value->get<std::int64_t>();
+}
+
+// The number under the camel-case key when it is there, else under the snake-case one.
+std::optional<std::int64_t> loose_seat_number(const Json& entry, const char* camel, const char* snake) {
+  const Json* value = member_of(entry, camel);
+  return loose_seat_number(value != nullptr ? value : member_of(entry, snake));
+}
+
+// The text of a member, or empty.
+std::string loose_text(const Json& entry, const char* key) {
+  const Json* value = member_of(entry, key);
+  return value != nullptr && value->is_string() ? value->get<std::string>() : std::string();
+}
+
+// One entry of "inspectSeats" of another shape: what its readers read of it, and the entry as it came.
+ResultSeat read_seat_as_written(const Json& entry) {
+  ResultSeat seat;
+  seat.as_written = entry;
+  if (!entry.is_object()) {
+    seat.is_report = false;
+    seat.names_path = false;
+    return seat;
+  }
+  const Json* path = member_of(entry, "path");
+  seat.names_path = path != nullptr && path->is_string();
+  if (seat.names_path) seat.path = path->get<std::string>();
+  seat.status = loose_text(entry, "status");
+  seat.reason = loose_text(entry, "reason");
+  seat.content_fingerprint = loose_text(entry, "contentFingerprint");
+  const Json* has_blocks = member_of(entry, "hasBlocks");
+  seat.has_blocks = has_blocks != nullptr && has_blocks->is_boolean() && has_blocks->get<bool>();
+  seat.appended_start = loose_seat_number(entry, "appendedStart", "appended_start");
+  seat.appended_end = loose_seat_number(entry, "appendedEnd", "appended_end");
+  seat.total_lines = loose_seat_number(entry, "totalLines", "total_lines");
+  seat.covered_end = loose_seat_number(entry, "coveredEnd", "covered_end");
+  return seat;
+}
+
+ResultSeat read_seat(const Json& entry) {
+  std::optional<ResultSeat> written = read_written_seat(entry);
+  return written ? std::move(*written) : read_seat_as_written(entry);
+}
+
 }  // namespace
 
 SeatPaths read_seat_paths(const Json& members) {
@@ -75,7 +122,15 @@ SeatPaths read_seat_paths(const Json& members) {
   return asked;
 }
 
+ResultSeats asked_path_seats(const std::vector<std::string>& paths) {
+  ResultSeats seats;
+  seats.seats.reserve(paths.size());
+  for (const std::string& path : paths) seats.seats.push_back(read_seat_as_written(Json(path)));
+  return seats;
+}
+
 Json write_result_seat(const ResultSeat& seat) {
+  if (seat.as_written) return *seat.as_written;
   const auto number = [](const std::optional<std::int64_t>& value) { return value ? Json(*value) : Json(nullptr); };
   Json object = {{"path", seat.path}, {"status", seat.status}, {"hasBlocks", seat.has_blocks}};
   if (seat.reports_lines) {
@@ -90,20 +145,25 @@ Json write_result_seat(const ResultSeat& seat) {
 }
 
 std::optional<ResultSeats> take_result_seats(Json& members) {
-  auto taken = take_listed_members<ResultSeat>(members, "inspectSeats", "deferredDepositBlocks",
-                                               /*empty_list_taken=*/false, read_written_seat);
+  auto taken = take_listed_members<ResultSeat>(members, "inspectSeats", "deferredDepositBlocks", read_seat);
   if (!taken) return std::nullopt;
   ResultSeats seats;
   seats.seats = std::move(taken->entries);
   seats.deferred_blocks = std::move(taken->blocks);
+  seats.lists_seats = taken->listed;
+  seats.lists_empty_blocks = taken->blocks_listed && seats.deferred_blocks.empty();
   return seats;
 }
 
 void write_result_seats(const ResultSeats& seats, Json& object) {
-  Json written = Json::array();
-  for (const ResultSeat& seat : seats.seats) written.push_back(write_result_seat(seat));
-  object["inspectSeats"] = std::move(written);
-  if (!seats.deferred_blocks.empty()) object["deferredDepositBlocks"] = seats.deferred_blocks;
+  if (seats.lists_seats) {
+    Json written = Json::array();
+    for (const ResultSeat& seat : seats.seats) written.push_back(write_result_seat(seat));
+    object["inspectSeats"] = std::move(written);
+  }
+  if (!seats.deferred_blocks.empty() || seats.lists_empty_blocks) {
+    object["deferredDepositBlocks"] = seats.deferred_blocks;
+  }
 }
 
 }  // namespace quorvex::tools

@@ -40,28 +40,46 @@ struct ResultSeat {
   std::optional<std::int64_t> covered_end;
   std::string content_fingerprint;  // written when not empty
   std::string reason;               // why a failed seat failed, as its call named it; written when not empty
+  // A seat read in of another shape than write_result_seat writes (a path a terminal run names, a count
+  // written as a fraction or under its snake-case key, a member of its own): the fields above are what its
+  // readers read of it (a text or empty, the flag when true, an integer in the signed 64-bit range or none,
+  // the camel-case key before the snake-case one; all empty for an entry that is no object), and this the
+  // entry as it came, written back in its place. None for every seat a round gives.
+  std::optional<Json> as_written;
+  bool is_report = true;   // the entry is an object (false for a path a run names, a null: no seat report)
+  bool names_path = true;  // its "path" is a text (false only for a seat read in whose path is none)
   bool operator==(const ResultSeat&) const = default;
 };
 
-// Every seat the round gave one result and its deferred blocks (style sheets first, largest first).
+// Every seat the round gave one result and its deferred blocks (style sheets first, largest first); or, for a
+// result read in from JSON, its "inspectSeats" and "deferredDepositBlocks" lists as they came, either of them
+// alone and either empty.
 struct ResultSeats {
   std::vector<ResultSeat> seats;
   std::vector<Json> deferred_blocks;
+  bool lists_seats = true;              // "inspectSeats" is written; false for blocks read in alone
+  bool lists_empty_blocks = false;      // "deferredDepositBlocks" is written when empty, as it was read in
   bool operator==(const ResultSeats&) const = default;
 };
 
+// The seats of a result that names, in place of seat reports, the paths it wants seated (a terminal run's
+// "inspectSeats" before the round seats them): each path a seat that is no report, written back as its text,
+// as a result read in with them holds them.
+ResultSeats asked_path_seats(const std::vector<std::string>& paths);
+
 // {"path", "status", "hasBlocks"}, then (unless failed) "appendedStart", "appendedEnd", "totalLines" and
-// "coveredEnd" (null when unknown), then "contentFingerprint" and "reason" when there are.
+// "coveredEnd" (null when unknown), then "contentFingerprint" and "reason" when there are; a seat read in of
+// another shape, as it came.
 Json write_result_seat(const ResultSeat& seat);
 
-// Writes the seats into a result's object: "inspectSeats" always, "deferredDepositBlocks" when any.
+// Writes the seats into a result's object: "inspectSeats" unless read in with blocks alone,
+// "deferredDepositBlocks" when any (or when read in empty).
 void write_result_seats(const ResultSeats& seats, Json& object);
 
-// The seats a result read in from JSON holds, taken out of its members, when they are what
-// write_result_seats writes of them: "inspectSeats" a list of one or more seat objects as write_result_seat
-// writes them (texts, a flag, integers in the signed 64-bit range or null, no other member), with
-// "deferredDepositBlocks" absent or a list of one or more. Anything else (no seats, a list of paths, an
-// empty list, blocks alone or an empty list of them) stays among the members and gives none.
+// The seats a result read in from JSON holds, taken out of its members: "inspectSeats" and
+// "deferredDepositBlocks", each when a list (empty or not), each entry of the first a seat (as it came when
+// write_result_seat would not write it back the same); none when neither is a list. A member that is no list
+// says nothing to any reader and stays among the members, as it came.
 std::optional<ResultSeats> take_result_seats(Json& members);
 
 }  // namespace quorvex::tools

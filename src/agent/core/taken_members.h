@@ -1,8 +1,8 @@
 #pragma once
 
-// Taking a result's listed members out into records, where writing the records back gives the
-// same bytes: a list of entries, each read only when it is written back member for member, and
-// beside it a list of blocks kept as they came.
+// Taking a result's listed members out into records that write back the same bytes: a list of
+// entries, each read into its record (which keeps an entry as it came when it would not write it
+// back member for member), and beside it a list of blocks kept as they came.
 
 #include <cstdint>
 #include <limits>
@@ -26,33 +26,34 @@ template <class Entry>
 struct TakenMembers {
   std::vector<Entry> entries;
   std::vector<Json> blocks;
+  bool listed = false;         // the list of entries came (perhaps empty)
+  bool blocks_listed = false;  // the list of blocks came (perhaps empty)
 };
 
-// Takes `list_key` (and `blocks_key` beside it) out of `members` when every entry reads through
-// `read` and the blocks, where present, are a list that is not empty; `members` is left as it was
-// otherwise. An empty list of entries is taken only where `empty_list_taken`.
+// Takes `list_key` and `blocks_key` out of `members`, each when it is a list, every entry read through `read`
+// and the blocks kept as they came; none (and `members` left as it was) when neither is a list. A member that
+// is no list stays.
 template <class Entry, class Read>
 std::optional<TakenMembers<Entry>> take_listed_members(Json& members, std::string_view list_key,
-                                                       std::string_view blocks_key, bool empty_list_taken,
-                                                       Read read) {
+                                                       std::string_view blocks_key, Read read) {
   if (!members.is_object()) return std::nullopt;
   auto listed = members.find(list_key);
-  if (listed == members.end() || !listed->is_array()) return std::nullopt;
-  if (listed->empty() && !empty_list_taken) return std::nullopt;
+  const bool has_list = listed != members.end() && listed->is_array();
   auto blocks = members.find(blocks_key);
-  if (blocks != members.end() && (!blocks->is_array() || blocks->empty())) return std::nullopt;
+  const bool has_blocks = blocks != members.end() && blocks->is_array();
+  if (!has_list && !has_blocks) return std::nullopt;
   TakenMembers<Entry> taken;
-  taken.entries.reserve(listed->size());
-  for (const Json& entry : *listed) {
-    std::optional<Entry> read_entry = read(entry);
-    if (!read_entry) return std::nullopt;
-    taken.entries.push_back(std::move(*read_entry));
+  taken.listed = has_list;
+  taken.blocks_listed = has_blocks;
+  if (has_list) {
+    taken.entries.reserve(listed->size());
+    for (const Json& entry : *listed) taken.entries.push_back(read(entry));
   }
-  if (blocks != members.end()) {
+  if (has_blocks) {
     taken.blocks = std::move(blocks->get_ref<Json::array_t&>());
     members.erase(blocks);
   }
-  members.erase(listed);
+  if (has_list) members.erase(members.find(list_key));
   return taken;
 }
 

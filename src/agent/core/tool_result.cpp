@@ -61,17 +61,13 @@ bool ToolResult::has_error() const {
 }
 
 std::span<const Json> result_deferred_blocks(const ToolResult& result) {
-  if (result.seats && !result.seats->deferred_blocks.empty()) return result.seats->deferred_blocks;
-  const Json* blocks = result.member("deferredDepositBlocks");
-  if (blocks == nullptr || !blocks->is_array()) return {};
-  return blocks->get_ref<const Json::array_t&>();
+  if (!result.seats) return {};
+  return result.seats->deferred_blocks;
 }
 
 std::span<const Json> result_file_blocks(const ToolResult& result) {
-  if (result.confirmation) return result.confirmation->file_blocks;
-  const Json* blocks = result.member("resultFileBlocks");
-  if (blocks == nullptr || !blocks->is_array()) return {};
-  return blocks->get_ref<const Json::array_t&>();
+  if (!result.confirmation) return {};
+  return result.confirmation->file_blocks;
 }
 
 ToolResult tool_result_head(const ToolCall& call, std::string wire_kind) {

@@ -13,8 +13,9 @@
 // it, so built and read-in results are read one way. The seats the round gives the files the result asks
 // for are kept in `seats` (result_seats.h), and the proof it gives a mutation that its writes landed in
 // `confirmation` (write_confirmation.h); both are written as members only where it leaves. A result read
-// in holds them the same way when its members are what they write (take_result_seats,
-// take_write_confirmation); members of another shape stay among its members, as they came.
+// in holds them the same way, whatever shape they came in (take_result_seats, take_write_confirmation): an
+// entry of another shape keeps what its readers read of it beside the entry as it came, so every reader
+// reads the records alone and the result is written back byte for byte.
 
 #include <memory>
 #include <optional>
@@ -43,12 +44,12 @@ struct ToolResult {
   // the same when all else is: the body says what it holds.
   std::shared_ptr<const ToolAnswer> answer;
   // The seats the round gave the files the result asks for; none before it seats them. A result read in
-  // from JSON holds those it came with when they are as written (take_result_seats), else none (they are
-  // then among its members).
+  // from JSON holds those it came with, whatever their shape (take_result_seats); none when it came with
+  // neither list.
   std::optional<ResultSeats> seats;
   // The write facts and file blocks the round gave a mutation result; none before it gives them. A result
-  // read in from JSON holds those it came with when they are as written (take_write_confirmation), else
-  // none (they are then among its members).
+  // read in from JSON holds those it came with, whatever their shape (take_write_confirmation); none when it
+  // came with neither list.
   std::optional<WriteConfirmation> confirmation;
   bool operator==(const ToolResult& other) const;
 
@@ -66,14 +67,12 @@ struct ToolResult {
   bool has_error() const;
 };
 
-// The deferred CURRENT VERSIONS blocks of a result: its seats' when the round left it some, else its
-// "deferredDepositBlocks" member when a list (a result read in with blocks that are not held as seats);
-// none otherwise.
+// The deferred CURRENT VERSIONS blocks of a result: its seats' (the round's, or those it was read in with);
+// none when it holds none.
 std::span<const Json> result_deferred_blocks(const ToolResult& result);
 
-// The blocks of the files a mutation result wrote: its confirmation's when the round gave it one, else its
-// "resultFileBlocks" member when a list (a result read in with blocks not held as a confirmation); none
-// otherwise.
+// The blocks of the files a mutation result wrote: its confirmation's (the round's, or the one it was read
+// in with); none when it holds none.
 std::span<const Json> result_file_blocks(const ToolResult& result);
 
 // The head of the result that answers `call`, with no member of the tool's own yet.
@@ -88,7 +87,7 @@ std::vector<Json> tool_results_json(std::span<const ToolResult> results);
 // A result object read where one comes in as JSON (a door, a test's fixture): the head members taken out
 // (a head member that is no text gives an empty field), everything else the body, and the answer the tool
 // of its wire kind reads of the body (ToolFamily::read_in_answer; none when it reads none); then the seats
-// and confirmation it holds, taken out of the body when they are as written. A value that is no object
+// and confirmation it holds, taken out of the body. A value that is no object
 // gives an empty result. tool_result_json writes it back as it came, byte for byte.
 ToolResult tool_result_from_json(Json object);
 

@@ -147,7 +147,11 @@ void annotate_inspect_results(std::vector<ToolResult>& results, const std::vecto
     }
     ResultSeats& kept = result.seats ? *result.seats : result.seats.emplace();
     kept.seats = std::move(own_seats);
-    if (!own_deferred.empty()) kept.deferred_blocks = style_sheets_first(std::move(own_deferred));
+    kept.lists_seats = true;
+    if (!own_deferred.empty()) {
+      kept.deferred_blocks = style_sheets_first(std::move(own_deferred));
+      kept.lists_empty_blocks = false;
+    }
   }
 }
 

@@ -155,6 +155,46 @@ TEST(InspectSeats, AnnotatesAskingResults) {
   EXPECT_FALSE(tool_result_json(nothing_deferred[0]).contains("deferredDepositBlocks"));
 }
 
+// A result read in with seat members of any shape and seated again by the round lists the round's seats;
+// its deferred blocks are the round's when it gives some, else those it came with, as they came.
+TEST(InspectSeats, AResultReadInWithSeatsOfAnyShapeIsSeatedAgain) {
+  const std::vector<SeatReport> reports = report_failed_seats({"z.ts"});
+  const Json block = {{"path", "z.ts"}, {"content", "z"}};
+  const Json other = {{"path", "y.ts"}, {"content", "y"}};
+  struct Case {
+    const char* what;
+    Json members;      // what it came with besides its paths
+    Json kept_blocks;  // its deferred blocks when the round gives none (null: none written)
+  };
+  const Case cases[] = {
+      {"no seats", Json::object(), nullptr},
+      {"a run's paths", {{"inspectSeats", {"z.ts"}}}, nullptr},
+      {"an empty seat list", {{"inspectSeats", Json::array()}}, nullptr},
+      {"blocks alone", {{"deferredDepositBlocks", {other}}}, Json::array({other})},
+      {"an empty list of blocks alone", {{"deferredDepositBlocks", Json::array()}}, Json::array()},
+      {"paths and blocks", {{"inspectSeats", {"z.ts"}}, {"deferredDepositBlocks", {other}}}, Json::array({other})},
+      {"blocks that are no list", {{"deferredDepositBlocks", "x"}}, "x"},
+  };
+  for (const Case& each : cases) {
+    for (const bool deferred : {false, true}) {
+      Json object = {{"wireKind", "terminal"}, {"inspectPaths", {"z.ts"}}};
+      object.update(each.members);
+      std::vector<ToolResult> round = results_of(Json::array({object}));
+      annotate_inspect_results(round, reports, deferred ? std::vector<Json>{block} : std::vector<Json>{});
+      const Json members = tool_result_json(round[0]);
+      const std::string what = std::string(each.what) + (deferred ? " (blocks deferred)" : "");
+      EXPECT_EQ(members.at("inspectSeats"), Json::array({written(reports)[0]})) << what;
+      const Json expected_blocks = deferred ? Json::array({block}) : each.kept_blocks;
+      EXPECT_EQ(members.value("deferredDepositBlocks", Json()), expected_blocks) << what;
+      // Read in again, it is written the same.
+      EXPECT_EQ(tool_result_json(tool_result_from_json(members)), members) << what;
+      if (!each.members.contains("deferredDepositBlocks") || each.members["deferredDepositBlocks"].is_array()) {
+        EXPECT_EQ(tool_result_from_json(members), round[0]) << what;  // no member is left shadowed
+      }
+    }
+  }
+}
+
 TEST(InspectSeats, PreparesBlocks) {
   Json plain = {{"path", "a.ts"}, {"content", "const a = 1;\n"}, {"contentFingerprint", "c_12345678:13"}};
   prepare_seat_block(plain);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@
 #include "agent/tools/skills/workspace_skills.h"
 #include "agent/tools/workspace_query/workspace_query_receipt_lines.h"
 #include "agent/tools/workspace_query/workspace_query_result.h"
+#include "testing/file_text.h"
 #include "testing/tool_result_roads.h"
 
 namespace quorvex::tools {
@@ -196,9 +198,10 @@ Json what_seat_readers_read(const ToolResult& result) {
   return read;
 }
 
-// A result read in holds the seats and write confirmation it came with as the round holds them when they
-// are as written, and leaves every other shape among its members: either way it is written back byte for
-// byte, and every reader reads of it what it reads of the same members held by none.
+// A result read in holds the seats and write confirmation it came with as the round holds them, whatever
+// their shape (a list of either member, each alone and either empty, each entry as written or as it came):
+// it is written back byte for byte, and every reader reads of it what the readers read of the same members
+// before they were held as records (fixtures/seat_readers_kept.json).
 TEST(ReadInAnswers, SeatsAndConfirmationsReadInAreWrittenBackAsTheyCameAndReadAlike) {
   const Json complete = {{"path", "/a.ts"}, {"status", "complete"}, {"hasBlocks", true}, {"appendedStart", 1},
                          {"appendedEnd", 3}, {"totalLines", 3}, {"coveredEnd", 3}, {"contentFingerprint", "f1"}};
@@ -221,51 +224,77 @@ TEST(ReadInAnswers, SeatsAndConfirmationsReadInAreWrittenBackAsTheyCameAndReadAl
   const auto text = [](const Json& members) { return members.dump(); };
   const std::vector<Case> cases = {
       {"none", "{}", false, false},
-      {"empty seats", text({{"inspectSeats", Json::array()}}), false, false},
+      {"empty seats", text({{"inspectSeats", Json::array()}}), true, false},
       {"a lone seat", text({{"inspectSeats", {complete}}}), true, false},
       {"seats and blocks", text({{"inspectSeats", {complete, failed, unknown}}, {"deferredDepositBlocks", {block}}}),
        true, false},
-      {"blocks alone", text({{"deferredDepositBlocks", {block}}}), false, false},
-      {"an empty list of blocks alone", text({{"deferredDepositBlocks", Json::array()}}), false, false},
+      {"blocks alone", text({{"deferredDepositBlocks", {block}}}), true, false},
+      {"an empty list of blocks alone", text({{"deferredDepositBlocks", Json::array()}}), true, false},
       {"seats with an empty list of blocks", text({{"inspectSeats", {complete}}, {"deferredDepositBlocks", Json::array()}}),
-       false, false},
-      {"seats and blocks that are no list", text({{"inspectSeats", {complete}}, {"deferredDepositBlocks", "x"}}), false,
-       false},
-      {"a run's list of paths", text({{"inspectSeats", {"/a.ts", "/b.ts"}}}), false, false},
-      {"paths and seats", text({{"inspectSeats", {complete, "/b.ts"}}}), false, false},
+       true, false},
+      {"seats and blocks that are no list", text({{"inspectSeats", {complete}}, {"deferredDepositBlocks", "x"}}), true, false},
+      {"a run's list of paths", text({{"inspectSeats", {"/a.ts", "/b.ts"}}}), true, false},
+      {"paths and seats", text({{"inspectSeats", {complete, "/b.ts"}}}), true, false},
       {"seats that are no list", text({{"inspectSeats", "/a.ts"}}), false, false},
-      {"a seat with a member of its own", text({{"inspectSeats", {with(complete, "extra", 1)}}}), false, false},
-      {"a seat with some of the numbers", text({{"inspectSeats", {with(failed, "totalLines", 3)}}}), false, false},
-      {"a seat with an empty fingerprint", text({{"inspectSeats", {with(complete, "contentFingerprint", "")}}}), false,
-       false},
-      {"a seat whose flag is no flag", text({{"inspectSeats", {with(complete, "hasBlocks", "true")}}}), false, false},
-      {"a seat whose path is no text", text({{"inspectSeats", {with(complete, "path", 3)}}}), false, false},
-      {"a seat without a status", R"({"inspectSeats":[{"hasBlocks":false,"path":"/a.ts"}]})", false, false},
+      {"a seat with a member of its own", text({{"inspectSeats", {with(complete, "extra", 1)}}}), true, false},
+      {"a seat with some of the numbers", text({{"inspectSeats", {with(failed, "totalLines", 3)}}}), true, false},
+      {"a seat with an empty fingerprint", text({{"inspectSeats", {with(complete, "contentFingerprint", "")}}}), true, false},
+      {"a seat whose flag is no flag", text({{"inspectSeats", {with(complete, "hasBlocks", "true")}}}), true, false},
+      {"a seat whose path is no text", text({{"inspectSeats", {with(complete, "path", 3)}}}), true, false},
+      {"a seat without a status", R"({"inspectSeats":[{"hasBlocks":false,"path":"/a.ts"}]})", true, false},
       {"a seat's count written as a fraction", R"({"inspectSeats":[{"appendedEnd":3,"appendedStart":1,"coveredEnd":3,)"
                                                R"("hasBlocks":true,"path":"/a.ts","status":"complete","totalLines":3.0}]})",
-       false, false},
+       true, false},
       {"a seat's count past the signed range",
        R"({"inspectSeats":[{"appendedEnd":3,"appendedStart":1,"coveredEnd":3,"hasBlocks":true,"path":"/a.ts",)"
        R"("status":"complete","totalLines":18446744073709551615}]})",
-       false, false},
+       true, false},
       {"a seat's negative count", text({{"inspectSeats", {with(complete, "totalLines", -2)}}}), true, false},
       {"facts and blocks", text({{"completedChanges", {created}}, {"confirmationWriteFacts", {fact}}, {"resultFileBlocks", {block}}}),
        false, true},
       {"no facts", text({{"completedChanges", {created}}, {"confirmationWriteFacts", Json::array()}}), false, true},
-      {"file blocks alone", text({{"completedChanges", {created}}, {"resultFileBlocks", {block}}}), false, false},
+      {"file blocks alone", text({{"completedChanges", {created}}, {"resultFileBlocks", {block}}}), false, true},
       {"facts with an empty list of blocks",
-       text({{"confirmationWriteFacts", {fact}}, {"resultFileBlocks", Json::array()}}), false, false},
+       text({{"confirmationWriteFacts", {fact}}, {"resultFileBlocks", Json::array()}}), false, true},
       {"a fact's count as a fraction", R"({"completedChanges":[{"kind":"create","new_content":"x","path":"/a.ts"}],)"
                                        R"("confirmationWriteFacts":[{"path":"/a.ts","totalLines":2.0}]})",
-       false, false},
-      {"a fact without a path", text({{"confirmationWriteFacts", {{{"totalLines", 2}}}}}), false, false},
-      {"a fact with a member of its own", text({{"confirmationWriteFacts", {with(fact, "kind", "create")}}}), false,
-       false},
+       false, true},
+      {"a fact without a path", text({{"confirmationWriteFacts", {{{"totalLines", 2}}}}}), false, true},
+      {"a fact with a member of its own", text({{"confirmationWriteFacts", {with(fact, "kind", "create")}}}), false, true},
       {"facts that are no list", text({{"confirmationWriteFacts", fact}}), false, false},
       {"seats, facts and both blocks",
        text({{"completedChanges", {created}}, {"inspectPaths", {"/a.ts"}}, {"inspectSeats", {complete}},
              {"deferredDepositBlocks", {block}}, {"confirmationWriteFacts", {fact}}, {"resultFileBlocks", {block}}}),
        true, true},
+      {"a run's list of paths and blocks", text({{"inspectSeats", {" /a.ts ", ""}}, {"deferredDepositBlocks", {block}}}),
+       true, false},
+      {"an empty seat list and blocks", text({{"inspectSeats", Json::array()}, {"deferredDepositBlocks", {block}}}), true, false},
+      {"an empty seat list and an empty list of blocks",
+       text({{"inspectSeats", Json::array()}, {"deferredDepositBlocks", Json::array()}}), true, false},
+      {"blocks that are no list alone", text({{"deferredDepositBlocks", 7}}), false, false},
+      {"a seat and a null", R"({"inspectSeats":[{"hasBlocks":true,"path":"/a.ts","status":"complete"},null]})", true, false},
+      {"a seat's counts as halves", R"({"inspectSeats":[{"appendedEnd":3.5,"appendedStart":0.5,"coveredEnd":3,)"
+                                    R"("hasBlocks":true,"path":"/a.ts","status":"partial","totalLines":4}]})",
+       true, false},
+      {"a seat's counts under the other spelling", R"({"inspectSeats":[{"appended_end":3,"appended_start":1,)"
+                                                   R"("hasBlocks":true,"path":" /a.ts ","status":" complete ","total_lines":3}]})",
+       true, false},
+      {"a seat whose count is a text", text({{"inspectSeats", {with(complete, "totalLines", "3")}}}), true, false},
+      {"a failed seat whose reason is no text", text({{"inspectSeats", {with(failed, "reason", 4)}}}), true, false},
+      {"a fact's count as a half", R"({"completedChanges":[{"kind":"create","new_content":"x","path":"/a.ts"}],)"
+                                   R"("confirmationWriteFacts":[{"path":"/a.ts","totalLines":2.5}]})",
+       false, true},
+      {"a fact's count past the signed range", R"({"completedChanges":[{"kind":"create","new_content":"x","path":"/a.ts"}],)"
+                                               R"("confirmationWriteFacts":[{"path":"/a.ts","totalLines":18446744073709551615}]})",
+       false, true},
+      {"a fact that is no object", text({{"completedChanges", {created}}, {"confirmationWriteFacts", {"/a.ts", fact}}}),
+       false, true},
+      {"an empty list of file blocks alone", text({{"completedChanges", {created}}, {"resultFileBlocks", Json::array()}}),
+       false, true},
+      {"no facts and an empty list of file blocks",
+       text({{"confirmationWriteFacts", Json::array()}, {"resultFileBlocks", Json::array()}}), false, true},
+      {"facts and file blocks that are no list", text({{"confirmationWriteFacts", {fact}}, {"resultFileBlocks", "x"}}),
+       false, true},
   };
   const struct {
     const char* name;
@@ -276,6 +305,8 @@ TEST(ReadInAnswers, SeatsAndConfirmationsReadInAreWrittenBackAsTheyCameAndReadAl
       {"terminal_run", "terminal", Json{{"command", " make "}, {"terminalStatus", "exited"}, {"exitCode", 0}}},
       {"files_create_new", "mutation", Json::object()},
   };
+  // What the readers read of each case, kept in fixtures/seat_readers_kept.json.
+  Json reads = Json::object();
   for (const Case& each : cases) {
     for (const auto& tool : tools) {
       const std::string what = std::string(each.what) + " (" + tool.wire_kind + ")";
@@ -294,10 +325,18 @@ TEST(ReadInAnswers, SeatsAndConfirmationsReadInAreWrittenBackAsTheyCameAndReadAl
       if (each.holds_confirmation) EXPECT_EQ(read.member("confirmationWriteFacts"), nullptr) << what;
       const ToolResultRoads roads = tool_result_roads(tool.name, tool.wire_kind, members);
       EXPECT_EQ(what_seat_readers_read(roads.read_in), what_seat_readers_read(roads.members_only)) << what;
+      reads[what] = what_seat_readers_read(read);
       // Read in again from what it wrote, it is the same result.
       EXPECT_EQ(tool_result_from_json(tool_result_json(read)), read) << what;
     }
   }
+  const std::string actual = to_pretty_json_text(reads).value() + "\n";
+  const auto kept = std::filesystem::path(QUORVEX_SOURCE_DIR) / "tests/agent/tools/fixtures/seat_readers_kept.json";
+  if (std::filesystem::exists(kept) && quorvex::testing::read_text(kept) == actual) return;
+  const auto written = std::filesystem::path(QUORVEX_BUILD_DIR) / "seat-readers-kept.json";
+  quorvex::testing::write_text(written, actual);
+  ADD_FAILURE() << "what the readers read of the seats and confirmations differs from " << kept
+                << "; it is written to " << written;
 }
 
 // A terminal run's and a terminal control's failure keep the records their results are read in with, and

@@ -27,10 +27,9 @@ std::string without_carriage_returns(std::string_view text) {
   return out;
 }
 
-records::ReadStatus read_content(records::Deserializer& from, std::string& out) {
-  if (records::ReadStatus status = read_text_or_empty(from, out); !status.ok()) return status;
-  if (out.find('\r') != std::string::npos) out = without_carriage_returns(out);
-  return {};
+// The text with every "\r\n" made "\n", moved as it is when it holds no carriage return.
+std::string without_carriage_returns(std::string text) {
+  return text.find('\r') == std::string::npos ? std::move(text) : without_carriage_returns(std::string_view(text));
 }
 
 }  // namespace
@@ -69,10 +68,10 @@ const records::RecordDescription<FileChangeEntry>& describe(records::Tag<FileCha
   using records::Presence;
   static const auto description =
       records::RecordDescription<R>("FileChangeEntry")
-          .field("kind", &R::kind, Presence::kDefaulted, read_trimmed_text_or_empty)
-          .field("path", &R::path, Presence::kDefaulted, read_trimmed_text_or_empty)
-          .field("old_content", &R::old_content, Presence::kDefaulted, read_content)
-          .field("new_content", &R::new_content, Presence::kDefaulted, read_content)
+          .field("kind", &R::kind, Presence::kDefaulted, read_text_or_empty)
+          .field("path", &R::path, Presence::kDefaulted, read_text_or_empty)
+          .field("old_content", &R::old_content, Presence::kDefaulted, read_text_or_empty)
+          .field("new_content", &R::new_content, Presence::kDefaulted, read_text_or_empty)
           .field("complete_file", &R::complete_file, Presence::kDefaulted, read_flag_or_false)
           .field("content_bytes", &R::content_bytes, Presence::kDefaulted, read_signed_integer_or_none)
           .field("bytes_written", &R::bytes_written, Presence::kDefaulted, read_signed_integer_or_none)
@@ -83,12 +82,12 @@ const records::RecordDescription<FileChangeEntry>& describe(records::Tag<FileCha
 
 std::optional<FileEditRecord> file_edit_record(FileChangeEntry entry) {
   FileEditRecord record;
-  record.path = std::move(entry.path);
-  record.old_content = std::move(entry.old_content);
-  record.new_content = std::move(entry.new_content);
+  record.path = trimmed(entry.path);
+  record.old_content = without_carriage_returns(std::move(entry.old_content));
+  record.new_content = without_carriage_returns(std::move(entry.new_content));
   record.content_bytes = entry.content_bytes ? *entry.content_bytes : entry.bytes_written.value_or(0);
   if (record.path.empty() && record.content_bytes <= 0 && record.new_content.empty()) return std::nullopt;
-  record.kind = std::move(entry.kind);
+  record.kind = trimmed(entry.kind);
   if (record.kind.empty()) record.kind = record.old_content.empty() ? "create" : "edit";
   if (record.kind == "create" && (record.path.empty() || record.content_bytes <= 0)) return std::nullopt;
   record.complete_file = entry.complete_file;

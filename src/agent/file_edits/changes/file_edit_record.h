@@ -26,17 +26,21 @@ struct FileEditRecord {
 // "old_content", "path"} and "start_line" when known.
 const records::RecordDescription<FileEditRecord>& describe(records::Tag<FileEditRecord>);
 
-// One change entry as it is stored, read loosely: a member that is missing or of another JSON type reads as
-// empty (an entry that is not an object as the empty entry).
+// One change entry as it is written (a mutation result's "completedChanges", a stored turn observation), read
+// loosely: a member that is missing or of another JSON type reads as empty (an entry that is not an object as
+// the empty entry), the texts as they are, nothing trimmed and the line ends kept. It is the one record of a
+// written change: the edit's answer reads its changes of it where a result comes in as JSON, the answer's
+// changes are given back as it (edit::change_entry), and file_edit_record makes it the normalised record
+// every reader of a change takes.
 struct FileChangeEntry {
-  std::string kind;                          // trimmed
-  std::string path;                          // trimmed
-  std::string old_content;                   // "\r\n" made "\n"
-  std::string new_content;                   // the same
-  bool complete_file = false;                // only the flag true
+  std::string kind;
+  std::string path;
+  std::string old_content;
+  std::string new_content;
+  bool complete_file = false;                 // only the flag true
   std::optional<std::int64_t> content_bytes;  // an integer within the signed 64-bit range; floats never count
   std::optional<std::int64_t> bytes_written;  // the same
-  std::optional<std::int64_t> start_line;     // the same, positive
+  std::optional<std::int64_t> start_line;     // the same
   std::optional<std::int64_t> start;          // the same; the brain store gives "start_line" back as "start"
 };
 const records::RecordDescription<FileChangeEntry>& describe(records::Tag<FileChangeEntry>);
@@ -45,9 +49,10 @@ const records::RecordDescription<FileChangeEntry>& describe(records::Tag<FileCha
 // read as none. It never fails.
 records::ReadStatus read_signed_integer_or_none(records::Deserializer& from, std::optional<std::int64_t>& out);
 
-// None for an entry that names no path, no bytes and no new content, and for a "create" without a path or
-// without a positive byte count. The bytes are "content_bytes", else "bytes_written". A missing kind is
-// "edit" when there was old content, else "create".
+// The entry normalised (kind and path trimmed, the texts with "\r\n" made "\n", a start line only when
+// positive, "start_line" else "start"); none for an entry that names no path, no bytes and no new content,
+// and for a "create" without a path or without a positive byte count. The bytes are "content_bytes", else
+// "bytes_written". A missing kind is "edit" when there was old content, else "create".
 std::optional<FileEditRecord> file_edit_record(FileChangeEntry entry);
 
 // A field read as the records of a list of change entries, in order, the entries that give none left out;

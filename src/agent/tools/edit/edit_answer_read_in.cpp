@@ -15,39 +15,6 @@
 namespace quorvex::tools::edit {
 namespace {
 
-// One change as written: its texts empty when missing or of another JSON type, nothing trimmed and the
-// line ends kept, as the change's readers take them from the answer; its flag and numbers as the change
-// entry reads them (wire::FileChangeEntry).
-struct ChangeAsWritten {
-  std::string kind;
-  std::string path;
-  std::string old_content;
-  std::string new_content;
-  bool complete_file = false;
-  std::optional<std::int64_t> content_bytes;
-  std::optional<std::int64_t> bytes_written;
-  std::optional<std::int64_t> start_line;
-  std::optional<std::int64_t> start;
-};
-
-const records::RecordDescription<ChangeAsWritten>& describe(records::Tag<ChangeAsWritten>) {
-  using R = ChangeAsWritten;
-  using records::Presence;
-  using wire::read_signed_integer_or_none;
-  static const auto description =
-      records::RecordDescription<R>("ChangeAsWritten")
-          .field("kind", &R::kind, Presence::kDefaulted, read_text_or_empty)
-          .field("path", &R::path, Presence::kDefaulted, read_text_or_empty)
-          .field("old_content", &R::old_content, Presence::kDefaulted, read_text_or_empty)
-          .field("new_content", &R::new_content, Presence::kDefaulted, read_text_or_empty)
-          .field("complete_file", &R::complete_file, Presence::kDefaulted, read_flag_or_false)
-          .field("content_bytes", &R::content_bytes, Presence::kDefaulted, read_signed_integer_or_none)
-          .field("bytes_written", &R::bytes_written, Presence::kDefaulted, read_signed_integer_or_none)
-          .field("start_line", &R::start_line, Presence::kDefaulted, read_signed_integer_or_none)
-          .field("start", &R::start, Presence::kDefaulted, read_signed_integer_or_none);
-  return description;
-}
-
 // The members of an edit result besides its changes and texts.
 struct EditMembers {
   std::vector<std::string> inspect_paths;   // "inspectPaths": its texts
@@ -82,7 +49,8 @@ std::uint64_t count_or_zero(std::int64_t count) { return count > 0 ? static_cast
 CompletedChange read_change(const Json& item) {
   CompletedChange change;
   if (!item.is_object()) return change;
-  ChangeAsWritten entry = records::read_loose_record<ChangeAsWritten>(item);
+  // As written: the answer keeps the texts as the tool wrote them.
+  wire::FileChangeEntry entry = records::read_loose_record<wire::FileChangeEntry>(item);
   change.kind = std::move(entry.kind);
   change.path = std::move(entry.path);
   change.old_content = std::move(entry.old_content);

@@ -5,7 +5,6 @@
 #include <limits>
 #include <optional>
 
-#include "support/line_endings.h"
 #include "support/text.h"
 
 namespace quorvex::tools::edit {
@@ -16,19 +15,14 @@ std::optional<std::int64_t> signed_or_none(std::uint64_t value) {
   return static_cast<std::int64_t>(value);
 }
 
-// The text with "\r\n" made "\n", copied only when it holds a carriage return.
-std::string without_carriage_returns(std::string text) {
-  return text.find('\r') == std::string::npos ? std::move(text) : normalize_crlf(text);
-}
-
 }  // namespace
 
 wire::FileChangeEntry change_entry(CompletedChange change) {
   wire::FileChangeEntry entry;
-  entry.kind = trimmed(change.kind);
-  entry.path = trimmed(change.path);
-  entry.old_content = without_carriage_returns(std::move(change.old_content));
-  entry.new_content = without_carriage_returns(std::move(change.new_content));
+  entry.kind = std::move(change.kind);
+  entry.path = std::move(change.path);
+  entry.old_content = std::move(change.old_content);
+  entry.new_content = std::move(change.new_content);
   entry.complete_file = change.complete_file;
   entry.content_bytes = signed_or_none(change.bytes_written);
   entry.bytes_written = entry.content_bytes;

@@ -11,8 +11,8 @@
 
 namespace quorvex::tools::edit {
 
-// A change as its written entry reads back (wire::FileChangeEntry): kind and path trimmed, the texts with
-// "\r\n" made "\n", the byte count and the start line where they fit a signed 64-bit number.
+// A change as its written entry reads back (wire::FileChangeEntry): its texts as the answer keeps them, the
+// byte count and the start line where they fit a signed 64-bit number.
 wire::FileChangeEntry change_entry(CompletedChange change);
 
 // The answer's changes as their entries read back, in order.

@@ -1,8 +1,6 @@
 #include "agent/tools/edit/file_edit_wire.h"
 
-#include <cmath>
 #include <cstdint>
-#include <limits>
 #include <string_view>
 
 #include "agent/core/arguments/tool_input.h"
@@ -14,7 +12,6 @@
 #include "agent/tools/edit/edit_answer_records.h"
 #include "agent/tools/edit/edit_result_texts.h"
 #include "paths/path_forms.h"
-#include "records/loose_readers.h"
 #include "support/text.h"
 
 namespace quorvex::tools::wire {
@@ -33,65 +30,6 @@ std::string display_name(std::string_view path) {
   return std::string(path);
 }
 
-// A JSON number read as an integer: fractions truncated toward zero, saturated at the 64-bit limits; 0 for
-// anything else.
-std::int64_t truncated_integer(const Json& value) {
-  if (value.is_number_unsigned()) {
-    const auto n = value.get<std::uint64_t>();
-    return n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
-               ? std::numeric_limits<std::int64_t>::max()
-               : static_cast<std::int64_t>(n);
-  }
-  if (value.is_number_integer()) return value.get<std::int64_t>();
-  if (value.is_number_float()) {
-    const double d = value.get<double>();
-    if (std::isnan(d)) return 0;
-    if (d >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
-    if (d <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(d);
-  }
-  return 0;
-}
-
-records::ReadStatus read_truncated_integer(records::Deserializer& from, std::int64_t& out) {
-  Json value;
-  if (records::ReadStatus status = from.any(value); !status.ok()) return status;
-  out = truncated_integer(value);
-  return {};
-}
-
-// A write fact as far as a created file's line count goes: its path when a text and its "totalLines".
-struct WriteFactLines {
-  std::optional<std::string> path;
-  std::int64_t total_lines = 0;
-};
-
-const records::RecordDescription<WriteFactLines>& describe(records::Tag<WriteFactLines>) {
-  using R = WriteFactLines;
-  using records::Presence;
-  static const auto description =
-      records::RecordDescription<R>("WriteFactLines")
-          .field("path", &R::path, Presence::kDefaulted, records::read_text_when_text)
-          .field("totalLines", &R::total_lines, Presence::kDefaulted, read_truncated_integer);
-  return description;
-}
-
-// The write facts of a result (a fact without a path names no file): as they are written of a result read
-// in from JSON ("confirmationWriteFacts").
-struct WriteFactsMembers {
-  std::vector<WriteFactLines> write_facts;
-};
-
-const records::RecordDescription<WriteFactsMembers>& describe(records::Tag<WriteFactsMembers>) {
-  using R = WriteFactsMembers;
-  using records::Presence;
-  static const auto description =
-      records::RecordDescription<R>("WriteFactsMembers")
-          .field("confirmationWriteFacts", &R::write_facts, Presence::kDefaulted,
-                 records::read_records_of_list<WriteFactLines>);
-  return description;
-}
-
 // What the wire text reads of a mutation result: its change entries, its write facts and its extras.
 struct FileEditWire {
   std::vector<FileChangeEntry> completed_changes;
@@ -99,13 +37,13 @@ struct FileEditWire {
   EditResultTexts extras;
 };
 
-// The write facts of a result: its confirmation's when the round gave it one, else those among its members
-// (a result read in keeps its confirmation there).
+// The write facts of a result that name a file: its confirmation's (the round's, or the one it was read in
+// with).
 std::vector<WriteFact> write_facts_of(const ToolResult& result) {
-  if (result.confirmation) return result.confirmation->facts;
   std::vector<WriteFact> facts;
-  for (WriteFactLines& fact : records::read_loose_record<WriteFactsMembers>(result.body).write_facts) {
-    if (fact.path) facts.push_back({std::move(*fact.path), fact.total_lines});
+  if (!result.confirmation) return facts;
+  for (const WriteFact& fact : result.confirmation->facts) {
+    if (fact.names_path) facts.push_back(fact);
   }
   return facts;
 }
@@ -154,6 +92,8 @@ std::optional<std::string> mint_file_edit_wire(const Json& result,
                                                const std::vector<std::string>& deposited_paths) {
   ToolResult read;
   read.body = result;
+  // Where the members come in: the write facts are held as the round holds them.
+  read.confirmation = take_write_confirmation(read.body);
   return mint_file_edit_wire(read, deposited_paths);
 }
 

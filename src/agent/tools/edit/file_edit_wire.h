@@ -19,8 +19,8 @@ namespace quorvex::tools::wire {
 std::optional<std::string> mint_file_edit_wire(const Json& result,
                                                const std::vector<std::string>& deposited_paths);
 // The same of a tool result, read from its typed answer (edit::EditAnswerOf, edit_answer_records.h); its
-// created files' line counts those of its confirmation when it has one
-// (write_confirmation.h), else those of its "confirmationWriteFacts" member.
+// created files' line counts those of its confirmation (write_confirmation.h), the round's or the one it was
+// read in with.
 std::optional<std::string> mint_file_edit_wire(const ToolResult& result,
                                                const std::vector<std::string>& deposited_paths);
 

@@ -1,6 +1,8 @@
 #include "agent/tools/read_files/read_files_receipt_lines.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "agent/core/arguments/tool_argument_readers.h"
 #include "agent/core/arguments/tool_input.h"
@@ -28,9 +30,13 @@ const records::RecordDescription<InspectReceiptResult>& describe(records::Tag<In
 }
 
 InspectReceiptResult inspect_receipt_result(const ToolResult& result) {
-  if (!result.seats) return read_tool_input_or_empty<InspectReceiptResult>(result.body);
   InspectReceiptResult read;
-  for (const ResultSeat& seat : result.seats->seats) read.seats.push_back({trimmed(seat.status), seat.path});
+  if (!result.seats) return read;
+  for (const ResultSeat& seat : result.seats->seats) {
+    if (!seat.is_report) continue;
+    std::optional<std::string> path = seat.names_path ? std::optional<std::string>(seat.path) : std::nullopt;
+    read.seats.push_back({trimmed(seat.status), std::move(path)});
+  }
   return read;
 }
 

@@ -27,7 +27,8 @@ struct InspectReceiptResult {
 };
 const records::RecordDescription<InspectReceiptResult>& describe(records::Tag<InspectReceiptResult>);
 
-// The seats of a read's result: those the round gave it, else read from its members.
+// The seat reports of a read's result: those it holds (the round's, or those it was read in with), an entry
+// that is no report left out.
 InspectReceiptResult inspect_receipt_result(const ToolResult& result);
 
 // One ReadIntoCurrentVersions line with the sorted distinct normalised paths of the complete seats; one

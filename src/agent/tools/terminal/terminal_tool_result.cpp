@@ -27,7 +27,6 @@ struct TerminalRunMembers {
   std::string cwd;
   std::string session_id;
   std::vector<std::string> detected_urls;
-  std::vector<std::string> inspect_seats;
   std::string stdin_policy;
   std::string spawn_modality;
   std::string run_app_build_status;
@@ -56,7 +55,6 @@ const records::RecordDescription<TerminalRunMembers>& describe(records::Tag<Term
                                       .required("cwd", &R::cwd)
                                       .required("sessionId", &R::session_id)
                                       .required("detectedUrls", &R::detected_urls)
-                                      .required("inspectSeats", &R::inspect_seats)
                                       .required("stdinPolicy", &R::stdin_policy)
                                       .required("spawnModality", &R::spawn_modality)
                                       .required("runAppBuildStatus", &R::run_app_build_status)
@@ -96,7 +94,6 @@ TerminalRunMembers run_members(const TerminalToolResult& record) {
   members.cwd = record.cwd;
   members.session_id = record.session_id;
   members.detected_urls = record.detected_urls;
-  members.inspect_seats = record.inspect_seats;
   members.stdin_policy = record.stdin_policy;
   members.spawn_modality = record.spawn_modality;
   members.run_app_build_status = record.run_app_build_status;
@@ -124,6 +121,8 @@ TerminalRunMembers run_members(const TerminalToolResult& record) {
 ToolResult terminal_run_result(const ToolCall& call, const TerminalToolResult& record) {
   ToolResult result = tool_result_head(call, record.wire_kind);
   result.body.update(records::to_json_value(run_members(record)));
+  // The paths it wants seated are its seats until the round seats them ("inspectSeats").
+  result.seats = asked_path_seats(record.inspect_seats);
   result.answer = make_tool_answer(record, terminal_result_facts(record), terminal_summary_facts(record),
                                    ResultOutcome{.error = trimmed(record.error),
                                                  .receipt_text = trimmed(record.receipt_text),

@@ -49,8 +49,9 @@ struct TerminalToolResult {
   bool operator==(const TerminalToolResult&) const = default;
 };
 
-// The tool result of `call` (its head the call's, its wire kind the record's). Its members: always the
-// command, status, reason, cwd, sessionId, detectedUrls, inspectSeats, stdinPolicy, spawnModality, runAppBuildStatus,
+// The tool result of `call` (its head the call's, its wire kind the record's). Its seats are the paths it
+// wants seated (asked_path_seats; written as "inspectSeats"). Its members: always the
+// command, status, reason, cwd, sessionId, detectedUrls, stdinPolicy, spawnModality, runAppBuildStatus,
 // terminalIntent, stderr and live. emittedCommand when not blank and not the command; pid and
 // exitCode when known; receiptText, resultClassification, followupFixCommand, purposeSettlement
 // and summary when not blank; stdout and error when not empty; architectureSettled only when true.

@@ -273,12 +273,15 @@ TEST(TerminalToolResultAnswer, ReadersReadTheRecordAsTheyReadItsMembers) {
     EXPECT_EQ(read.answer_as<TerminalToolResult>(), nullptr) << each.what;
     EXPECT_EQ(read, result) << each.what;
 
-    EXPECT_EQ(*result.answer_as<TerminalResultFacts>(), read_tool_input_or_empty<TerminalResultFacts>(read.body))
+    // The members as written, its seats among them.
+    const Json written = tool_result_json(read);
+    EXPECT_EQ(*result.answer_as<TerminalResultFacts>(), read_tool_input_or_empty<TerminalResultFacts>(written))
         << each.what;
     EXPECT_EQ(*result.answer_as<TerminalResultFacts>(), *read.answer_as<TerminalResultFacts>()) << each.what;
-    EXPECT_EQ(*result.answer_as<ChangeSummaryFacts>(), read_tool_input_or_empty<ChangeSummaryFacts>(read.body))
+    EXPECT_EQ(*result.answer_as<ChangeSummaryFacts>(), read_tool_input_or_empty<ChangeSummaryFacts>(written))
         << each.what;
     EXPECT_EQ(*result.answer_as<ChangeSummaryFacts>(), *read.answer_as<ChangeSummaryFacts>()) << each.what;
+    EXPECT_EQ(*ChangeSummaryFactsOf(result), *ChangeSummaryFactsOf(read)) << each.what;
     EXPECT_EQ(tool_result_rejected(result), tool_result_rejected(read)) << each.what;
     const std::vector<ToolResult> typed{result};
     const std::vector<ToolResult> as_read{read};

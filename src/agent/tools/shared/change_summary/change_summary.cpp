@@ -230,11 +230,14 @@ ChangeSummaryFactsOf::ChangeSummaryFactsOf(const ToolResult& result)
       laid_.emplace(facts_ != nullptr ? *facts_ : read_tool_input_or_empty<ChangeSummaryFacts>(result.body));
   facts_ = &facts;
   if (!result.seats) return;
-  facts.inspect_seats.clear();
-  for (const ResultSeat& seat : result.seats->seats) facts.inspect_seats.push_back(summary_seat_of(seat));
-  if (!result.seats->deferred_blocks.empty()) {
+  const ResultSeats& seats = *result.seats;
+  if (seats.lists_seats) {
+    facts.inspect_seats.clear();
+    for (const ResultSeat& seat : seats.seats) facts.inspect_seats.push_back(summary_seat_of(seat));
+  }
+  if (!seats.deferred_blocks.empty() || seats.lists_empty_blocks) {
     facts.deferred_deposit_blocks.clear();
-    for (const Json& block : result.seats->deferred_blocks) facts.deferred_deposit_blocks.push_back(block_path(block));
+    for (const Json& block : seats.deferred_blocks) facts.deferred_deposit_blocks.push_back(block_path(block));
   }
 }
 

@@ -62,10 +62,11 @@ struct ChangeSummaryFacts {
 const records::RecordDescription<ChangeSummaryFacts>& describe(records::Tag<ChangeSummaryFacts>);
 
 // What the change summary reads of a result: the record its answer keeps, else its members read so, with
-// the seats it holds (ToolResult::seats: the round's, or those it was read in with) laid over it (its seats
-// in place of "inspectSeats", its deferred blocks, when any, in place of "deferredDepositBlocks"), the same
-// as read from the result's JSON object. A result that holds no seats is read of its kept record in place;
-// seats are laid over a copy. It points into the result or holds what it laid: it outlives neither.
+// the seats it holds (ToolResult::seats: the round's, or those it was read in with) laid over it (its seats,
+// when it lists them, in place of "inspectSeats", its deferred blocks, when any or listed, in place of
+// "deferredDepositBlocks"), the same as read from the result's JSON object. A result that holds no seats is
+// read of its kept record in place; seats are laid over a copy. It points into the result or holds what it
+// laid: it outlives neither.
 class ChangeSummaryFactsOf {
  public:
   explicit ChangeSummaryFactsOf(const ToolResult& result);
