@@ -25,6 +25,13 @@ constexpr std::string_view kBoundPageCache = "PRAGMA cache_size=-256";
 
 Status bound_page_cache(sqlite::Connection& connection) { return connection.exec(kBoundPageCache); }
 
+// The write connection folds the log into the file once the log holds 8,192 pages (32 MiB) rather than
+// SQLite's 1,000. A turn commits after each of its rounds and each commit rewrites the same few pages
+// (the turn's row, the ends of the event table and its indexes) beside the round's new rows; folded every
+// 4 MiB, a long turn wrote those pages into the file again at each of many checkpoints. Every commit is
+// in the log before it returns, so a process killed between checkpoints loses nothing.
+constexpr std::string_view kCheckpointPages = "PRAGMA wal_autocheckpoint=8192";
+
 void keep_log_on_close(sqlite::Connection& connection) {
   if (connection.is_open()) sqlite3_db_config(connection.raw(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 }
@@ -55,6 +62,7 @@ Result<std::shared_ptr<HistoryStore>> HistoryStore::open(const fs::path& file) {
   if (!writer.ok()) return Err(writer);
   sqlite::Connection connection = std::move(writer).value();
   if (auto bounded = bound_page_cache(connection); !bounded.ok()) return Err(bounded);
+  if (auto spaced = connection.exec(kCheckpointPages); !spaced.ok()) return Err(spaced);
   return std::shared_ptr<HistoryStore>(new HistoryStore(file, std::move(connection)));
 }
 

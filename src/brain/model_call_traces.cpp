@@ -29,7 +29,7 @@ std::optional<std::string> string_of(const Json* value) {
 using sqlite::RowBinder;
 
 Status insert_trace(sqlite::Statement& insert, TracePartWriter& parts, std::string_view turn_id,
-                    std::int64_t index, const Json& trace) {
+                    std::int64_t index, const Json& trace, const Json* whole_messages) {
   static const Json kNothing = Json::object();
   const Json* response_member = json_member(trace, "response");
   const Json& response = response_member != nullptr ? *response_member : kNothing;
@@ -56,7 +56,7 @@ Status insert_trace(sqlite::Statement& insert, TracePartWriter& parts, std::stri
     if (!text.ok()) return Err(text);
     tool_calls_text = std::move(*text);
   }
-  auto stored = parts.split(trace);
+  auto stored = parts.split(trace, whole_messages);
   if (!stored.ok()) return Err(stored);
 
   RowBinder row(insert);
@@ -181,11 +181,11 @@ Status replace_turn_model_call_traces(sqlite::Connection& connection, std::strin
   for (std::size_t i = traces->size(); i-- > 0;) {
     const Json& trace = (*traces)[i];
     const auto index = static_cast<std::int64_t>(i);
-    std::optional<Json> whole = with_whole_request_list(trace, next);
-    const Json& stored = whole ? *whole : trace;
-    if (Status written = insert_trace(*insert, parts, turn_id, index, stored); !written.ok()) return written;
+    std::optional<Json> whole = whole_request_list_of(trace, next);
+    if (Status written = insert_trace(*insert, parts, turn_id, index, trace, whole ? &*whole : nullptr); !written.ok())
+      return written;
     if (whole) {
-      held = std::move((*whole)["rawRequestBody"]["messages"]);
+      held = std::move(*whole);
       next = &held;
     } else if (const Json* own = whole_request_list(trace)) {
       next = own;

@@ -7,13 +7,17 @@
 #include <vector>
 
 #include "brain/store_helpers.h"
+#include "brain/trace_request_sharing.h"
 #include "records/request_trace_keys.h"
 #include "sqlite/row_binder.h"
+#include "support/json_writer.h"
 
 namespace quorvex::brain {
 namespace {
 
 constexpr std::array<std::string_view, 2> kRequestMembers = {"rawRequestBody", "requestBody"};
+// The member whose list a sharing trace holds as a count and its own rest (trace_request_sharing.h).
+constexpr std::string_view kWholeListMember = "rawRequestBody";
 // Sixteen ids at sixteen per run reach 16^8 messages: the cutting never needs more levels.
 constexpr int kMaxLevel = 8;
 
@@ -22,13 +26,6 @@ bool is_request_member(std::string_view key) {
     if (key == member) return true;
   }
   return false;
-}
-
-// A request member whose messages can be stored as parts.
-bool splits(std::string_view key, const Json& value) {
-  if (!is_request_member(key) || !value.is_object()) return false;
-  const auto messages = value.find("messages");
-  return messages != value.end() && messages->is_array();
 }
 
 bool messages_as_part_ids(const Json& body) {
@@ -162,13 +159,19 @@ Result<Json> TracePartWriter::put_messages(const Json& messages, bool as_part_id
   return Json{{"level", level}, {"parts", std::move(ids)}};
 }
 
-Result<SplitTrace> TracePartWriter::split(const Json& trace) {
-  bool any = trace.is_object();
-  if (any) {
-    any = false;
+Result<SplitTrace> TracePartWriter::split(const Json& trace, const Json* whole_messages) {
+  // The request list of a member: its own, or for the request sent the whole list given for it.
+  const auto messages_of = [&](std::string_view key, const Json& value) -> const Json* {
+    if (!is_request_member(key) || !value.is_object()) return nullptr;
+    if (whole_messages != nullptr && key == kWholeListMember) return whole_messages;
+    const auto messages = value.find("messages");
+    return messages != value.end() && messages->is_array() ? &*messages : nullptr;
+  };
+  bool any = false;
+  if (trace.is_object()) {
     for (std::string_view member : kRequestMembers) {
       const auto found = trace.find(member);
-      any = any || (found != trace.end() && splits(member, *found));
+      any = any || (found != trace.end() && messages_of(member, *found) != nullptr);
     }
   }
   if (!any) {
@@ -177,28 +180,39 @@ Result<SplitTrace> TracePartWriter::split(const Json& trace) {
     return SplitTrace{std::move(text).value(), std::nullopt};
   }
 
-  Json rest = Json::object();
+  // The rest and each head are written member by member from the trace itself, in its key order, as
+  // the objects made of those members would be written.
+  JsonWriter rest(TextForm::kCompact);
+  rest.begin_object();
   Json parts = Json::object();
   for (const auto& [key, value] : trace.items()) {
-    if (!splits(key, value)) {
-      rest[key] = value;
+    const Json* messages = messages_of(key, value);
+    if (messages == nullptr) {
+      rest.key(key);
+      rest.json(value);
       continue;
     }
-    Json head = Json::object();
+    const bool made_whole = whole_messages != nullptr && key == kWholeListMember;
+    JsonWriter head(TextForm::kCompact);
+    head.begin_object();
     for (const auto& [name, field] : value.items()) {
-      if (name != "messages" && name != kMessagesAsPartIds) head[name] = field;
+      if (name == "messages" || name == kMessagesAsPartIds) continue;
+      if (made_whole && (name == kMessagesSharedWithNext || name == kMessagesAfterShared)) continue;
+      head.key(name);
+      head.json(field);
     }
-    auto head_text = to_json_text(head);
+    head.end_object();
+    auto head_text = std::move(head).finish();
     if (!head_text.ok()) return Err(head_text);
     auto head_id = put(0, *head_text);
     if (!head_id.ok()) return Err(head_id);
-    const Json& messages = value["messages"];
-    auto listing = put_messages(messages, messages_as_part_ids(value));
+    auto listing = put_messages(*messages, messages_as_part_ids(value));
     if (!listing.ok()) return Err(listing);
     (*listing)["head"] = std::move(head_id).value();
     parts[key] = std::move(listing).value();
   }
-  auto rest_text = to_json_text(rest);
+  rest.end_object();
+  auto rest_text = std::move(rest).finish();
   if (!rest_text.ok()) return Err(rest_text);
   auto parts_text = to_json_text(parts);
   if (!parts_text.ok()) return Err(parts_text);

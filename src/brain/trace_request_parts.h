@@ -60,7 +60,10 @@ class TracePartWriter {
   explicit TracePartWriter(sqlite::Connection& connection, const SentMessageTexts* sent = nullptr)
       : connection_(connection), sent_(sent) {}
 
-  Result<SplitTrace> split(const Json& trace);
+  // The trace's stored text and its parts. `whole_messages`: the whole request list of a trace that
+  // shares its "rawRequestBody" list with the next (trace_request_sharing.h), stored as that body's
+  // messages in place of its count and rest.
+  Result<SplitTrace> split(const Json& trace, const Json* whole_messages = nullptr);
 
  private:
   // One part of a message list's tree: a message (level 0, its text made again when it must be

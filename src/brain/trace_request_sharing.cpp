@@ -66,7 +66,7 @@ const Json* whole_request_list(const Json& trace) {
   return body != nullptr ? array_member(*body, "messages") : nullptr;
 }
 
-std::optional<Json> with_whole_request_list(const Json& trace, const Json* next) {
+std::optional<Json> whole_request_list_of(const Json& trace, const Json* next) {
   const Json* body = request_body(trace);
   if (body == nullptr || next == nullptr || !next->is_array()) return std::nullopt;
   const std::optional<std::int64_t> shared = json_int64(find_member(*body, kMessagesSharedWithNext));
@@ -75,14 +75,11 @@ std::optional<Json> with_whole_request_list(const Json& trace, const Json* next)
     return std::nullopt;
   }
   Json messages = Json::array();
-  for (std::size_t k = 0; k < static_cast<std::size_t>(*shared); ++k) messages.push_back((*next)[k]);
-  for (const Json& message : *after) messages.push_back(message);
-  Json whole = trace;
-  Json& whole_body = whole[kRequestMember];
-  whole_body.erase(kMessagesSharedWithNext);
-  whole_body.erase(kMessagesAfterShared);
-  whole_body["messages"] = std::move(messages);
-  return whole;
+  auto& list = messages.get_ref<Json::array_t&>();
+  list.reserve(static_cast<std::size_t>(*shared) + after->size());
+  list.insert(list.end(), next->begin(), next->begin() + static_cast<std::ptrdiff_t>(*shared));
+  list.insert(list.end(), after->begin(), after->end());
+  return messages;
 }
 
 }  // namespace quorvex::brain

@@ -30,8 +30,8 @@ const Json* whole_request_list(const Json& trace);
 // True when the trace holds its request list as a count shared with the next list and its own rest.
 bool shares_request_list(const Json& trace);
 
-// A copy of a sharing trace with its list whole again, given the whole list of the next trace that has
-// one; none when the trace does not share, or its count does not fit `next` (or there is none).
-std::optional<Json> with_whole_request_list(const Json& trace, const Json* next);
+// The whole request list of a sharing trace, given the whole list of the next trace that has one;
+// none when the trace does not share, or its count does not fit `next` (or there is none).
+std::optional<Json> whole_request_list_of(const Json& trace, const Json* next);
 
 }  // namespace quorvex::brain

@@ -3,7 +3,10 @@
 #include "brain/history_stores.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -161,6 +164,43 @@ TEST_F(HistoryStoresTest, EachConnectionKeepsItsPageCacheWithinItsBoundHoweverMu
     EXPECT_LE(used, 512 * 1024) << c.name << " holds " << used << " bytes of pages";
     EXPECT_GT(used, 0) << c.name;
   }
+}
+
+// A long turn commits after each round. The log takes every commit and is folded into the file only once
+// it holds 32 MiB, not at SQLite's 4 MiB; a process killed before that loses none of what it committed.
+TEST_F(HistoryStoresTest, ARunOfCommitsStaysInTheLogAndAKilledProcessLosesNoneOfThem) {
+  const fs::path file = dir_.path() / "killed" / std::string(paths::kBrainFileName);
+  constexpr int kCommits = 60;  // of 100 KB each: half again SQLite's own bound
+  const pid_t child = ::fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    auto opened = HistoryStore::open(file);
+    if (!opened.ok()) ::_exit(2);
+    for (int at = 0; at < kCommits; ++at) {
+      auto writer = (*opened)->writer();
+      if (!writer.ok()) ::_exit(3);
+      const std::string sql = at == 0 ? "CREATE TABLE rounds(body BLOB); INSERT INTO rounds VALUES (randomblob(100000))"
+                                      : "INSERT INTO rounds VALUES (randomblob(100000))";
+      if (!writer->exec(sql).ok()) ::_exit(4);
+    }
+    ::raise(SIGKILL);
+    ::_exit(5);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the writer ended with " << status;
+  const fs::path log = fs::path(file.string() + "-wal");
+  ASSERT_TRUE(fs::exists(log));
+  EXPECT_GE(fs::file_size(log), std::uintmax_t{kCommits} * 100000) << "the log was folded before it held its bound";
+
+  HistoryStores owner;
+  auto again = owner.open(file);
+  ASSERT_TRUE(again.ok()) << again.error();
+  auto reader = (*again)->reader();
+  ASSERT_TRUE(reader.ok()) << reader.error();
+  auto rows = reader->query_int("SELECT count(*) FROM rounds WHERE length(body) = 100000");
+  ASSERT_TRUE(rows.ok()) << rows.error();
+  EXPECT_EQ(*rows, kCommits);
 }
 
 }  // namespace

@@ -241,14 +241,18 @@ TurnKeepSource take_turn_keep_source(const TurnSnapshotState& state, const TurnK
 bool keep_turn_rows(const TurnStoreAccess& access, const TurnKeepSource& source, const std::string& text,
                     const std::string& reasoning, const std::string& error, TurnKeepLedger& ledger,
                     const TurnSnapshotState* state) {
-  TurnKeepSource planned{source.head, source.round_count, {}};
-  planned.head.turn_id = trimmed(planned.head.turn_id);
+  // The source as it came, or a copy of it under its id trimmed when white space came about the id.
+  std::optional<TurnKeepSource> retitled;
+  if (const std::string turn_id = trimmed(source.head.turn_id); turn_id != source.head.turn_id) {
+    retitled = source;
+    retitled->head.turn_id = turn_id;
+  }
+  const TurnKeepSource& planned = retitled ? *retitled : source;
   if (planned.head.turn_id.empty()) return false;
   auto db_path = paths::workspace_history_db_path(access.app, planned.head.workspace_root);
   if (!db_path.ok()) return false;
   auto store = access.stores.open(*db_path);
   if (!store.ok()) return false;
-  planned.rounds = source.rounds;
 
   std::optional<AssistantSegment> streamed;
   if (!trim_white_space(text).empty()) streamed = AssistantSegment{text, reasoning, {}};
@@ -274,12 +278,14 @@ bool keep_turn_rows(const TurnStoreAccess& access, const TurnKeepSource& source,
     // stored whole, from every round of the turn when it is at hand, else from the next source (which has them).
     ledger = TurnKeepLedger{};
   }
+  std::optional<TurnKeepSource> every_round;
   if (planned.rounds.size() != planned.round_count) {
     if (state == nullptr) return false;
-    planned.rounds = take_turn_keep_source(*state, ledger).rounds;
-    planned.round_count = planned.rounds.size();
+    every_round = TurnKeepSource{planned.head, 0, take_turn_keep_source(*state, ledger).rounds};
+    every_round->round_count = every_round->rounds.size();
   }
-  std::optional<KeepPlan> plan = plan_keep(planned, fresh_ledger(), streaming, kept_end(error));
+  std::optional<KeepPlan> plan =
+      plan_keep(every_round ? *every_round : planned, fresh_ledger(), streaming, kept_end(error));
   if (!plan) return false;
   TurnKeepLedger after = std::move(plan->after);
   if (!store_whole(**store, planned.head, error, *plan)) return false;
