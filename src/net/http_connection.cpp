@@ -77,7 +77,7 @@ enum class LaneExit { kRequest, kUnsent, kClosed };
 struct Connection;
 void serve_in_lane(Connection& c);
 bool serve_alone(Connection& c);
-void alone_watch_ended(Connection& c, bool aborted);
+void alone_watch_not_begun(Connection& c);
 
 // The connection's socket and what the handler's watch on the client shares with it. Everything
 // but the gone token is touched only on the connection task's strand (or thread), the socket's
@@ -103,8 +103,8 @@ struct Connection final : QuickLaneMember, ReadableWatcher, std::enable_shared_f
   void on_readable() override { serve_in_lane(*this); }
   // Reading alone (reading_alone below): the watch on its socket.
   bool on_socket_readable() override { return serve_alone(*this); }
-  void on_watch_end(bool aborted, bool shutting_down) override {
-    if (!shutting_down) alone_watch_ended(*this, aborted);
+  void on_watch_end(WatchEnd why) override {
+    if (why == WatchEnd::kNotBegun) alone_watch_not_begun(*this);
   }
 
   WatchableSocket socket;
@@ -757,10 +757,9 @@ bool serve_alone(Connection& c) {
   return true;
 }
 
-// The watch ended without serve_alone's word: cancelled by leave_lane (which found the connection
-// waiting still), or not begun (the socket closed meanwhile).
-void alone_watch_ended(Connection& c, bool aborted) {
-  (void)aborted;
+// The watch could not begin (its socket is closed or being closed): the connection is over. (Ended
+// otherwise, it was ended by serve_alone or by leave_lane, which left already.)
+void alone_watch_not_begun(Connection& c) {
   c.alone_read_pending = false;
   if (c.reading_alone) leave_lane(c, LaneExit::kClosed);
 }

@@ -24,7 +24,9 @@ class WatchOp : public asio::detail::reactor_op {
  private:
   static status perform_watch(reactor_op* base) {
     auto* op = static_cast<WatchOp*>(base);
-    return op->watcher_->on_socket_readable() ? not_done : done;
+    if (op->watcher_->on_socket_readable()) return not_done;
+    op->watcher_done_ = true;
+    return done;
   }
 
   // owner: none when the context is shutting down and the operation is only destroyed.
@@ -32,12 +34,20 @@ class WatchOp : public asio::detail::reactor_op {
                              std::size_t) {
     auto* op = static_cast<WatchOp*>(base);
     std::shared_ptr<ReadableWatcher> watcher = std::move(op->watcher_);
-    const bool aborted = op->ec_ == asio::error::operation_aborted;
+    WatchEnd why = WatchEnd::kNotBegun;
+    if (owner == nullptr) {
+      why = WatchEnd::kShutdown;
+    } else if (op->watcher_done_) {
+      why = WatchEnd::kWatcherDone;
+    } else if (op->ec_ == asio::error::operation_aborted) {
+      why = WatchEnd::kCancelled;
+    }
     delete op;
-    watcher->on_watch_end(aborted, owner == nullptr);
+    watcher->on_watch_end(why);
   }
 
   std::shared_ptr<ReadableWatcher> watcher_;
+  bool watcher_done_ = false;
 };
 
 }  // namespace

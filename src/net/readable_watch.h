@@ -15,15 +15,22 @@
 
 namespace quorvex::net {
 
+// Why a watch ended.
+enum class WatchEnd {
+  kWatcherDone,  // on_socket_readable said so
+  kCancelled,    // the socket's cancel or close
+  kNotBegun,     // the socket was closed already, or is being closed
+  kShutdown,     // its context is shutting down: the watcher is only let go
+};
+
 class ReadableWatcher {
  public:
   // The socket can be read, or was closed or failed. It runs inside the reactor's look at the socket:
   // it must not start, cancel or close an operation of the socket, nor close it. True: watch on.
   virtual bool on_socket_readable() = 0;
-  // The watch ended: on_socket_readable said so, or it was cancelled (the socket's cancel or close; then
-  // `aborted`) or its context is shutting down (`shutting_down`, the watcher is only let go). Runs as a
-  // handler of the socket's thread, where the socket may be used again.
-  virtual void on_watch_end(bool aborted, bool shutting_down) = 0;
+  // The watch ended. Runs as a handler of the socket's thread, where the socket may be used again,
+  // before anything posted after the end (kShutdown: while the context is destroyed).
+  virtual void on_watch_end(WatchEnd why) = 0;
   virtual ~ReadableWatcher() = default;
 };
 
