@@ -7,7 +7,9 @@
 // than a loop over one epoll set makes. The watch costs none: the thread's one readiness wait
 // names the socket, the watcher reads it and answers, and the watch stays.
 //
-// Only for a socket whose context runs on one thread, touched only there.
+// Only for a non-blocking socket (the watcher reads it itself) whose context runs on one thread,
+// touched only there. It queues its own operation on the socket's reactor registration (Asio's
+// reactor interface of Boost 1.81, boost/asio/detail): look again at it when Boost changes.
 
 #include <memory>
 
