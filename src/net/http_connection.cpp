@@ -38,6 +38,7 @@
 #include "net/http_request_reading.h"
 #include "net/http_response_writing.h"
 #include "net/quick_lane.h"
+#include "net/readable_watch.h"
 #include "runtime/on_strand.h"
 #include "support/diag.h"
 
@@ -75,11 +76,13 @@ enum class LaneExit { kRequest, kUnsent, kClosed };
 
 struct Connection;
 void serve_in_lane(Connection& c);
+bool serve_alone(Connection& c);
+void alone_watch_not_begun(Connection& c);
 
 // The connection's socket and what the handler's watch on the client shares with it. Everything
 // but the gone token is touched only on the connection task's strand (or thread), the socket's
 // executor; a responder used from another task hops onto it.
-struct Connection final : QuickLaneMember, std::enable_shared_from_this<Connection> {
+struct Connection final : QuickLaneMember, ReadableWatcher, std::enable_shared_from_this<Connection> {
   Connection(tcp::socket accepted, tcp socket_protocol, std::shared_ptr<QuickLane> quick_lane)
       : socket(std::move(accepted)),
         protocol(socket_protocol),
@@ -98,8 +101,13 @@ struct Connection final : QuickLaneMember, std::enable_shared_from_this<Connecti
   }
 
   void on_readable() override { serve_in_lane(*this); }
+  // Reading alone (reading_alone below): the watch on its socket.
+  bool on_socket_readable() override { return serve_alone(*this); }
+  void on_watch_end(WatchEnd why) override {
+    if (why == WatchEnd::kNotBegun) alone_watch_not_begun(*this);
+  }
 
-  tcp::socket socket;
+  WatchableSocket socket;
   tcp protocol;
   beast::flat_buffer buffer;  // what was read and not parsed yet; kept across requests
   // The head of the answer being sent, its room kept across answers; written by the responder's
@@ -713,26 +721,47 @@ void serve_in_lane(Connection& c) {
   if (c.lane_fd >= 0 && !c.lane->crowded()) leave_lane(c, LaneExit::kRequest);
 }
 
-// Reads the connection's next bytes alone, and answers them when they come (reading_alone).
+// Reads the connection's next bytes alone, and answers them when they come (reading_alone): a watch on
+// its socket (readable_watch.h) that stays while its requests are answered so.
 void read_alone(const std::shared_ptr<Connection>& c) {
   c->alone_read_pending = true;
-  c->socket.async_read_some(c->buffer.prepare(kReadBytes), [c](const boost::system::error_code& error,
-                                                               std::size_t got) {
-    c->alone_read_pending = false;
-    if (!c->reading_alone) return;  // it left meanwhile
-    if (error) {
-      leave_lane(*c, LaneExit::kClosed);  // the client went away, or the socket was closed
-      return;
+  c->socket.watch_readable(c);
+}
+
+// The socket can be read: reads what came and answers it, in the reactor's look at the socket (so it
+// neither cancels nor closes the socket: leave_lane below finds no read pending). True: the watch stays.
+bool serve_alone(Connection& c) {
+  c.alone_read_pending = false;
+  if (!c.reading_alone) return false;
+  const int fd = c.socket.native_handle();
+  for (;;) {
+    const auto room = c.buffer.prepare(kReadBytes);
+    const ssize_t got = ::recv(fd, room.data(), room.size(), 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    if (got <= 0) {
+      leave_lane(c, LaneExit::kClosed);  // the client went away, or the socket failed
+      return false;
     }
-    c->buffer.commit(got);
-    answer_in_lane(*c, c->socket.native_handle(), Clock::now());
-    if (!c->reading_alone) return;
-    if (c->lane->crowded()) {
-      leave_lane(*c, LaneExit::kRequest);  // its thread serves many now: it waits in the lane
-      return;
+    c.buffer.commit(static_cast<std::size_t>(got));
+    answer_in_lane(c, fd, Clock::now());
+    if (!c.reading_alone) return false;
+    if (c.lane->crowded()) {
+      leave_lane(c, LaneExit::kRequest);  // its thread serves many now: it waits in the lane
+      return false;
     }
-    read_alone(c);
-  });
+    // A read shorter than its room took all that had come; what comes next is told anew.
+    if (static_cast<std::size_t>(got) < room.size()) break;
+  }
+  c.alone_read_pending = true;
+  return true;
+}
+
+// The watch could not begin (its socket is closed or being closed): the connection is over. (Ended
+// otherwise, it was ended by serve_alone or by leave_lane, which left already.)
+void alone_watch_not_begun(Connection& c) {
+  c.alone_read_pending = false;
+  if (c.reading_alone) leave_lane(c, LaneExit::kClosed);
 }
 
 // Waits, alone or in the lane, until the connection's wait is told how it ends (LaneExit); `start`

@@ -548,6 +548,97 @@ TEST(HttpServer, AConnectionWaitingAfterQuickAnswersGoesOnAsItsThreadFillsAndEmp
   EXPECT_GE(std::chrono::steady_clock::now() - answered, limits.header_timeout - 200ms);
 }
 
+// Pipelined quick requests of many times what the server reads at once (16 KiB), in one write or
+// cut at odd places with a pause between the pieces, reach a connection that waits reading on its own
+// (alone on its thread, beside a few), in its thread's lane (beside many) and on the workers: every
+// answer comes, in order, turn after turn, with handled requests between, then the header time-out. (A
+// request whose head is not all there when it is looked at goes to the handler, which answers it as
+// the quick handler would, as the peer server's does.)
+Task<void> answer_ready_or_path(HttpRequest request, HttpResponder& respond) {
+  if (request.path == "/ready") {
+    co_await respond.send_json(200, quick_ready_text());
+    co_return;
+  }
+  co_await answer_with_path(std::move(request), respond);
+}
+
+TEST(HttpServer, BurstsOfQuickRequestsLargerThanOneReadAreAnsweredWholeInOrder) {
+  // Many small requests, whose answers fill the socket (some sent by the task); few large ones, whose
+  // answers go at once (so only a read that takes what is left finds the rest).
+  struct Burst {
+    const char* what;
+    std::string request;
+    int count;
+  };
+  const std::string padded =
+      "GET /ready HTTP/1.1\r\nHost: x\r\nX-Key: k\r\nX-Pad: " + std::string(200, 'p') + "\r\n\r\n";
+  // The large first: on a connection whose answers never waited yet, no readiness to write tells the
+  // socket readable again.
+  const std::vector<Burst> bursts{{"large requests", padded, 120},                     // 30 KiB, 11 KiB of answers
+                                  {"small requests", std::string(kQuickReady), 700}};  // 30 KiB, 110 KiB of answers
+  struct Cut {
+    const char* what;
+    std::vector<std::size_t> at;  // where the bytes are cut into separate writes
+  };
+  const std::vector<Cut> cuts{
+      {"in one write", {}},
+      {"cut inside a request past one read", {16 * 1024 + 7}},
+      {"cut at one read and inside a line", {16 * 1024, 16 * 1024 + 21, 25 * 1024 + 3}},
+  };
+  const std::vector<std::pair<ServedOn, std::size_t>> servings{{ServedOn::kOwnThread, 0},
+                                                               {ServedOn::kOwnThread, 5},
+                                                               {ServedOn::kThreeThreads, 2},
+                                                               {ServedOn::kOwnThread, 30},
+                                                               {ServedOn::kWorkers, 0}};
+  HttpServerLimits limits;
+  limits.header_timeout = 2000ms;
+  for (const auto& [on, neighbours] : servings) {
+    const std::string served_at =
+        "served on " + std::to_string(static_cast<int>(on)) + " beside " + std::to_string(neighbours);
+    ServedHttp served(answer_ready_or_path, limits, on, quick_ready);
+    const auto idle = idle_neighbours(served, neighbours);
+    HttpTestClient client(served.port());
+    client.send(kQuickReady);
+    expect_quick_ready(client, served_at + ", first");
+    for (int turn = 0; turn < 3; ++turn) {
+      for (const Burst& kind : bursts) {
+        std::string burst;
+        for (int i = 0; i < kind.count; ++i) burst.append(kind.request);
+        for (const Cut& cut : cuts) {
+          const std::string where = served_at + ", turn " + std::to_string(turn) + ", " + kind.what + ", " + cut.what;
+          std::thread sender([&] {
+            std::size_t from = 0;
+            for (const std::size_t to : cut.at) {
+              if (!client.try_send(std::string_view(burst).substr(from, to - from))) return;
+              from = to;
+              std::this_thread::sleep_for(20ms);
+            }
+            client.try_send(std::string_view(burst).substr(from));
+          });
+          int read = 0;
+          for (; read < kind.count; ++read) {
+            auto answer = client.read_answer();
+            if (!answer || answer->body != quick_ready_text()) break;
+          }
+          sender.join();
+          EXPECT_EQ(read, kind.count) << where;
+          client.get("/handled");
+          auto handled = client.read_answer();
+          ASSERT_TRUE(handled) << where;
+          EXPECT_EQ(handled->body, R"({"path":"/handled"})") << where;
+          client.send(kQuickReady);
+          expect_quick_ready(client, where + ", after");
+        }
+      }
+    }
+    const auto answered = std::chrono::steady_clock::now();
+    const auto rest = client.read_to_end();
+    EXPECT_TRUE(rest.closed) << served_at;
+    EXPECT_EQ(rest.bytes, "") << served_at;
+    EXPECT_GE(std::chrono::steady_clock::now() - answered, limits.header_timeout - 200ms) << served_at;
+  }
+}
+
 // A client whose socket was made with a receive buffer of 4 KiB (less than one segment of the loopback
 // interface) asks 2,000 quick answers of 4 KB back to back, its requests sent from a thread of their
 // own as they go out, and reads them slowly or only once half were asked: every answer comes, whole
