@@ -1,6 +1,8 @@
 #include "system/program_stamp.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -20,6 +22,22 @@ void add_status(ProgramStamp& stamp, const struct stat& status, std::chrono::sys
   if (std::chrono::system_clock::from_time_t(latest) + kSettledAfter >= now) stamp.settled = false;
 }
 
+bool compiled_executable(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  char head[4] = {};
+  const bool elf = ::read(fd, head, sizeof head) == ssize_t(sizeof head) && head[0] == 0x7f && head[1] == 'E' &&
+                   head[2] == 'L' && head[3] == 'F';
+  ::close(fd);
+  return elf;
+}
+
+bool runs_as_itself(const std::filesystem::path& found, const std::filesystem::path& real, const struct stat& status) {
+  if (!S_ISREG(status.st_mode) || status.st_nlink != 1) return false;
+  if (real.filename().string().find(found.filename().string()) == std::string::npos) return false;
+  return compiled_executable(real.c_str());
+}
+
 }  // namespace
 
 ProgramStamp program_stamp(const std::filesystem::path& path, std::chrono::system_clock::time_point now) {
@@ -28,7 +46,10 @@ ProgramStamp program_stamp(const std::filesystem::path& path, std::chrono::syste
   if (path.empty() || ::lstat(path.c_str(), &status) != 0) return stamp;
   stamp.settled = true;
   add_status(stamp, status, now);
-  if (!S_ISLNK(status.st_mode)) return stamp;
+  if (!S_ISLNK(status.st_mode)) {
+    stamp.runs_as_itself = runs_as_itself(path, path, status);
+    return stamp;
+  }
   // A link: where it leads now (a link on the way retargeted changes it), and the file there.
   const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
   if (!real || ::stat(real.get(), &status) != 0) {
@@ -40,6 +61,7 @@ ProgramStamp program_stamp(const std::filesystem::path& path, std::chrono::syste
   stamp.text += real.get();
   stamp.text += ">";
   add_status(stamp, status, now);
+  stamp.runs_as_itself = runs_as_itself(path, real.get(), status);
   return stamp;
 }
 

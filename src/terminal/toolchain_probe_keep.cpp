@@ -23,7 +23,7 @@ std::optional<ToolchainProbe> ToolchainProbeKeep::find(const ToolchainProbeQuest
 void ToolchainProbeKeep::keep(ToolchainProbeQuestion question, system::ProgramStamp stamp, ToolchainProbe answer) {
   std::lock_guard lock(mutex_);
   std::erase_if(kept_, [&](const Kept& each) { return each.question == question; });
-  if (!stamp.settled || stamp.text.empty()) return;
+  if (!stamp.settled || !stamp.runs_as_itself || stamp.text.empty()) return;
   kept_.push_front(Kept{std::move(question), std::move(stamp), std::move(answer)});
   while (kept_.size() > kKeptAnswers) kept_.pop_back();
 }

@@ -3,8 +3,9 @@
 // same name, found at the same path on the same search path with the same folders agent-writable and run
 // with the same jail settings, answers as the last one did while the program's file (and the file a link
 // there leads to) keeps its inode, size and times. A program replaced on disk, or any of the rest changed,
-// is probed again; only answers that read a version are kept, and only once the program's times have
-// settled. Safe from any thread.
+// is probed again; only answers that read a version are kept, only once the program's times have
+// settled, and only of a program that runs as itself (a version manager's shim chooses its version from
+// files the stamp does not see, and is probed every time). Safe from any thread.
 
 #include <chrono>
 #include <cstddef>
@@ -43,7 +44,7 @@ class ToolchainProbeKeep {
   system::ProgramStamp stamp(const std::filesystem::path& program) const;
   // The answer kept for the question, when the program's file stands as `stamp` says it stood then.
   std::optional<ToolchainProbe> find(const ToolchainProbeQuestion& question, const system::ProgramStamp& stamp);
-  // Keeps the answer (a settled stamp only), in place of the one kept for the same question.
+  // Keeps the answer (a settled stamp of a program that runs as itself only), in place of the one kept for the same question.
   void keep(ToolchainProbeQuestion question, system::ProgramStamp stamp, ToolchainProbe answer);
 
  private:

@@ -1,6 +1,7 @@
 // A toolchain's version probe answered from the keep while the program it ran stands as it stood, on real
 // folders of stand-in binaries: a program replaced, another search path, a folder made writable since, other
-// jail settings and a program changed too recently to tell apart all run the probe again.
+// jail settings and a program changed too recently to tell apart all run the probe again, and a version
+// manager's shim or proxy runs it every time.
 
 #include "terminal/toolchain_probe_keep.h"
 
@@ -31,14 +32,25 @@ class ToolchainProbeKeepTest : public ::testing::Test {
  protected:
   void SetUp() override { base_ = fs::canonical(dir_.path()); }
 
-  // A stand-in binary that prints `version` when asked; written anew (another inode) at each call.
-  fs::path binary(const std::string& folder, const std::string& name, const std::string& version) {
+  // A compiled stand-in that prints `version` when asked; copied anew (another inode) at each call.
+  fs::path binary(const std::string& folder, const std::string& name, std::string version) {
     const fs::path path = base_ / folder / name;
     fs::create_directories(path.parent_path());
+    std::erase(version, '\'');
+    std::ofstream(path.string() + ".version", std::ios::binary | std::ios::trunc) << version << "\n";
     const fs::path next = path.string() + ".next";
-    std::ofstream(next, std::ios::binary) << "#!/bin/sh\necho " << version << "\n";
-    ::chmod(next.c_str(), 0755);
+    fs::copy_file(QUORVEX_TEST_VERSION_STUB, next, fs::copy_options::overwrite_existing);
     fs::rename(next, path);
+    return base_ / folder;
+  }
+
+  // A script at `folder/name` that prints what `side` holds, as a version manager's shim answers from a
+  // file of its own.
+  fs::path shim(const std::string& folder, const std::string& name, const fs::path& side) {
+    const fs::path path = base_ / folder / name;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "#!/bin/sh\ncat '" << side.string() << "'\n";
+    ::chmod(path.c_str(), 0755);
     return base_ / folder;
   }
 
@@ -78,7 +90,9 @@ TEST_F(ToolchainProbeKeepTest, AProgramThatStandsIsProbedOnceAndOneReplacedAgain
   EXPECT_EQ(version_of(node), "22.3.0 " + (host / "node").string());
   EXPECT_EQ(*runs_, 2);
   {
-    std::ofstream(host / "node", std::ios::binary | std::ios::trunc) << "#!/bin/sh\necho v22.4.0\n";
+    std::ofstream(host / "node.version", std::ios::binary | std::ios::trunc) << "v22.4.0\n";
+    std::ifstream stub(QUORVEX_TEST_VERSION_STUB, std::ios::binary);
+    std::ofstream(host / "node", std::ios::binary | std::ios::trunc) << stub.rdbuf();
   }
   EXPECT_EQ(version_of(node), "22.4.0 " + (host / "node").string());
   EXPECT_EQ(*runs_, 3);
@@ -168,6 +182,37 @@ TEST_F(ToolchainProbeKeepTest, AProgramChangedTooRecentlyIsProbedEveryTime) {
   const ToolchainProbes node = probes(host.string());
   for (int edit = 0; edit < 3; ++edit) EXPECT_EQ(version_of(node), "20.1.0 " + (host / "node").string());
   EXPECT_EQ(*runs_, 3);
+}
+
+TEST_F(ToolchainProbeKeepTest, AVersionManagersShimOrProxyIsProbedEveryTime) {
+  // What each answers follows a file the program's stamp does not see, as a version manager's choice does.
+  const fs::path side = base_ / "chosen-version";
+  const fs::path proxy_bin = base_ / "proxy-bin";
+  binary("proxy-bin", "rustup", "unused");
+  fs::create_symlink(proxy_bin / "rustup", proxy_bin / "rustc");
+  const fs::path linked_bin = base_ / "linked-bin";
+  binary("linked-bin", "node-real", "unused");
+  fs::create_hard_link(linked_bin / "node-real", linked_bin / "node");
+  struct Case {
+    const char* what;
+    std::string name;
+    fs::path folder;
+    fs::path version_file;
+  };
+  const std::vector<Case> cases = {
+      {"a script", "python3", shim("shim-bin", "python3", side), side},
+      {"a proxy under another name", "rustc", proxy_bin, proxy_bin / "rustup.version"},
+      {"one program under two names", "node", linked_bin, linked_bin / "node.version"},
+  };
+  for (const Case& c : cases) {
+    const ToolchainProbes probes_here = probes(c.folder.string());
+    const int before = *runs_;
+    for (const char* version : {"1.1.0", "1.2.0", "1.3.0"}) {
+      std::ofstream(c.version_file, std::ios::binary | std::ios::trunc) << version << "\n";
+      EXPECT_EQ(version_of(probes_here, c.name), std::string(version) + " " + (c.folder / c.name).string()) << c.what;
+    }
+    EXPECT_EQ(*runs_, before + 3) << c.what;
+  }
 }
 
 TEST_F(ToolchainProbeKeepTest, AFailedProbeIsNotKept) {

@@ -64,19 +64,22 @@ class StandardEditChecksToolchains : public testing::EditWorkspaceTest {
  protected:
   StandardEditChecksToolchains() : EditWorkspaceTest(QUORVEX_BUILD_DIR) {
     host_bin_ = base_ / "host-bin";
-    side_ = base_ / "node-version";
   }
 
-  // Writes a node (a new file at its path) that prints the version the side file holds.
-  void write_node(const std::filesystem::path& folder, const std::string& body) {
+  // Puts a compiled node (a new file at its path) in `folder`, which prints what its version file holds.
+  void write_node(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
     const std::filesystem::path next = folder / "node.next";
-    std::ofstream(next, std::ios::binary) << "#!/bin/sh\n" << body << "\n";
-    ::chmod(next.c_str(), 0755);
+    std::filesystem::copy_file(QUORVEX_TEST_VERSION_STUB, next, std::filesystem::copy_options::overwrite_existing);
     std::filesystem::rename(next, folder / "node");
   }
 
-  void set_version(const std::string& version) { std::ofstream(side_, std::ios::trunc) << version << "\n"; }
+  // What the node in `folder` (the host's unless named) answers from now on.
+  void set_version(const std::string& version, const std::filesystem::path& folder = {}) {
+    const std::filesystem::path at = folder.empty() ? host_bin_ : folder;
+    std::filesystem::create_directories(at);
+    std::ofstream(at / "node.version", std::ios::trunc) << version << "\n";
+  }
 
   // A file tool call of chat `chat` as a turn makes it, checked as the app checks it on this search path.
   EditChecks checks_for(const std::string& chat, const std::string& search_path) {
@@ -113,13 +116,12 @@ class StandardEditChecksToolchains : public testing::EditWorkspaceTest {
     return std::make_shared<terminal::TerminalHost>(settings);
   }();
   std::filesystem::path host_bin_;
-  std::filesystem::path side_;
   int files_ = 0;
 };
 
 TEST_F(StandardEditChecksToolchains, AToolchainIsProbedAgainOnlyWhenWhatItRanChanged) {
   set_version("v20.1.0");
-  write_node(host_bin_, "cat '" + side_.string() + "'");
+  write_node(host_bin_);
   const std::filesystem::path ahead = base_ / "ahead-bin";
   const std::string search_path = ahead.string() + ":" + host_bin_.string() + ":/usr/bin:/bin";
   const std::string host_node = (host_bin_ / "node").string();
@@ -134,7 +136,7 @@ TEST_F(StandardEditChecksToolchains, AToolchainIsProbedAgainOnlyWhenWhatItRanCha
   EXPECT_EQ(reported_node("thread-1", search_path), "20.1.0 " + host_node);
 
   // The program replaced at its path: probed again (and at every edit until its times settle).
-  write_node(host_bin_, "cat '" + side_.string() + "'");
+  write_node(host_bin_);
   EXPECT_EQ(reported_node("thread-1", search_path), "21.0.0 " + host_node);
   EXPECT_EQ(reported_node("thread-1", search_path), "21.0.0 " + host_node);
   std::this_thread::sleep_for(std::chrono::milliseconds(2100));
@@ -158,8 +160,8 @@ TEST_F(StandardEditChecksToolchains, AToolchainIsProbedAgainOnlyWhenWhatItRanCha
   }
 
   // A node put ahead of it, in a folder that a chat then binds writable: never run.
-  set_version("v99.0.0");
-  write_node(ahead, "cat '" + side_.string() + "'");
+  set_version("v99.0.0", ahead);
+  write_node(ahead);
   ASSERT_TRUE(lanes::bind_chat_folder(lanes_->lanes(), "thread-3", ahead.string()).ok());
   set_version("v22.0.0");
   EXPECT_EQ(reported_node("thread-1", search_path), "22.0.0 " + host_node);
