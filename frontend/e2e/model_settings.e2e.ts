@@ -117,7 +117,14 @@ describe('MCP servers', () => {
     const running = await suite.start();
     await running.session.click((await waitFor('the MCP button', () => running.session.findByText('button[aria-label="MCP servers"]', 'MCP')))!);
     await waitFor('the sheet', () => running.session.findByText('h2', 'MCP servers.'));
-    await running.session.click((await waitFor('the add button', () => running.session.findByText('button', 'Add MCP server')))!);
+    // The button stays disabled while the sheet loads the list from the core: a click before then
+    // is taken by no one, and the form never comes.
+    const addButton = await waitFor('the add button, enabled', async () => {
+      const button = await running.session.findByText('button', 'Add MCP server');
+      return button && (await running.session.execute<boolean>('return !arguments[0].disabled;', button)) ? button : null;
+    });
+    await running.session.click(addButton);
+    await waitFor('the add form', () => running.session.findByText('h2', 'Add MCP server.'));
     await typeInto(running, 'mcp-name', 'Everything');
     await typeInto(running, 'mcp-value', `node ${everythingServer} stdio`);
     expect(await running.session.execute<string>(`return document.querySelector('[aria-label="Connection type"] [aria-pressed=true]').textContent;`)).toBe('Command');

@@ -43,9 +43,19 @@ export async function startChromium(form: 'desktop' | 'phone'): Promise<Chromium
   driver.stdout?.on('data', (chunk) => (output += chunk));
   driver.stderr?.on('data', (chunk) => (output += chunk));
   const size = form === 'phone' ? '390,844' : '1440,900';
+  // Reduced motion, as the app's windows in these tests ask for it: the page then plays none of its
+  // endless pulses, which headless chromium would composite on the CPU while a test waits.
   const options: Record<string, unknown> = {
     binary: chromiumBinary,
-    args: ['--headless=new', `--window-size=${size}`, '--no-sandbox', '--disable-gpu', '--no-first-run', `--user-data-dir=${profile}`],
+    args: [
+      '--headless=new',
+      `--window-size=${size}`,
+      '--no-sandbox',
+      '--disable-gpu',
+      '--no-first-run',
+      '--force-prefers-reduced-motion',
+      `--user-data-dir=${profile}`,
+    ],
   };
   if (form === 'phone') options.mobileEmulation = { deviceMetrics: { width: 390, height: 844, pixelRatio: 2, touch: true, mobile: true }, userAgent: PHONE_USER_AGENT };
   let session: WebDriverSession;
