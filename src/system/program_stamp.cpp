@@ -1,5 +1,6 @@
 #include "system/program_stamp.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
 namespace quorvex::system {
 namespace {
@@ -32,9 +34,33 @@ bool compiled_executable(const char* path) {
   return elf;
 }
 
+// Whether every other name the file has in its folder holds `name` (`nodejs` beside `node`), where a
+// proxy's names are other programs' (`cargo` and `rustup` beside `rustc`).
+bool other_names_hold(const std::filesystem::path& real, const struct stat& status, const std::string& name) {
+  DIR* folder = ::opendir(real.parent_path().c_str());
+  if (!folder) return false;
+  bool hold = true;
+  while (const dirent* entry = ::readdir(folder)) {
+    if (entry->d_ino != status.st_ino) continue;
+    struct stat other {};
+    if (::fstatat(::dirfd(folder), entry->d_name, &other, AT_SYMLINK_NOFOLLOW) != 0 || other.st_ino != status.st_ino ||
+        other.st_dev != status.st_dev) {
+      continue;
+    }
+    if (std::string_view(entry->d_name).find(name) == std::string_view::npos) {
+      hold = false;
+      break;
+    }
+  }
+  ::closedir(folder);
+  return hold;
+}
+
 bool runs_as_itself(const std::filesystem::path& found, const std::filesystem::path& real, const struct stat& status) {
-  if (!S_ISREG(status.st_mode) || status.st_nlink != 1) return false;
-  if (real.filename().string().find(found.filename().string()) == std::string::npos) return false;
+  if (!S_ISREG(status.st_mode)) return false;
+  const std::string name = found.filename().string();
+  if (real.filename().string().find(name) == std::string::npos) return false;
+  if (status.st_nlink > 1 && !other_names_hold(real, status, name)) return false;
   return compiled_executable(real.c_str());
 }
 

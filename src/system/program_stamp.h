@@ -17,9 +17,10 @@ struct ProgramStamp {
   // the same tick of the file system's clock, its times as they were, and its stamp then does not tell
   // it apart.
   bool settled = false;
-  // The file is a program of its own, as its name says: a compiled executable (not a script), one name
-  // of it only (no hard link), whose real file's name holds the name it is found by (`python3` leading to
-  // `python3.11`, not `rustc` leading to `rustup`). A version manager's shim or proxy is none of these:
+  // The file is a program of its own, as its name says: a compiled executable (not a script) whose real
+  // file's name, and every other name it has in its folder, holds the name it is found by (`python3`
+  // leading to `python3.11`, `node` beside `nodejs`; not `rustc` leading to `rustup`, nor `rustc` beside
+  // `cargo` on one file). A version manager's shim or proxy is none of these:
   // it chooses what it runs from files of its own (a project's version file, its settings), which the
   // stamp does not see.
   bool runs_as_itself = false;

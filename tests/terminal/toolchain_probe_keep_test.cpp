@@ -191,8 +191,8 @@ TEST_F(ToolchainProbeKeepTest, AVersionManagersShimOrProxyIsProbedEveryTime) {
   binary("proxy-bin", "rustup", "unused");
   fs::create_symlink(proxy_bin / "rustup", proxy_bin / "rustc");
   const fs::path linked_bin = base_ / "linked-bin";
-  binary("linked-bin", "node-real", "unused");
-  fs::create_hard_link(linked_bin / "node-real", linked_bin / "node");
+  binary("linked-bin", "toolbox", "unused");
+  fs::create_hard_link(linked_bin / "toolbox", linked_bin / "node");
   struct Case {
     const char* what;
     std::string name;
@@ -213,6 +213,17 @@ TEST_F(ToolchainProbeKeepTest, AVersionManagersShimOrProxyIsProbedEveryTime) {
     }
     EXPECT_EQ(*runs_, before + 3) << c.what;
   }
+
+  // One program under two names that both hold the name it is found by (`node` beside `nodejs`) runs as
+  // itself: its answer is kept.
+  const fs::path both = binary("both-bin", "nodejs", "v20.0.0");
+  fs::create_hard_link(both / "nodejs", both / "node");
+  std::ofstream(both / "node.version", std::ios::binary | std::ios::trunc) << "v20.0.0\n";
+  const int before = *runs_;
+  EXPECT_EQ(version_of(probes(both.string())), "20.0.0 " + (both / "node").string());
+  std::ofstream(both / "node.version", std::ios::binary | std::ios::trunc) << "v20.9.0\n";
+  EXPECT_EQ(version_of(probes(both.string())), "20.0.0 " + (both / "node").string());
+  EXPECT_EQ(*runs_, before + 1);
 }
 
 TEST_F(ToolchainProbeKeepTest, AFailedProbeIsNotKept) {
