@@ -1,7 +1,7 @@
 // The model settings of the real application: connecting a local OpenAI-compatible endpoint from
 // the start view, choosing one of its models in the picker, and finding both again after a
 // restart; and an MCP server started over stdio, its tools listed, switched off and removed.
-import { existsSync, readdirSync, readFileSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
@@ -32,21 +32,44 @@ afterAll(async () => {
 const triggerText = (running: RunningApp) =>
   running.session.execute<string>(`return document.querySelector('[data-testid=model-picker]')?.textContent ?? '';`);
 
-/** The processes whose command line names `script`. */
-function processesRunning(script: string): number[] {
-  const found: number[] = [];
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
+/** A process told apart from a later one that takes its number: its number and the tick it started at. */
+interface StartedProcess {
+  pid: number;
+  startedAt: string;
+}
+
+/** When the process started (field 22 of its stat); null once it is gone or a zombie. */
+function startedAt(pid: number): string | null {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    return fields[0] === 'Z' ? null : (fields[19] ?? null);
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * The processes this test's app started (those below its driver) whose command line names `script`:
+ * the app of another copy of this suite, running at once on the same machine, starts the same server.
+ */
+function serversStarted(running: RunningApp, script: string): StartedProcess[] {
+  const found: StartedProcess[] = [];
+  for (const pid of running.processes()) {
     try {
       // The jail that contains a server (bubblewrap) names the server in its own command line: count the server alone.
-      const args = readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0');
-      if (args.includes(script) && !(args[0] ?? '').endsWith('bwrap')) found.push(Number(entry));
+      const args = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
+      const since = startedAt(pid);
+      if (args.includes(script) && !(args[0] ?? '').endsWith('bwrap') && since !== null) found.push({ pid, startedAt: since });
     } catch {
       // The process ended while we looked.
     }
   }
   return found;
 }
+
+/** Whether the very process still runs, wherever it now hangs in the process tree. */
+const stillRuns = (started: StartedProcess) => startedAt(started.pid) === started.startedAt;
 
 describe('model settings', () => {
   it('connects a local endpoint from the start view and chooses one of its models', async () => {
@@ -141,14 +164,16 @@ describe('MCP servers', () => {
     );
     expect(tools).toContain('echo');
     expect(await running.session.texts('[data-server=everything] .mcp-subtitle')).toEqual([`node ${everythingServer} stdio`]);
-    expect(processesRunning(everythingServer).length).toBe(1);
+    const servers = serversStarted(running, everythingServer);
+    expect(servers.length).toBe(1);
     expect(await running.session.execute<string>(`return document.querySelector('button[aria-label="MCP servers"]').dataset.active;`)).toBe('true');
     await running.screenshot('settings-21-mcp-tools-listed');
 
     // Switching it off disconnects it: the core ends the server's process.
     await running.session.click(await running.session.find('button[aria-label="Disable Everything"]'));
     await waitFor('the switched-off row', () => running.session.find('button[aria-label="Enable Everything"]'));
-    await waitFor('the server process ended', async () => processesRunning(everythingServer).length === 0, 15000);
+    // The server it started ends, even one that left the app's tree, and the app starts no other.
+    await waitFor('the server process ended', async () => !servers.some(stillRuns) && serversStarted(running, everythingServer).length === 0, 15000);
     await running.screenshot('settings-22-mcp-switched-off');
 
     await running.session.click(await running.session.find('button[aria-label="Remove Everything"]'));
