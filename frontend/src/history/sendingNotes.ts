@@ -76,11 +76,29 @@ export function noteSendingTurn(key: string | null, turnId: string): void {
   if (note) writeLocal(note.key, stored({ ...note, turnId }));
 }
 
+/** Hear each note of this page dropped. */
+const droppedListeners = new Set<() => void>();
+
 /** The message is in its chat's history (or back with the user, or it stays queued): its note goes. */
 export function dropSendingNote(key: string | null | undefined): void {
   if (!key) return;
   for (const [threadId, taken] of Array.from(takenHere)) if (taken.key === key) takenHere.delete(threadId);
   removeLocal(key);
+  for (const listener of Array.from(droppedListeners)) listener();
+}
+
+/** Settles once no note the page made is left: every message it took off a queue is in its chat's history. */
+export function whenPageSent(page: string): Promise<void> {
+  const left = () => localKeysStartingWith(`${SENDING_PREFIX}${page}:`).length > 0;
+  if (!left()) return Promise.resolve();
+  return new Promise((done) => {
+    const listener = () => {
+      if (left()) return;
+      droppedListeners.delete(listener);
+      done();
+    };
+    droppedListeners.add(listener);
+  });
 }
 
 /** The sending notes that pages now gone left on copies of this name, oldest first; all others' when the browser cannot tell which pages live. */
@@ -99,4 +117,5 @@ export async function sendingNotesOfGonePages(copy: string | null, page: string)
 
 export function resetSendingNotesForTests(): void {
   takenHere.clear();
+  droppedListeners.clear();
 }

@@ -17,7 +17,7 @@
 // holds it: the next page puts back what a page gone sent no further.
 import { changeKeptQueue, loadKeptQueue, loadKeptQueues, writeQueueNotesLeft, type KeptQueue, type NotedBy, type NotesWritten } from '../../history/keptQueues';
 import { holdPageLock, newPageName, noteQueueChange, notesOfGonePages } from '../../history/queueNotes';
-import { dropSendingNote, noteSending, sendingNotesOfGonePages } from '../../history/sendingNotes';
+import { dropSendingNote, noteSending, sendingNotesOfGonePages, whenPageSent } from '../../history/sendingNotes';
 import { isChatGenerating, subscribeGeneratingChats } from '../../lanes/generatingChats';
 import { chatsRunningOn, copyNameOf, holdSendClaim } from '../../threads/historyNews';
 import { getThreadState, subscribeThreads } from '../../threads/threadStore';
@@ -422,7 +422,8 @@ export function keepBrowserQueuedSends(keeping: QueueKeeping): () => void {
     stopKeeper();
     state.channel?.close();
     for (const threadId of Array.from(state.claims.keys())) letClaimGo(state, threadId);
-    // The page's lock goes with the last of its writes: until then its notes are its own.
-    void state.serial(async () => releasePage());
+    // The page's lock goes with the last of its writes, and once the turns of the messages it took off a queue saved
+    // them: until then its notes are its own (another page would queue again a message still on its way here).
+    void state.serial(() => whenPageSent(state.page)).then(releasePage);
   };
 }

@@ -305,4 +305,34 @@ describe('queued messages kept in the browser folder', () => {
     expect(again.sent).toEqual([]);
     expect(shown()).toEqual([]);
   });
+
+  it('queues nothing again from a page that stopped keeping the queue while its turn still carries the message', async () => {
+    const copy = await chatFolder();
+    listChat();
+    let note: string | null = null;
+    const one = page(copy, (message) => {
+      if (message.text === 'second') note = takeSendingNote(CHAT, message.text);
+    });
+    one.say('run');
+    one.say('second');
+    await vi.waitFor(async () => expect(await kept(copy)).toEqual(['second']), WAIT);
+    markChatGenerating(CHAT, false);
+    await vi.waitFor(async () => expect(await kept(copy)).toEqual([]), WAIT);
+    expect(note).not.toBeNull();
+    // The page lives on (its turn runs) but keeps the queue no longer: another page takes up nothing of it.
+    for (const stop of stops) stop();
+    stops = [];
+    resetQueuedSendsForTests();
+    enterPage(locks);
+    const two = page(copy);
+    await new Promise((done) => setTimeout(done, 700));
+    expect(two.sent).toEqual([]);
+    expect(await kept(copy)).toEqual([]);
+    // Its turn saves the message: the note goes, and with it the page's lock.
+    dropSendingNote(note);
+    await vi.waitFor(async () => expect((await locks.query()).held.filter((lock) => lock.name.startsWith('quorvex-page:'))).toHaveLength(1), WAIT);
+    await new Promise((done) => setTimeout(done, 700));
+    expect(two.sent).toEqual([]);
+    expect(shown()).toEqual([]);
+  });
 });
