@@ -6,10 +6,14 @@
 // that two pages' changes never overwrite each other; a chat deleted keeps no
 // queue. A page's change is noted in the browser at once (queueNotes.ts) and
 // its note dropped in the step that writes it; every step first writes what
-// pages gone away left noted, so that no later step undoes or repeats it.
+// pages gone away left noted, so that no later step undoes or repeats it. A
+// message a page gone took off to send and its chat's history lacks goes back
+// at the head of the queue (sendingNotes.ts).
 import { asCopyRoot, type CopyRoot } from './historyFile';
 import { dropQueueNote, notesOfGonePages, STALE_NOTE_MS, type QueueNote } from './queueNotes';
 import { acrossPages, copyName, DELETED, entryNames, fileKey, hasFile, idOfKey, readRecord, recordFolder, removeRecord, THREADS, writeRecord } from './recordFiles';
+import { dropSendingNote, sendingNotesOfGonePages, type SendingNote } from './sendingNotes';
+import { turnFileOf } from './turnFiles';
 import { isRecord } from './values';
 
 const QUEUES = 'queues';
@@ -113,7 +117,48 @@ async function writeLostNotes(root: CopyRoot, page: string): Promise<NotesWritte
       dropQueueNote(note.key);
     }
   }
+  for (const note of await sendingNotesOfGonePages(copyName(root), page)) {
+    const ours = (await isDeleted(root, note.threadId)) || (await recordFolder(root, [THREADS, fileKey(note.threadId)], false)) !== null;
+    if (!ours) {
+      if (Date.now() - note.at > STALE_NOTE_MS) dropSendingNote(note.key);
+      else foreign.push(note.key);
+      continue;
+    }
+    try {
+      if (await putBack(root, note)) changed.add(note.threadId);
+    } finally {
+      dropSendingNote(note.key);
+    }
+  }
   return { changed, foreign };
+}
+
+/** Whether the chat's history holds the turn (any of its files); the caller holds the copy's lock. */
+async function historyHasTurn(root: CopyRoot, threadId: string, turnId: string): Promise<boolean> {
+  const folder = await recordFolder(root, [THREADS, fileKey(threadId)], false);
+  const key = fileKey(turnId);
+  return folder !== null && (await entryNames(folder)).some((name) => turnFileOf(name)?.key === key);
+}
+
+/**
+ * The message a page gone took off the queue to send, back at the head of its chat's queue unless the queue still
+ * has it or the history holds its turn; the caller holds the copy's lock. Gives whether the queue changed.
+ */
+async function putBack(root: CopyRoot, note: SendingNote): Promise<boolean> {
+  const key = String(note.entry.key ?? '');
+  if (!key || (note.turnId && (await historyHasTurn(root, note.threadId, note.turnId)))) return false;
+  let back = false;
+  const { changed } = await changeLocked(
+    root,
+    note.threadId,
+    (queue) => {
+      if (queue.some((entry) => String(entry.key ?? '') === key)) return queue;
+      back = true;
+      return [{ ...note.entry }, ...queue];
+    },
+    note.key,
+  );
+  return changed && back;
 }
 
 /** What a page's change of a kept queue carries of its note: the page, and the key of the change's own note. */

@@ -91,16 +91,22 @@ export function notesOfOthers(copy: string | null, page: string): QueueNote[] {
 /** The notes of those pages that are gone; all of them when the browser cannot tell which pages live. */
 export async function notesOfGonePages(copy: string | null, page: string): Promise<QueueNote[]> {
   const notes = notesOfOthers(copy, page);
+  if (notes.length === 0) return notes;
+  const living = await livingPages();
+  return living ? notes.filter((note) => !living.has(note.page)) : notes;
+}
+
+/** The pages of the browser that live now (by the locks they hold); null when the browser cannot tell. */
+export async function livingPages(): Promise<Set<string> | null> {
   const manager = locks();
-  if (notes.length === 0 || !manager) return notes;
+  if (!manager) return null;
   const state = await manager.query();
-  const living = new Set(
+  return new Set(
     [...(state.held ?? []), ...(state.pending ?? [])]
       .map((lock) => lock.name ?? '')
       .filter((name) => name.startsWith(PAGE_LOCK_PREFIX))
       .map((name) => name.slice(PAGE_LOCK_PREFIX.length)),
   );
-  return notes.filter((note) => !living.has(note.page));
 }
 
 /** Holds the page's own lock, which tells the other pages it lives; gives the release. */

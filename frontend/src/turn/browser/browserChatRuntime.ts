@@ -3,12 +3,14 @@
 // turn per chat, stopped through its abort signal. In a browser folder a
 // turn runs holding the chat's turn lock of the folder's copy: the pages on
 // one folder share its chats, and a page whose chat runs a turn in another
-// page says so instead of starting one beside it.
+// page says so instead of starting one beside it. A queued message this page
+// took off its kept queue stays noted until its turn's first save holds it.
 import { recordBrowserMessageSent } from '../../analytics/lifecycleEvents';
 import { upsertThreadFeedItem } from '../../feed/feedStore';
 import { getGeneratingChats, markChatGenerating } from '../../lanes/generatingChats';
 import type { LlmSettings } from '../../llm/types';
 import type { HistoryDatabase } from '../../history/historyDatabase';
+import { dropSendingNote, noteSendingTurn, takeSendingNote } from '../../history/sendingNotes';
 import { keepTurn, pageHistory, refreshThread } from '../../threads/browserThreadHistory';
 import { withTurnLock } from '../../threads/historyNews';
 import { noteRewoundMessage } from '../../threads/rewoundMessages';
@@ -74,7 +76,11 @@ export function createBrowserChatRuntime(sources: BrowserRuntimeSources, deps: B
   const sendMessage = async (send: ChatSend): Promise<void> => {
     const chatId = send.chatId.trim();
     const message = send.text.trim() || (send.images.length > 0 ? '(image)' : '');
-    if (!chatId || !message) return;
+    const sending = takeSendingNote(chatId, send.text);
+    if (!chatId || !message) {
+      dropSendingNote(sending);
+      return;
+    }
     // A message sent while the chat's turn runs stops that turn first.
     const running = turns.get(chatId);
     if (running) {
@@ -96,10 +102,12 @@ export function createBrowserChatRuntime(sources: BrowserRuntimeSources, deps: B
       // What the chat's other pages added to it is part of the conversation this turn sends.
       if (home) await refreshThread(home.copy, chatId).catch(nothing);
       const base = home?.isOpen() ? known() : null;
+      const turnId = newId('turn');
+      noteSendingTurn(sending, turnId);
       return runBrowserTurn(
         {
           chatId,
-          turnId: newId('turn'),
+          turnId,
           text: message,
           modelContent: send.modelContent,
           images: send.images,
@@ -110,8 +118,11 @@ export function createBrowserChatRuntime(sources: BrowserRuntimeSources, deps: B
           autoApprove: () => sources.isYolo(chatId),
           ...(home
             ? {
-                keep: (turn: TurnRecord) =>
-                  keepTurn(home.copy, threadWithTurn(base ? { ...base, turns: [] } : null, chatId, turn, turn.completedAt ?? turn.startedAt), history ?? pageHistory()),
+                keep: async (turn: TurnRecord) => {
+                  await keepTurn(home.copy, threadWithTurn(base ? { ...base, turns: [] } : null, chatId, turn, turn.completedAt ?? turn.startedAt), history ?? pageHistory());
+                  // The history holds the message now: it is no longer the queue's to give back.
+                  dropSendingNote(sending);
+                },
                 sameFolder: () => home.isOpen(),
               }
             : {}),
@@ -120,6 +131,7 @@ export function createBrowserChatRuntime(sources: BrowserRuntimeSources, deps: B
       );
     };
     const elsewhere = () => {
+      dropSendingNote(sending);
       upsertThreadFeedItem(chatId, { id: newId('system'), type: 'system', role: 'system', content: RUNNING_ELSEWHERE, createdAt: new Date().toISOString() });
       noteRewoundMessage(chatId, { content: send.text, images: send.images });
       return 'refused' as const;
@@ -132,6 +144,7 @@ export function createBrowserChatRuntime(sources: BrowserRuntimeSources, deps: B
     } catch (error) {
       console.warn('[browser-turn] turn failed:', error);
     } finally {
+      dropSendingNote(sending);
       if (turns.get(chatId) === entry) {
         turns.delete(chatId);
         markChatGenerating(chatId, false);

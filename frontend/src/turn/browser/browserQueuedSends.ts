@@ -12,9 +12,12 @@
 // here leaves them kept there until that folder is open again. A change is
 // noted in the browser the moment it is made, before it shows, so that a page
 // that goes away before its write lands (a reload, a closed tab) loses
-// nothing: the next page on the folder writes what it left noted.
+// nothing: the next page on the folder writes what it left noted. So is a
+// message the page takes off the kept queue to send, until the chat's history
+// holds it: the next page puts back what a page gone sent no further.
 import { changeKeptQueue, loadKeptQueue, loadKeptQueues, writeQueueNotesLeft, type KeptQueue, type NotedBy, type NotesWritten } from '../../history/keptQueues';
 import { holdPageLock, newPageName, noteQueueChange, notesOfGonePages } from '../../history/queueNotes';
+import { dropSendingNote, noteSending, sendingNotesOfGonePages, whenPageSent } from '../../history/sendingNotes';
 import { isChatGenerating, subscribeGeneratingChats } from '../../lanes/generatingChats';
 import { chatsRunningOn, copyNameOf, holdSendClaim } from '../../threads/historyNews';
 import { getThreadState, subscribeThreads } from '../../threads/threadStore';
@@ -240,6 +243,7 @@ const claimOf = (state: KeepingState) => async (threadId: string, kept: KeptQueu
   const pendingRemove = setOf(state.removing, threadId, () => new Set());
   pendingRemove.add(kept.key);
   let ours = false;
+  let sending: string | null = null;
   // A claim this page still holds for the chat is of a turn that is over now that its queue goes on.
   letClaimGo(state, threadId);
   const release = await holdSendClaim(home, threadId);
@@ -250,6 +254,8 @@ const claimOf = (state: KeepingState) => async (threadId: string, kept: KeptQueu
       state.elsewhere.add(threadId);
       return false;
     }
+    // Noted before the queue drops it: a page gone before its turn saved the message leaves it to the next page.
+    sending = noteSending(state.page, copyNameOf(home), threadId, { ...kept });
     await state.serial(() =>
       changeKeptQueue(
         home,
@@ -265,7 +271,10 @@ const claimOf = (state: KeepingState) => async (threadId: string, kept: KeptQueu
     return ours;
   } finally {
     if (ours) void holdClaimUntilRunning(state, home, threadId, release);
-    else release();
+    else {
+      release();
+      dropSendingNote(sending);
+    }
     pendingRemove.delete(kept.key);
     // What is kept now shows again: the message itself, when it still waits there.
     if (!ours) void readAgain(state, threadId);
@@ -306,7 +315,10 @@ const noted = (state: KeepingState, note?: string | null): NotedBy => ({
 async function takeUpNotesLeft(state: KeepingState): Promise<void> {
   const copy = state.copy;
   if (!copy) return;
-  const left = await notesOfGonePages(copyNameOf(copy), state.page).catch(() => []);
+  const left = [
+    ...(await notesOfGonePages(copyNameOf(copy), state.page).catch(() => [])),
+    ...(await sendingNotesOfGonePages(copyNameOf(copy), state.page).catch(() => [])),
+  ];
   if (!left.some((note) => !state.foreign.has(note.key)) || !state.live || copy !== state.copy) return;
   const written = await state.serial(() => writeLostNotes(state, copy));
   for (const threadId of written) {
@@ -410,7 +422,8 @@ export function keepBrowserQueuedSends(keeping: QueueKeeping): () => void {
     stopKeeper();
     state.channel?.close();
     for (const threadId of Array.from(state.claims.keys())) letClaimGo(state, threadId);
-    // The page's lock goes with the last of its writes: until then its notes are its own.
-    void state.serial(async () => releasePage());
+    // The page's lock goes with the last of its writes, and once the turns of the messages it took off a queue saved
+    // them: until then its notes are its own (another page would queue again a message still on its way here).
+    void state.serial(() => whenPageSent(state.page)).then(releasePage);
   };
 }

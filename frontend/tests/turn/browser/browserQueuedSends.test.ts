@@ -3,10 +3,14 @@
 // lives through them: queued behind a turn, the page gone (a reload) and a
 // new one on the folder, a message another page already sent, a chat
 // deleted, and the folder changed for another and back; a page reloaded
-// while its changes wait for a write still unfinished.
+// while its changes wait for a write still unfinished, and one that goes
+// away between taking a message off the queue and its turn saving it.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
+import { localKeysStartingWith } from '../../../src/core/storage';
 import { changeKeptQueue, loadKeptQueue, loadKeptQueues } from '../../../src/history/keptQueues';
+import { createRecordStore } from '../../../src/history/recordStore';
+import { dropSendingNote, noteSendingTurn, resetSendingNotesForTests, takeSendingNote } from '../../../src/history/sendingNotes';
 import { markChatGenerating, resetGeneratingChatsForTests } from '../../../src/lanes/generatingChats';
 import { resetThreadStoreForTests, setThreadState } from '../../../src/threads/threadStore';
 import type { ChatSend } from '../../../src/turn/chatRuntime';
@@ -31,16 +35,21 @@ afterEach(() => {
   resetQueuedSendsForTests();
   resetGeneratingChatsForTests();
   resetThreadStoreForTests();
+  resetSendingNotesForTests();
 });
 
 /** One page on the folder: its keeper, what it sent, and the folder it shows (changeable). */
-function page(first: unknown) {
+/** A turn as the chat runtime runs it, as far as the queue sees: the message it sends is in the history at once. */
+const savedAtOnce = (message: ChatSend) => dropSendingNote(takeSendingNote(message.chatId, message.text));
+
+function page(first: unknown, turn: (message: ChatSend) => unknown = savedAtOnce) {
   let copy: unknown = first;
   const listeners = new Set<() => void>();
   const sent: string[] = [];
   const send = (message: ChatSend) => {
     sent.push(message.text);
     markChatGenerating(message.chatId, true);
+    return turn(message);
   };
   stops.push(keepBrowserQueuedSends({ copy: () => copy, onCopyChange: (listener) => (listeners.add(listener), () => listeners.delete(listener)), send }));
   return {
@@ -237,5 +246,93 @@ describe('queued messages kept in the browser folder', () => {
     expect(again.sent).toEqual([]);
     expect(shown()).toEqual([]);
     expect(await kept(copy)).toEqual([]);
+  });
+
+  const sendingNotes = () => localKeysStartingWith('quorvex-queue-sending:');
+
+  it.each<{ name: string; saved: boolean; sent: string[] }>([
+    { name: 'before its turn saved the message: the message is back at the head of the queue, once', saved: false, sent: ['second', 'third'] },
+    { name: 'after its turn saved the message, its note still there: the message is not queued again', saved: true, sent: ['third'] },
+  ])('loses no message a page took off the queue to send when the page goes $name', async ({ saved, sent }) => {
+    const copy = await chatFolder();
+    listChat();
+    const held = mortalView(copy, enterPage(locks));
+    let savedTurn = false;
+    // The page's turn of the taken message: as the chat runtime starts one, its first save of the user's message
+    // landed or not; the page goes before it drops the note.
+    const turn = async (message: ChatSend) => {
+      if (message.text !== 'second' || !saved) return;
+      const note = takeSendingNote(CHAT, message.text);
+      expect(note).not.toBeNull();
+      noteSendingTurn(note, 'turn-second');
+      const startedAt = new Date().toISOString();
+      const userMessage = { id: 'turn-second:user', type: 'message', role: 'user', content: message.text, createdAt: startedAt };
+      await createRecordStore().saveThread(held.view, {
+        thread: { id: CHAT, title: 'Queue', turns: [{ id: 'turn-second', userMessage: { content: message.text }, rawEvents: [userMessage], startedAt, completedAt: null }] },
+        knownTurnIds: [],
+      });
+      savedTurn = true;
+    };
+    const one = page(held.view, turn);
+    one.say('run');
+    one.say('second');
+    one.say('third');
+    await vi.waitFor(async () => expect(await kept(copy)).toEqual(['second', 'third']), WAIT);
+    markChatGenerating(CHAT, false);
+    await vi.waitFor(() => expect(one.sent).toEqual(['run', 'second']), WAIT);
+    // The take-off is written: the message is neither kept nor (unless saved) in the chat's history.
+    await vi.waitFor(async () => expect(await kept(copy)).toEqual(['third']), WAIT);
+    if (saved) await vi.waitFor(() => expect(savedTurn).toBe(true), WAIT);
+    if (saved) expect(sendingNotes()).toHaveLength(1);
+    held.kill();
+    reload();
+
+    enterPage(locks);
+    const after = page(copy);
+    await vi.waitFor(() => expect(after.sent).toEqual(sent.slice(0, 1)), WAIT);
+    expect(shown()).toEqual(sent.slice(1));
+    await vi.waitFor(async () => expect(await kept(copy)).toEqual(sent.slice(1)), WAIT);
+    expect(sendingNotes()).toEqual([]);
+    markChatGenerating(CHAT, false);
+    await vi.waitFor(() => expect(after.sent).toEqual(sent), WAIT);
+    await vi.waitFor(async () => expect(await kept(copy)).toEqual([]), WAIT);
+    // Nothing comes back with the next page either: each message went out once.
+    markChatGenerating(CHAT, false);
+    reload();
+    enterPage(locks);
+    const again = page(copy);
+    await new Promise((done) => setTimeout(done, 100));
+    expect(again.sent).toEqual([]);
+    expect(shown()).toEqual([]);
+  });
+
+  it('queues nothing again from a page that stopped keeping the queue while its turn still carries the message', async () => {
+    const copy = await chatFolder();
+    listChat();
+    let note: string | null = null;
+    const one = page(copy, (message) => {
+      if (message.text === 'second') note = takeSendingNote(CHAT, message.text);
+    });
+    one.say('run');
+    one.say('second');
+    await vi.waitFor(async () => expect(await kept(copy)).toEqual(['second']), WAIT);
+    markChatGenerating(CHAT, false);
+    await vi.waitFor(async () => expect(await kept(copy)).toEqual([]), WAIT);
+    expect(note).not.toBeNull();
+    // The page lives on (its turn runs) but keeps the queue no longer: another page takes up nothing of it.
+    for (const stop of stops) stop();
+    stops = [];
+    resetQueuedSendsForTests();
+    enterPage(locks);
+    const two = page(copy);
+    await new Promise((done) => setTimeout(done, 700));
+    expect(two.sent).toEqual([]);
+    expect(await kept(copy)).toEqual([]);
+    // Its turn saves the message: the note goes, and with it the page's lock.
+    dropSendingNote(note);
+    await vi.waitFor(async () => expect((await locks.query()).held.filter((lock) => lock.name.startsWith('quorvex-page:'))).toHaveLength(1), WAIT);
+    await new Promise((done) => setTimeout(done, 700));
+    expect(two.sent).toEqual([]);
+    expect(shown()).toEqual([]);
   });
 });
