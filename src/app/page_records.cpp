@@ -10,6 +10,7 @@
 #include "agent/chat_terminal/confinement/terminal_confinement.h"
 #include "agent/tools/browser/browser_tool_call.h"
 #include "agent/tools/edit/edit_approval_ask.h"
+#include "agent/tools/terminal/terminal_results.h"
 #include "brain/brain_notices.h"
 #include "brain/store_set_aside_event.h"
 #include "app/in_flight_menu.h"
@@ -64,6 +65,9 @@ std::string page_records_typescript() {
   module.add_head<tools::BrowserObservation>(
       "BrowserObservation",
       "The observation of a browser call that succeeded, as its tool row reads it: the page it left and its capture.");
+  module.add_head<tools::TerminalReceiptFields>(
+      "TerminalReceiptFields",
+      "The observation of a finished terminal run's receipt, as its tool row and session card read it: the run's facts and its output.");
   module.add<tools::HostTurnRequestEvent>(
       "HostTurnRequestEvent", "A \"vantor://host-turn-request\" event: what a turn asks of the window, answered under its id.");
   module.add<feed::HostTurnNotify>(

@@ -33,7 +33,7 @@ TEST(PageRecords, ProgramPrintsTheModule) {
   EXPECT_EQ(run.out, page_records_typescript());
 }
 
-// The edit approval ask, a browser call's observation, the folder change and the turn's feed records and request heads name exactly the
+// The edit approval ask, a browser call's observation, a terminal run's receipt observation, the folder change and the turn's feed records and request heads name exactly the
 // keys their writers write.
 TEST(PageRecords, NameTheKeysTheCoreWrites) {
   const std::string module = page_records_typescript();
@@ -61,6 +61,23 @@ TEST(PageRecords, NameTheKeysTheCoreWrites) {
            "  readonly snapshot?: string | null;\n"
            "  readonly pageText?: string | null;\n"
            "  readonly summary: string;\n"
+           "}\n",
+           "export interface TerminalReceiptFields {\n"
+           "  readonly kind: string;\n"
+           "  readonly command: string;\n"
+           "  readonly terminalStatus: string;\n"
+           "  readonly terminalIntent: string;\n"
+           "  readonly sessionId: string;\n"
+           "  readonly resultClassification: string;\n"
+           "  readonly followupFixCommand: string;\n"
+           "  readonly purposeSettlement: string;\n"
+           "  readonly purposeAnswer: string;\n"
+           "  readonly detectedUrls: readonly string[];\n"
+           "  readonly stdinPolicy: string;\n"
+           "  readonly spawnModality: string;\n"
+           "  readonly stdout?: string;\n"
+           "  readonly stderr?: string;\n"
+           "  readonly summary?: string | null;\n"
            "}\n",
            "export interface DesktopFsChange {\n"
            "  readonly rootPath: string;\n"

@@ -44,6 +44,30 @@ export const BrowserObservationSchema = {"additionalProperties":true,"properties
 export const readBrowserObservation = (value: unknown): BrowserObservation | null =>
   readRecord<BrowserObservation>(value, BrowserObservationSchema, 'BrowserObservation');
 
+/** The observation of a finished terminal run's receipt, as its tool row and session card read it: the run's facts and its output. */
+export interface TerminalReceiptFields {
+  readonly kind: string;
+  readonly command: string;
+  readonly terminalStatus: string;
+  readonly terminalIntent: string;
+  readonly sessionId: string;
+  readonly resultClassification: string;
+  readonly followupFixCommand: string;
+  readonly purposeSettlement: string;
+  readonly purposeAnswer: string;
+  readonly detectedUrls: readonly string[];
+  readonly stdinPolicy: string;
+  readonly spawnModality: string;
+  readonly stdout?: string;
+  readonly stderr?: string;
+  readonly summary?: string | null;
+}
+
+export const TerminalReceiptFieldsSchema = {"additionalProperties":true,"properties":{"command":{"type":"string"},"detectedUrls":{"items":{"type":"string"},"type":"array"},"followupFixCommand":{"type":"string"},"kind":{"type":"string"},"purposeAnswer":{"type":"string"},"purposeSettlement":{"type":"string"},"resultClassification":{"type":"string"},"sessionId":{"type":"string"},"spawnModality":{"type":"string"},"stderr":{"type":"string"},"stdinPolicy":{"type":"string"},"stdout":{"type":"string"},"summary":{"type":"string"},"terminalIntent":{"type":"string"},"terminalStatus":{"type":"string"}},"required":["kind","command","terminalStatus","terminalIntent","sessionId","resultClassification","followupFixCommand","purposeSettlement","purposeAnswer","detectedUrls","stdinPolicy","spawnModality"],"type":"object"} as const;
+
+export const readTerminalReceiptFields = (value: unknown): TerminalReceiptFields | null =>
+  readRecord<TerminalReceiptFields>(value, TerminalReceiptFieldsSchema, 'TerminalReceiptFields');
+
 /** A "vantor://host-turn-request" event: what a turn asks of the window, answered under its id. */
 export interface HostTurnRequestEvent {
   readonly requestId: string;
