@@ -8,8 +8,8 @@
 #include "agent/core/host_turn_kill.h"
 #include "agent/core/host_turn_request.h"
 #include "agent/chat_terminal/confinement/terminal_confinement.h"
-#include "agent/tools/browser/browser_tool_call.h"
 #include "agent/tools/edit/edit_approval_ask.h"
+#include "agent/tools/tool_result_page_records.h"
 #include "brain/brain_notices.h"
 #include "brain/store_set_aside_event.h"
 #include "app/in_flight_menu.h"
@@ -61,9 +61,7 @@ std::string page_records_typescript() {
   records::PageTypeScript module("scripts/generate-page-records");
   module.add_head<tools::EditApprovalAsk>(
       "EditApprovalAsk", "The body of a \"host_turn_file_edit_approval\" request: the edit the window is asked to approve.");
-  module.add_head<tools::BrowserObservation>(
-      "BrowserObservation",
-      "The observation of a browser call that succeeded, as its tool row reads it: the page it left and its capture.");
+  tools::add_tool_result_page_records(module);
   module.add<tools::HostTurnRequestEvent>(
       "HostTurnRequestEvent", "A \"vantor://host-turn-request\" event: what a turn asks of the window, answered under its id.");
   module.add<feed::HostTurnNotify>(

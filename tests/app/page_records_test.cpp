@@ -33,7 +33,8 @@ TEST(PageRecords, ProgramPrintsTheModule) {
   EXPECT_EQ(run.out, page_records_typescript());
 }
 
-// The edit approval ask, a browser call's observation, the folder change and the turn's feed records and request heads name exactly the
+// The edit approval ask, a browser call's observation, a terminal run's receipt observation, a research call's
+// observation, the folder change and the turn's feed records and request heads name exactly the
 // keys their writers write.
 TEST(PageRecords, NameTheKeysTheCoreWrites) {
   const std::string module = page_records_typescript();
@@ -61,6 +62,34 @@ TEST(PageRecords, NameTheKeysTheCoreWrites) {
            "  readonly snapshot?: string | null;\n"
            "  readonly pageText?: string | null;\n"
            "  readonly summary: string;\n"
+           "}\n",
+           "export interface TerminalReceiptFields {\n"
+           "  readonly kind: string;\n"
+           "  readonly command: string;\n"
+           "  readonly terminalStatus: string;\n"
+           "  readonly terminalIntent: string;\n"
+           "  readonly sessionId: string;\n"
+           "  readonly resultClassification: string;\n"
+           "  readonly followupFixCommand: string;\n"
+           "  readonly purposeSettlement: string;\n"
+           "  readonly purposeAnswer: string;\n"
+           "  readonly detectedUrls: readonly string[];\n"
+           "  readonly stdinPolicy: string;\n"
+           "  readonly spawnModality: string;\n"
+           "  readonly stdout?: string;\n"
+           "  readonly stderr?: string;\n"
+           "  readonly summary?: string | null;\n"
+           "}\n",
+           "export interface ResearchObservation {\n"
+           "  readonly kind: string;\n"
+           "  readonly queries: readonly string[];\n"
+           "  readonly query: string;\n"
+           "  readonly jobs: readonly { readonly answer?: string | null; readonly error?: string | null; readonly id: "
+           "string; readonly query: string; readonly question: string; readonly status: string; readonly summary?: "
+           "string | null; }[];\n"
+           "  readonly progress?: readonly { readonly query: string; readonly status: string; }[] | null;\n"
+           "  readonly waitBudgetSeconds: number;\n"
+           "  readonly waitHint: string;\n"
            "}\n",
            "export interface DesktopFsChange {\n"
            "  readonly rootPath: string;\n"

@@ -44,6 +44,46 @@ export const BrowserObservationSchema = {"additionalProperties":true,"properties
 export const readBrowserObservation = (value: unknown): BrowserObservation | null =>
   readRecord<BrowserObservation>(value, BrowserObservationSchema, 'BrowserObservation');
 
+/** The observation of a finished terminal run's receipt, as its tool row and session card read it: the run's facts and its output. */
+export interface TerminalReceiptFields {
+  readonly kind: string;
+  readonly command: string;
+  readonly terminalStatus: string;
+  readonly terminalIntent: string;
+  readonly sessionId: string;
+  readonly resultClassification: string;
+  readonly followupFixCommand: string;
+  readonly purposeSettlement: string;
+  readonly purposeAnswer: string;
+  readonly detectedUrls: readonly string[];
+  readonly stdinPolicy: string;
+  readonly spawnModality: string;
+  readonly stdout?: string;
+  readonly stderr?: string;
+  readonly summary?: string | null;
+}
+
+export const TerminalReceiptFieldsSchema = {"additionalProperties":true,"properties":{"command":{"type":"string"},"detectedUrls":{"items":{"type":"string"},"type":"array"},"followupFixCommand":{"type":"string"},"kind":{"type":"string"},"purposeAnswer":{"type":"string"},"purposeSettlement":{"type":"string"},"resultClassification":{"type":"string"},"sessionId":{"type":"string"},"spawnModality":{"type":"string"},"stderr":{"type":"string"},"stdinPolicy":{"type":"string"},"stdout":{"type":"string"},"summary":{"type":"string"},"terminalIntent":{"type":"string"},"terminalStatus":{"type":"string"}},"required":["kind","command","terminalStatus","terminalIntent","sessionId","resultClassification","followupFixCommand","purposeSettlement","purposeAnswer","detectedUrls","stdinPolicy","spawnModality"],"type":"object"} as const;
+
+export const readTerminalReceiptFields = (value: unknown): TerminalReceiptFields | null =>
+  readRecord<TerminalReceiptFields>(value, TerminalReceiptFieldsSchema, 'TerminalReceiptFields');
+
+/** The observation of a research call, as its card reads it: its jobs and its wait (a running call's face and a codebase analysis write the card's keys alike). */
+export interface ResearchObservation {
+  readonly kind: string;
+  readonly queries: readonly string[];
+  readonly query: string;
+  readonly jobs: readonly { readonly answer?: string | null; readonly error?: string | null; readonly id: string; readonly query: string; readonly question: string; readonly status: string; readonly summary?: string | null; }[];
+  readonly progress?: readonly { readonly query: string; readonly status: string; }[] | null;
+  readonly waitBudgetSeconds: number;
+  readonly waitHint: string;
+}
+
+export const ResearchObservationSchema = {"additionalProperties":true,"properties":{"jobs":{"items":{"additionalProperties":false,"properties":{"answer":{"type":"string"},"error":{"type":"string"},"id":{"type":"string"},"query":{"type":"string"},"question":{"type":"string"},"status":{"type":"string"},"summary":{"type":"string"}},"required":["id","question","query","status"],"type":"object"},"type":"array"},"kind":{"type":"string"},"progress":{"items":{"additionalProperties":false,"properties":{"query":{"type":"string"},"status":{"type":"string"}},"required":["query","status"],"type":"object"},"type":"array"},"queries":{"items":{"type":"string"},"type":"array"},"query":{"type":"string"},"waitBudgetSeconds":{"type":"integer"},"waitHint":{"type":"string"}},"required":["kind","queries","query","jobs","waitBudgetSeconds","waitHint"],"type":"object"} as const;
+
+export const readResearchObservation = (value: unknown): ResearchObservation | null =>
+  readRecord<ResearchObservation>(value, ResearchObservationSchema, 'ResearchObservation');
+
 /** A "vantor://host-turn-request" event: what a turn asks of the window, answered under its id. */
 export interface HostTurnRequestEvent {
   readonly requestId: string;

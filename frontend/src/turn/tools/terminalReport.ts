@@ -2,12 +2,18 @@
 // code and the output, clipped to its last lines. The facts come from the
 // run's observation when the window built one, else from the core's receipt
 // text ("exit_code: 3", "recent_output:" with a fenced block).
+import type { KeysOf } from '../../core/pageRecords';
+import type { TerminalReceiptFields } from '../../core/pageRecords.generated';
 import { text } from '../../feed/feedItem';
+import type { ChatCommandTerminalObservation } from '../../workspace/tools/terminalObservation';
 import { observationOf, type ToolEvent } from './toolEvents';
 import { commandOf } from './toolFaces';
 
 export const OUTPUT_LINES_SHOWN = 40;
 export const OUTPUT_CHARS_SHOWN = 4000;
+
+/** A terminal run's observation read by the keys its writers write: the core's receipt of a turn's run, or a chat command's run. */
+export type TerminalRunObservation = KeysOf<TerminalReceiptFields & ChatCommandTerminalObservation>;
 
 export interface TerminalReport {
   command: string;
@@ -64,7 +70,7 @@ export function clipOutput(output: string, lines = OUTPUT_LINES_SHOWN, chars = O
 }
 
 export function terminalReport(event: ToolEvent): TerminalReport {
-  const observation = observationOf(event);
+  const observation: TerminalRunObservation = observationOf(event);
   const receipt = receiptText(event);
   const exitCode = exitCodeOf(observation.exitCode) ?? exitCodeOf(receiptField(receipt, 'exit_code'));
   const stdout = text(observation.stdout);

@@ -162,6 +162,13 @@ const LINE_COUNT = /^wc\s+-l\b/;
 
 /** The terminal observation of a run: the facts of the boundary (else the arguments), its status and its summary. */
 export function buildObservation(input: ObservationInput): Record<string, unknown> {
+  return observationFields(input);
+}
+
+/** The observation a chat command's run writes on its row, key by key, as the run's tool row reads it. */
+export type ChatCommandTerminalObservation = ReturnType<typeof observationFields>;
+
+function observationFields(input: ObservationInput) {
   const receipt = input.boundary ? { text: text(input.text), boundary: input.boundary } : readTerminalReceipt(input.text ?? '');
   const boundary = (receipt.boundary ?? {}) as TerminalBoundary;
   const pick = (key: string) => boundary[key] ?? boundary[`terminal${key[0].toUpperCase()}${key.slice(1)}`];

@@ -2,6 +2,8 @@
 // control while it runs, one chip per job with its answer, and the brief.
 import { useEffect, useState } from 'react';
 
+import type { KeysOf } from '../../../../core/pageRecords';
+import type { ResearchObservation } from '../../../../core/pageRecords.generated';
 import { isObject, text } from '../../../../feed/feedItem';
 import { cancelHostTurnTool } from '../../../../turn/hostTurn/hostTurnCommands';
 import { observationOf, type ToolRow } from '../../../../turn/tools/toolEvents';
@@ -22,10 +24,13 @@ export function waitHint(budgetSeconds: number | null, createdAtMs: number, nowM
 
 const collapse = (value: string) => value.replace(/\s+/g, ' ').trim();
 
-function JobChip({ job }: { job: Record<string, unknown> }) {
+/** One of a research call's jobs, read by the keys its writers write. */
+type ResearchJob = KeysOf<ResearchObservation['jobs'][number]>;
+
+function JobChip({ job }: { job: ResearchJob }) {
   const [open, setOpen] = useState(false);
   const question = collapse(text(job.question));
-  const shown = question ? (question.length > 96 ? `${question.slice(0, 93)}…` : question) : text(job.title);
+  const shown = question.length > 96 ? `${question.slice(0, 93)}…` : question;
   const status = text(job.status);
   const answer = text(job.answer) || text(job.error) || text(job.summary);
   const mark = status === 'running' || status === 'queued' ? <span className="tool-pulse" /> : status === 'completed' ? '✓' : '✕';
@@ -45,7 +50,7 @@ function JobChip({ job }: { job: Record<string, unknown> }) {
 
 export function ResearchCard({ row, chatId, settled }: { row: ToolRow; chatId: string; settled: boolean }) {
   const event = row.type === 'event' ? row.event : row.anchor;
-  const observation = observationOf(event);
+  const observation: KeysOf<ResearchObservation> = observationOf(event);
   const running = row.status === 'running' && !settled;
   // A call stopped from this card (or with its turn) is neither done nor failed.
   const stopped = text(event.status) === 'stopped';
@@ -59,7 +64,7 @@ export function ResearchCard({ row, chatId, settled }: { row: ToolRow; chatId: s
   const createdAt = Date.parse(String(event.createdAt ?? '')) || now;
   const budget = typeof observation.waitBudgetSeconds === 'number' ? observation.waitBudgetSeconds : null;
   const hint = running ? waitHint(budget, createdAt, now, text(observation.waitHint)) : '';
-  const jobs = (Array.isArray(observation.jobs) ? observation.jobs : []).filter(isObject).filter((job) => text(job.question) || text(job.title));
+  const jobs: ResearchJob[] = (Array.isArray(observation.jobs) ? observation.jobs : []).filter(isObject).filter((job: ResearchJob) => text(job.question));
   const label = shownToolLabel(event);
   const briefless = !jobs.some((job) => text(job.answer) || text(job.summary));
   const brief = typeof event.result === 'string' && event.result ? event.result : typeof event.displayResult === 'string' ? event.displayResult : '';

@@ -6,6 +6,7 @@ import { useState } from 'react';
 import { text } from '../../../../feed/feedItem';
 import { isDesktopShell } from '../../../../core/bridge';
 import { commandOf, isRunAppRow, isTerminalRun } from '../../../../turn/tools/toolFaces';
+import type { TerminalRunObservation } from '../../../../turn/tools/terminalReport';
 import { observationOf, type ToolEvent } from '../../../../turn/tools/toolEvents';
 import { openReplyLink } from '../MessageMarkdown';
 import { terminalSessions, useTerminalSession, type TerminalSessionRecord } from '../../../../workspace/tools/terminalSessions';
@@ -25,14 +26,14 @@ export interface LiveSession {
 /** The id of the terminal session a terminal run's row names, else ''. */
 export function sessionIdOf(event: ToolEvent): string {
   if (!isTerminalRun(event)) return '';
-  const observation = observationOf(event);
+  const observation: TerminalRunObservation = observationOf(event);
   return text(observation.terminalSessionId) || text(observation.sessionId);
 }
 
 /** The row's session while it is alive: known to the session store as running in the background, waiting or detached, or a run-app run that runs or has addresses. */
 export function sessionOf(event: ToolEvent, record: TerminalSessionRecord | undefined): LiveSession | null {
   if (!isTerminalRun(event)) return null;
-  const observation = observationOf(event);
+  const observation: TerminalRunObservation = observationOf(event);
   const sessionId = sessionIdOf(event);
   const urls = Array.isArray(observation.detectedUrls) ? observation.detectedUrls.map(String) : [];
   const status = record?.status ?? text(observation.terminalStatus);

@@ -1,0 +1,22 @@
+#include "agent/tools/tool_result_page_records.h"
+
+#include "agent/tools/browser/browser_tool_call.h"
+#include "agent/tools/shared/research_result/research_result.h"
+#include "agent/tools/terminal/terminal_results.h"
+
+namespace quorvex::tools {
+
+void add_tool_result_page_records(records::PageTypeScript& module) {
+  module.add_head<BrowserObservation>(
+      "BrowserObservation",
+      "The observation of a browser call that succeeded, as its tool row reads it: the page it left and its capture.");
+  module.add_head<TerminalReceiptFields>(
+      "TerminalReceiptFields",
+      "The observation of a finished terminal run's receipt, as its tool row and session card read it: the run's facts and its output.");
+  module.add_head<ResearchObservation>(
+      "ResearchObservation",
+      "The observation of a research call, as its card reads it: its jobs and its wait (a running call's face and a "
+      "codebase analysis write the card's keys alike).");
+}
+
+}  // namespace quorvex::tools

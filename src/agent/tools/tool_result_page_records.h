@@ -1,0 +1,13 @@
+#pragma once
+// The tools' results the page reads through generated records: each tool row's observation, as the
+// record its writers write, added to the page's module in the order the module lists them.
+
+#include "records/page_typescript.h"
+
+namespace quorvex::tools {
+
+// Adds a browser call's observation, a terminal run's receipt observation and a research call's
+// observation to `module`.
+void add_tool_result_page_records(records::PageTypeScript& module);
+
+}  // namespace quorvex::tools
