@@ -62,13 +62,14 @@ async function nextLook() {
 /**
  * The disk poll skips a look while the copy is busy (a change record being
  * kept, an undo's write), so a check that waits on a look gives it further
- * looks until it holds.
+ * looks until it holds; with the whole suite's workers beside it the page's
+ * first rounds after an open have taken over 5 s.
  */
 async function afterLooks(check: () => unknown): Promise<void> {
   await vi.waitFor(async () => {
     await nextLook();
     await check();
-  }, { timeout: 5_000 });
+  }, { timeout: 15_000 });
 }
 
 function changeOnDisk(local: MemoryDirectory, name: string, text: string): void {
