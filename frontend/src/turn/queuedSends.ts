@@ -302,13 +302,18 @@ export function removeQueuedSend(entry: QueuedSend): void {
   changed(entry.threadId);
 }
 
-/** Sends this queued message now, off its chat's queue; the others keep their places. */
+/**
+ * Sends this queued message now, off its chat's queue; the others keep their places. It leaves the kept queue as
+ * a message whose turn came does: through the claim where one is installed.
+ */
 export function sendQueuedNow(entry: QueuedSend): void {
   const queue = entries.get(entry.threadId) ?? [];
   if (!queue.includes(entry)) return;
   keep(entry.threadId, queue.filter((queued) => queued !== entry));
-  changed(entry.threadId);
-  entry.send();
+  changed(entry.threadId, entry.key);
+  const take = claim.get();
+  if (take) void claimed(entry.threadId, entry, take);
+  else entry.send();
 }
 
 const NO_SENDS: readonly QueuedSend[] = Object.freeze([]);

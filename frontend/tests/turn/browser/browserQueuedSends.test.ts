@@ -15,7 +15,7 @@ import { markChatGenerating, resetGeneratingChatsForTests } from '../../../src/l
 import { resetThreadStoreForTests, setThreadState } from '../../../src/threads/threadStore';
 import type { ChatSend } from '../../../src/turn/chatRuntime';
 import { keepBrowserQueuedSends } from '../../../src/turn/browser/browserQueuedSends';
-import { dropQueuedSend, queuedSendsFor, queueSend, removeQueuedSend, resetQueuedSendsForTests } from '../../../src/turn/queuedSends';
+import { dropQueuedSend, queuedSendsFor, queueSend, removeQueuedSend, resetQueuedSendsForTests, sendQueuedNow } from '../../../src/turn/queuedSends';
 import { memoryFolder, type MemoryDirectory } from '../../support/memoryDirectory';
 import { enterPage, installPageApis, mortalView, type MemoryLocks } from '../../support/pageLocks';
 
@@ -304,6 +304,33 @@ describe('queued messages kept in the browser folder', () => {
     await new Promise((done) => setTimeout(done, 100));
     expect(again.sent).toEqual([]);
     expect(shown()).toEqual([]);
+  });
+
+  it('loses no message sent now off the queue when the page goes before its turn saved it', async () => {
+    const copy = await chatFolder();
+    listChat();
+    const held = mortalView(copy, enterPage(locks));
+    // The turn of the message sent now never saves it: the page goes first.
+    const one = page(held.view, (message) => (message.text === 'third' ? undefined : savedAtOnce(message)));
+    one.say('run');
+    one.say('second');
+    one.say('third');
+    await vi.waitFor(async () => expect(await kept(copy)).toEqual(['second', 'third']), WAIT);
+    sendQueuedNow(queuedSendsFor(CHAT).find((entry) => entry.content === 'third')!);
+    await vi.waitFor(() => expect(one.sent).toEqual(['run', 'third']), WAIT);
+    await vi.waitFor(async () => expect(await kept(copy)).toEqual(['second']), WAIT);
+    expect(sendingNotes()).toHaveLength(1);
+    held.kill();
+    reload();
+
+    enterPage(locks);
+    const after = page(copy);
+    await vi.waitFor(() => expect(after.sent).toEqual(['third']), WAIT);
+    expect(shown()).toEqual(['second']);
+    markChatGenerating(CHAT, false);
+    await vi.waitFor(() => expect(after.sent).toEqual(['third', 'second']), WAIT);
+    await vi.waitFor(async () => expect(await kept(copy)).toEqual([]), WAIT);
+    expect(sendingNotes()).toEqual([]);
   });
 
   it('queues nothing again from a page that stopped keeping the queue while its turn still carries the message', async () => {
