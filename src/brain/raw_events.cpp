@@ -113,16 +113,27 @@ Status delete_raw_event_rows(sqlite::Connection& connection, std::string_view wh
   return {};
 }
 
+// Whether any event row of the turn is where `where` picks (bound as delete_raw_event_rows binds it).
+Result<bool> holds_raw_event_rows(sqlite::Connection& connection, std::string_view where, std::string_view turn_id,
+                                  const std::optional<std::int64_t>& index) {
+  auto any = connection.prepare_kept("SELECT 1 FROM raw_events WHERE " + std::string(where) + " LIMIT 1");
+  if (!any.ok()) return Err(any);
+  if (Status bound = any->bind(1, turn_id); !bound.ok()) return Err(bound);
+  if (index) {
+    if (Status bound = any->bind(2, *index); !bound.ok()) return Err(bound);
+  }
+  auto found = any->step();
+  if (!found.ok()) return Err(found);
+  any->reset();  // no read left open while the deletes run
+  return *found;
+}
+
 }  // namespace
 
 Status delete_turn_raw_events(sqlite::Connection& connection, std::string_view turn_id) {
   // A turn stored for the first time has nothing to delete; most writes are of that kind.
-  auto any = connection.prepare_kept("SELECT 1 FROM raw_events WHERE turn_id = ? LIMIT 1");
-  if (!any.ok()) return Err(any);
-  if (Status bound = any->bind(1, turn_id); !bound.ok()) return bound;
-  auto found = any->step();
+  auto found = holds_raw_event_rows(connection, "turn_id = ?", turn_id, std::nullopt);
   if (!found.ok()) return Err(found);
-  any->reset();  // no read left open while the deletes run
   if (!*found) return {};
   return delete_raw_event_rows(connection, "turn_id = ?", turn_id, std::nullopt);
 }
@@ -133,9 +144,13 @@ Status delete_turn_raw_events_from(sqlite::Connection& connection, std::string_v
 
 Status write_turn_raw_event(sqlite::Connection& connection, ObservationWriter& observations, std::string_view thread_id,
                             std::string_view turn_id, std::int64_t index, const Json& source) {
-  if (Status cleared = delete_raw_event_rows(connection, "turn_id = ? AND event_index = ?", turn_id, index);
-      !cleared.ok()) {
-    return cleared;
+  // A round's new event has no row at its index yet, nor any observation row hanging off one: the
+  // deletes are run only over a row that stands.
+  constexpr const char* kAtIndex = "turn_id = ? AND event_index = ?";
+  auto found = holds_raw_event_rows(connection, kAtIndex, turn_id, index);
+  if (!found.ok()) return Err(found);
+  if (*found) {
+    if (Status cleared = delete_raw_event_rows(connection, kAtIndex, turn_id, index); !cleared.ok()) return cleared;
   }
   auto insert = connection.prepare_kept(kInsertRawEventSql);
   if (!insert.ok()) return Err(insert);

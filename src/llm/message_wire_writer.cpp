@@ -140,6 +140,21 @@ void write_wire_call(WireTextWriter& out, const ProviderToolCall& call, KeptWire
   kept.recovered_from_text = call.recovered_from_text;
 }
 
+// Room for the message's text as its fields stand, so that a call's long arguments are written into the text
+// once rather than moved along as it grows; escapes past it grow the text as before.
+std::size_t wire_text_room(const ProviderChatMessage& message) {
+  std::size_t room = 96 + message.content.size() + message.role.size();
+  if (message.reasoning) room += 32 + message.reasoning->size();
+  if (message.tool_call_id) room += 24 + message.tool_call_id->size();
+  if (message.tool_calls) {
+    for (const ProviderToolCall& call : *message.tool_calls) {
+      room += 96 + call.function.arguments.size() + call.function.name.size() + call.id.size() + call.type.size();
+      if (call.thought_signature) room += 64 + call.thought_signature->size();
+    }
+  }
+  return room;
+}
+
 }  // namespace
 
 std::optional<WrittenWireText> write_message_wire_text(const ProviderChatMessage& message, std::string_view model_id,
@@ -148,6 +163,7 @@ std::optional<WrittenWireText> write_message_wire_text(const ProviderChatMessage
   const bool assistant = message.role == "assistant";
   const bool calls = writes_tool_calls(message);
   WireTextWriter out(memory);
+  out.text().reserve(wire_text_room(message));
   WrittenWireText written;
   KeptWireSource& source = written.source;
   source.cache_ephemeral = message.cache_ephemeral;

@@ -71,10 +71,12 @@ std::size_t run_of_kind(std::span<const ToolCall> calls, std::size_t from, ToolK
 // The query batch: following calls of the family join while a copy of the tracker would still run them.
 std::size_t query_batch_end(std::span<const ToolCall> calls, std::size_t from,
                             const tools::ToolRepeatTracker& tracker) {
-  tools::ToolRepeatTracker copy = tracker;
-  tools::note_tool_call_repeat(copy, calls[from]);
   std::size_t end = from + 1;
   const ToolKind kind = tools::tool_kind_of_name(calls[from].name);
+  // A lone call (or one the next call does not join by kind) is its own batch: no copy to note it in.
+  if (end >= calls.size() || !kind_is(calls[end], kind)) return end;
+  tools::ToolRepeatTracker copy = tracker;
+  tools::note_tool_call_repeat(copy, calls[from]);
   while (end < calls.size() && kind_is(calls[end], kind) && !answers_as_repeat(copy, calls[end])) {
     tools::note_tool_call_repeat(copy, calls[end]);
     ++end;
