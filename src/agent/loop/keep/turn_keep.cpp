@@ -42,12 +42,14 @@ runtime::Task<void> store_record(HostTurnServices& services, HostTurnState& stat
 }
 
 // Writes the streamed text whenever it changed, once a period, until the stream ends (which cancels it).
+// The turn's rounds do not change while its reply streams, and its ledger only by these writes: the source
+// is read at the first write and serves every later one (a reply that streams within the period writes none).
 runtime::Task<bool> keep_while_streaming(HostTurnServices& services, HostTurnState& state,
-                                         std::shared_ptr<const turn::TurnKeepSource> source,
                                          std::shared_ptr<NamedMutex<std::string>> text,
                                          std::shared_ptr<NamedMutex<std::string>> reasoning,
                                          std::shared_ptr<std::atomic<bool>> ended) {
   std::string kept;
+  std::shared_ptr<const turn::TurnKeepSource> source;
   while (!ended->load()) {
     co_await runtime::sleep_for(kKeepStreamingReplyEvery);
     if (ended->load()) break;
@@ -55,6 +57,7 @@ runtime::Task<bool> keep_while_streaming(HostTurnServices& services, HostTurnSta
     if (now == kept) continue;
     std::string thought = *reasoning->lock_or_fatal();
     kept = now;
+    if (!source) source = source_so_far(state);
     co_await store_record(services, state, source, std::move(now), std::move(thought), nullptr);
   }
   co_return true;
@@ -83,9 +86,7 @@ runtime::Task<void> keeping_streamed_reply(HostTurnServices& services, HostTurnS
     co_return;
   }
   auto ended = std::make_shared<std::atomic<bool>>(false);
-  // The turn's rounds do not change while its reply streams: the source is read once, the ledger only by the
-  // keeper's writes until the stream has ended.
-  auto keeper = keep_while_streaming(services, state, source_so_far(state), std::move(text), std::move(reasoning), ended);
+  auto keeper = keep_while_streaming(services, state, std::move(text), std::move(reasoning), ended);
   // The stream wins; the keeper is then cancelled and awaited, its write (if one runs) landing first.
   (void)co_await runtime::detail::race(stream_to_end(std::move(stream), ended), std::move(keeper));
 }
