@@ -30,6 +30,15 @@ bool has_outcome_text(const Json* value) {
 
 bool is_present(const Json* value) { return value != nullptr && !value->is_null(); }
 
+// The items moved into their list: a braced list would copy each item (and its call's arguments) once more.
+template <class... Items>
+std::vector<Json> items_of(Items... items) {
+  std::vector<Json> list;
+  list.reserve(sizeof...(items));
+  (list.push_back(std::move(items)), ...);
+  return list;
+}
+
 std::optional<Json> optional_member(const Json& object, const char* key) {
   const Json* value = json_member(object, key);
   if (value == nullptr) return std::nullopt;
@@ -43,7 +52,7 @@ std::vector<Json> tool_event_feed_item(const Json& event, std::string_view fallb
   if (is_feed_event_type(type)) {
     const bool legacy_tool_message =
         type == "message" && trimmed_string(event, "role").empty() && !trimmed_string(event, "name").empty();
-    if (!legacy_tool_message) return {event};
+    if (!legacy_tool_message) return items_of(Json(event));
   }
 
   // A runtime tool event. A blank `id` falls back to `toolCallId`, so an event
@@ -76,7 +85,7 @@ std::vector<Json> tool_event_feed_item(const Json& event, std::string_view fallb
                         has_outcome_text(json_member(event, "displayResult")) ||
                         has_outcome_text(json_member(event, "error")) ||
                         is_present(json_member(event, "observation"));
-  if (!finished) return {std::move(call)};
+  if (!finished) return items_of(std::move(call));
 
   Json result = Json::object();
   result["id"] = id + ":result";
@@ -92,7 +101,7 @@ std::vector<Json> tool_event_feed_item(const Json& event, std::string_view fallb
     result["observation"] = *observation;
   }
   carry_event_label_and_wire_kind(event, result);
-  return {std::move(call), std::move(result)};
+  return items_of(std::move(call), std::move(result));
 }
 
 void lift_event_label_fields(Json& event) {
