@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "brain/conversation_feed.h"
+#include "brain/observation_write.h"
 #include "testing/brain_store_fixture.h"
 
 namespace quorvex::brain {
@@ -95,6 +96,44 @@ TEST_F(BrainRawEventsTest, RewritingATurnReplacesItsRowsAndObservations) {
   EXPECT_TRUE(insert_turn_raw_events(db(), "th", "U", nullptr).ok());
   EXPECT_EQ(count("SELECT COUNT(*) FROM raw_events"), 0);
   EXPECT_EQ(observation_rows(), 0);
+}
+
+// One event written at a time, as a running turn's keeps write them: a new index adds its row beside the
+// others, and an index that holds one gets the new event and observation in place of the old ones, every
+// observation row of the old one gone and the neighbours' left as they were.
+TEST_F(BrainRawEventsTest, OneEventWrittenAtATimeAddsAtANewIndexAndReplacesAtAHeldOne) {
+  write("U", R"([{"id": "u1", "type": "tool_result", "observation": {"kind": "other", "paths": ["z"]}}])");
+  auto write_one = [&](std::int64_t index, const std::string& event_text) {
+    ObservationWriter observations(db());
+    sqlite::Transaction transaction(db(), sqlite::TransactionMode::kImmediate);
+    auto written = transaction.commit_or_rollback(
+        write_turn_raw_event(db(), observations, "th", "T", index, Json::parse(event_text)));
+    ASSERT_TRUE(written.ok()) << written.error();
+  };
+  const std::string searched = R"({"id": "r0", "type": "tool_result", "toolCallId": "c0", "name": "grep",
+    "observation": {"kind": "search", "paths": ["a", "b"], "files": [{"path": "a"}], "blocks": [{"id": "k"}],
+                    "sources": [{"url": "u"}], "expandedEntries": [{"path": "d"}]}})";
+  write_one(0, searched);
+  write_one(1, R"({"id": "r1", "type": "tool_result", "toolCallId": "c1", "observation": {"kind": "read"}})");
+  write_one(2, R"({"id": "m2", "type": "message", "role": "assistant", "content": "so far"})");
+  const std::int64_t after_three = observation_rows();
+  EXPECT_EQ(rows("SELECT storage_id, id, content FROM raw_events WHERE turn_id = 'T' ORDER BY event_index"),
+            Json::parse(R"([["T:0","r0",null],["T:1","r1",null],["T:2","m2","so far"]])"));
+
+  // The first event again as it stands: the same rows.
+  write_one(0, searched);
+  EXPECT_EQ(observation_rows(), after_three);
+
+  // In its place an event without an observation: all of the old one's rows go, the others' stay.
+  write_one(0, R"({"id": "m0", "type": "message", "role": "assistant", "content": "now"})");
+  write_one(2, R"({"id": "m2", "type": "message", "role": "assistant", "content": "said"})");
+  EXPECT_EQ(rows("SELECT storage_id, id, content FROM raw_events WHERE turn_id = 'T' ORDER BY event_index"),
+            Json::parse(R"([["T:0","m0","now"],["T:1","r1",null],["T:2","m2","said"]])"));
+  EXPECT_EQ(rows("SELECT storage_id FROM raw_event_observations ORDER BY storage_id"),
+            Json::parse(R"([["T:1"],["U:0"]])"));
+  EXPECT_EQ(rows("SELECT storage_id FROM raw_event_observation_paths ORDER BY storage_id"),
+            Json::parse(R"([["U:0"]])"));
+  EXPECT_EQ(observation_rows(), 3);
 }
 
 TEST_F(BrainRawEventsTest, StoredEventsReadBackThroughTheFeed) {
