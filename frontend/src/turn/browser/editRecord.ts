@@ -3,12 +3,20 @@
 // read a browser edit as they read a desktop one.
 import type { EditReceiptObservation } from '../../core/pageRecords.generated';
 
-/** The record as a row's observation holds it (a feed item's observation is a record of any keys). */
-export type EditRowObservation = EditReceiptObservation & Record<string, unknown>;
-
 type Change = NonNullable<EditReceiptObservation['completed_changes']>[number];
 type Failure = NonNullable<EditReceiptObservation['apply_failures']>[number];
-type Flight = NonNullable<EditReceiptObservation['mutationFlight']>;
+
+/**
+ * The flight face, with what the browser counts itself of a call that partly applied: how many of its edits
+ * applied of how many (the card says "Applied 1 of 2 changes") and the paths whose edits failed.
+ */
+type Flight = NonNullable<EditReceiptObservation['mutationFlight']> & {
+  readonly partial?: { readonly completed: number; readonly targetCount: number };
+  readonly failedPaths?: readonly string[];
+};
+
+/** The record as a row's observation holds it (a feed item's observation is a record of any keys). */
+export type EditRowObservation = EditReceiptObservation & { readonly mutationFlight: Flight } & Record<string, unknown>;
 
 /** One change the call made: the file, the text it quoted ('' for a new file) and what took its place. */
 export interface MadeChange {
@@ -58,7 +66,7 @@ const adding = (list: string[], path: string) => {
 };
 
 /** The flight face of the finished call, as the core's edit arm paints it: one stage for every file it names. */
-function flightOf(call: EditCall, status: 'done' | 'error', changes: readonly Change[]): Flight {
+function flightOf(call: EditCall, status: 'done' | 'error', changes: readonly Change[], failed: readonly FailedChange[]): Flight {
   const created: string[] = [];
   const edited: string[] = [];
   for (const change of changes) adding(change.kind === 'create' ? created : edited, change.path);
@@ -79,6 +87,8 @@ function flightOf(call: EditCall, status: 'done' | 'error', changes: readonly Ch
     createCount: created.length,
     editCount: edited.length,
     verb: created.length === 0 ? 'apply' : edited.length === 0 ? 'create' : 'mixed',
+    ...(changes.length > 0 && failed.length > 0 ? { partial: { completed: changes.length, targetCount: changes.length + failed.length } } : {}),
+    ...(failed.length > 0 ? { failedPaths: [...new Set(failed.map((failure) => failure.path).filter(Boolean))] } : {}),
   };
 }
 
@@ -89,7 +99,7 @@ function flightOf(call: EditCall, status: 'done' | 'error', changes: readonly Ch
 export function editObservation(call: EditCall, made: readonly MadeChange[], failed: readonly FailedChange[], summary?: string): EditRowObservation {
   const completed = made.map((change) => changeOf(change, call.creating));
   const failures: Failure[] = failed.map((failure) => ({ code: 'write_failed', path: failure.path, message: failure.message }));
-  const flight = flightOf(call, completed.length > 0 ? 'done' : 'error', completed);
+  const flight = flightOf(call, completed.length > 0 ? 'done' : 'error', completed, failed);
   return {
     kind: call.name,
     completed_changes: completed,

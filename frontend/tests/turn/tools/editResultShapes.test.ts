@@ -66,6 +66,13 @@ async function browserRow(id: string, name: string, args: string, options: { app
   } as FeedItem;
 }
 
+/** The browser's observation without what only it counts of a partly applied call (its flight's partial and failed paths). */
+function coreKeys(observation: unknown): unknown {
+  const { mutationFlight, ...rest } = observation as Record<string, unknown>;
+  const { partial: _partial, failedPaths: _failed, ...flight } = mutationFlight as Record<string, unknown>;
+  return { ...rest, mutationFlight: flight };
+}
+
 interface Shown {
   status: string;
   label: string;
@@ -123,11 +130,12 @@ describe('an edit row as the browser edition writes it', () => {
     ['created', () => browserRow('b_created', 'files_create_new', JSON.stringify({ path: 'docs/extra.md', content: '# Extra\n' })), { ...CREATED, phone: 'Create: docs/extra.md' }],
     ['refused by the user', () => browserRow('b_refused', 'files_make_edits', edits('total = 1', 'total = 9'), { approve: false }), REFUSED],
     ['approved', () => browserRow('b_approved', 'files_make_edits', edits('total = 1', 'total = 3'), { approve: true }), { status: 'done', declined: false }],
+    ['partly applied', () => browserRow('b_partly', 'files_make_edits', JSON.stringify({ edits: [{ path: 'docs/notes.md', exact_text_to_replace: 'total = 1', replacement_text: 'total = 2' }, { path: 'docs/other.md', exact_text_to_replace: 'x', replacement_text: 'y' }] })), { status: 'done', label: 'Applied 1 of 2 changes across 2 files', declined: false }],
     ['failed', () => browserRow('b_failed', 'files_make_edits', edits('total = 7', 'total = 8')), { status: 'error', label: 'Applying changes failed', declined: false, reason: 'docs/notes.md: exact_text_to_replace was not found' }],
     ['refused by the folder\u2019s policy', () => browserRow('b_policy', 'files_make_edits', edits('total = 1', 'total = 2'), { refused: ['docs/notes.md'] }), { status: 'error', label: 'Refused · docs/notes.md: AI edits are blocked for this path.', declined: false }],
   ])('%s', async (_name, make, expected) => {
     const row = await make();
-    expect(readEditReceiptObservation(row.observation)).not.toBeNull();
+    expect(readEditReceiptObservation(coreKeys(row.observation))).not.toBeNull();
     expect(shown(row)).toMatchObject(expected);
   });
 
@@ -140,7 +148,7 @@ describe('an edit row as the browser edition writes it', () => {
     const keys = (value: unknown) => Object.keys(value as object).sort();
     for (const [browser, shape] of pairs) {
       const core = coreRow(shape).observation as Record<string, unknown>;
-      const written = browser.observation as Record<string, unknown>;
+      const written = coreKeys(browser.observation) as Record<string, unknown>;
       expect(keys(written)).toEqual(keys(core));
       expect(keys(written.mutationFlight)).toEqual(keys(core.mutationFlight));
       expect(written.createCount).toBe(core.createCount);
