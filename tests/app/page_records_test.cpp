@@ -34,7 +34,7 @@ TEST(PageRecords, ProgramPrintsTheModule) {
 }
 
 // The edit approval ask, a browser call's observation, a terminal run's receipt observation, a research call's
-// observation, an edit call's receipt observation, the folder change and the turn's feed records and request heads name exactly the
+// observation, an edit call's receipt observation, a terminal send's or stop's observation, the folder change and the turn's feed records and request heads name exactly the
 // keys their writers write.
 TEST(PageRecords, NameTheKeysTheCoreWrites) {
   const std::string module = page_records_typescript();
@@ -109,6 +109,12 @@ TEST(PageRecords, NameTheKeysTheCoreWrites) {
            "targetCount: number; readonly verb: string; } | null;\n"
            "  readonly createCount?: number | null;\n"
            "  readonly editCount?: number | null;\n"
+           "}\n",
+           "export interface TerminalControlObservation {\n"
+           "  readonly kind: string;\n"
+           "  readonly sessionId: string;\n"
+           "  readonly terminalStatus: string;\n"
+           "  readonly command: string;\n"
            "}\n",
            "export interface DesktopFsChange {\n"
            "  readonly rootPath: string;\n"

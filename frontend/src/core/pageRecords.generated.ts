@@ -102,6 +102,19 @@ export const EditReceiptObservationSchema = {"additionalProperties":true,"proper
 export const readEditReceiptObservation = (value: unknown): EditReceiptObservation | null =>
   readRecord<EditReceiptObservation>(value, EditReceiptObservationSchema, 'EditReceiptObservation');
 
+/** The observation of a terminal send or stop, as its tool row reads it: the session, its status at the call's end and its command. */
+export interface TerminalControlObservation {
+  readonly kind: string;
+  readonly sessionId: string;
+  readonly terminalStatus: string;
+  readonly command: string;
+}
+
+export const TerminalControlObservationSchema = {"additionalProperties":true,"properties":{"command":{"type":"string"},"kind":{"type":"string"},"sessionId":{"type":"string"},"terminalStatus":{"type":"string"}},"required":["kind","sessionId","terminalStatus","command"],"type":"object"} as const;
+
+export const readTerminalControlObservation = (value: unknown): TerminalControlObservation | null =>
+  readRecord<TerminalControlObservation>(value, TerminalControlObservationSchema, 'TerminalControlObservation');
+
 /** A "vantor://host-turn-request" event: what a turn asks of the window, answered under its id. */
 export interface HostTurnRequestEvent {
   readonly requestId: string;
