@@ -34,7 +34,7 @@ TEST(PageRecords, ProgramPrintsTheModule) {
 }
 
 // The edit approval ask, a browser call's observation, a terminal run's receipt observation, a research call's
-// observation, the folder change and the turn's feed records and request heads name exactly the
+// observation, an edit call's receipt observation, a terminal send's or stop's observation, the folder change and the turn's feed records and request heads name exactly the
 // keys their writers write.
 TEST(PageRecords, NameTheKeysTheCoreWrites) {
   const std::string module = page_records_typescript();
@@ -90,6 +90,31 @@ TEST(PageRecords, NameTheKeysTheCoreWrites) {
            "  readonly progress?: readonly { readonly query: string; readonly status: string; }[] | null;\n"
            "  readonly waitBudgetSeconds: number;\n"
            "  readonly waitHint: string;\n"
+           "}\n",
+           "export interface EditReceiptObservation {\n"
+           "  readonly kind: string;\n"
+           "  readonly completed_changes?: readonly { readonly bytes_written: number; readonly complete_file: boolean; "
+           "readonly content_bytes: number; readonly editable_block_id: string; readonly kind: string; readonly "
+           "new_content: string; readonly old_content: string; readonly path: string; readonly start_line?: number | "
+           "null; }[] | null;\n"
+           "  readonly apply_failures?: readonly { readonly code: string; readonly message: string; readonly path: "
+           "string; }[] | null;\n"
+           "  readonly summary?: string | null;\n"
+           "  readonly architectureFileChecks?: unknown | null;\n"
+           "  readonly architectureToolchains?: unknown | null;\n"
+           "  readonly mutationFlight?: { readonly changeCount: number; readonly completedCount: number; readonly "
+           "createCount: number; readonly editCount: number; readonly fileCount: number; readonly files: readonly { "
+           "readonly path: string; readonly stage: string; }[]; readonly mutationFlightId: string; readonly "
+           "nominatedPaths: readonly string[]; readonly status: string; readonly streamedBytes: number; readonly "
+           "targetCount: number; readonly verb: string; } | null;\n"
+           "  readonly createCount?: number | null;\n"
+           "  readonly editCount?: number | null;\n"
+           "}\n",
+           "export interface TerminalControlObservation {\n"
+           "  readonly kind: string;\n"
+           "  readonly sessionId: string;\n"
+           "  readonly terminalStatus: string;\n"
+           "  readonly command: string;\n"
            "}\n",
            "export interface DesktopFsChange {\n"
            "  readonly rootPath: string;\n"

@@ -84,6 +84,37 @@ export const ResearchObservationSchema = {"additionalProperties":true,"propertie
 export const readResearchObservation = (value: unknown): ResearchObservation | null =>
   readRecord<ResearchObservation>(value, ResearchObservationSchema, 'ResearchObservation');
 
+/** The observation of an edit call's receipt, as its edit card, approval row and diff view read it: its changes, its failures, its flight face and its counts. */
+export interface EditReceiptObservation {
+  readonly kind: string;
+  readonly completed_changes?: readonly { readonly bytes_written: number; readonly complete_file: boolean; readonly content_bytes: number; readonly editable_block_id: string; readonly kind: string; readonly new_content: string; readonly old_content: string; readonly path: string; readonly start_line?: number | null; }[] | null;
+  readonly apply_failures?: readonly { readonly code: string; readonly message: string; readonly path: string; }[] | null;
+  readonly summary?: string | null;
+  readonly architectureFileChecks?: unknown | null;
+  readonly architectureToolchains?: unknown | null;
+  readonly mutationFlight?: { readonly changeCount: number; readonly completedCount: number; readonly createCount: number; readonly editCount: number; readonly fileCount: number; readonly files: readonly { readonly path: string; readonly stage: string; }[]; readonly mutationFlightId: string; readonly nominatedPaths: readonly string[]; readonly status: string; readonly streamedBytes: number; readonly targetCount: number; readonly verb: string; } | null;
+  readonly createCount?: number | null;
+  readonly editCount?: number | null;
+}
+
+export const EditReceiptObservationSchema = {"additionalProperties":true,"properties":{"apply_failures":{"items":{"additionalProperties":false,"properties":{"code":{"type":"string"},"message":{"type":"string"},"path":{"type":"string"}},"required":["code","path","message"],"type":"object"},"type":"array"},"architectureFileChecks":{},"architectureToolchains":{},"completed_changes":{"items":{"additionalProperties":false,"properties":{"bytes_written":{"type":"integer"},"complete_file":{"type":"boolean"},"content_bytes":{"type":"integer"},"editable_block_id":{"type":"string"},"kind":{"type":"string"},"new_content":{"type":"string"},"old_content":{"type":"string"},"path":{"type":"string"},"start_line":{"type":"integer"}},"required":["kind","path","editable_block_id","complete_file","old_content","new_content","content_bytes","bytes_written"],"type":"object"},"type":"array"},"createCount":{"type":"integer"},"editCount":{"type":"integer"},"kind":{"type":"string"},"mutationFlight":{"additionalProperties":false,"properties":{"changeCount":{"type":"integer"},"completedCount":{"type":"integer"},"createCount":{"type":"integer"},"editCount":{"type":"integer"},"fileCount":{"type":"integer"},"files":{"items":{"additionalProperties":false,"properties":{"path":{"type":"string"},"stage":{"type":"string"}},"required":["path","stage"],"type":"object"},"type":"array"},"mutationFlightId":{"type":"string"},"nominatedPaths":{"items":{"type":"string"},"type":"array"},"status":{"type":"string"},"streamedBytes":{"type":"integer"},"targetCount":{"type":"integer"},"verb":{"type":"string"}},"required":["mutationFlightId","status","targetCount","changeCount","completedCount","fileCount","files","nominatedPaths","streamedBytes","createCount","editCount","verb"],"type":"object"},"summary":{"type":"string"}},"required":["kind"],"type":"object"} as const;
+
+export const readEditReceiptObservation = (value: unknown): EditReceiptObservation | null =>
+  readRecord<EditReceiptObservation>(value, EditReceiptObservationSchema, 'EditReceiptObservation');
+
+/** The observation of a terminal send or stop, as its tool row reads it: the session, its status at the call's end and its command. */
+export interface TerminalControlObservation {
+  readonly kind: string;
+  readonly sessionId: string;
+  readonly terminalStatus: string;
+  readonly command: string;
+}
+
+export const TerminalControlObservationSchema = {"additionalProperties":true,"properties":{"command":{"type":"string"},"kind":{"type":"string"},"sessionId":{"type":"string"},"terminalStatus":{"type":"string"}},"required":["kind","sessionId","terminalStatus","command"],"type":"object"} as const;
+
+export const readTerminalControlObservation = (value: unknown): TerminalControlObservation | null =>
+  readRecord<TerminalControlObservation>(value, TerminalControlObservationSchema, 'TerminalControlObservation');
+
 /** A "vantor://host-turn-request" event: what a turn asks of the window, answered under its id. */
 export interface HostTurnRequestEvent {
   readonly requestId: string;

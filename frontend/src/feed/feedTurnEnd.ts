@@ -2,6 +2,7 @@
 // that applied nothing removed, a stopped edit's untouched files failed, the
 // app's own checks done quietly), and the running edits finished by the raw
 // results the turn's end brings.
+import type { EditObservation } from './editObservation';
 import { classifyItem, isObject, isToolItem, itemSignature, metaOf, text, type FeedItem } from './feedItem';
 import { isFinalToolStatus } from './itemMerge';
 import { turnItems } from './feedLists';
@@ -11,8 +12,7 @@ import { flightRecord, readFlight } from './mutationFlight';
 import { isFileMutationTool } from './toolNames';
 
 function appliedSomething(item: FeedItem): boolean {
-  const observation = isObject(item.observation) ? item.observation : {};
-  if (observation.rejected === true || observation.mutationFailure) return false;
+  const observation: EditObservation = isObject(item.observation) ? item.observation : {};
   if (Array.isArray(observation.completed_changes) && observation.completed_changes.length > 0) return true;
   const flight = readFlight(observation.mutationFlight);
   if (flight) {

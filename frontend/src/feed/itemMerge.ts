@@ -1,6 +1,7 @@
 // How an update meets the stored version of an item: tool records merge by
 // status rank (a late "running" never undoes a "done"), other items take the
 // new fields with their metadata merged.
+import type { EditObservation } from './editObservation';
 import { isObject, metaOf, text, type FeedItem } from './feedItem';
 import { flightRecord, mergeFlights, readFlight } from './mutationFlight';
 
@@ -86,9 +87,10 @@ export function mergeToolItems(stored: FeedItem, incoming: FeedItem): FeedItem {
   if (jobs) observation.jobs = jobs;
   const progress = mergeJobs(storedObs.progress, incomingObs.progress);
   if (progress) observation.progress = progress;
-  const flight = mergeFlights(readFlight(otherObs.mutationFlight), readFlight(primaryObs.mutationFlight));
+  const [otherEdit, primaryEdit]: EditObservation[] = [otherObs, primaryObs];
+  const flight = mergeFlights(readFlight(otherEdit.mutationFlight), readFlight(primaryEdit.mutationFlight));
   if (flight) observation.mutationFlight = flightRecord(flight);
-  const changes = mergeChanges(otherObs.completed_changes, primaryObs.completed_changes);
+  const changes = mergeChanges(otherEdit.completed_changes, primaryEdit.completed_changes);
   if (changes) observation.completed_changes = changes;
 
   const args: Record<string, unknown> = { ...(isObject(other.args) ? other.args : {}), ...(isObject(primary.args) ? primary.args : {}) };

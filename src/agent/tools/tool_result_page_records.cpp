@@ -1,7 +1,9 @@
 #include "agent/tools/tool_result_page_records.h"
 
 #include "agent/tools/browser/browser_tool_call.h"
+#include "agent/tools/edit/edit_result_records.h"
 #include "agent/tools/shared/research_result/research_result.h"
+#include "agent/tools/terminal/terminal_control_result.h"
 #include "agent/tools/terminal/terminal_results.h"
 
 namespace quorvex::tools {
@@ -17,6 +19,14 @@ void add_tool_result_page_records(records::PageTypeScript& module) {
       "ResearchObservation",
       "The observation of a research call, as its card reads it: its jobs and its wait (a running call's face and a "
       "codebase analysis write the card's keys alike).");
+  module.add_head<edit::EditReceiptObservation>(
+      "EditReceiptObservation",
+      "The observation of an edit call's receipt, as its edit card, approval row and diff view read it: its changes, "
+      "its failures, its flight face and its counts.");
+  module.add_head<TerminalControlObservation>(
+      "TerminalControlObservation",
+      "The observation of a terminal send or stop, as its tool row reads it: the session, its status at the call's end "
+      "and its command.");
 }
 
 }  // namespace quorvex::tools

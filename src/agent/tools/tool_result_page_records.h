@@ -6,8 +6,8 @@
 
 namespace quorvex::tools {
 
-// Adds a browser call's observation, a terminal run's receipt observation and a research call's
-// observation to `module`.
+// Adds a browser call's observation, a terminal run's receipt observation, a research call's
+// observation, an edit call's receipt observation and a terminal send's or stop's observation to `module`.
 void add_tool_result_page_records(records::PageTypeScript& module);
 
 }  // namespace quorvex::tools

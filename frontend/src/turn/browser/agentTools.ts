@@ -4,6 +4,8 @@
 // questions to the user and credential requests.
 import { isPolicyRefusal } from '../../workspace/edit/pathGuards';
 import { askQuestions, requestOperationApproval } from '../gates/humanGates';
+import { USER_DECLINED_EDIT } from '../tools/editCardLabel';
+import { editObservation, type EditCall, type EditRowObservation, type FailedChange, type MadeChange } from './editRecord';
 
 /** What the runtime needs of the browser folder; the edition's adapter builds it from the workspace tools. */
 export interface AgentWorkspace {
@@ -48,14 +50,15 @@ export interface ToolOutcome {
   args: Record<string, unknown>;
   /** The paths a file tool changed. */
   changedPaths: string[];
-  /** What the transcript shows of a file tool's work: its edit record, or the user's refusal. */
-  observation?: Record<string, unknown>;
+  /** What the transcript shows of an edit call's work: the record the core writes for one. */
+  observation?: EditRowObservation;
   /** The user's file policy refused the call (a hidden file): its card stays, with the reason. */
   refused?: boolean;
 }
 
 export const NO_WORKSPACE = 'No workspace open.';
-export const EDIT_DECLINED = 'The user declined this edit; the file was not changed.';
+/** What the model reads of an edit the user declined: the core's words for it. */
+export const EDIT_DECLINED = USER_DECLINED_EDIT;
 export const EDIT_NOT_ANSWERED = 'Not applied: the turn was stopped before the user answered; the file was not changed.';
 
 const stringField = { type: 'string' } as const;
@@ -171,50 +174,39 @@ async function runEdits(call: ToolCall, args: Record<string, unknown>, workspace
   if (edits.length === 0) return { status: 'error', result: 'No edit was given: name a path and the exact text to replace.', args, changedPaths: [] };
   // An edit the user's file policy refuses is refused before anyone is asked about it, as the desktop
   // refuses it: no approval for an edit that could not be made, and the model reads why.
-  for (const path of new Set(edits.map((edit) => edit.path))) {
+  const paths = [...new Set(edits.map((edit) => edit.path))];
+  const face: EditCall = { id: call.id, name: call.name, paths, creating: call.name === 'files_create_new' };
+  // A call that failed as a whole, as the core writes one: its one failure, named by no path.
+  const failedWhole = (message: string) => editObservation(face, [], [{ path: '', message }], message);
+  for (const path of paths) {
     const refusal = await workspace.changeRefusal?.(path);
-    if (refusal) return { status: 'error', result: `${path}: ${refusal}`, args, changedPaths: [], refused: true };
+    if (refusal) {
+      const message = `${path}: ${refusal}`;
+      return { status: 'error', result: message, args, changedPaths: [], refused: true, observation: failedWhole(message) };
+    }
   }
   if (!(await approveEdits(call, edits, args, run))) {
     // A stop while the approval waited (the Stop button, a folder change) is no answer of the user's.
     if (run.signal.aborted) return { status: 'error', result: EDIT_NOT_ANSWERED, args, changedPaths: [] };
-    return { status: 'error', result: EDIT_DECLINED, args, changedPaths: [], observation: { rejected: true, userRejected: true } };
+    return { status: 'error', result: EDIT_DECLINED, args, changedPaths: [], observation: failedWhole(EDIT_DECLINED) };
   }
   const reports: string[] = [];
   const changed: string[] = [];
-  const failedPaths: string[] = [];
-  let applied = 0;
+  const made: MadeChange[] = [];
+  const failed: FailedChange[] = [];
   for (const edit of edits) {
     try {
       reports.push(await workspace.editFile(edit.path, edit.search, edit.replacement));
-      applied += 1;
+      made.push(edit);
       if (!changed.includes(edit.path)) changed.push(edit.path);
     } catch (error) {
-      if (!failedPaths.includes(edit.path)) failedPaths.push(edit.path);
-      reports.push(`${edit.path}: ${(error as Error)?.message ?? String(error)}`);
+      const message = `${edit.path}: ${(error as Error)?.message ?? String(error)}`;
+      failed.push({ path: edit.path, message });
+      reports.push(message);
     }
   }
-  const creating = call.name === 'files_create_new';
-  const paths = [...new Set(edits.map((edit) => edit.path))];
-  const mutationFlight = {
-    mutationFlightId: call.id,
-    status: applied > 0 ? 'done' : 'error',
-    files: paths.map((path) => ({ path, stage: changed.includes(path) ? 'applied' : 'failed' })),
-    changeCount: edits.length,
-    targetCount: edits.length,
-    completedCount: applied,
-    // Some of the edits applied and some failed: the card says how many of them applied.
-    partial: { completed: applied, targetCount: edits.length },
-    failedPaths,
-    createCount: creating ? edits.length : 0,
-    editCount: creating ? 0 : edits.length,
-  };
-  // The changed files also as the change list, which the history keeps (the flight is the live turn's).
-  const operation = creating ? 'create' : 'modify';
-  const completed_changes = edits
-    .filter((edit) => changed.includes(edit.path))
-    .map((edit) => ({ path: edit.path, kind: operation, operation, status: 'applied', content_bytes: edit.replacement.length }));
-  return { status: applied > 0 ? 'done' : 'error', result: reports.join('\n\n'), args, changedPaths: changed, observation: { applied: applied > 0, mutationFlight, completed_changes } };
+  const observation = editObservation(face, made, failed);
+  return { status: made.length > 0 ? 'done' : 'error', result: reports.join('\n\n'), args, changedPaths: changed, observation };
 }
 
 function answersText(answers: Record<string, unknown>): string {

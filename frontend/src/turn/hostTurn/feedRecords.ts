@@ -2,6 +2,7 @@
 // by `delta.kind`: reply and reasoning text into the slots, tool results and
 // painted faces into the feed, attempts restarting the reply.
 import { readAbandonRunningPaintsDelta, readMintedRequestEvent } from '../../core/pageRecords.generated';
+import type { EditFlight, EditObservation } from '../../feed/editObservation';
 import { removeThreadFeedItems, setThreadActiveRun, upsertThreadFeedItem } from '../../feed/feedStore';
 import { isApprovalEditTool } from '../../feed/toolNames';
 import { signalSnippetsRevision } from '../../snippets/snippetCommands';
@@ -58,7 +59,7 @@ function upsertTool(context: HostTurnContext, raw: Record<string, unknown>, wake
 /** True for a face painted from arguments still streaming, false for one of the finished call. */
 const isStreamingPaint = (face: Record<string, unknown>) => isObject(face.metadata) && typeof face.metadata.streamIndex === 'number';
 
-export function preOpenApproval(context: HostTurnContext, face: Record<string, unknown>, flight: Record<string, unknown>): void {
+export function preOpenApproval(context: HostTurnContext, face: Record<string, unknown>, flight: EditFlight): void {
   if (context.roduzazedDriven || context.viaRoduzazed || isChatYolo(context.threadId)) return;
   const editCount = typeof flight.editCount === 'number' ? flight.editCount : 0;
   if (!isApprovalEditTool(face.name) && editCount < 1) return;
@@ -153,7 +154,7 @@ export function applyFeedRecord(record: unknown): void {
     case 'paint_face': {
       const face = isObject(delta.face) ? delta.face : null;
       if (!face || !text(face.id) || face.announce === false) return;
-      const observation = isObject(face.observation) ? face.observation : {};
+      const observation: EditObservation = isObject(face.observation) ? face.observation : {};
       if (isObject(observation.mutationFlight)) preOpenApproval(context, face, observation.mutationFlight);
       upsertTool(context, face, wakeIndex);
       return;

@@ -2,6 +2,7 @@
 // user hid from the agent or blocked from AI edits is refused by the core before it asks anyone, so
 // the window opens no approval for it. A painted edit's paths may still be streaming ("rat" on the
 // way to "rates.py"): while one could still grow into a path the policy covers, it is undecided.
+import type { EditFlight } from '../../feed/editObservation';
 import { isCoveredBy, normalizePolicyPath } from '../../workspace/aiFilePolicy';
 import { getWorkspaceSnapshot } from '../../workspace/store';
 import { isObject, text } from './hostTurnContext';
@@ -9,7 +10,7 @@ import { isObject, text } from './hostTurnContext';
 export type PolicyVerdict = 'refused' | 'undecided' | 'allowed';
 
 /** The paths an edit's flight names so far: its files' paths and the nominated ones. */
-export function flightPaths(flight: Record<string, unknown>): string[] {
+export function flightPaths(flight: EditFlight): string[] {
   const files = Array.isArray(flight.files) ? flight.files : [];
   const nominated = Array.isArray(flight.nominatedPaths) ? flight.nominatedPaths : [];
   const paths = [...files.map((file) => (isObject(file) ? text(file.path) : '')), ...nominated.map(text)];

@@ -1,6 +1,7 @@
 // The words of an edit card once the user had a say: waiting for the user's
 // approval, rejected by the user, or undone by the user after it was applied;
 // and of one that never ran because its turn stopped first.
+import type { EditObservation } from '../../feed/editObservation';
 import { text } from '../../feed/feedItem';
 import type { BatchSummary } from './mutationBatch';
 import { isFileEditEvent, observationOf, type ToolEvent } from './toolEvents';
@@ -19,12 +20,11 @@ export const NOT_RUN_EDIT = 'Not applied · the turn stopped before this edit ra
  */
 const NOT_RUN_OPENINGS = ['Not run: ', 'Not applied: '];
 
-/** The user rejected the edit: the observation says so, or the call ended with the core's rejection text. */
+/** The user rejected the edit: the call ended with the core's rejection text, in its result, its error or its observation's summary. */
 export function isDeclinedEdit(events: readonly ToolEvent[]): boolean {
   return events.some((event) => {
-    const observation = observationOf(event);
-    if (observation.userRejected === true) return true;
-    const texts = [event.error, event.result, observation.summary, observation.error];
+    const observation: EditObservation = observationOf(event);
+    const texts = [event.error, event.result, observation.summary];
     return texts.some((value) => typeof value === 'string' && value.includes(USER_DECLINED_EDIT));
   });
 }
@@ -34,8 +34,7 @@ export function refusedEditReason(events: readonly ToolEvent[]): string {
   for (const event of events) {
     const meta = event.metadata as Record<string, unknown> | undefined;
     if (meta?.refused !== true) continue;
-    const observation = observationOf(event);
-    const reason = [event.error, observation.error, event.result].find((value) => typeof value === 'string' && value.trim() !== '');
+    const reason = [event.error, event.result].find((value) => typeof value === 'string' && value.trim() !== '');
     return typeof reason === 'string' ? reason.trim() : 'Refused.';
   }
   return '';
@@ -90,8 +89,7 @@ export function editFailureReason(events: readonly ToolEvent[]): string {
   const lines: string[] = [];
   for (const event of events) {
     if (!isFileEditEvent(event) || !['error', 'failed'].includes(text(event.status))) continue;
-    const observation = observationOf(event);
-    const told = [event.error, event.result, observation.error].find((value) => typeof value === 'string' && value.trim()) as string | undefined;
+    const told = [event.error, event.result].find((value) => typeof value === 'string' && value.trim()) as string | undefined;
     for (const line of (told ?? '').split('\n').map((entry) => entry.trim())) if (line && !lines.includes(line)) lines.push(line);
   }
   return lines.join('\n');

@@ -1,5 +1,6 @@
 // A mutation row: the flight of its edits, its shown status, its verb and
 // label ("Applied 2 changes across 2 files"), and its file tiles.
+import type { EditChange, EditObservation } from '../../feed/editObservation';
 import { isObject, text } from '../../feed/feedItem';
 import { flightPath, mergeFlights, readFlight, stageStrength, statusStrength, strongerStage, type FlightVerb, type MutationFlight } from '../../feed/mutationFlight';
 import { argsOf, batchAnchor, isFileEditEvent, observationOf, singleEventStatus, toolNameOf, type MutationBatchRow, type ToolEvent } from './toolEvents';
@@ -26,12 +27,14 @@ interface Change {
   bytes: number;
 }
 
+const editObservationOf = (event: ToolEvent): EditObservation => observationOf(event);
+
 function changesOf(event: ToolEvent): Change[] {
-  const list = observationOf(event).completed_changes;
+  const list = editObservationOf(event).completed_changes;
   if (!Array.isArray(list)) return [];
   return list
     .filter(isObject)
-    .map((change) => ({
+    .map((change: EditChange) => ({
       path: flightPath(change.path),
       kind: text(change.kind).toLowerCase(),
       bytes: Number(change.content_bytes ?? change.bytes_written ?? 0) || 0,
@@ -54,7 +57,7 @@ function strongest(statuses: readonly string[]): string {
 /** The batch's flight: its events' flights merged, the longest change list's changes added as applied files. */
 export function batchFlight(events: readonly ToolEvent[]): MutationFlight | null {
   let flight: MutationFlight | null = null;
-  for (const event of events) flight = mergeFlights(flight, readFlight(observationOf(event).mutationFlight));
+  for (const event of events) flight = mergeFlights(flight, readFlight(editObservationOf(event).mutationFlight));
   let longest: Change[] = [];
   for (const event of events) {
     const changes = changesOf(event);
@@ -115,8 +118,6 @@ function gatherFiles(events: readonly ToolEvent[]): BatchFile[] {
     }
     if (typeof args.path === 'string' || args.editable_block_id !== undefined) add(args.path, args.streamStage === 'generated' ? 'generated' : 'opened');
     for (const change of changesOf(event)) if (counts(change)) add(change.path, 'applied');
-    const observation = observationOf(event);
-    for (const path of Array.isArray(observation.paths) ? observation.paths : []) add(path, 'opened');
   }
   return out;
 }

@@ -1,6 +1,7 @@
 // Tool events of a block as the transcript draws them: the internal ones
 // dropped, a call's start and end records merged into one, consecutive file
 // edits collected into mutation batches, and each row's shown status.
+import type { EditObservation } from '../../feed/editObservation';
 import { isObject, metaOf, text, type FeedItem } from '../../feed/feedItem';
 import { flightRecord, mergeFlights, readFlight, statusStrength, strongerStatus } from '../../feed/mutationFlight';
 import { canonicalToolName, FILE_EDIT_TOOLS } from '../../feed/toolNames';
@@ -47,7 +48,7 @@ export function isFileEditEvent(event: ToolEvent): boolean {
 }
 
 export function flightIdOf(event: ToolEvent): string {
-  const flight = observationOf(event).mutationFlight;
+  const flight = (observationOf(event) as EditObservation).mutationFlight;
   return text(isObject(flight) ? flight.mutationFlightId : '') || text(metaOf(event).mutationFlightId);
 }
 
@@ -77,8 +78,7 @@ export function singleEventStatus(event: ToolEvent): RowStatus {
   if (isFileEditEvent(event)) {
     if (redirectedToPlan(event) || redirectedToScaffold(event)) return 'error';
     if (status === 'running') return 'running';
-    if (status === 'done' && !isRejected(event)) return 'done';
-    if (status === 'stopped' && !isRejected(event)) return 'stopped';
+    if (status === 'done' || status === 'stopped') return status;
     return 'error';
   }
   if (redirectedToScaffold(event)) return 'hidden';
@@ -91,24 +91,19 @@ export function singleEventStatus(event: ToolEvent): RowStatus {
   return status;
 }
 
-const COUNT_KEYS = ['createCount', 'editCount', 'targetCount'];
+const COUNT_KEYS = ['createCount', 'editCount'] as const;
 
-/** The later record over the earlier: arguments merged, the longer change list, flights merged, counts kept, kinds united, the stronger status. */
+/** The later record over the earlier: arguments merged, the longer change list, flights merged, an edit's counts kept, the stronger status. */
 function mergeEvents(earlier: ToolEvent, later: ToolEvent): ToolEvent {
-  const first = observationOf(earlier);
-  const second = observationOf(later);
-  const observation: Record<string, unknown> = { ...first, ...second };
+  const first: EditObservation = observationOf(earlier);
+  const second: EditObservation = observationOf(later);
+  const observation: Record<string, unknown> = { ...observationOf(earlier), ...observationOf(later) };
   const firstChanges = Array.isArray(first.completed_changes) ? first.completed_changes : [];
   const secondChanges = Array.isArray(second.completed_changes) ? second.completed_changes : [];
   if (firstChanges.length || secondChanges.length) observation.completed_changes = secondChanges.length >= firstChanges.length ? secondChanges : firstChanges;
   const flight = mergeFlights(readFlight(first.mutationFlight), readFlight(second.mutationFlight));
   if (flight) observation.mutationFlight = flightRecord(flight);
   for (const key of COUNT_KEYS) if (observation[key] === undefined && first[key] !== undefined) observation[key] = first[key];
-  const kinds = [
-    ...(Array.isArray(first.mutationKinds) ? first.mutationKinds : []),
-    ...(Array.isArray(second.mutationKinds) ? second.mutationKinds : []),
-  ];
-  if (kinds.length) observation.mutationKinds = Array.from(new Set(kinds));
   return {
     ...earlier,
     ...later,

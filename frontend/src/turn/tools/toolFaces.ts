@@ -1,6 +1,8 @@
 // The words a tool row shows: its face line, the phrase of reads, searches
 // and web research, the words of terminal commands and browser steps, and the
 // result text a row expands to.
+import type { KeysOf } from '../../core/pageRecords';
+import type { TerminalControlObservation } from '../../core/pageRecords.generated';
 import { isObject, metaOf, text } from '../../feed/feedItem';
 import { BROWSER_TOOLS, familyLabel } from '../../feed/toolNames';
 import { summarizeBatch } from './mutationBatch';
@@ -53,15 +55,14 @@ export const isTerminalControl = (event: ToolEvent) =>
 export const isTerminalEvent = (event: ToolEvent) => isTerminalRun(event) || isTerminalControl(event);
 export const isRunAppRow = (event: ToolEvent) => isTerminalRun(event) && RUN_APP_INTENTS.has(terminalIntentOf(event));
 
-/** "Stop", "Send" or "Read" for terminal control, else "Terminal". */
+/** "Stop", "Send" or "Read" for terminal control, by the call's name, else "Terminal". */
 export function terminalVerb(event: ToolEvent): string {
   const name = toolNameOf(event);
   const raw = text(event.name);
   if (name === 'terminal.stop') return 'Stop';
   if (name === 'terminal.send') return 'Send';
   if (name === 'terminal.read' || raw === 'terminal.read' || raw === 'terminal_read') return 'Read';
-  const verb = text(observationOf(event).terminalVerb);
-  return isTerminalControl(event) && verb ? verb : 'Terminal';
+  return 'Terminal';
 }
 
 // Reads, searches and web research.
@@ -474,18 +475,16 @@ export function toolResultText(event: ToolEvent): string {
   if (name === 'skill.use') return skillFace(event);
   if (['files_to_pass_coding_agent_this_turn', 'inspect_file', 'search_repo'].includes(text(event.name))) return '';
   if (isTerminalControl(event) && status !== 'running') {
+    // Read by the keys the core writes on a send's or stop's receipt.
+    const control: KeysOf<TerminalControlObservation> = observation;
     const lines = [`Tool Called: ${text(event.name)}`];
-    const purpose = text(observation.purpose) || text(argsOf(event).purpose);
+    const purpose = text(argsOf(event).purpose);
     if (purpose) lines.push(`Sought: ${purpose}`);
-    const found = text(observation.found) || text(observation.answer);
-    if (found) lines.push(`Found: ${found}`);
     const verb = terminalVerb(event);
-    if ((verb === 'Send' || verb === 'Stop') && summary) lines.push(`Result: ${/[.!?]$/.test(summary) ? summary : `${summary}.`}`);
-    else if (verb === 'Stop') {
-      const session = text(observation.terminalStatus) || status;
+    if (verb === 'Stop') {
+      const session = text(control.terminalStatus) || status;
       lines.push(['stopped', 'done', 'completed'].includes(session) ? 'Session stopped.' : `Session ${session.replace(/_/g, ' ')}.`);
     } else if (verb === 'Send') lines.push('Input sent.');
-    else if (summary) lines.push(`Result: ${summary}`);
     return lines.join('\n');
   }
   if (result || display || summary) {

@@ -46,7 +46,7 @@ describe('edit card label', () => {
   });
 
   it('tells a rejection from other failures', () => {
-    expect(isDeclinedEdit([edit('error', { observation: { userRejected: true } })])).toBe(true);
+    expect(isDeclinedEdit([edit('error', { observation: { kind: 'files_make_edits', summary: USER_DECLINED_EDIT } })])).toBe(true);
     expect(isDeclinedEdit([edit('error', { error: 'Disk full' })])).toBe(false);
   });
 

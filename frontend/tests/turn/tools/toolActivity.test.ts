@@ -63,7 +63,7 @@ describe('a single event\u2019s status', () => {
   it.each<[string, FeedItem, string]>([
     ['a running edit', ev('e', 'files_make_edits', 'running'), 'running'],
     ['a done edit', ev('e', 'files_make_edits', 'done'), 'done'],
-    ['a rejected edit', ev('e', 'files_make_edits', 'done', { observation: { rejected: true } }), 'error'],
+    ['a declined edit', ev('e', 'files_make_edits', 'error', { observation: { kind: 'files_make_edits', summary: 'User declined this file edit.' } }), 'error'],
     ['an edit redirected to a plan', ev('e', 'file.edit', 'done', { metadata: { redirectToPlan: true } }), 'error'],
     ['a read redirected to a scaffold', ev('r', 'workspace.read_files', 'done', { observation: { redirectedToArchitectureScaffold: true } }), 'hidden'],
     ['a read redirected to a plan', ev('r', 'workspace.read_files', 'error', { metadata: { redirectToPlan: true } }), 'done'],
@@ -74,7 +74,7 @@ describe('a single event\u2019s status', () => {
     ['a stopped read', ev('r', 'workspace.read_files', 'stopped'), 'stopped'],
     ['a stopped research', ev('r', 'research_codebase', 'stopped'), 'stopped'],
     ['a stopped edit', ev('e', 'files_make_edits', 'stopped'), 'stopped'],
-    ['a rejected edit that stopped', ev('e', 'files_make_edits', 'stopped', { observation: { rejected: true } }), 'error'],
+    ['an edit stopped before it ran', ev('e', 'files_make_edits', 'stopped', { observation: { kind: 'files_make_edits', summary: 'Stopped by the user.' } }), 'stopped'],
   ])('%s shows %s', (_name, event, status) => {
     expect(singleEventStatus(event)).toBe(status);
   });

@@ -215,39 +215,17 @@ const records::RecordDescription<EditReceiptMarks>& describe(records::Tag<EditRe
   return description;
 }
 
-// What a finished call sets on its receipt's observation: its flight face, its counts and its change lists.
-struct FinishedObservation {
-  EditFlightFace flight;
-  std::uint64_t create_count = 0;
-  std::uint64_t edit_count = 0;
-  Json completed_changes = Json::array();
-  Json apply_failures = Json::array();
-};
-
-const records::RecordDescription<FinishedObservation>& describe(records::Tag<FinishedObservation>) {
-  using R = FinishedObservation;
-  static const auto description = records::RecordDescription<R>("FinishedObservation")
-                                      .required("mutationFlight", &R::flight)
-                                      .required("createCount", &R::create_count)
-                                      .required("editCount", &R::edit_count)
-                                      .required("completed_changes", &R::completed_changes)
-                                      .required("apply_failures", &R::apply_failures);
-  return description;
-}
-
 // The receipt as the window shows it: status, label, the flight face and the change lists.
 ToolReceipt finished_receipt(const ToolCall& call, const EditResult& result) {
   const edit::EditAnswer& answer = result.answer;
   std::vector<std::string> created;
   std::vector<std::string> edited;
-  Json completed = Json::array();
+  std::vector<edit::EditChangeRecord> completed;
   for (const edit::CompletedChange& change : answer.completed_changes) {
     add_distinct(change.kind == "create" ? created : edited, trimmed(change.path));
-    completed.push_back(edit::completed_change_json(change));
+    completed.push_back(edit::completed_change_record(change));
   }
   const bool create_call = tool_name_of(call) == edit::kCreateToolName;
-  const Json failures =
-      answer.apply_failures ? records::to_json_value(*answer.apply_failures) : Json::array();
   for (const std::string& path : parse_edit_paths(call.arguments)) {
     add_distinct(create_call ? created : edited, trimmed(path));
   }
@@ -275,10 +253,13 @@ ToolReceipt finished_receipt(const ToolCall& call, const EditResult& result) {
   receipt.id = call.id;
   receipt.status = status;
   receipt.label = label;
-  if (Json& observation = receipt.observation; observation.is_object()) {
-    observation.update(records::to_json_value(
-        FinishedObservation{face, created.size(), edited.size(), std::move(completed), failures}));
-  }
+  edit::EditReceiptObservation observation = result.observation;
+  observation.flight = face;
+  observation.create_count = created.size();
+  observation.edit_count = edited.size();
+  observation.completed_changes = std::move(completed);
+  observation.apply_failures = answer.apply_failures.value_or(std::vector<edit::ApplyFailure>{});
+  receipt.observation = records::to_json_value(observation);
   receipt.metadata = records::to_json_value(EditReceiptMarks{.wire_kind = std::string(edit::kEditWireKind),
                                                               .flight_id = call.id,
                                                               .transport_provider_tool_call_id = call.id,

@@ -20,6 +20,7 @@
 #include "agent/core/tool_call.h"
 #include "agent/core/tool_result.h"
 #include "agent/file_edits/writes/file_write.h"
+#include "agent/tools/edit/edit_result_records.h"
 #include "agent/tools/edit/exact_text_edit.h"
 #include "agent/tools/edit/file_checks.h"
 #include "terminal/toolchain_detection.h"
@@ -78,16 +79,17 @@ ToolResult edit_tool_result(const EditAnswer& answer);
 
 struct EditResult {
   EditAnswer answer;
-  ToolReceipt receipt;  // labelled when the arm finishes the call
+  // The receipt's observation as the record it is written from: the arm finishes it (its flight face and
+  // counts) and writes it on the receipt again.
+  EditReceiptObservation observation;
+  ToolReceipt receipt;  // labelled when the arm finishes the call; its observation written from `observation`
   std::vector<FileWrite> writes;  // in the order written
   // The tool result the round hands on (edit_tool_result of the answer).
   ToolResult outcome() const { return edit_tool_result(answer); }
 };
 
-// A change as the tool result and the receipt carry it: {"bytes_written", "complete_file",
-// "content_bytes" (= bytes_written), "editable_block_id" (""), "kind", "new_content", "old_content",
-// "path", "start_line" where known}.
-Json completed_change_json(const CompletedChange& change);
+// A change as the tool result and the receipt carry it (edit_result_records.h).
+EditChangeRecord completed_change_record(const CompletedChange& change);
 
 // The pair for a call that ran. With at least one change the call is done (status "done", result
 // "ok") even when some edits failed; otherwise the failures' messages joined by a blank line (or

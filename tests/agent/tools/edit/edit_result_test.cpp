@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "agent/core/tool_result.h"
+#include "records/record_json.h"
 
 namespace quorvex::tools::edit {
 namespace {
@@ -126,10 +127,10 @@ TEST(EditResult, TheAnswerIsARecordAndTheResultIsWrittenFromIt) {
   const ToolResult written = edit_tool_result(ran.answer);
   EXPECT_EQ(written, ran.outcome());
   EXPECT_EQ(written.body["completedChanges"],
-            Json::array({completed_change_json(created), completed_change_json(edited)}));
+            Json::array({records::to_json_value(completed_change_record(created)), records::to_json_value(completed_change_record(edited))}));
   EXPECT_EQ(ran.receipt.observation["completed_changes"], written.body["completedChanges"]);
-  EXPECT_EQ(completed_change_json(edited)["start_line"], 7);
-  EXPECT_FALSE(completed_change_json(created).contains("start_line"));
+  EXPECT_EQ(records::to_json_value(completed_change_record(edited))["start_line"], 7);
+  EXPECT_FALSE(records::to_json_value(completed_change_record(created)).contains("start_line"));
 
   const EditResult stopped = edit_stopped_result(call, "Stopped by user.");
   EXPECT_TRUE(stopped.answer.stopped);
