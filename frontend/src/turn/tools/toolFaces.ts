@@ -492,16 +492,8 @@ export function toolResultText(event: ToolEvent): string {
     else if (summary) lines.push(`Result: ${summary}`);
     return lines.join('\n');
   }
-  if (result || display || summary) {
-    const repeat = observation.repeatBlocked === true || observation.blockedAsRepeat === true;
-    const shown = result || display || error || summary;
-    const tail = shown
-      ? `Result: ${shown}`
-      : repeat
-        ? 'Result: you just called this exact tool with these arguments this turn. Re-calling it will not produce a different result.'
-        : '';
-    return [toolCalledLine(event), tail].filter(Boolean).join('\n');
-  }
+  // A repeated call's row carries the core's own words for it as its error, shown above.
+  if (result || display || summary) return [toolCalledLine(event), `Result: ${result || display || summary}`].join('\n');
   return display || result || (summary ? `Result: ${summary}` : '');
 }
 

@@ -1,7 +1,8 @@
 // Read and lookup rows drawn from what the core wrote in a chat through the test host (two turns of several
 // rounds, a restart, a third turn; fixtures/lookupRows.json keeps the turns' tool results as the window got
-// them and the rows the window loaded after the restart): each row's face names the files read or counts the
-// queries, its result opens to the core's own text, and the phone's thread names the row by the core's
+// them and the rows the window loaded after the restart, and a read called again until the core answered it as
+// a repeat, from a chat of its own): each row's face names the files read or counts the queries, its result
+// opens to the core's own text, and the phone's thread names the row by the core's
 // label; the later call of a batched lookup is left out. A row under keys no writer writes names nothing
 // from them.
 import { act } from 'react';
@@ -34,6 +35,8 @@ function opened(): string | undefined {
   return view.container.querySelector('.tool-result')?.textContent;
 }
 
+const REPEATED = 'you called this 3x already with the same request. Nothing will change. Find another path.';
+
 // Each row the core wrote: the face the card shows and the phone's line.
 const SHOWN: [id: string, face: string, phone: string][] = [
   ['d_read', 'Inspected app.ts, README.md', 'Inspected: src/app.ts, README.md'],
@@ -46,6 +49,7 @@ const SHOWN: [id: string, face: string, phone: string][] = [
   ['d_read2', 'Inspected unit.ts', 'Inspected: src/unit.ts'],
   ['d_nohit', 'Searched 1 query', 'Searched'],
   ['d_query2', 'Searched 1 query', 'Searched'],
+  ['d_again3', REPEATED, `${REPEATED}: src/app.ts`],
 ];
 
 const cases = (road: 'live' | 'loaded') =>
