@@ -34,8 +34,9 @@ TEST(PageRecords, ProgramPrintsTheModule) {
 }
 
 // The edit approval ask, a browser call's observation, a terminal run's receipt observation, a research call's
-// observation, an edit call's receipt observation, a terminal send's or stop's observation, the folder change and the turn's feed records and request heads name exactly the
-// keys their writers write.
+// observation, an edit call's receipt observation, a terminal send's or stop's observation, a read's and a
+// lookup's observations and a batched lookup's marks, the folder change and the turn's feed records and request
+// heads name exactly the keys their writers write.
 TEST(PageRecords, NameTheKeysTheCoreWrites) {
   const std::string module = page_records_typescript();
   for (const char* line : {
@@ -115,6 +116,42 @@ TEST(PageRecords, NameTheKeysTheCoreWrites) {
            "  readonly sessionId: string;\n"
            "  readonly terminalStatus: string;\n"
            "  readonly command: string;\n"
+           "}\n",
+           "export interface ReadFilesObservation {\n"
+           "  readonly kind: string;\n"
+           "  readonly source: string;\n"
+           "  readonly summary: string;\n"
+           "  readonly blocks: readonly { readonly completeFile?: boolean | null; readonly content?: string | null; "
+           "readonly contentFingerprint?: string | null; readonly end?: number | null; readonly id?: string | null; "
+           "readonly kind?: string | null; readonly label?: string | null; readonly lane?: string | null; readonly "
+           "next_start_line?: number | null; readonly path?: string | null; readonly start?: number | null; readonly "
+           "totalLines?: number | null; }[];\n"
+           "  readonly contextBlocks: unknown;\n"
+           "  readonly inspections: readonly { readonly agent_instruction?: string | null; ",
+           "  readonly matchCount: number;\n"
+           "  readonly missCount: number;\n"
+           "  readonly missPaths: readonly string[];\n"
+           "  readonly noProgress: boolean;\n"
+           "}\n",
+           "export interface WorkspaceQueryObservation {\n"
+           "  readonly kind: string;\n"
+           "  readonly source: string;\n"
+           "  readonly summary: string;\n"
+           "  readonly paths: readonly string[];\n"
+           "  readonly peripheryCount: number;\n"
+           "  readonly matchCount: number;\n"
+           "  readonly matchUnitCount: number;\n"
+           "  readonly searchedFileCount: number;\n"
+           "  readonly noProgress: boolean;\n"
+           "  readonly policyProblem?: string | null;\n"
+           "  readonly singleMatchInspected: boolean;\n"
+           "  readonly contentsIncluded: boolean;\n"
+           "  readonly blocks?: readonly { readonly completeFile?: boolean | null; ",
+           "  readonly contextBlocks?: unknown | null;\n"
+           "  readonly inspections?: readonly { readonly agent_instruction?: string | null; ",
+           "export interface BatchedQueryMarks {\n"
+           "  readonly internalOnly: boolean;\n"
+           "  readonly batchedInto: string;\n"
            "}\n",
            "export interface DesktopFsChange {\n"
            "  readonly rootPath: string;\n"

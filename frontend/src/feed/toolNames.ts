@@ -12,7 +12,7 @@
 // "browser.snapshot", a step of its own here, is no spelling of the core's);
 // "browser.webmcp" is known but no member. The family labels are the window's
 // own words for each declared wire kind.
-import { DECLARED_TOOL_FAMILIES, type DeclaredTool } from './toolTable.generated';
+import { DECLARED_TOOL_FAMILIES, type DeclaredTool, type DeclaredToolLabels } from './toolTable.generated';
 
 const BROWSER_KIND = 'browser';
 const BROWSER_STEPS = [
@@ -55,6 +55,13 @@ const CREATE_LABEL = 'Create';
 /** How the window spells a declared tool: the declared spelling that is its wire name with "_" made ".", else the wire name. */
 export function windowToolName(tool: DeclaredTool): string {
   return tool.aliases.find((alias) => alias.includes('.') && alias.replace(/\./g, '_') === tool.name) ?? tool.name;
+}
+
+/** The labels the core gives the calls of the family of wire kind `kind` (done, failed, stopped, running). */
+export function declaredLabels(kind: string): DeclaredToolLabels {
+  const family = DECLARED_TOOL_FAMILIES.find((each) => each.kind === kind);
+  if (!family) throw new Error(`no declared tool family of kind ${kind}`);
+  return family.labels;
 }
 
 interface WindowTool {

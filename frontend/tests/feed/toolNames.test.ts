@@ -259,10 +259,13 @@ describe('tool names from the declared tools', () => {
     }
   });
 
+  // The labels a declared family's calls carry, whatever the family.
+  const LABELS = { done: 'Done', failed: 'Failed', stopped: 'Stopped', running: 'Running' };
+
   it('takes a newly declared tool of a known kind into the set', async () => {
     const names = await namesDeclaring([
-      { kind: 'terminal_control', tools: [{ name: 'terminal_pause', aliases: ['terminal.pause', 'pause_terminal'], createsFiles: false }] },
-      { kind: 'mutation', tools: [{ name: 'files_copy_new', aliases: ['files.copy_new'], createsFiles: true }] },
+      { kind: 'terminal_control', labels: LABELS, tools: [{ name: 'terminal_pause', aliases: ['terminal.pause', 'pause_terminal'], createsFiles: false }] },
+      { kind: 'mutation', labels: LABELS, tools: [{ name: 'files_copy_new', aliases: ['files.copy_new'], createsFiles: true }] },
     ]);
     expect(names.CANONICAL_TOOLS.slice(-2)).toEqual(['terminal.pause', 'files.copy_new']);
     expect(names.canonicalToolName('pause_terminal')).toBe('terminal.pause');
@@ -276,12 +279,12 @@ describe('tool names from the declared tools', () => {
 
   it('refuses to load while a declared tool has a kind the window has no label for', async () => {
     await expect(
-      namesDeclaring([{ kind: 'dowsing', tools: [{ name: 'water_find', aliases: ['water.find'], createsFiles: false }] }]),
+      namesDeclaring([{ kind: 'dowsing', labels: LABELS, tools: [{ name: 'water_find', aliases: ['water.find'], createsFiles: false }] }]),
     ).rejects.toThrow('HOUSE_UI_LABEL missing entries: water.find');
   });
 
   it('names a declared tool without a dotted spelling by its wire name', async () => {
-    const names = await namesDeclaring([{ kind: 'skill', tools: [{ name: 'skill_rate', aliases: ['rate_skill'], createsFiles: false }] }]);
+    const names = await namesDeclaring([{ kind: 'skill', labels: LABELS, tools: [{ name: 'skill_rate', aliases: ['rate_skill'], createsFiles: false }] }]);
     expect(names.CANONICAL_TOOLS).toContain('skill_rate');
     expect(names.canonicalToolName('rate_skill')).toBe('skill_rate');
     expect(names.familyLabel('rate_skill')).toBe('Skill');

@@ -2,13 +2,25 @@
 
 #include "agent/tools/browser/browser_tool_call.h"
 #include "agent/tools/edit/edit_result_records.h"
+#include "agent/tools/read_files/read_files_observation.h"
 #include "agent/tools/shared/research_result/research_result.h"
 #include "agent/tools/terminal/terminal_control_result.h"
 #include "agent/tools/terminal/terminal_results.h"
+#include "agent/tools/workspace_query/workspace_query_observation.h"
+#include "agent/tools/workspace_query/workspace_query_result.h"
 
 namespace quorvex::tools {
 
 void add_tool_result_page_records(records::PageTypeScript& module) {
+  module.add_head<ReadFilesObservation>(
+      "ReadFilesObservation",
+      "The observation of a read, as its tool row reads it: the blocks and inspection records of the paths it read.");
+  module.add_head<WorkspaceQueryObservation>(
+      "WorkspaceQueryObservation",
+      "The observation of a lookup, as its tool row reads it: the paths it listed, and the blocks and inspection "
+      "record of the one match it inspected.");
+  module.add_head<BatchedQueryMarks>(
+      "BatchedQueryMarks", "The marks a later call of a batched lookup adds to the first call's observation.");
   module.add_head<BrowserObservation>(
       "BrowserObservation",
       "The observation of a browser call that succeeded, as its tool row reads it: the page it left and its capture.");

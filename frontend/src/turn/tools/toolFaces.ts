@@ -2,9 +2,15 @@
 // and web research, the words of terminal commands and browser steps, and the
 // result text a row expands to.
 import type { KeysOf } from '../../core/pageRecords';
-import type { TerminalControlObservation } from '../../core/pageRecords.generated';
+import type {
+  BatchedQueryMarks,
+  ReadFilesObservation,
+  ResearchObservation,
+  TerminalControlObservation,
+  WorkspaceQueryObservation,
+} from '../../core/pageRecords.generated';
 import { isObject, metaOf, text } from '../../feed/feedItem';
-import { BROWSER_TOOLS, familyLabel } from '../../feed/toolNames';
+import { BROWSER_TOOLS, declaredLabels, familyLabel } from '../../feed/toolNames';
 import { summarizeBatch } from './mutationBatch';
 import { argsOf, isFileEditEvent, observationOf, singleEventStatus, toolNameOf, type ToolEvent } from './toolEvents';
 
@@ -88,24 +94,27 @@ function distinct(values: readonly string[]): string[] {
   return out;
 }
 
+/**
+ * A read's or a lookup's observation, read by the keys its writers write: a read's, a lookup's (one that
+ * inspected its single match carries a read's blocks and inspection too) and the marks a batched lookup's
+ * later calls add.
+ */
+export type LookupObservation = KeysOf<ReadFilesObservation & WorkspaceQueryObservation & BatchedQueryMarks>;
+type ReadBlock = KeysOf<ReadFilesObservation['blocks'][number]>;
+type ReadInspection = KeysOf<ReadFilesObservation['inspections'][number]>;
+
+const textsOf = (list: unknown): string[] => (Array.isArray(list) ? list.map(text) : []);
+const entriesOf = <Entry>(list: unknown): Entry[] => (Array.isArray(list) ? list.filter(isObject) : []) as Entry[];
+
 function readNames(event: ToolEvent): string[] {
-  const observation = observationOf(event);
+  const observation: LookupObservation = observationOf(event);
   const usable = (paths: string[]) => distinct(paths.map((path) => path.trim()).filter((path) => path && path !== '/').map(baseName));
-  let names = usable([...pathTexts(observation.paths), ...pathTexts(observation.path)]);
+  let names = usable(textsOf(observation.paths));
   if (names.length) return names;
-  const receipt = isObject(observation.toolReceipt) ? observation.toolReceipt : {};
-  const invocation = isObject(receipt.invocation) ? receipt.invocation : {};
-  const live = isObject(receipt.liveContext) ? receipt.liveContext : {};
-  names = usable([
-    ...pathTexts(receipt.invocationPaths ?? invocation.paths),
-    ...pathTexts(receipt.liveContextPaths ?? live.paths),
-    ...pathTexts(receipt.hitPaths ?? receipt.hits),
-  ]);
+  const inspections = entriesOf<ReadInspection>(observation.inspections);
+  names = usable(inspections.filter((entry) => entry.status !== 'miss').map((entry) => text(entry.path)));
   if (names.length) return names;
-  const inspections = Array.isArray(observation.inspections) ? observation.inspections : [];
-  names = usable(inspections.filter((entry) => isObject(entry) && entry.status !== 'miss' && entry.status !== 'not_found').map((entry) => text((entry as Record<string, unknown>).path)));
-  if (names.length) return names;
-  names = usable([...pathTexts(observation.blocks), ...pathTexts(observation.contextBlocks)]);
+  names = usable(entriesOf<ReadBlock>(observation.blocks).map((block) => text(block.path)));
   if (names.length) return names;
   const args = argsOf(event);
   return usable([...pathTexts(args.paths), ...pathTexts(args.path)]);
@@ -116,19 +125,17 @@ function queryTexts(value: unknown): string[] {
   return [text(value)];
 }
 
+// A lookup's observation names no queries: its arguments do.
 function searchQueries(event: ToolEvent): string[] {
   const args = argsOf(event);
-  const observation = observationOf(event);
-  return distinct([...queryTexts(args.queries), ...queryTexts(args.query), ...queryTexts(observation.queries), ...queryTexts(observation.query)]);
+  return distinct([...queryTexts(args.queries), ...queryTexts(args.query)]);
 }
 
 function researchQueries(event: ToolEvent): string[] {
-  const args = argsOf(event);
-  const observation = observationOf(event);
-  const meta = metaOf(event);
+  const named = (source: Record<string, unknown>) => [...queryTexts(source.queries), ...queryTexts(source.query), ...queryTexts(source.topic)];
+  const observation: KeysOf<ResearchObservation> = observationOf(event);
   const action = isObject(event.action) ? event.action : {};
-  const sources = [args, observation, action, meta];
-  return distinct(sources.flatMap((source) => [...queryTexts(source.queries), ...queryTexts(source.query), ...queryTexts(source.topic)]));
+  return distinct([...named(argsOf(event)), ...queryTexts(observation.queries), ...queryTexts(observation.query), ...named(action), ...named(metaOf(event))]);
 }
 
 /** The names a lookup row contributes: file names of reads, queries of searches and research. */
@@ -140,9 +147,10 @@ export function lookupNames(event: ToolEvent): string[] {
   return [];
 }
 
+// A read's and a lookup's words are their families' labels, as the core labels their calls.
 const VERBS: Record<LookupKind, { done: string; running: string; failed: string; stopped: string; idle: string }> = {
-  inspect: { done: 'Inspected', running: 'Inspecting', failed: 'Inspect failed', stopped: 'Inspect stopped', idle: 'files' },
-  query: { done: 'Searched', running: 'Searching', failed: 'Search failed', stopped: 'Search stopped', idle: 'workspace' },
+  inspect: { ...declaredLabels('inspect'), idle: 'files' },
+  query: { ...declaredLabels('query'), idle: 'workspace' },
   research: { done: 'Web Search', running: 'Web Search', failed: 'Web Search failed', stopped: 'Web Search stopped', idle: 'web' },
 };
 
@@ -487,16 +495,8 @@ export function toolResultText(event: ToolEvent): string {
     } else if (verb === 'Send') lines.push('Input sent.');
     return lines.join('\n');
   }
-  if (result || display || summary) {
-    const repeat = observation.repeatBlocked === true || observation.blockedAsRepeat === true;
-    const shown = result || display || error || summary;
-    const tail = shown
-      ? `Result: ${shown}`
-      : repeat
-        ? 'Result: you just called this exact tool with these arguments this turn. Re-calling it will not produce a different result.'
-        : '';
-    return [toolCalledLine(event), tail].filter(Boolean).join('\n');
-  }
+  // A repeated call's row carries the core's own words for it as its error, shown above.
+  if (result || display || summary) return [toolCalledLine(event), `Result: ${result || display || summary}`].join('\n');
   return display || result || (summary ? `Result: ${summary}` : '');
 }
 

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "agent/tools/read_files/read_files_observation.h"
 #include "agent/tools/shared/file_reading/file_reading.h"
 #include "agent/tools/shared/file_reading/reading_records.h"
 #include "agent/workspace_tools/root_index.h"
@@ -45,36 +46,6 @@ bool is_attached(std::string_view path, const std::vector<std::string>& attached
     if (attachment_key(attached) == wanted) return true;
   }
   return false;
-}
-
-// What a read answers, as the receipt's value.
-struct ReadFilesValue {
-  std::string kind;
-  std::string source;
-  std::string summary;
-  std::vector<SeatedReadingBlock> blocks;  // every record's blocks, in order
-  Json context_blocks = Json::array();     // the records carry none
-  std::vector<FileReadingRecord> inspections;
-  std::uint64_t match_count = 0;
-  std::uint64_t miss_count = 0;
-  std::vector<std::string> miss_paths;
-  bool no_progress = false;  // nothing matched
-};
-
-const records::RecordDescription<ReadFilesValue>& describe(records::Tag<ReadFilesValue>) {
-  using R = ReadFilesValue;
-  static const auto description = records::RecordDescription<R>("ReadFilesValue")
-                                      .required("kind", &R::kind)
-                                      .required("source", &R::source)
-                                      .required("summary", &R::summary)
-                                      .required("blocks", &R::blocks)
-                                      .required("contextBlocks", &R::context_blocks)
-                                      .required("inspections", &R::inspections)
-                                      .required("matchCount", &R::match_count)
-                                      .required("missCount", &R::miss_count)
-                                      .required("missPaths", &R::miss_paths)
-                                      .required("noProgress", &R::no_progress);
-  return description;
 }
 
 // The record of a file the user attached, read by its own name.
@@ -140,7 +111,7 @@ DesktopToolOutput fold_file_records(std::vector<FileReadingRecord> records) {
   } else {
     summary = "workspace.read_files: " + std::to_string(count) + " path" + plural(count) + " — 0 matches.";
   }
-  ReadFilesValue value{.kind = std::string(kReadKind),
+  ReadFilesObservation value{.kind = std::string(kReadKind),
                        .source = std::string(kReadSource),
                        .summary = summary,
                        .blocks = std::move(blocks),

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "agent/tools/shared/file_reading/file_reading.h"
+#include "agent/tools/workspace_query/workspace_query_observation.h"
 #include "agent/workspace_tools/root_index.h"
 #include "records/record_json.h"
 #include "support/text.h"
@@ -17,56 +18,6 @@
 
 namespace quorvex::tools {
 namespace {
-
-constexpr std::string_view kQueryKind = "workspace.query";
-constexpr std::string_view kQuerySource = "concern_bm25";
-
-// What a lookup tells the turn about its run: the match counts and paths, and for a lookup whose one
-// match it inspected, that file's blocks and its inspection record.
-struct WorkspaceQueryObservation {
-  std::string kind{kQueryKind};
-  std::string source{kQuerySource};
-  std::string summary;
-  std::vector<std::string> paths;
-  std::uint64_t periphery_count = 0;
-  std::uint64_t match_count = 0;
-  std::uint64_t match_unit_count = 0;
-  std::int64_t searched_file_count = 0;
-  bool no_progress = false;
-  std::optional<std::string> policy_problem;
-  bool single_match_inspected = false;
-  bool contents_included = false;
-  std::optional<Json> blocks;
-  std::optional<Json> context_blocks;
-  std::optional<Json> inspections;
-};
-
-const records::RecordDescription<WorkspaceQueryObservation>& describe(records::Tag<WorkspaceQueryObservation>) {
-  using R = WorkspaceQueryObservation;
-  static const auto description = records::RecordDescription<R>("WorkspaceQueryObservation")
-                                      .required("kind", &R::kind)
-                                      .required("source", &R::source)
-                                      .required("summary", &R::summary)
-                                      .required("paths", &R::paths)
-                                      .required("peripheryCount", &R::periphery_count)
-                                      .required("matchCount", &R::match_count)
-                                      .required("matchUnitCount", &R::match_unit_count)
-                                      .required("searchedFileCount", &R::searched_file_count)
-                                      .required("noProgress", &R::no_progress)
-                                      .optional("policyProblem", &R::policy_problem)
-                                      .omit_when_absent()
-                                      .required("singleMatchInspected", &R::single_match_inspected)
-                                      .omit_when_empty()
-                                      .required("contentsIncluded", &R::contents_included)
-                                      .omit_when_empty()
-                                      .optional("blocks", &R::blocks)
-                                      .omit_when_absent()
-                                      .optional("contextBlocks", &R::context_blocks)
-                                      .omit_when_absent()
-                                      .optional("inspections", &R::inspections)
-                                      .omit_when_absent();
-  return description;
-}
 
 std::string joined_with_spaces(const std::vector<std::string>& texts) {
   std::string out;
@@ -154,9 +105,9 @@ Result<DesktopToolOutput> answer_workspace_query(const WorkspaceToolServices& se
       observation.summary = "1 match; inspected `" + path + "`.";
       observation.single_match_inspected = true;
       observation.contents_included = true;
-      observation.blocks = records::to_json_value(read->blocks);
+      observation.blocks = read->blocks;
       observation.context_blocks = Json::array();
-      observation.inspections = Json::array({records::to_json_value(*read)});
+      observation.inspections = std::vector<FileReadingRecord>{*read};
     }
   }
   output.value = records::to_json_value(observation);
