@@ -1,6 +1,7 @@
 // Messages queued behind a running turn are kept with the chat, against a scripted model on 127.0.0.1:
 // a reload of the window shows them queued again behind the turn it takes up, and once the user stops
-// that turn they go out one turn after another, in order; a quit (SIGTERM) stops the turn (its reply
+// that turn they go out one turn after another, in order; a reload while one of them is being sent shows
+// only those still waiting, and none goes out twice; a quit (SIGTERM) stops the turn (its reply
 // reads "Stopped when the app quit."), and after the restart they go out in order by themselves,
 // nothing sent twice.
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
@@ -101,6 +102,30 @@ describe('messages queued behind a running turn', () => {
     await waitFor('the chat after the reload', async () => (await feedText(app)).includes('The biggest is src/tide.py.'), 30000);
     expect(await queuedRows()).toEqual([]);
     await app.screenshot('queue-kept-03-sent-in-order');
+  });
+
+  it('a reload while a queued message\'s turn runs shows only those still waiting, and sends each once', { timeout: 180000 }, async () => {
+    const follow = ['Next count the shells', 'Last count the crabs'];
+    await countWithQueue('Count the stones slowly', follow);
+    const asked = turnRequests().length;
+    // The first queued message's turn counts too, so that the reload finds it running.
+    provider.enqueue(COUNTING);
+    await app.session.click((await waitFor('the stop button', () => app.session.find('[data-testid=composer-send][title="Stop"]')))!);
+    await waitFor('the first queued message sent', async () => turnRequests().length === asked + 1, 30000);
+    await waitFor('one message left queued', async () => (await queuedRows()).length === 1, 15000);
+
+    await reload();
+    await waitFor('the running turn after the reload', async () => (await lastAssistantText(app)).includes('one more'), 30000);
+    await waitFor('the queue after the reload', async () => (await queuedRows()).length === 1, 30000);
+    expect((await queuedRows())[0]).toContain(follow[1]);
+    await app.screenshot('queue-kept-05-reloaded-while-sending');
+
+    provider.enqueue(textReply('There are six crabs.'));
+    await app.session.click((await waitFor('the stop button', () => app.session.find('[data-testid=composer-send][title="Stop"]')))!);
+    await waitForSettledReply(app, 'There are six crabs.', 60000);
+    await expectFeedInOrder(['Count the stones slowly', follow[0], follow[1], 'There are six crabs.']);
+    expect(turnRequests().length).toBe(asked + 2);
+    expect(await queuedRows()).toEqual([]);
   });
 
   it('are queued again after a quit and a restart, and go out by themselves in order, once each', { timeout: 180000 }, async () => {

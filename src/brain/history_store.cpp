@@ -147,4 +147,14 @@ bool HistoryStore::closed() const {
   return closed_;
 }
 
+bool HistoryStore::mark_queued_send_taken(std::string_view key) {
+  std::lock_guard<std::mutex> lock(taken_mutex_);
+  return taken_queued_sends_.emplace(key).second;
+}
+
+bool HistoryStore::is_queued_send_taken(std::string_view key) const {
+  std::lock_guard<std::mutex> lock(taken_mutex_);
+  return taken_queued_sends_.contains(key);
+}
+
 }  // namespace quorvex::brain

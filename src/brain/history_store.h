@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sqlite/sqlite.h"
@@ -79,6 +81,13 @@ class HistoryStore {
   void close(bool keep_log = false);
   bool closed() const;
 
+  // The queued messages (by their keys) that a turn has taken off this store's kept queues since it
+  // opened: a write of a chat's queue speaks for none of them (one still kept stays until its turn
+  // saves it, one saved never comes back), the listing shows none, and no second start sends one.
+  // `mark` answers false when the key was taken already.
+  bool mark_queued_send_taken(std::string_view key);
+  bool is_queued_send_taken(std::string_view key) const;
+
  private:
   friend class StoreConnection;
   HistoryStore(std::filesystem::path file, sqlite::Connection writer);
@@ -94,6 +103,9 @@ class HistoryStore {
   std::vector<std::unique_ptr<sqlite::Connection>> idle_readers_;
   std::size_t lent_readers_ = 0;
   bool closed_ = false;
+
+  mutable std::mutex taken_mutex_;
+  std::set<std::string, std::less<>> taken_queued_sends_;
 };
 
 }  // namespace quorvex::brain

@@ -2,12 +2,14 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "brain/brain_open.h"
 #include "brain/history_store.h"
 #include "brain/feed_values.h"
+#include "brain/queued_send_taking.h"
 #include "brain/store_helpers.h"
 #include "brain/thread_job_ids.h"
 #include "brain/thread_load.h"
@@ -90,15 +92,22 @@ std::optional<Json> kept_run_of_row(const sqlite::Statement& row, int column) {
   return *kept;
 }
 
-// The messages a chat keeps queued behind its running turn, when its metadata holds a non-empty list.
-std::optional<Json> queued_sends_of_row(const sqlite::Statement& row, int column) {
+// The messages a chat keeps queued behind its running turn, when its metadata holds a non-empty list:
+// those a turn has taken to send (and not saved yet) left out, as they wait no longer.
+std::optional<Json> queued_sends_of_row(const sqlite::Statement& row, int column, const HistoryStore& store) {
   auto metadata = read_optional_text(row, column);
   if (!metadata.ok()) return std::nullopt;
   auto parsed = parse_json_text(*metadata);
   if (!parsed || !parsed->is_object()) return std::nullopt;
   const auto kept = parsed->find(kQueuedSendsKey);
-  if (kept == parsed->end() || !kept->is_array() || kept->empty()) return std::nullopt;
-  return *kept;
+  if (kept == parsed->end() || !kept->is_array()) return std::nullopt;
+  Json waiting = Json::array();
+  for (const Json& entry : *kept) {
+    const std::string_view key = queued_send_key_of(entry);
+    if (key.empty() || !store.is_queued_send_taken(key)) waiting.push_back(entry);
+  }
+  if (waiting.empty()) return std::nullopt;
+  return waiting;
 }
 
 struct Summaries {
@@ -106,7 +115,7 @@ struct Summaries {
   Json job_threads = Json::array();
 };
 
-Result<Summaries> read_summaries(sqlite::Connection& db) {
+Result<Summaries> read_summaries(sqlite::Connection& db, const HistoryStore& store) {
   auto statement = db.prepare(summaries_query());
   if (!statement.ok()) return Err(statement);
   Summaries out;
@@ -132,7 +141,7 @@ Result<Summaries> read_summaries(sqlite::Connection& db) {
       if (auto kept = kept_run_of_row(row, 8)) summary[std::string(kRoduzazedRunKey)] = std::move(*kept);
       out.job_threads.push_back(std::move(summary));
     } else {
-      if (auto queued = queued_sends_of_row(row, 8)) summary[std::string(kQueuedSendsKey)] = std::move(*queued);
+      if (auto queued = queued_sends_of_row(row, 8, store)) summary[std::string(kQueuedSendsKey)] = std::move(*queued);
       out.threads.push_back(std::move(summary));
     }
     return {};
@@ -207,7 +216,7 @@ Result<BrainIndex> list_brain_threads(HistoryStore& store) {
   }
 
   BrainIndex index;
-  auto summaries = read_summaries(*db);
+  auto summaries = read_summaries(*db, store);
   if (!summaries.ok()) return Err(summaries);
   index.threads = std::move(summaries->threads);
   index.roduzazed_threads = std::move(summaries->job_threads);

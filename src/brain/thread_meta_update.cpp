@@ -1,5 +1,7 @@
 #include "brain/thread_meta_update.h"
 
+#include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -44,23 +46,56 @@ Result<Json> stored_metadata_or_empty(sqlite::Connection& connection, const std:
   return parsed ? std::move(*parsed) : Json::object();
 }
 
-// The queue a write of the window keeps: the window's own queue (`written`, in its order), then every keyed
-// entry of the stored queue whose key the window had not seen when it wrote (`base`) and its queue does not
-// hold: a message queued from outside the window (the phone) between the window's read and its write.
-Json queue_keeping_unseen(const Json& stored, const Json& written, const std::vector<std::string>& base) {
-  Json queue = written;
-  if (!stored.is_array()) return queue;
-  std::set<std::string> known(base.begin(), base.end());
+// The entry's string key; empty when it has none.
+std::string key_of(const Json& entry) {
+  const Json* key = entry.is_object() ? find_member(entry, "key") : nullptr;
+  return key && key->is_string() ? key->get<std::string>() : std::string();
+}
+
+// The queue a write of the window keeps: the window's own queue (`written`, in its order), and every keyed
+// entry of the stored queue that the write does not speak for: one whose key the window had not seen when it
+// wrote (`base`) and its queue does not hold, as a message queued from outside the window (the phone)
+// between the window's read and its write, or one the window left out of its base because it sends it now.
+// Such an entry keeps its place ahead of the next stored entry the window's queue holds, else it goes last.
+// A message a turn has taken off the queue (`store`) is spoken for by no write: while it is still kept it
+// stays where it is, and once its turn saved it no write brings it back.
+Json queue_keeping_unseen(const Json& stored, const Json& written, const std::vector<std::string>& base,
+                          const HistoryStore& store) {
+  Json own = Json::array();
+  std::set<std::string> own_keys;
   for (const Json& entry : written) {
-    if (const Json* key = entry.is_object() ? find_member(entry, "key") : nullptr; key && key->is_string()) {
-      known.insert(key->get<std::string>());
+    const std::string key = key_of(entry);
+    if (!key.empty() && store.is_queued_send_taken(key)) continue;
+    if (!key.empty()) own_keys.insert(key);
+    own.push_back(entry);
+  }
+  if (!stored.is_array()) return own;
+  std::set<std::string> known(own_keys);
+  for (const std::string& key : base) {
+    if (!store.is_queued_send_taken(key)) known.insert(key);
+  }
+  std::map<std::string, std::vector<Json>> ahead_of;  // by the key of the window's entry they stand before
+  std::vector<Json> unseen;
+  for (const Json& entry : stored) {
+    const std::string key = key_of(entry);
+    if (key.empty()) continue;
+    if (known.insert(key).second) {
+      unseen.push_back(entry);
+    } else if (own_keys.contains(key) && !unseen.empty()) {
+      auto& before = ahead_of[key];
+      before.insert(before.end(), std::make_move_iterator(unseen.begin()), std::make_move_iterator(unseen.end()));
+      unseen.clear();
     }
   }
-  for (const Json& entry : stored) {
-    const Json* key = entry.is_object() ? find_member(entry, "key") : nullptr;
-    if (!key || !key->is_string() || key->get_ref<const std::string&>().empty()) continue;
-    if (known.insert(key->get<std::string>()).second) queue.push_back(entry);
+  Json queue = Json::array();
+  for (Json& entry : own) {
+    if (auto before = ahead_of.find(key_of(entry)); before != ahead_of.end()) {
+      for (Json& kept : before->second) queue.push_back(std::move(kept));
+      ahead_of.erase(before);
+    }
+    queue.push_back(std::move(entry));
   }
+  for (Json& kept : unseen) queue.push_back(std::move(kept));
   return queue;
 }
 
@@ -68,7 +103,8 @@ struct MetaValues {
   std::optional<std::string> title, summary, tags, status, model, active_plan, ledger, metadata, updated_at;
 };
 
-Result<MetaValues> build_meta_values(sqlite::Connection& connection, const Json& thread, const std::string& id,
+Result<MetaValues> build_meta_values(sqlite::Connection& connection, const HistoryStore& store, const Json& thread,
+                                     const std::string& id,
                                      const std::optional<std::vector<std::string>>& queued_sends_base) {
   MetaValues values;
   values.title = string_value(thread, "title");
@@ -92,7 +128,7 @@ Result<MetaValues> build_meta_values(sqlite::Connection& connection, const Json&
     const Json* written = patch.is_object() ? find_member(patch, kQueuedSendsKey) : nullptr;
     if (queued_sends_base && written && written->is_array() && stored->is_object()) {
       const Json* kept = find_member(*stored, kQueuedSendsKey);
-      patch[std::string(kQueuedSendsKey)] = queue_keeping_unseen(kept ? *kept : Json(), *written, *queued_sends_base);
+      patch[std::string(kQueuedSendsKey)] = queue_keeping_unseen(kept ? *kept : Json(), *written, *queued_sends_base, store);
     }
     auto text = to_json_text(merge_object_keys(*stored, patch));
     if (!text) return Err(text);
@@ -155,7 +191,7 @@ Result<Json> update_thread_meta(HistoryStore& store, const Json& thread,
       return thread;
     }
 
-    auto values = build_meta_values(*connection, thread, *id, queued_sends_base);
+    auto values = build_meta_values(*connection, store, thread, *id, queued_sends_base);
     Status work = values ? run_meta_update(*connection, *values, *id) : Status(Err(values));
     if (auto committed = transaction.commit_or_rollback(std::move(work)); !committed) {
       return Err(committed);

@@ -5,6 +5,7 @@
 
 #include "brain/brain_open.h"
 #include "brain/history_store.h"
+#include "brain/queued_send_taking.h"
 #include "brain/store_helpers.h"
 #include "brain/thread_titles.h"
 #include "brain/thread_writer.h"
@@ -28,14 +29,18 @@ Result<std::int64_t> turn_index_for(sqlite::Connection& connection, std::string_
 }
 
 Status upsert_in_transaction(sqlite::Connection& connection, const std::string& thread_id,
-                             const std::string& turn_id, const Json& turn, const SentMessageTexts* sent) {
+                             const std::string& turn_id, const Json& turn, const SentMessageTexts* sent,
+                             std::string_view queued_send) {
   if (Status thread = ensure_turn_thread(connection, thread_id, turn); !thread.ok()) return thread;
   auto index = turn_index_for(connection, thread_id, turn_id);
   if (!index.ok()) return Err(index);
   // Read before the row is replaced: replacing it takes the stored traces with it.
   auto kept = kept_model_call_traces(connection, turn);
   if (!kept.ok()) return Err(kept);
-  return write_turn(connection, thread_id, turn_id, *index, turn, *kept, sent);
+  if (Status written = write_turn(connection, thread_id, turn_id, *index, turn, *kept, sent); !written.ok()) {
+    return written;
+  }
+  return take_queued_send_in(connection, thread_id, queued_send);
 }
 
 }  // namespace
@@ -63,7 +68,7 @@ Status ensure_turn_thread(sqlite::Connection& connection, const std::string& thr
 }
 
 Status upsert_brain_turn(HistoryStore& store, std::string_view thread_id, const Json& turn,
-                         const SentMessageTexts* sent) {
+                         const SentMessageTexts* sent, std::string_view queued_send) {
   const std::string thread = trimmed(thread_id);
   const Json* id = turn.is_object() && turn.contains("id") ? &turn["id"] : nullptr;
   if (id == nullptr || !id->is_string()) return Err("turn.id is required for upsert_turn");
@@ -74,7 +79,11 @@ Status upsert_brain_turn(HistoryStore& store, std::string_view thread_id, const 
   if (!connection.ok()) return Err(connection.error(), connection.error_kind());
   sqlite::Transaction transaction(*connection, sqlite::TransactionMode::kImmediate);
   if (!transaction.begun().ok()) return transaction.begun();
-  return transaction.commit_or_rollback(upsert_in_transaction(*connection, thread, turn_id, turn, sent));
+  Status stored =
+      transaction.commit_or_rollback(upsert_in_transaction(*connection, thread, turn_id, turn, sent, queued_send));
+  // Marked while the write connection is still held: no write of the chat's queue lands between the two.
+  if (stored.ok() && !queued_send.empty()) store.mark_queued_send_taken(queued_send);
+  return stored;
 }
 
 std::int64_t count_thread_turns(sqlite::Connection& connection, std::string_view thread_id) {

@@ -19,8 +19,10 @@ namespace quorvex::brain {
 // The thread id is trimmed and must not be blank; the turn's `id` must be a string.
 // A turn upserted again keeps its position; a new one goes after the thread's turns.
 // `sent`: the texts its traces' requests name by part id (replace_turn_model_call_traces).
+// `queued_send`: the key of the chat's kept queued message the turn's user message came from; it
+// leaves the kept queue in the same transaction (queued_send_taking.h).
 Status upsert_brain_turn(HistoryStore& store, std::string_view thread_id, const Json& turn,
-                         const SentMessageTexts* sent = nullptr);
+                         const SentMessageTexts* sent = nullptr, std::string_view queued_send = {});
 
 // On the caller's connection, inside its transaction: the thread row when the thread is new, and the
 // turn's user message as the title of a thread that has only the placeholder one.

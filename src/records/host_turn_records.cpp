@@ -32,7 +32,8 @@ const RecordDescription<HostChatTurnStartRequest>& describe(Tag<HostChatTurnStar
                                       .defaulted("modelContent", &R::model_content)
                                       .defaulted("wakeToolPrefs", &R::wake_tool_prefs)
                                       .defaulted("attachedPaths", &R::attached_paths)
-                                      .defaulted("interrupt", &R::interrupt);
+                                      .defaulted("interrupt", &R::interrupt)
+                                      .defaulted("queuedSendKey", &R::queued_send_key);
   return description;
 }
 

@@ -27,7 +27,9 @@ struct HostTurnLlmOverlay {
 const RecordDescription<HostTurnLlmOverlay>& describe(Tag<HostTurnLlmOverlay>);
 
 // `vantor_host_chat_turn_start` (and the remote command `host_chat_turn_start`). Only the thread is
-// required; it is also read under `chatId` and `chat_id`.
+// required; it is also read under `chatId` and `chat_id`. `queued_send_key`: the key of the entry of the
+// chat's kept queue (its metadata's `queuedSends`) whose message this start sends; the turn takes it
+// off the queue in the write that saves the message to the chat.
 struct HostChatTurnStartRequest {
   std::string thread_id;
   std::string text;
@@ -42,6 +44,7 @@ struct HostChatTurnStartRequest {
   std::optional<Json> wake_tool_prefs;
   std::vector<std::string> attached_paths;
   bool interrupt = false;
+  std::optional<std::string> queued_send_key;
 };
 const RecordDescription<HostChatTurnStartRequest>& describe(Tag<HostChatTurnStartRequest>);
 

@@ -170,6 +170,22 @@ TEST_F(BrainThreadList, ChatsListTheMessagesQueuedBehindTheirTurn) {
   EXPECT_FALSE(index.roduzazed_threads[0].contains("queuedSends"));
 }
 
+// A message a turn has taken to send waits no longer: the listing leaves it out while the store still keeps
+// it (until the turn saves it), so that a page loading meanwhile does not queue it again.
+TEST_F(BrainThreadList, AQueuedMessageATurnTookIsNotListedAsWaiting) {
+  exec(R"sql(
+    INSERT INTO threads (id, title, metadata_json) VALUES
+      ('sending', 'A', '{"queuedSends":[{"key":"k1","content":"one"},{"key":"k2","content":"two"},{"content":"keyless"}]}'),
+      ('sent', 'B', '{"queuedSends":[{"key":"k3","content":"three"}]}');
+  )sql");
+  store().mark_queued_send_taken("k1");
+  store().mark_queued_send_taken("k3");
+  BrainIndex index = list();
+  EXPECT_EQ(by_id(index.threads, "sending")["queuedSends"],
+            Json::parse(R"([{"key":"k2","content":"two"},{"content":"keyless"}])"));
+  EXPECT_FALSE(by_id(index.threads, "sent").contains("queuedSends"));
+}
+
 TEST_F(BrainThreadList, RecentThreadsAreWholeThreads) {
   exec(R"sql(
     INSERT INTO threads (id, title, updated_at) VALUES ('th', 'T', '2026-01-01T00:00:00+00:00');

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "brain/queued_send_taking.h"
 #include "support/time.h"
 #include "testing/brain_store_fixture.h"
 
@@ -193,6 +194,46 @@ TEST_F(BrainThreadMetaTest, TwoWritesThatOnlyAddKeepTheNewerQueueInEitherOrder) 
     }
     EXPECT_EQ(metadata(id), (Json{{"a", 1}, {"queuedSends", newer}})) << id;
   }
+}
+
+// A message the window sends leaves the base of its next write, not the kept queue: it keeps its place there
+// (a reload finds it where it was) until its turn takes it off in the write that saves it to the chat; once
+// taken, no write of the window's queue (one still on its way, one of a page that had it) brings it back.
+TEST_F(BrainThreadMetaTest, AMessageBeingSentKeepsItsPlaceUntilItsTurnTakesIt) {
+  add_thread("t1", R"({"a":1,"queuedSends":[{"key":"w1","content":"one"},{"key":"w2","content":"two"},)"
+                   R"({"key":"w3","content":"three"}]})");
+  const Json one{{"key", "w1"}, {"content", "one"}};
+  const Json two{{"key", "w2"}, {"content", "two"}};
+  const Json three{{"key", "w3"}, {"content", "three"}};
+  const Json four{{"key", "w4"}, {"content", "four"}};
+  const Json phoned{{"key", "remote-1"}, {"content", "phoned"}};
+  const auto kept = [](const std::vector<Json>& queue) { return Json{{"a", 1}, {"queuedSends", Json(queue)}}; };
+  const auto write = [&](const Json& queue, const std::vector<std::string>& base) {
+    auto updated = update_thread_meta(store(), Json{{"id", "t1"}, {"metadata", {{"queuedSends", queue}}}}, base);
+    ASSERT_TRUE(updated) << updated.error();
+  };
+  // The turn ended and the window sends w1: its write leaves w1 out of queue and base alike.
+  write(Json::array({two, three}), {"w2", "w3"});
+  EXPECT_EQ(metadata("t1"), kept({one, two, three}));
+  // The user adds w4 meanwhile; the phone's message arrived too.
+  ASSERT_TRUE(append_queued_send(store(), "t1", phoned).ok());
+  write(Json::array({two, three, four}), {"w2", "w3", "w4"});
+  EXPECT_EQ(metadata("t1"), kept({one, two, three, four, phoned}));
+  // "Send now" on w3, in the middle: it too stays where it was.
+  write(Json::array({two, four}), {"w2", "w4"});
+  EXPECT_EQ(metadata("t1"), kept({one, two, three, four, phoned}));
+  // The turns save w1 and w3, each taking its message off the queue.
+  ASSERT_TRUE(drop_queued_send(store(), "t1", "w1").ok());
+  ASSERT_TRUE(drop_queued_send(store(), "t1", "w3").ok());
+  EXPECT_EQ(metadata("t1"), kept({two, four, phoned}));
+  // A write from before the sends lands late, naming both: neither comes back, and w4 stays.
+  write(Json::array({one, two, three, four}), {"w1", "w2", "w3", "w4"});
+  EXPECT_EQ(metadata("t1"), kept({two, four, phoned}));
+  // A message a start took but whose turn has not saved it yet is spoken for by no write: it stays.
+  EXPECT_TRUE(store().mark_queued_send_taken("w2"));
+  EXPECT_FALSE(store().mark_queued_send_taken("w2"));
+  write(Json::array({four}), {"w2", "w4", "remote-1"});
+  EXPECT_EQ(metadata("t1"), kept({two, four}));
 }
 
 TEST(BrainMergeObjectKeysTest, MergesObjectsAndOtherwiseTakesThePatch) {

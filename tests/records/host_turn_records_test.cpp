@@ -51,7 +51,9 @@ TEST(HostChatTurnStartRequest, ErrorsOfItsFields) {
       {{{"threadId", "t"}, {"llm", {{"model", 5}}}}, "invalid type: integer `5`, expected a string"},
       {{{"threadId", "t"}, {"llm", "x"}}, "invalid type: string \"x\", expected struct HostTurnLlmOverlay"},
       {nullptr, "invalid type: null, expected struct HostChatTurnStartRequest"},
-      {Json::array(), "invalid length 0, expected struct HostChatTurnStartRequest with 13 elements"},
+      {{{"threadId", "t"}, {"queuedSendKey", nullptr}}, "<ok>"},
+      {{{"threadId", "t"}, {"queuedSendKey", 5}}, "invalid type: integer `5`, expected a string"},
+      {Json::array(), "invalid length 0, expected struct HostChatTurnStartRequest with 14 elements"},
       {Json::array({"t"}), "<ok>"},
       {Json(std::vector<Json>(14, nullptr)), "invalid type: null, expected a string"},
       {[] {
@@ -59,7 +61,13 @@ TEST(HostChatTurnStartRequest, ErrorsOfItsFields) {
                                       nullptr, Json::array(), false, 1});
          return fourteen;
        }(),
-       "invalid length 14, expected fewer elements in array"},
+       "invalid type: integer `1`, expected a string"},
+      {[] {
+         Json fifteen = Json::array({"t", "", "", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                     nullptr, Json::array(), false, "q-1", 1});
+         return fifteen;
+       }(),
+       "invalid length 15, expected fewer elements in array"},
   };
   for (const auto& c : cases) EXPECT_EQ(read_error_of(read_host_chat_turn_start_request(c.value)), c.error) << c.value.dump();
 }

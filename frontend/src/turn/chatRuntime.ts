@@ -15,6 +15,8 @@ export interface ChatSend {
   workspaceRoot?: string;
   modelContent?: string;
   attachedPaths?: string[];
+  /** The key of the chat's queued message this sends (the desktop's core takes it off the kept queue). */
+  queuedKey?: string;
 }
 
 /** What a view asks of the chat runtime. */

@@ -26,9 +26,15 @@ export interface QueuedSend {
   readonly queuedAt: number;
   /** Unique across pages and starts: the same message read back keeps it. */
   readonly key: string;
-  /** Starts the message's turn; a promise it gives settles once the start was asked for. */
-  readonly send: () => unknown;
+  /**
+   * Starts the message's turn, given its key: the desktop's start names it, and the core takes the message off
+   * the chat's kept queue as its turn saves it. A promise it gives settles once the start was asked for.
+   */
+  readonly send: QueuedSendStart;
 }
+
+/** Starts a queued message's turn; `queuedKey` is its key. */
+export type QueuedSendStart = (queuedKey?: string) => unknown;
 
 /** A queued message as it is kept with its chat: everything but the send itself. */
 export interface KeptQueuedSend {
@@ -41,7 +47,8 @@ export interface KeptQueuedSend {
 
 /**
  * Takes each change of a chat's queue (the whole queue, empty once it is sent or dropped); `sending` is the
- * key of the message that left it to be sent now (the claim hook, where there is one, takes it off the kept queue).
+ * key of the message that left it to be sent now: the keeper leaves that one to whatever takes it off the kept
+ * queue (the claim hook where there is one, else the start of its turn).
  */
 export type QueueKeeper = (threadId: string, queue: KeptQueuedSend[], sending?: string) => void;
 /** Takes the message off the chat's kept queue before it is sent; false when another page took it (or it is gone). */
@@ -125,7 +132,7 @@ function sendDue(generating: ReadonlySet<string>): void {
     changed(threadId, entry.key);
     starting.set(threadId, Number.POSITIVE_INFINITY);
     const take = claim.get();
-    startSent(threadId, take ? claimed(threadId, entry, take) : entry.send());
+    startSent(threadId, take ? claimed(threadId, entry, take) : entry.send(entry.key));
   }
 }
 
@@ -138,7 +145,7 @@ async function claimed(threadId: string, entry: QueuedSend, take: QueueClaim): P
     // The kept queue could not be read: the message goes out rather than being lost.
     console.warn('[queued-sends] claiming a queued message failed; it is sent:', error);
   }
-  if (ours) return entry.send();
+  if (ours) return entry.send(entry.key);
   if (starting.get(threadId) === Number.POSITIVE_INFINITY) starting.delete(threadId);
   sendDueQueuedSends();
   return undefined;
@@ -173,7 +180,7 @@ export function queueSend(
   content: string,
   images: readonly unknown[],
   options: Record<string, unknown>,
-  send: () => unknown,
+  send: QueuedSendStart,
 ): QueuedSend | null {
   const id = threadId.trim();
   if (!id || !isChatGenerating(id)) {
@@ -187,7 +194,7 @@ export function queueSend(
   return entry;
 }
 
-function makeEntry(threadId: string, kept: KeptQueuedSend, send: () => unknown): QueuedSend {
+function makeEntry(threadId: string, kept: KeptQueuedSend, send: QueuedSendStart): QueuedSend {
   return Object.freeze({
     id: ++lastId,
     threadId,
@@ -222,7 +229,7 @@ export function keptQueuedSendOf(value: unknown): KeptQueuedSend | null {
  * it since; a message already in the queue is not taken twice. `sendOf` makes each one's send. The
  * messages go out as the others do: the first once the chat's turn is over.
  */
-export function restoreQueuedSends(threadId: string, kept: readonly unknown[], sendOf: (threadId: string, kept: KeptQueuedSend) => () => unknown): number {
+export function restoreQueuedSends(threadId: string, kept: readonly unknown[], sendOf: (threadId: string, kept: KeptQueuedSend) => QueuedSendStart): number {
   const id = threadId.trim();
   if (!id) return 0;
   const queue = entries.get(id) ?? [];
@@ -245,7 +252,7 @@ export function restoreQueuedSends(threadId: string, kept: readonly unknown[], s
  * Puts a message kept for the chat elsewhere (the core keeps one the phone sent) at the end of its queue, unless the
  * queue already holds its key (the page took it back from the chat's kept queue); it goes out as the others do.
  */
-export function takeKeptQueuedSend(threadId: string, value: unknown, sendOf: (threadId: string, kept: KeptQueuedSend) => () => unknown): boolean {
+export function takeKeptQueuedSend(threadId: string, value: unknown, sendOf: (threadId: string, kept: KeptQueuedSend) => QueuedSendStart): boolean {
   const id = threadId.trim();
   const entry = keptQueuedSendOf(value);
   if (!id || !entry) return false;
@@ -262,7 +269,7 @@ export function takeKeptQueuedSend(threadId: string, value: unknown, sendOf: (th
  * Shows the chat's queue as another page left it (`kept`, in order): its entries this page has keep their place and
  * send, the others are made with `sendOf`; nothing is handed to the keeper. An empty `kept` forgets the chat's queue.
  */
-export function replaceQueuedSends(threadId: string, kept: readonly unknown[], sendOf: (threadId: string, kept: KeptQueuedSend) => () => unknown): void {
+export function replaceQueuedSends(threadId: string, kept: readonly unknown[], sendOf: (threadId: string, kept: KeptQueuedSend) => QueuedSendStart): void {
   const id = threadId.trim();
   if (!id) return;
   const before = entries.get(id) ?? [];
@@ -313,7 +320,7 @@ export function sendQueuedNow(entry: QueuedSend): void {
   changed(entry.threadId, entry.key);
   const take = claim.get();
   if (take) void claimed(entry.threadId, entry, take);
-  else entry.send();
+  else entry.send(entry.key);
 }
 
 const NO_SENDS: readonly QueuedSend[] = Object.freeze([]);

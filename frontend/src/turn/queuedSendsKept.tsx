@@ -5,7 +5,10 @@
 // a page whose web process crashed and a restart of the app find them again: the folder's thread
 // index lists a chat's kept queue, and the page takes it back once per chat. A queue taken back
 // waits, as any other, for its chat's running turn to end, and, after a restart, for the chat's
-// model settings to be ready; then its messages go out one turn after another, in order.
+// model settings to be ready; then its messages go out one turn after another, in order. A message
+// that goes out stays kept until the chat holds it: its turn's start names its key, and the core takes
+// it off the kept queue in the write that saves it to the chat, so that a reload or a crash of the
+// page between the two finds it still queued, never lost and never sent twice.
 import { useEffect } from 'react';
 
 import { invokeCore, isDesktopShell } from '../core/bridge';
@@ -49,12 +52,15 @@ const onlyAdds = (sent: KeptQueuedSend[] | null, queue: KeptQueuedSend[]) =>
  * names the keys of every entry the chat's queue held on this page that the kept queue may still hold (the base
  * the page writes over); a key the page removed leaves the base once a write without it is kept.
  *
+ * A message that leaves the queue to be sent leaves the base too: the write that follows does not remove it from
+ * the kept queue, where the core keeps it until the start of its turn (which names its key) saves it to the chat.
+ *
  * A change that only adds entries behind the queue last sent goes out at once, beside the write in flight: the
  * core keeps, behind a page's queue, the kept entries that the write's base does not name, so whichever of the two
  * is kept last keeps both, and a reload or a crash of the page meanwhile loses neither. A change that removes or
  * alters an entry waits for every write before it, since an older write kept after it would bring the entry back.
  */
-export function queueWriter(): (threadId: string, queue: KeptQueuedSend[]) => void {
+export function queueWriter(): (threadId: string, queue: KeptQueuedSend[], sending?: string) => void {
   const writing = new Map<string, Writing>();
   const seen = new Map<string, Set<string>>();
   const write = async (threadId: string, queue: KeptQueuedSend[]) => {
@@ -90,10 +96,13 @@ export function queueWriter(): (threadId: string, queue: KeptQueuedSend[]) => vo
     slot.busy = false;
     release(threadId, slot);
   };
-  return (threadId, queue) => {
+  return (threadId, queue, sending) => {
     const keys = seen.get(threadId) ?? new Set<string>();
     seen.set(threadId, keys);
     for (const entry of queue) if (entry.key) keys.add(entry.key);
+    // The message sent now is no longer this page's to remove: it stays kept, in its place, until the
+    // turn that sends it saves it to the chat and takes it off the kept queue in the same write.
+    if (sending) keys.delete(sending);
     const slot = writing.get(threadId) ?? { latest: null, busy: false, sent: null, adding: new Set() };
     writing.set(threadId, slot);
     if ((slot.busy || slot.adding.size > 0) && slot.latest === null && onlyAdds(slot.sent, queue)) {
@@ -113,7 +122,7 @@ export function queueWriter(): (threadId: string, queue: KeptQueuedSend[]) => vo
 const text = (value: unknown) => (typeof value === 'string' ? value.trim() : '');
 const strings = (value: unknown) => (Array.isArray(value) ? value.filter((item): item is string => typeof item === 'string') : []);
 
-/** The send of a message taken back: the composer's own start of a turn. */
+/** The send of a message taken back: the composer's own start of a turn, naming the message's key. */
 function sendOf(threadId: string, kept: KeptQueuedSend): () => void {
   const { options } = kept;
   return () =>
@@ -124,6 +133,7 @@ function sendOf(threadId: string, kept: KeptQueuedSend): () => void {
       modelContent: text(options.modelContent) || undefined,
       workspaceRoot: text(options.workspaceRoot) || undefined,
       attachedPaths: strings(options.attachedPaths),
+      queuedKey: kept.key,
     }).catch((error) => console.warn(`${LOG} a kept message failed to start its turn:`, (error as Error)?.message ?? error));
 }
 

@@ -200,6 +200,78 @@ describe('a message queued from elsewhere (the phone)', () => {
   });
 });
 
+describe('a message sent off the desktop queue', () => {
+  it('stays kept until the start of its turn takes it, so a page gone between the two leaves it to the next page', async () => {
+    const { queueWriter } = await import('../../src/turn/queuedSendsKept');
+    // The core's side of the queue writes: an entry the write does not speak for (neither in its queue nor in
+    // its base) stays kept; the start of a turn naming a key takes that entry off.
+    let kept: KeptQueuedSend[] = [];
+    const shell = installScriptedShell({
+      vantor_desktop_brain_update_thread_meta: (args) => {
+        const { thread } = args.args as { thread: { metadata: { queuedSends: KeptQueuedSend[] } } };
+        const queue = thread.metadata.queuedSends;
+        const named = new Set([...(args.queuedSendsBase as string[]), ...queue.map((entry) => entry.key)]);
+        kept = [...kept.filter((entry) => !named.has(entry.key)), ...queue];
+        return thread;
+      },
+    });
+    const keptKeys = () => kept.map((entry) => entry.key).sort();
+    try {
+      const starts: { text: string; key?: string }[] = [];
+      const send = (text: string) =>
+        queueSend('a', text, [], {}, (key) => {
+          starts.push({ text, key });
+          markChatGenerating('a', true);
+        });
+      setQueueKeeper(queueWriter());
+      send('running');
+      send('one');
+      send('two');
+      await settle();
+      const [one, two] = queuedSendsFor('a');
+      markChatGenerating('a', false);
+      await settle();
+      // The start names the message's key; the write that went with it speaks for the rest alone.
+      expect(starts).toEqual([{ text: 'running', key: undefined }, { text: 'one', key: one.key }]);
+      expect(queueWrites(shell).at(-1)).toEqual({ queue: ['two'], base: [two.key] });
+      // Had the write named it, as the page's writes did before, the core would have dropped it here.
+      expect(keptKeys()).toEqual([one.key, two.key].sort());
+
+      // The page goes before the start reached the core: the next page takes the kept queue back, both messages.
+      const left = kept.map((entry) => ({ ...entry }));
+      resetQueuedSendsForTests();
+      resetGeneratingChatsForTests();
+      setQueueKeeper(queueWriter());
+      const again: { text: string; key?: string }[] = [];
+      restoreQueuedSends('a', left, (_threadId, entry) => (key) => {
+        again.push({ text: entry.content, key });
+        markChatGenerating('a', true);
+      });
+      sendDueQueuedSends();
+      await settle();
+      expect(again).toEqual([{ text: 'one', key: one.key }]);
+      expect(queuedSendsFor('a').map((entry) => entry.key)).toEqual([two.key]);
+      // Its start takes it off; the next one follows once that turn ends, with its own key.
+      kept = kept.filter((entry) => entry.key !== one.key);
+      markChatGenerating('a', false);
+      await settle();
+      expect(again).toEqual([
+        { text: 'one', key: one.key },
+        { text: 'two', key: two.key },
+      ]);
+      expect(keptKeys()).toEqual([two.key]);
+    } finally {
+      shell.uninstall();
+    }
+  });
+
+  it('names the key in the start request it sends, and nothing else changes', async () => {
+    const { startRequest } = await import('../../src/turn/hostTurn/hostTurnCommands');
+    expect(startRequest({ threadId: ' a ', text: 'hi', queuedSendKey: ' q-1 ' })).toEqual({ threadId: 'a', text: 'hi', mode: 'human', queuedSendKey: 'q-1' });
+    expect(startRequest({ threadId: 'a', text: 'hi', queuedSendKey: '  ' })).toEqual({ threadId: 'a', text: 'hi', mode: 'human' });
+  });
+});
+
 /** The queue writes the page sent the core, in order: each queue's texts and the keys of its base. */
 function queueWrites(shell: ScriptedShell) {
   return shell.calls
@@ -239,8 +311,9 @@ describe('the desktop keeping a chat queue in the core', () => {
         { queue: ['two'], base: [one.key, two.key].sort() },
         // The removed entry left the base once the write without it was kept.
         { queue: ['two', 'phoned'], base: ['remote-1', two.key].sort() },
-        { queue: ['phoned'], base: ['remote-1', two.key].sort() },
-        { queue: [], base: ['remote-1'] },
+        // A message sent leaves the base at once: its turn's start takes it off the kept queue.
+        { queue: ['phoned'], base: ['remote-1'] },
+        { queue: [], base: [] },
       ]);
     } finally {
       shell.uninstall();

@@ -30,6 +30,7 @@ struct TurnLaunch {
   std::optional<std::string> workspace_root;  // trimmed, not blank: the fallback folder of an unbound chat
   std::optional<std::string> model_content;   // trimmed, not blank: what the model reads in place of the text
   std::optional<Json> images;
+  std::optional<std::string> queued_send_key;  // trimmed, not blank: the kept queue's entry this turn sends
   std::optional<records::CurrentVersionsDeposit> current_versions_deposit;  // the chat's deposit (the task settles it)
   records::WakeToolPrefs wake_tool_prefs;        // as read where the request entered; none: the empty record
   std::optional<runtime::CancellationToken> parent_cancel;  // the turn's token is its child

@@ -24,6 +24,7 @@ namespace {
 runtime::Task<TurnOutcome> run_turn(HostTurnServices& services, HostTurnState& state) {
   switch (co_await open_turn(services, state)) {
     case OpeningEnd::EarlyStop:
+      co_await let_queued_send_go(services, state);
       co_return early_stopped_outcome(state);
     case OpeningEnd::Stopped:
       co_return co_await seal_stopped_turn(services, state);

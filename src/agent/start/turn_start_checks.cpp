@@ -108,6 +108,7 @@ Result<TurnLaunch> check_turn_start(const TurnStartServices& services, std::stri
   launch.workspace_root = non_blank_trimmed(request.workspace_root);
   launch.model_content = non_blank_trimmed(request.model_content);
   launch.images = request.images;
+  launch.queued_send_key = non_blank_trimmed(request.queued_send_key);
   launch.policy = std::move(policy);
   launch.interrupt = request.interrupt;
   return launch;

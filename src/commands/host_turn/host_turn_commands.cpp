@@ -8,6 +8,7 @@
 #include "analytics/referral_report.h"
 #include "commands/core/call_state.h"
 #include "commands/host_turn/designer_turn_start.h"
+#include "commands/host_turn/queued_send_start.h"
 #include "commands/core/host_turn_services_of.h"
 #include "commands/core/respond.h"
 #include "commands/core/service_context.h"
@@ -115,13 +116,23 @@ runtime::Task<void> host_chat_turn_start(shell::InvokeCall call, records::HostCh
                                         outside_reports(app)};
   // The window's own command path: its settings (and their MCP servers) are the user's own.
   records::TurnPolicy policy = start::policy_of_request(records::TurnOrigin::kWindow, request.mode);
+  // A message sent off the chat's kept queue is taken there once; its turn saves it and drops its entry.
+  const std::optional<QueuedSendOfStart> queued = queued_send_of(request);
+  if (queued) {
+    if (Status taken = co_await take_queued_send(app, *queued); !taken.ok()) {
+      call.responder.reject_message(taken.error());
+      co_return;
+    }
+  }
   if (start::designer_brief(request.text)) {
     co_await designer_turn_start(std::move(call), checks, std::move(request), std::move(policy));
+    if (queued) co_await let_queued_send_go(app, *queued);
     co_return;
   }
   Result<start::StartedTurnAnswer> answer = co_await turn_starter(app).start(
       app.runtime(), checks, call.window_label, std::move(request), std::move(policy), turn_services(app));
   if (!answer.ok()) {
+    if (queued) co_await let_queued_send_go(app, *queued);
     call.responder.reject_message(answer.error());
     co_return;
   }

@@ -68,6 +68,8 @@ runtime::Task<GatewayCommandResult> host_chat_turn_start_command(const RemoteReq
   auto read = records::read_host_chat_turn_start_request(request.payload());
   if (!read.ok()) co_return gateway_error_result("Invalid host chat turn start: " + read.error());
   records::HostChatTurnStartRequest start = std::move(read).value();
+  // The window's queue is the window's to send from: the phone takes no entry off it.
+  start.queued_send_key.reset();
 
   auto& lane_host = state.get<lanes::ChatLaneHost>();
   const std::optional<std::string> window = lanes::window_for_chat(lane_host.lanes(), trimmed(start.thread_id));

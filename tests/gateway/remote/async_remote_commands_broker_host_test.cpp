@@ -93,6 +93,27 @@ TEST_F(RemoteAsyncBrokerHost, AnApprovalAnsweredFromThePhoneLetsTheEditThrough) 
   EXPECT_EQ(read_project_file("src/app.ts"), "export const total = 2;\n");
 }
 
+// The window's queue is the window's to send from: a start from the phone that names one of its entries runs as
+// any start of the phone does, and the entry stays kept for the window to send.
+TEST_F(RemoteAsyncBrokerHost, APhonesStartTakesNoEntryOffTheWindowsQueue) {
+  answer_value(host().call("vantor_host_turn_ready", Json{{"request", {{"ready", true}, {"workspaceRoot", folder_}}}}));
+  provider_.enqueue(quorvex::testing::text_reply("Hello from the turn."));
+  provider_.enqueue(quorvex::testing::text_reply("Hello again."));
+  start(kChat, "First from the window.");
+  EXPECT_EQ(until_seal().seal["status"], "turn_complete");
+  const Json kept = Json::array({Json{{"key", "w-1"}, {"content", "Kept by the window"}, {"images", Json::array()},
+                                      {"options", Json::object()}, {"queuedAt", 1}}});
+  answer_value(host().call("vantor_desktop_brain_update_thread_meta",
+                           Json{{"args", {{"thread", {{"id", kChat}, {"metadata", {{"queuedSends", kept}}}}}}},
+                                {"queuedSendsBase", Json::array({"w-1"})}}));
+  const Json answer = broker_.command(Json{{"type", "host_chat_turn_start"}, {"threadId", kChat}, {"text", "From the phone"},
+                                           {"windowLabel", "main"}, {"workspaceRootPath", folder_},
+                                           {"llm", llm_settings()}, {"queuedSendKey", "w-1"}});
+  EXPECT_NE(answer.dump().find("started"), std::string::npos) << answer.dump();
+  EXPECT_EQ(until_seal().seal["status"], "turn_complete");
+  EXPECT_EQ(stored_thread(kChat)["metadata"]["queuedSends"], kept);
+}
+
 // The window writes its chat's whole queue of messages on every change while the phone adds to the same kept
 // queue: a message the phone queued between the window's last look and its write stays kept, the messages the
 // window sent or removed go, and the kept queue is what the chat holds after a restart.

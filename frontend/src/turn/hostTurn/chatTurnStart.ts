@@ -10,6 +10,8 @@ export interface ChatTurnMessage {
   workspaceRoot?: string;
   modelContent?: string;
   attachedPaths?: string[];
+  /** The key of the chat's kept queued message this sends. */
+  queuedKey?: string;
 }
 
 export async function startChatTurn(message: ChatTurnMessage): Promise<void> {

@@ -24,6 +24,8 @@ export interface HostTurnStart {
   assistantLiveId?: string;
   interrupt?: boolean;
   attachedPaths?: string[];
+  /** The key of the chat's kept queued message the turn sends: the core takes it off the queue as it saves it. */
+  queuedSendKey?: string;
 }
 
 /** What the core reads of a turn start. */
@@ -44,6 +46,7 @@ export function startRequest(input: HostTurnStart): HostTurnStartRequest {
   if (input.interrupt === true) request.interrupt = true;
   const paths = (input.attachedPaths ?? []).map(text).filter(Boolean);
   if (paths.length > 0) request.attachedPaths = paths;
+  if (text(input.queuedSendKey)) request.queuedSendKey = text(input.queuedSendKey);
   return request;
 }
 
@@ -67,6 +70,7 @@ export async function startHumanHostChatTurn(input: {
   llm?: Record<string, unknown>;
   wakeToolPrefs?: Record<string, unknown>;
   attachedPaths?: string[];
+  queuedKey?: string;
 }): Promise<HostTurnStarted> {
   const threadId = text(input.chatId);
   if (!threadId) throw new Error(HUMAN_NEEDS_THREAD);
@@ -85,6 +89,7 @@ export async function startHumanHostChatTurn(input: {
     modelContent: modelContent && modelContent !== message ? modelContent : undefined,
     wakeToolPrefs: input.wakeToolPrefs,
     attachedPaths: input.attachedPaths,
+    queuedSendKey: input.queuedKey,
   });
 }
 

@@ -91,6 +91,14 @@ runtime::Task<void> keeping_streamed_reply(HostTurnServices& services, HostTurnS
   (void)co_await runtime::detail::race(stream_to_end(std::move(stream), ended), std::move(keeper));
 }
 
+runtime::Task<void> let_queued_send_go(HostTurnServices& services, const HostTurnState& state) {
+  if (!state.run.record.queued_send_key) co_return;
+  auto drop = [&services, &state] {
+    turn::let_queued_send_go(turn::TurnStoreAccess{services.tools.paths, *services.stores}, state.run.record);
+  };
+  co_await services.tools.runtime.run_blocking_to_end(std::move(drop));
+}
+
 void end_kept_turn(const HostTurnState& state) { turn::unmark_turn_live(state.turn_id); }
 
 }  // namespace quorvex::host_turn

@@ -26,6 +26,10 @@ runtime::Task<void> keeping_streamed_reply(HostTurnServices& services, HostTurnS
                                            std::shared_ptr<NamedMutex<std::string>> reasoning,
                                            runtime::Task<void> stream);
 
+// A window turn stopped before it kept anything lets the queued message it was sent from go (the store's
+// write lands even when the app quits meanwhile).
+runtime::Task<void> let_queued_send_go(HostTurnServices& services, const HostTurnState& state);
+
 // The turn's final record is stored (or it stores none): it no longer runs with a kept record.
 void end_kept_turn(const HostTurnState& state);
 

@@ -23,6 +23,7 @@ void open_turn_record(HostTurnState& state) {
   record.workspace_root = args.folder;
   record.model_content = args.launch.model_content;
   record.images = args.launch.images;
+  record.queued_send_key = args.launch.queued_send_key;
   record.origin = args.launch.policy.origin;
   llm::add_llm_usage(record.usage, args.launch.prior_usage);
 }

@@ -1,5 +1,6 @@
 #include "agent/turn/snapshot/finish_turn_snapshot.h"
 
+#include "brain/queued_send_taking.h"
 #include "brain/turn_upsert.h"
 #include "paths/brain_paths.h"
 #include "support/text.h"
@@ -28,8 +29,18 @@ void finish_turn_snapshot(const TurnStoreAccess& access, TurnSnapshotState& stat
 
   auto store = access.stores.open(*db_path);
   if (!store.ok()) return;
-  (void)brain::upsert_brain_turn(**store, state.thread_id, record, &state.sent_message_texts);
+  (void)brain::upsert_brain_turn(**store, state.thread_id, record, &state.sent_message_texts,
+                                 state.queued_send_key.value_or(std::string()));
   state.sent_message_texts.clear();
+}
+
+void let_queued_send_go(const TurnStoreAccess& access, const TurnSnapshotState& state) {
+  if (!state.queued_send_key) return;
+  auto db_path = paths::workspace_history_db_path(access.app, state.workspace_root);
+  if (!db_path.ok()) return;
+  auto store = access.stores.open(*db_path);
+  if (!store.ok()) return;
+  (void)brain::drop_queued_send(**store, state.thread_id, *state.queued_send_key);
 }
 
 void keep_turn_snapshot(const TurnStoreAccess& access, TurnSnapshotState state, const std::string& text,

@@ -32,6 +32,10 @@ void finish_turn_snapshot(const TurnStoreAccess& access, TurnSnapshotState& stat
                           std::string_view status, const std::optional<std::string>& error,
                           TurnKeepLedger* kept = nullptr);
 
+// A turn that ends without storing anything (stopped before it opened) saves no message: the queued one it
+// was sent from (`state.queued_send_key`) leaves the chat's kept queue all the same, as the stop dropped it.
+void let_queued_send_go(const TurnStoreAccess& access, const TurnSnapshotState& state);
+
 // Stores what a running turn has so far (`state`, with `text` and `reasoning` as the round still streaming
 // when not blank) as a turn that ended with `error`, its metadata marked "live": the record a process that
 // ends without a word leaves behind. Its traces are not kept; the turn's final record replaces it. The whole

@@ -199,7 +199,9 @@ bool store_whole(brain::HistoryStore& store, const TurnSnapshotState& head, cons
   events.reserve(plan.events.size());
   for (auto& [at, event] : plan.events) events.push_back(std::move(event));
   const Json record = kept_record(head, error, std::move(plan.completed_at), std::move(events));
-  return brain::upsert_brain_turn(store, head.thread_id, record).ok();
+  // The first whole record holds the user's message: its queued entry leaves the chat's queue with it.
+  return brain::upsert_brain_turn(store, head.thread_id, record, nullptr, head.queued_send_key.value_or(std::string()))
+      .ok();
 }
 
 }  // namespace
@@ -215,6 +217,7 @@ TurnKeepSource take_turn_keep_source(const TurnSnapshotState& state, const TurnK
   head.workspace_root = state.workspace_root;
   head.model_content = state.model_content;
   head.images = state.images;
+  head.queued_send_key = state.queued_send_key;
   head.usage = state.usage;
   head.tool_count = state.tool_count;
   head.first_round = state.first_round;

@@ -37,6 +37,9 @@ struct TurnSnapshotState {
   std::optional<std::string> workspace_root;  // selects the brain store
   std::optional<std::string> model_content;   // what the model got instead of the user text
   std::optional<Json> images;                 // of the user message, unchanged
+  // The entry of the chat's kept queue the user message came from: the write that first stores the
+  // message takes it off the queue.
+  std::optional<std::string> queued_send_key;
   llm::LlmUsage usage;                        // summed with add_llm_usage
   std::uint32_t tool_count = 0;
   std::uint32_t first_round = 0;

@@ -93,7 +93,9 @@ export function composerSend(ctx: ComposerContext) {
       workspaceRoot: surface === 'side' ? folder : undefined,
       attachedPaths: composed.attachedPaths,
     };
-    const run = () => runtime.sendMessage({ chatId, text: composed.text, images: composed.images ?? [], ...sendOptions });
+    // Sent off the queue, the message names its queued key.
+    const run = (queuedKey?: string) =>
+      runtime.sendMessage({ chatId, text: composed.text, images: composed.images ?? [], ...sendOptions, ...(queuedKey ? { queuedKey } : {}) });
     if (generating) queueSend(chatId, composed.text, composed.images ?? [], { ...sendOptions, metadata: composed.metadata }, run);
     else void run();
   };
