@@ -83,6 +83,16 @@ describe('the first script', () => {
     'views/files/find/ProjectFindDialog.tsx',
     'views/files/find/findLanes.ts',
     'views/files/tabs/TabStrip.tsx',
+    // What a person does to the folder after the start: undoing a change, moving, deleting, uploading.
+    'workspace/actions/changeUndo.ts',
+    'workspace/actions/pathUndo.ts',
+    'workspace/actions/revertAll.ts',
+    'workspace/actions/ledgerSteps.ts',
+    'workspace/actions/createdFolders.ts',
+    'workspace/actions/entryOperations.ts',
+    'workspace/actions/entryMoves.ts',
+    'workspace/actions/entryDeletes.ts',
+    'workspace/actions/uploads.ts',
   ])(
     'leaves out %s, which the start view does not show',
     (module) => {

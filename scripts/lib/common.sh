@@ -83,9 +83,18 @@ page_sources_stamp() {
 # printing only what went wrong; a page already built from the same sources is kept as it is. It is
 # the production page whatever NODE_ENV the caller has, and it is built beside the old one and put in
 # its place at the end, so that a page server (or a window) reading the old one meanwhile never finds
-# it half gone.
+# it half gone. Two callers at once (two page servers started together, tests side by side) build one
+# after the other, under a lock, as they share the folder the new page is built in; the second then
+# finds the page built from its sources and keeps it.
 build_page() {
   install_frontend_packages
+  (
+    flock 9
+    build_page_unlocked
+  ) 9>"$ROOT/frontend/node_modules/.quorvex-page-build.lock"
+}
+
+build_page_unlocked() {
   local stamp; stamp="$(page_sources_stamp)"
   if [ -f "$ROOT/frontend/dist/index.html" ] && [ -f "$PAGE_STAMP" ] && [ "$(cat "$PAGE_STAMP")" = "$stamp" ]; then
     return 0

@@ -1,7 +1,8 @@
 // What a chat turn takes from the page's LLM settings (src/llm/): the
 // provider record and tool preferences sent with a start, whether the chat
 // can send, the model a chat runs, speech, and the YOLO switch (in memory
-// only), whose turning on answers the chat's waiting edits.
+// only), whose turning on answers the chat's waiting edits (the gate store, which holds them, sets
+// itself as the switch's approver as it loads: before it has, no edit waits).
 import { useSyncExternalStore } from 'react';
 
 import { accountIdToken, hasHouseAccess } from '../llm/account';
@@ -11,9 +12,6 @@ import { buildProviderRecord, buildToolPreferences, hasModelProvider, isLlmSetti
 import type { LlmSettings } from '../llm/types';
 import { yoloSwitch } from '../llm/yoloSwitch';
 import { getThreadState } from '../threads/threadStore';
-import { approvePendingForYolo } from './gates/humanGates';
-
-yoloSwitch.setApprover(approvePendingForYolo);
 
 const text = (value: unknown) => (typeof value === 'string' ? value.trim() : '');
 const isObject = (value: unknown): value is Record<string, unknown> => value !== null && typeof value === 'object' && !Array.isArray(value);

@@ -3,6 +3,7 @@
 // or approval bar, or the turn's abort signal releases it. Views read an
 // immutable snapshot of the public gate records.
 import { createListenerSet, type Listener } from '../../core/listeners';
+import { yoloSwitch } from '../../llm/yoloSwitch';
 
 export interface GateOption {
   readonly id: string;
@@ -376,6 +377,10 @@ export function approvePendingForYolo(chatId: string): void {
     resolveHumanGate(gate.gateId, { approved: true, reason: 'yolo_mode' });
   }
 }
+
+// Turning a chat's YOLO mode on answers its waiting approvals, which live here: the store loads with
+// the first turn that can ask for one, and the switch knows it from then on.
+yoloSwitch.setApprover(approvePendingForYolo);
 
 export function resetHumanGatesForTests(options: { clock?: () => number } = {}): void {
   pending.clear();

@@ -4,19 +4,16 @@
 import { markChangesReviewed } from '../changes/sessionChanges';
 import { defaultModeFor } from '../fileKinds';
 import type { FileTreeNode } from '../types';
+import type { ChangeUndo } from './changeUndo';
 import type { WorkspaceActionContext } from './context';
-import { createFolderCleanup } from './createdFolders';
-import { createLedgerSteps } from './ledgerSteps';
-import { createPathUndo } from './pathUndo';
-import { createRevertAll } from './revertAll';
+import { callOnFirstLoad, loadedOnFirstCall } from './loadedOnFirstCall';
 import { rootOf } from './support';
 import type { TreeRefresh } from './tabActions';
 
 export function createChangeActions(ctx: WorkspaceActionContext, tree: TreeRefresh) {
-  const ledger = createLedgerSteps(ctx);
-  const removeCreatedFolders = createFolderCleanup(ctx);
-  const undoLatestChangeForPath = createPathUndo(ctx, tree, ledger, removeCreatedFolders);
-  const revertLastMessage = createRevertAll(ctx, tree, ledger, removeCreatedFolders, undoLatestChangeForPath);
+  const undo = loadedOnFirstCall<ChangeUndo>(() => import('./changeUndo').then(({ createChangeUndo }) => createChangeUndo(ctx, tree)));
+  const undoLatestChangeForPath = callOnFirstLoad(undo, (group) => group.undoLatestChangeForPath);
+  const revertLastMessage = callOnFirstLoad(undo, (group) => group.revertLastMessage);
 
   return {
     undoLatestChangeForPath,

@@ -7,20 +7,19 @@ import { baseName } from '../paths';
 import { findNode } from '../sync/tree';
 import type { FileTreeNode } from '../types';
 import type { WorkspaceActionContext } from './context';
-import { createEntryDelete } from './entryDeletes';
-import { createEntryMoves } from './entryMoves';
+import type { EntryOperations } from './entryOperations';
+import { callOnFirstLoad, loadedOnFirstCall } from './loadedOnFirstCall';
 import { hasOpenWorkspace, isProtectedPath, nowIso, recordInLedger } from './support';
 import type { TreeRefresh } from './tabActions';
-import { createUploads } from './uploads';
 
-export { MOVE_INTO_ITSELF, SOURCE_NOT_FOUND, TARGET_NOT_FOLDER, existsAt } from './entryMoves';
 export type { UploadFile } from './uploads';
 
 export function createFileActions(ctx: WorkspaceActionContext, tree: TreeRefresh) {
   const reload = (what: string) => tree.refreshTree().catch((error) => console.warn(`[workspace] Failed to refresh tree after ${what}:`, error));
-  const { followMove, movePath, moveEntry } = createEntryMoves(ctx, reload);
-  const deleteEntry = createEntryDelete(ctx, reload);
-  const uploadFilesToWorkspace = createUploads(ctx, reload);
+  const operations = loadedOnFirstCall<EntryOperations>(() => import('./entryOperations').then(({ createEntryOperations }) => createEntryOperations(ctx, reload)));
+  const moveEntry = callOnFirstLoad(operations, (group) => group.moveEntry);
+  const deleteEntry = callOnFirstLoad(operations, (group) => group.deleteEntry);
+  const uploadFilesToWorkspace = callOnFirstLoad(operations, (group) => group.uploadFilesToWorkspace);
 
   return {
     async createFile(parent: string, name: string): Promise<string | undefined> {
@@ -51,6 +50,7 @@ export function createFileActions(ctx: WorkspaceActionContext, tree: TreeRefresh
       if (!hasOpenWorkspace(state) || isProtectedPath(path)) return;
       const destination = childPath(parentOf(path), newName);
       if (destination === path) return;
+      const { movePath, followMove } = operations.now() ?? (await operations.get());
       await movePath(state, path, destination);
       followMove(path, destination);
       await reload('rename');

@@ -14,6 +14,7 @@ import {
   resolveHumanGate,
   subscribeHumanGates,
 } from '../../../src/turn/gates/humanGates';
+import { setChatYolo } from '../../../src/llm/yoloSwitch';
 
 beforeEach(() => resetHumanGatesForTests({ clock: () => 1000 }));
 
@@ -115,6 +116,19 @@ describe('approvals', () => {
     expect(listHumanGates().map((gate) => gate.operation?.id).sort()).toEqual(['b', 'c']);
     resolveHumanGate(listHumanGates().find((gate) => gate.operation?.id === 'b')!.gateId, { approved: false });
     await expect(other).resolves.toMatchObject({ approved: false });
+  });
+
+  // The store is loaded by the first turn that can ask (the first script leaves it out): from then on
+  // the YOLO switch, whoever turns it, answers the chat's waiting edits, with nothing else loaded.
+  it('is the YOLO switch\'s approver from its load, so turning a chat\'s YOLO on answers its waiting edits', async () => {
+    const waiting = requestOperationApproval(edit('a', ['a.ts']), 'c9', 't1');
+    const kept = requestOperationApproval(edit('b', ['b.ts'], { requiresApprovalInYolo: true }), 'c9', 't1');
+    setChatYolo('c9', true);
+    await expect(waiting).resolves.toEqual({ approved: true, reason: 'yolo_mode', note: '' });
+    expect(listHumanGates().map((gate) => gate.operation?.id)).toEqual(['b']);
+    setChatYolo('c9', false);
+    resolveHumanGate(listHumanGates()[0].gateId, { approved: false });
+    await expect(kept).resolves.toMatchObject({ approved: false });
   });
 });
 

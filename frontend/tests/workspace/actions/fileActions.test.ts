@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 
 import { DEFAULT_WINDOW_VIEW, windowViewStore } from '../../../src/lanes/windowView';
 import { ChangedSinceError } from '../../../src/workspace/changes/changedSince';
-import { MOVE_INTO_ITSELF, SOURCE_NOT_FOUND, TARGET_NOT_FOLDER, existsAt } from '../../../src/workspace/actions/fileActions';
+import { MOVE_INTO_ITSELF, SOURCE_NOT_FOUND, TARGET_NOT_FOLDER, existsAt } from '../../../src/workspace/actions/entryMoves';
 import type { LedgerEntry } from '../../support/scriptedFolder';
 import { openedFolder } from './harness';
 
