@@ -171,3 +171,31 @@ describe('a file that reaches the folder while it opens', () => {
     expect(events.map(({ action, path }) => `${action} ${path}`)).toEqual(['add /src/late.ts', 'add /next.txt']);
   });
 });
+
+describe('a commit in another tab on the same copy', () => {
+  it('leaves what the disk changed besides for the next look of this tab', async () => {
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });
+    const local = await memoryFolder('harbor', { 'a.txt': 'one' });
+    installBrowser(new MemoryDirectory(''), [local, local]);
+    const first = browserPage();
+    const second = browserPage();
+    await first.actions.openBrowserFolder();
+    await second.actions.openBrowserFolder();
+    const copy = second.state().opfsRootHandle as MemoryDirectory;
+    expect(first.state().opfsRootHandle).toBe(copy);
+
+    // Saved on disk before any look; the first tab commits, and then goes.
+    await putOnDisk(local, 'late.txt', 'late');
+    const shown = second.state().fileTree;
+    await first.actions.commitWorkspace();
+    await vi.waitFor(() => expect(second.state().fileTree).not.toBe(shown), { timeout: 10_000 });
+    first.ctx.setState({ localRootHandle: null, opfsRootHandle: null });
+
+    const tools = await second.actions.browserWorkspaceTools();
+    await vi.waitFor(async () => {
+      vi.advanceTimersByTime(1_500);
+      expect(await tools.readFile('/late.txt')).toBe('late');
+    }, { timeout: 10_000 });
+    expect(await projectTexts(copy)).toEqual({ 'a.txt': 'one', 'late.txt': 'late' });
+  });
+});
