@@ -1,11 +1,12 @@
 // What the browser gives every page of an origin, for tests that run outside
-// a browser: Web Locks (exclusive locks by name, `ifAvailable`, `query`) and
-// local storage shared by the pages, and a page's view of a folder that can
+// a browser: Web Locks (exclusive locks by name, `ifAvailable`, `query`),
+// local storage and broadcast channels shared by the pages, and a page's view of a folder that can
 // hold its work and die, as a page that is reloaded does (what it had not
 // finished never lands, and the locks it held go free).
 import { vi } from 'vitest';
 
 import type { MemoryDirectory } from './memoryDirectory';
+import { originChannel } from './originChannel';
 
 type Work = (lock: unknown) => unknown;
 interface Grant {
@@ -119,10 +120,11 @@ export function memoryStorage(): Storage {
   };
 }
 
-/** Gives the test's pages local storage and the origin's table of Web Locks; gives the table. */
+/** Gives the test's pages local storage, broadcast channels and the origin's table of Web Locks; gives the table. */
 export function installPageApis(): MemoryLocks {
   const table = new MemoryLocks();
   vi.stubGlobal('localStorage', memoryStorage());
+  vi.stubGlobal('BroadcastChannel', originChannel());
   enterPage(table);
   return table;
 }

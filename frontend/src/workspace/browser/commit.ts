@@ -1,12 +1,15 @@
 // Writing the working copy's changes back to the user's folder: only the
 // paths of the change record, then the brain folder kept out of git.
 import type { WorkspaceState } from '../types';
+import { snapshotAsCopied } from './copiedSnapshot';
 import { BRAIN_FOLDER } from './exclusions';
 import { directoryAt, ensureDirectory, fileAt, readTextIfAny, removePath, writeBytes, writeText } from './handles';
-import { takeLocalSnapshot } from './localSnapshot';
 import type { BrowserFolderSession } from './session';
 
 const GITIGNORE = '/.gitignore';
+
+/** The path a commit writes in the folder alone, never in the copy: the brain folder's line in the .gitignore. */
+export const writtenByCommitAlone = (path: string) => path === GITIGNORE;
 
 /** Makes sure the user's .gitignore has a line naming the brain folder. */
 async function keepBrainOutOfGit(session: BrowserFolderSession): Promise<void> {
@@ -37,8 +40,9 @@ export async function commitChangesToDisk(session: BrowserFolderSession, changeM
         }),
     );
     await keepBrainOutOfGit(session);
-    // The disk now holds the copy's versions: no path is as the poll last copied it in.
+    // The disk now holds the copy's versions: no path is as the poll last copied it in. What else the disk changed
+    // meanwhile, the copy has not taken yet: the next look does.
     session.pulled.clear();
-    session.snapshot = await takeLocalSnapshot(session.localRoot, session.exclusions);
+    session.snapshot = await snapshotAsCopied(session.localRoot, session.copyRoot, session.exclusions, session.snapshot, writtenByCommitAlone);
   });
 }

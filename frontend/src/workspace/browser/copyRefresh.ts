@@ -7,7 +7,9 @@
 // (an edit of another page, recorded or not yet), and it stays unless the
 // folder changed the file after the copy did. A file the folder no longer
 // has goes only while the copy still holds it as taken. The copy's own
-// uncommitted versions and its brain folder are never touched.
+// uncommitted versions and its brain folder are never touched. The one
+// listing of the folder it works from is handed back as the local snapshot,
+// so whatever reaches the folder after it is a change at the next look.
 import { BRAIN_FOLDER, UNIVERSALLY_IGNORED_DIRECTORIES, type CopyExclusions } from './exclusions';
 import {
   ensureDirectory,
@@ -22,6 +24,7 @@ import {
   type WalkedEntry,
 } from './handles';
 import { digestOf, type CopyVersion } from './keptChanges';
+import type { LocalSnapshot } from './localSnapshot';
 
 const BRAIN_ROOT = `/${BRAIN_FOLDER}`;
 const BRAIN_DEBUG = `${BRAIN_ROOT}/debug`;
@@ -53,11 +56,15 @@ async function writeTaken(copy: DirectoryHandle, taken: ReadonlyMap<string, stri
 const sameMap = (a: ReadonlyMap<string, string> | null, b: ReadonlyMap<string, string>) =>
   !!a && a.size === b.size && [...b].every(([path, digest]) => a.get(path) === digest);
 
-/** What a refresh did: the paths it wrote and removed, and those it left as another page changed them. */
+/**
+ * What a refresh did: the paths it wrote and removed, those it left as another page changed them, and the folder as
+ * it listed it (the uncommitted paths included), each file's entry that of the bytes it compared.
+ */
 export interface CopyRefresh {
   written: string[];
   removed: string[];
   keptChanged: string[];
+  seen: LocalSnapshot;
 }
 
 /**
@@ -76,29 +83,32 @@ export async function refreshCopy(
   const isHeld = (path: string) => held.some((base) => isAtOrUnder(path, base));
   const onDisk = new Set<string>();
   const emptyFolders: string[] = [];
-  const done: CopyRefresh = { written: [], removed: [], keptChanged: [] };
+  const done: CopyRefresh = { written: [], removed: [], keptChanged: [], seen: new Map() };
   // What the copy holds, listed once (a lookup per path would walk its folders again for every file).
   const inCopy = new Map<string, WalkedEntry>();
   for await (const entry of walkDirectory(copy, '/')) inCopy.set(entry.path, entry);
 
   const walk = walkDirectory(local, '/', {
     keep: (entry) => {
-      if (isHeld(entry.path)) return false;
       if (!exclusions.isExcluded(entry.path, entry.kind)) return true;
-      if (entry.kind === 'directory' && UNIVERSALLY_IGNORED_DIRECTORIES.has(entry.name)) emptyFolders.push(entry.path);
+      if (!isHeld(entry.path) && entry.kind === 'directory' && UNIVERSALLY_IGNORED_DIRECTORIES.has(entry.name)) emptyFolders.push(entry.path);
       return false;
     },
   });
   for await (const entry of walk) {
+    if (entry.kind === 'directory') done.seen.set(entry.path, { kind: 'directory' });
+    const diskFile = entry.kind === 'file' ? await (entry.handle as FileHandle).getFile() : null;
+    if (diskFile) done.seen.set(entry.path, { kind: 'file', size: diskFile.size, lastModified: diskFile.lastModified });
+    // An uncommitted path is only seen: the copy keeps its own version.
+    if (isHeld(entry.path)) continue;
     onDisk.add(entry.path);
     const mine = inCopy.get(entry.path);
-    if (entry.kind === 'directory') {
+    if (!diskFile) {
       if (mine?.kind === 'directory') continue;
       if (mine) await removePath(copy, entry.path);
       await ensureDirectory(copy, entry.path);
       continue;
     }
-    const diskFile = await (entry.handle as FileHandle).getFile();
     const diskBytes = new Uint8Array(await diskFile.arrayBuffer());
     const diskDigest = digestOf(diskBytes);
     const copyFile = mine?.kind === 'file' ? await (mine.handle as FileHandle).getFile() : null;

@@ -7,7 +7,7 @@ import { conflictsWithDisk, diskMoveSince, type DiskMove } from './diskConflicts
 import { announceTreeChange } from './events';
 import { ensureDirectory, fileAt, readTextIfAny, removePath, writeBytes } from './handles';
 import { digestOf, ownVersionAt } from './keptChanges';
-import { takeLocalSnapshot } from './localSnapshot';
+import { takeLocalSnapshot, type SnapshotEntry } from './localSnapshot';
 import type { BrowserFolderSession } from './session';
 
 export const DISK_POLL_MS = 1_500;
@@ -69,12 +69,19 @@ export async function pullDiskChanges(session: BrowserFolderSession, store: Disk
     if (entry.kind !== 'file') continue;
     const move = rejoined.includes(path) ? 'changed' : diskMoveSince(previous.get(path) ?? null, entry);
     if (move === 'unchanged' || (await keepsOwnVersion(path, move))) continue;
+    // The new snapshot holds what the copy took: a file gone since the listing is seen as gone, and one changed
+    // since as the version read, so that whatever comes after is a change at the next look.
     const file = await fileAt(localRoot, path);
-    if (!file) continue;
+    if (!file) {
+      next.delete(path);
+      continue;
+    }
+    const took: SnapshotEntry = { kind: 'file', size: file.size, lastModified: file.lastModified };
+    next.set(path, took);
     const bytes = new Uint8Array(await file.arrayBuffer());
     const before = await readTextIfAny(copyRoot, path);
     await writeBytes(copyRoot, path, bytes);
-    session.pulled.set(path, { disk: entry, digest: digestOf(bytes) });
+    session.pulled.set(path, { disk: took, digest: digestOf(bytes) });
     announceTreeChange({
       action: previous.has(path) ? 'change' : 'add',
       path,

@@ -55,6 +55,15 @@ export interface PublishOptions {
   message?: string | null;
 }
 
+/**
+ * The copy's tree as the agent may see it, listed now: a file the disk poll brought into the copy since the tree was
+ * last listed is pushed, or replaced, with the others.
+ */
+async function listedTree(access: BrowserWorkspaceAccess) {
+  await access.rebuildTree();
+  return visibleTree(access.getState());
+}
+
 function activeToken(state: WorkspaceState): string {
   if (!state.localRootHandle || !state.opfsRootHandle) throw new Error(NOT_ACTIVE);
   const token = githubTokenOf(state.browserSessionCredentials);
@@ -80,7 +89,7 @@ export async function importGitHubIntoBrowserWorkspace(access: BrowserWorkspaceA
   if (request.mode === 'replace') {
     // The brain folder holds the folder's history, skills and memories: a replace keeps it.
     // Folders left out of the copy are not in it, and hidden paths stay as they are.
-    for (const node of visibleTree(access.getState())) {
+    for (const node of await listedTree(access)) {
       if (isBrainPath(node.path)) continue;
       await access.tools.deleteEntry(node.path, { recursive: true, source: 'github' });
     }
@@ -109,7 +118,7 @@ export const binaryPushRefusal = (paths: readonly string[]) =>
 async function pushedFiles(access: BrowserWorkspaceAccess): Promise<RepoFile[]> {
   const files: RepoFile[] = [];
   const binary: string[] = [];
-  for (const node of filesUnder(visibleTree(access.getState()), '/')) {
+  for (const node of filesUnder(await listedTree(access), '/')) {
     if (isBrainPath(node.path)) continue;
     const bytes = await access.tools.readBytes(node.path);
     if (isBinaryBytes(bytes)) binary.push(node.path);

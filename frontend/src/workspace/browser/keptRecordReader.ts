@@ -2,10 +2,11 @@
 // on the same copy may have changed or committed it meanwhile.
 import type { WorkspaceActionContext } from '../actions/context';
 import { sameRecord, type ChangeRecordKeeper } from './changeRecordKeeper';
+import { writtenByCommitAlone } from './commit';
+import { snapshotAsCopied } from './copiedSnapshot';
 import type { CopyNews } from './copyChannel';
 import { readTextIfAny } from './handles';
 import { EMPTY_CHANGE_RECORD, KEPT_CHANGES_PATH, parseKeptChanges, type ChangeRecordFields, type KeptChanges } from './keptChanges';
-import { takeLocalSnapshot } from './localSnapshot';
 import type { BrowserFolderSession } from './session';
 
 const recordOf = (state: ChangeRecordFields): ChangeRecordFields => ({
@@ -45,13 +46,16 @@ export function createKeptRecordReader(
     await refreshBrowserTree();
   }
 
-  /** What another tab on the open copy told: a commit moved the disk on, so the last look at it is taken again. */
+  /**
+   * What another tab on the open copy told: a commit moved the disk on to the copy's versions, so the last look at it
+   * moves on where the disk now holds what the copy holds.
+   */
   async function hearCopyNews(current: BrowserFolderSession, keeping: ChangeRecordKeeper, news: CopyNews): Promise<void> {
     try {
       if (news === 'committed') {
         await current.exclusive(async () => {
           current.pulled.clear();
-          current.snapshot = await takeLocalSnapshot(current.localRoot, current.exclusions);
+          current.snapshot = await snapshotAsCopied(current.localRoot, current.copyRoot, current.exclusions, current.snapshot, writtenByCommitAlone);
         });
       }
       await reloadKeptRecord(current, keeping);

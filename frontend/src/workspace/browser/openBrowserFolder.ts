@@ -15,7 +15,6 @@ import { BRAIN_FOLDER, exclusionsFor } from './exclusions';
 import { refreshCopy } from './copyRefresh';
 import { ensureDirectory, readTextIfAny, type DirectoryHandle } from './handles';
 import { KEPT_CHANGES_PATH, parseKeptChanges, recordAfterReopen, takeUncommitted } from './keptChanges';
-import { takeLocalSnapshot } from './localSnapshot';
 import { BrowserFolderSession } from './session';
 import { pointSymbolIndexAtCopy } from './symbolIndexLink';
 
@@ -62,17 +61,18 @@ export async function openBrowserFolder(ctx: OpenContext): Promise<BrowserFolder
 
     // The copy is brought up to date while no other page on it works on its records (its chats, their queues), and
     // only where it differs from the folder: a page working in the copy meanwhile keeps what it reads and writes.
-    const { kept, uncommitted } = await acrossPages(asCopyRoot(copy), async () => {
+    // The folder as the refresh listed it is the session's first snapshot: a file that reaches the folder after that
+    // listing is a change at the poll's first look, and the copy takes it then.
+    const { kept, uncommitted, snapshot } = await acrossPages(asCopyRoot(copy), async () => {
       const keptText = await readTextIfAny(copy, KEPT_CHANGES_PATH);
       const kept = parseKeptChanges(keptText);
       // What was not committed last time stays, over whatever the disk holds now: a commit writes it.
       const uncommitted = await takeUncommitted(copy, kept);
-      await refreshCopy(local, copy, exclusions, uncommitted);
+      const { seen } = await refreshCopy(local, copy, exclusions, uncommitted);
       for (const path of BRAIN_FOLDERS) await ensureDirectory(copy, path);
-      return { kept, uncommitted };
+      return { kept, uncommitted, snapshot: seen };
     });
 
-    const snapshot = await takeLocalSnapshot(local, exclusions);
     const changedOnDisk = await changedOnDiskAtReopen(kept, uncommitted, snapshot, local);
     const { record, pulled } = recordAfterReopen(kept, uncommitted, snapshot, changedOnDisk);
     const session = new BrowserFolderSession(local, copy, exclusions, snapshot);

@@ -5,42 +5,29 @@
 // deleted, and the folder changed for another and back; a page reloaded
 // while its changes wait for a write still unfinished, and one that goes
 // away between taking a message off the queue and its turn saving it.
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 
 import { localKeysStartingWith } from '../../../src/core/storage';
 import { changeKeptQueue, loadKeptQueue, loadKeptQueues } from '../../../src/history/keptQueues';
 import { createRecordStore } from '../../../src/history/recordStore';
-import { dropSendingNote, noteSendingTurn, resetSendingNotesForTests, takeSendingNote } from '../../../src/history/sendingNotes';
-import { markChatGenerating, resetGeneratingChatsForTests } from '../../../src/lanes/generatingChats';
-import { resetThreadStoreForTests, setThreadState } from '../../../src/threads/threadStore';
+import { dropSendingNote, noteSendingTurn, takeSendingNote } from '../../../src/history/sendingNotes';
+import { markChatGenerating } from '../../../src/lanes/generatingChats';
+import { setThreadState } from '../../../src/threads/threadStore';
 import type { ChatSend } from '../../../src/turn/chatRuntime';
 import { keepBrowserQueuedSends } from '../../../src/turn/browser/browserQueuedSends';
-import { dropQueuedSend, queuedSendsFor, queueSend, removeQueuedSend, resetQueuedSendsForTests, sendQueuedNow } from '../../../src/turn/queuedSends';
+import { dropQueuedSend, queuedSendsFor, queueSend, removeQueuedSend, sendQueuedNow } from '../../../src/turn/queuedSends';
 import { memoryFolder, type MemoryDirectory } from '../../support/memoryDirectory';
-import { enterPage, installPageApis, mortalView, type MemoryLocks } from '../../support/pageLocks';
+import { enterPage, mortalView } from '../../support/pageLocks';
+import { queuePagesEachTest } from '../../support/queuePages';
 
 const CHAT = 'chat-1';
 const WAIT = { timeout: 5000 };
-let stops: (() => void)[] = [];
-let locks: MemoryLocks;
+const pages = queuePagesEachTest();
 
-beforeEach(() => {
-  locks = installPageApis();
-});
-
-afterEach(() => {
-  vi.unstubAllGlobals();
-  for (const stop of stops) stop();
-  stops = [];
-  resetQueuedSendsForTests();
-  resetGeneratingChatsForTests();
-  resetThreadStoreForTests();
-  resetSendingNotesForTests();
-});
-
-/** One page on the folder: its keeper, what it sent, and the folder it shows (changeable). */
 /** A turn as the chat runtime runs it, as far as the queue sees: the message it sends is in the history at once. */
 const savedAtOnce = (message: ChatSend) => dropSendingNote(takeSendingNote(message.chatId, message.text));
+
+/** One page on the folder: its keeper, what it sent, and the folder it shows (changeable). */
 
 function page(first: unknown, turn: (message: ChatSend) => unknown = savedAtOnce) {
   let copy: unknown = first;
@@ -51,7 +38,7 @@ function page(first: unknown, turn: (message: ChatSend) => unknown = savedAtOnce
     markChatGenerating(message.chatId, true);
     return turn(message);
   };
-  stops.push(keepBrowserQueuedSends({ copy: () => copy, onCopyChange: (listener) => (listeners.add(listener), () => listeners.delete(listener)), send }));
+  pages.keep(keepBrowserQueuedSends({ copy: () => copy, onCopyChange: (listener) => (listeners.add(listener), () => listeners.delete(listener)), send }));
   return {
     sent,
     /** The composer's send: queued while the chat's turn runs. */
@@ -67,12 +54,7 @@ const listChat = () => setThreadState((s) => ({ ...s, threads: [{ id: CHAT, titl
 const shown = () => queuedSendsFor(CHAT).map((entry) => entry.content);
 const kept = async (copy: MemoryDirectory) => (await loadKeptQueue(copy, CHAT)).map((entry) => entry.content);
 /** A new page after a reload: the old page's memory gone, its folder's files left. */
-const reload = () => {
-  for (const stop of stops) stop();
-  stops = [];
-  resetQueuedSendsForTests();
-  resetGeneratingChatsForTests();
-};
+const reload = pages.reload;
 
 describe('queued messages kept in the browser folder', () => {
   it('keeps the queue through a reload and sends it after, in order, one turn after another, each once', async () => {
@@ -125,13 +107,13 @@ describe('queued messages kept in the browser folder', () => {
       markChatGenerating(message.chatId, true);
       setTimeout(() => markChatGenerating(message.chatId, false), 5);
     };
-    stops.push(keepBrowserQueuedSends({ copy: () => copy, onCopyChange: () => () => {}, send }));
+    pages.keep(keepBrowserQueuedSends({ copy: () => copy, onCopyChange: () => () => {}, send }));
     markChatGenerating(CHAT, true);
     queueSend(CHAT, 'refused at once', [], {}, () => send({ chatId: CHAT, text: 'refused at once', images: [] }));
     await vi.waitFor(async () => expect(await kept(copy)).toEqual(['refused at once']), WAIT);
     markChatGenerating(CHAT, false);
     await vi.waitFor(() => expect(sent).toEqual(['refused at once']), WAIT);
-    const claims = async () => (await locks.query()).held.map((lock) => lock.name).filter((name) => name.startsWith('quorvex-queue-claim:'));
+    const claims = async () => (await pages.locks.query()).held.map((lock) => lock.name).filter((name) => name.startsWith('quorvex-queue-claim:'));
     await vi.waitFor(async () => expect(await claims()).toEqual([]), WAIT);
     expect(await kept(copy)).toEqual([]);
   });
@@ -219,7 +201,7 @@ describe('queued messages kept in the browser folder', () => {
   ])('loses nothing a page showed queued when it is reloaded with its writes unfinished: $name', async ({ steps, sent, left }) => {
     const copy = await chatFolder();
     listChat();
-    const held = mortalView(copy, enterPage(locks));
+    const held = mortalView(copy, enterPage(pages.locks));
     const one = page(held.view);
     one.say('run');
     expect(one.sent).toEqual(['run']);
@@ -230,7 +212,7 @@ describe('queued messages kept in the browser folder', () => {
     held.kill();
     reload();
 
-    enterPage(locks);
+    enterPage(pages.locks);
     const after = page(copy);
     await vi.waitFor(() => expect(after.sent).toEqual(sent), WAIT);
     expect(shownBefore).toEqual([...sent, ...left]);
@@ -256,7 +238,7 @@ describe('queued messages kept in the browser folder', () => {
   ])('loses no message a page took off the queue to send when the page goes $name', async ({ saved, sent }) => {
     const copy = await chatFolder();
     listChat();
-    const held = mortalView(copy, enterPage(locks));
+    const held = mortalView(copy, enterPage(pages.locks));
     let savedTurn = false;
     // The page's turn of the taken message: as the chat runtime starts one, its first save of the user's message
     // landed or not; the page goes before it drops the note.
@@ -287,7 +269,7 @@ describe('queued messages kept in the browser folder', () => {
     held.kill();
     reload();
 
-    enterPage(locks);
+    enterPage(pages.locks);
     const after = page(copy);
     await vi.waitFor(() => expect(after.sent).toEqual(sent.slice(0, 1)), WAIT);
     expect(shown()).toEqual(sent.slice(1));
@@ -299,7 +281,7 @@ describe('queued messages kept in the browser folder', () => {
     // Nothing comes back with the next page either: each message went out once.
     markChatGenerating(CHAT, false);
     reload();
-    enterPage(locks);
+    enterPage(pages.locks);
     const again = page(copy);
     await new Promise((done) => setTimeout(done, 100));
     expect(again.sent).toEqual([]);
@@ -309,7 +291,7 @@ describe('queued messages kept in the browser folder', () => {
   it('loses no message sent now off the queue when the page goes before its turn saved it', async () => {
     const copy = await chatFolder();
     listChat();
-    const held = mortalView(copy, enterPage(locks));
+    const held = mortalView(copy, enterPage(pages.locks));
     // The turn of the message sent now never saves it: the page goes first.
     const one = page(held.view, (message) => (message.text === 'third' ? undefined : savedAtOnce(message)));
     one.say('run');
@@ -323,7 +305,7 @@ describe('queued messages kept in the browser folder', () => {
     held.kill();
     reload();
 
-    enterPage(locks);
+    enterPage(pages.locks);
     const after = page(copy);
     await vi.waitFor(() => expect(after.sent).toEqual(['third']), WAIT);
     expect(shown()).toEqual(['second']);
@@ -347,17 +329,15 @@ describe('queued messages kept in the browser folder', () => {
     await vi.waitFor(async () => expect(await kept(copy)).toEqual([]), WAIT);
     expect(note).not.toBeNull();
     // The page lives on (its turn runs) but keeps the queue no longer: another page takes up nothing of it.
-    for (const stop of stops) stop();
-    stops = [];
-    resetQueuedSendsForTests();
-    enterPage(locks);
+    pages.stopKept();
+    enterPage(pages.locks);
     const two = page(copy);
     await new Promise((done) => setTimeout(done, 700));
     expect(two.sent).toEqual([]);
     expect(await kept(copy)).toEqual([]);
     // Its turn saves the message: the note goes, and with it the page's lock.
     dropSendingNote(note);
-    await vi.waitFor(async () => expect((await locks.query()).held.filter((lock) => lock.name.startsWith('quorvex-page:'))).toHaveLength(1), WAIT);
+    await vi.waitFor(async () => expect((await pages.locks.query()).held.filter((lock) => lock.name.startsWith('quorvex-page:'))).toHaveLength(1), WAIT);
     await new Promise((done) => setTimeout(done, 700));
     expect(two.sent).toEqual([]);
     expect(shown()).toEqual([]);

@@ -3,51 +3,32 @@
 // runtime once that turn ends, against a local model server: its turn saves
 // it in the folder's history and lets its note go, so the next page on the
 // folder (after a reload) neither queues nor sends it again.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 
 import { localKeysStartingWith } from '../../../src/core/storage';
 import { loadKeptQueue } from '../../../src/history/keptQueues';
 import { pageHistory } from '../../../src/history/pageHistory';
-import { resetSendingNotesForTests } from '../../../src/history/sendingNotes';
-import { resetGeneratingChatsForTests } from '../../../src/lanes/generatingChats';
 import { defaultSettings } from '../../../src/llm/settingsRecord';
 import type { LlmSettings } from '../../../src/llm/types';
-import { resetThreadStoreForTests, setThreadState } from '../../../src/threads/threadStore';
+import { setThreadState } from '../../../src/threads/threadStore';
 import { createBrowserChatRuntime } from '../../../src/turn/browser/browserChatRuntime';
 import { keepBrowserQueuedSends } from '../../../src/turn/browser/browserQueuedSends';
-import { resetHostTurnRunsForTests } from '../../../src/turn/hostTurn/hostTurnRuns';
-import { resetLiveSlotsForTests } from '../../../src/turn/liveSlots';
-import { resetQueuedSendsForTests } from '../../../src/turn/queuedSends';
 import { startHistoryEngine } from '../../history/historyFileRows';
 import { delta, sse, startLocalProvider, type LocalProvider, type Script } from '../../llm/client/localProvider';
 import { memoryFolder } from '../../support/memoryDirectory';
-import { enterPage, installPageApis, mortalView, type MemoryLocks } from '../../support/pageLocks';
+import { enterPage, mortalView } from '../../support/pageLocks';
+import { queuePagesEachTest } from '../../support/queuePages';
 
 const CHAT = 'chat-1';
 const WAIT = { timeout: 20000 };
 let server: LocalProvider;
-let locks: MemoryLocks;
-let stops: (() => void)[] = [];
+const pages = queuePagesEachTest();
 
 beforeAll(async () => {
   server = await startLocalProvider();
   await startHistoryEngine();
 });
 afterAll(() => server.close());
-beforeEach(() => {
-  locks = installPageApis();
-});
-afterEach(() => {
-  vi.unstubAllGlobals();
-  for (const stop of stops) stop();
-  stops = [];
-  resetQueuedSendsForTests();
-  resetGeneratingChatsForTests();
-  resetThreadStoreForTests();
-  resetSendingNotesForTests();
-  resetHostTurnRunsForTests();
-  resetLiveSlotsForTests();
-});
 
 function settings(): LlmSettings {
   const entry = { id: 'local', label: 'Local', endpoint: `${server.base}/queued/v1/chat/completions`, modelsEndpoint: '', apiKey: '', model: 'scripted' };
@@ -63,7 +44,7 @@ const userTexts = async (copy: unknown) =>
 /** A page on the folder with its chat runtime and the kept queue wired as the browser edition wires them. */
 function page(copy: unknown) {
   const runtime = createBrowserChatRuntime({ settings, workspace: () => null, projectName: () => 'proj', isYolo: () => false, home: () => ({ copy, isOpen: () => true }) });
-  stops.push(keepBrowserQueuedSends({ copy: () => copy, onCopyChange: () => () => {}, send: (send) => runtime.sendMessage(send) }));
+  pages.keep(keepBrowserQueuedSends({ copy: () => copy, onCopyChange: () => () => {}, send: (send) => runtime.sendMessage(send) }));
   return runtime;
 }
 
@@ -72,7 +53,7 @@ describe('a queued message sent by the browser chat runtime', () => {
     const copy = await memoryFolder('proj', { '.WorkspaceBrain/chats/threads/chat-1/': '' });
     setThreadState((s) => ({ ...s, threads: [{ id: CHAT, title: 'Queue', turns: [] }] }), { immediate: true });
     server.script('queued', answer('First.', 300), answer('Second.'));
-    const held = mortalView(copy, enterPage(locks));
+    const held = mortalView(copy, enterPage(pages.locks));
     const one = page(held.view);
     one.enqueueMessage({ chatId: CHAT, text: 'run', images: [] });
     one.enqueueMessage({ chatId: CHAT, text: 'second', images: [] });
@@ -83,11 +64,8 @@ describe('a queued message sent by the browser chat runtime', () => {
     const asked = server.requests.length;
 
     held.kill();
-    for (const stop of stops) stop();
-    stops = [];
-    resetQueuedSendsForTests();
-    resetGeneratingChatsForTests();
-    enterPage(locks);
+    pages.reload();
+    enterPage(pages.locks);
     const after = page(copy);
     await new Promise((done) => setTimeout(done, 700));
     expect(after.chatStatus(CHAT)).toBe('idle');

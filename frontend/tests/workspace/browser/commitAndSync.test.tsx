@@ -8,7 +8,7 @@ import { getWorkspaceSnapshot } from '../../../src/workspace/store';
 import { folderTexts, type MemoryFile } from '../../support/memoryDirectory';
 import { testRoot } from '../../support/testRoot';
 import { mountWorkspaceSync } from '../../support/workspaceSyncPage';
-import { installBrowser, memoryFolder, MemoryDirectory } from './harness';
+import { installBrowser, memoryFolder, MemoryDirectory, projectTexts, treeEvents } from './harness';
 
 const page = testRoot();
 
@@ -74,6 +74,27 @@ describe('a browser folder in the page', () => {
 
     // The commit's own writes are not taken for changes made on disk.
     await nextLook();
+    expect(getWorkspaceSnapshot().changeMetaByPath).toEqual({});
+  });
+
+  it('takes a file the user saved on disk just before a commit at the next look, and the commit\'s own writes as none', async () => {
+    const { local, actions } = await openInPage({ 'a.txt': 'one\n', '.gitignore': 'dist\n' });
+    await act(async () => {
+      await (await actions.browserWorkspaceTools()).writeFile('/a.txt', 'uno\n');
+    });
+    await vi.waitFor(() => expect(Object.keys(getWorkspaceSnapshot().changeMetaByPath)).toEqual(['/a.txt']), { timeout: 5_000 });
+    // Saved on disk after the last look, before the commit: no look has seen it yet.
+    (await local.getFileHandle('late.txt', { create: true })).bytes = new TextEncoder().encode('late\n');
+    await act(() => actions.commitWorkspace());
+    const events = treeEvents();
+
+    const copy = getWorkspaceSnapshot().opfsRootHandle as MemoryDirectory;
+    await vi.waitFor(async () => {
+      await nextLook();
+      expect(await (await actions.browserWorkspaceTools()).readFile('/late.txt')).toBe('late\n');
+    }, { timeout: 10_000 });
+    expect(events.map(({ action, path }) => `${action} ${path}`)).toEqual(['add /late.txt']);
+    expect(await projectTexts(copy)).toMatchObject({ 'a.txt': 'uno\n', '.gitignore': 'dist\n', 'late.txt': 'late\n' });
     expect(getWorkspaceSnapshot().changeMetaByPath).toEqual({});
   });
 

@@ -63,7 +63,16 @@ describe('bringing a working copy up to date with its folder', () => {
       };
       return () => count;
     });
-    expect(await refresh()).toEqual({ written: [], removed: [], keptChanged: [] });
+    expect(await refresh()).toEqual({
+      written: [],
+      removed: [],
+      keptChanged: [],
+      seen: new Map([
+        ['/a.txt', { kind: 'file', size: 3, lastModified: 1_000 }],
+        ['/src', { kind: 'directory' }],
+        ['/src/b.ts', { kind: 'file', size: 6, lastModified: 1_000 }],
+      ]),
+    });
     expect(writes.map((count) => count())).toEqual([0, 0, 0]);
     expect(files.map((file) => file.lastModified)).toEqual([1_000, 1_000, 1_000]);
   });
@@ -126,8 +135,17 @@ describe('bringing a working copy up to date with its folder', () => {
       ['/a.txt', { kind: 'file', bytes: bytes('uncommitted') }],
       ['/del.txt', { kind: 'gone' }],
     ]);
-    await refresh(uncommitted);
+    const { seen } = await refresh(uncommitted);
     expect(await projectTexts(copy)).toEqual({ 'a.txt': 'uncommitted', '.WorkspaceBrain/skills/s.md': 'copy skill' });
+    // The folder is seen as it is, the uncommitted paths too; what the copy took leaves them out.
+    expect(Object.fromEntries(seen)).toEqual({
+      '/a.txt': { kind: 'file', size: 4, lastModified: 3_000 },
+      '/del.txt': { kind: 'file', size: 1, lastModified: 1_000 },
+      '/.WorkspaceBrain': { kind: 'directory' },
+      '/.WorkspaceBrain/skills': { kind: 'directory' },
+      '/.WorkspaceBrain/skills/s.md': { kind: 'file', size: 16, lastModified: 3_000 },
+    });
+    expect(Array.from((await readTaken(copy))?.keys() ?? [])).toEqual(['/.WorkspaceBrain/skills/s.md']);
   });
 
   it('brings a copy made before it kept what it took up to date as a fresh copy would be', async () => {

@@ -7,7 +7,7 @@ import { takeLocalSnapshot } from '../../../src/workspace/browser/localSnapshot'
 import { BrowserFolderSession } from '../../../src/workspace/browser/session';
 import type { ChangeMeta } from '../../../src/workspace/types';
 import { folderTexts, type MemoryFile } from '../../support/memoryDirectory';
-import { memoryFolder, MemoryDirectory, treeEvents } from './harness';
+import { memoryFolder, MemoryDirectory, onceListed, treeEvents } from './harness';
 
 afterEach(() => {
   vi.useRealTimers();
@@ -62,6 +62,44 @@ describe('pulling changes made on disk', () => {
     const events = treeEvents();
     await pullDiskChanges(session);
     expect(events).toEqual([]);
+  });
+});
+
+describe('a file the disk changes while a look reads the folder', () => {
+  it.each([
+    [
+      'moved away after the listing and back, with its time, before the next look',
+      async (local: MemoryDirectory) => {
+        const file = local.children.get('new.txt') as MemoryFile;
+        onceListed(local, () => void local.children.delete('new.txt'));
+        return () => void local.children.set('new.txt', file);
+      },
+      [[], ['add /new.txt']],
+    ],
+    [
+      'saved again after the listing',
+      async (local: MemoryDirectory) => {
+        onceListed(local, () => edit(local, 'new.txt', 'saved again\n'));
+        return () => undefined;
+      },
+      [['add /new.txt'], []],
+    ],
+  ])('is in the copy as the disk holds it after the next look: %s', async (_case, during, announced) => {
+    const session = await sessionOver({ 'a.txt': 'one\n' });
+    const local = session.localRoot as MemoryDirectory;
+    await edit(local, 'new.txt', 'new\n');
+    const after = await during(local);
+    const events = treeEvents();
+    const seen = () => events.splice(0).map((event) => `${event.action} ${event.path}`);
+
+    await pullDiskChanges(session);
+    const first = seen();
+    after();
+    await pullDiskChanges(session);
+    expect([first, seen()]).toEqual(announced);
+    expect(await folderTexts(session.copyRoot as MemoryDirectory)).toEqual(await folderTexts(local));
+    await pullDiskChanges(session);
+    expect(seen()).toEqual([]);
   });
 });
 

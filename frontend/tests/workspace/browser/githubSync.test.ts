@@ -139,6 +139,15 @@ describe('the import action', () => {
     expect(await folderTexts(copy.root)).toEqual({ '.WorkspaceBrain/memories/m.md': 'm', 'README.md': '# Repo\n', 'src/index.ts': 'export {};\n' });
   });
 
+  it('replace also empties what reached the copy since its tree was last listed', async () => {
+    replies.set(IMPORT, { status: 200, body: { files: repoFiles, source: {}, saveTarget: null } });
+    const copy = await memoryCopy({ 'old.txt': 'old' }, withToken);
+    // The disk poll writes a file the user saved into the copy; the tree is listed again later.
+    (await copy.root.getFileHandle('pulled.txt', { create: true })).bytes = new TextEncoder().encode('from disk');
+    await importGitHubIntoBrowserWorkspace(access(copy), { repoUrl: 'https://github.com/o/r', mode: 'replace' });
+    expect(await folderTexts(copy.root)).toEqual({ 'README.md': '# Repo\n', 'src/index.ts': 'export {};\n' });
+  });
+
   it('a returned path that would leave the copy fails the import before anything is written', async () => {
     replies.set(IMPORT, { status: 200, body: { files: [repoFiles[0], { path: '../../escape.txt', content: 'x' }], source: {}, saveTarget: null } });
     const copy = await memoryCopy({ 'old.txt': 'old' }, withToken);
@@ -190,6 +199,15 @@ describe('git push', () => {
     ]);
     expect(copy.state.browserGithubSaveTarget).toMatchObject({ ...previous, lastCommitSha: 'abc123', branchUrl: answer.branchUrl });
     expect(typeof copy.state.browserGithubSaveTarget?.lastPushedAt).toBe('number');
+  });
+
+  it('sends a file that reached the copy since its tree was last listed, and none gone from it since', async () => {
+    replies.set(PUBLISH, { status: 200, body: answer });
+    const copy = await memoryCopy({ 'a.txt': 'a', 'gone.txt': 'g' }, withToken);
+    (await copy.root.getFileHandle('pulled.txt', { create: true })).bytes = new TextEncoder().encode('from disk');
+    await copy.root.removeEntry('gone.txt');
+    expect(await command(copy, 'git push https://github.com/o/r')).toContain('Pushed Browser Mode workspace to GitHub.');
+    expect(received[0].body.files).toEqual([{ path: 'a.txt', content: 'a' }, { path: 'pulled.txt', content: 'from disk' }]);
   });
 
   it('takes the repository from the command before the save target', async () => {

@@ -6,6 +6,7 @@ import { symbolIndex } from '../../../src/symbols/indexManager';
 import { defaultWorkspaceState } from '../../../src/workspace/defaults';
 import { TAKEN_FROM_FOLDER_PATH } from '../../../src/workspace/browser/copyRefresh';
 import { folderTexts, MemoryDirectory, memoryFolder } from '../../support/memoryDirectory';
+import { originChannel } from '../../support/originChannel';
 import { workspaceActionsOn } from '../../support/workspaceActionsOn';
 
 export interface TreeEvent {
@@ -45,8 +46,6 @@ afterEach(() => {
 });
 
 /** Makes the browser offer `folders` one after the other when asked for a folder, and `storage` as its private storage. */
-let originCount = 0;
-
 export function installBrowser(storage: MemoryDirectory, folders: (MemoryDirectory | Error)[]) {
   const picker = vi.fn(async () => {
     const next = folders.shift();
@@ -58,13 +57,7 @@ export function installBrowser(storage: MemoryDirectory, folders: (MemoryDirecto
   Object.defineProperty(navigator, 'storage', { configurable: true, value: { getDirectory: async () => storage } });
   // Each installed browser is an origin of its own: its pages hear only each other on a broadcast channel.
   const Channel = globalThis.BroadcastChannel;
-  const origin = `origin-${(originCount += 1)}`;
-  class OriginChannel extends Channel {
-    constructor(name: string) {
-      super(`${origin}:${name}`);
-    }
-  }
-  Object.assign(globalThis, { BroadcastChannel: OriginChannel });
+  Object.assign(globalThis, { BroadcastChannel: originChannel(Channel) });
   cleanups.push(() => {
     delete (window as { showDirectoryPicker?: unknown }).showDirectoryPicker;
     delete (navigator as { storage?: unknown }).storage;
@@ -96,6 +89,29 @@ export async function openedBrowserFolder(files: Record<string, string>, name = 
   await page.actions.openBrowserFolder();
   const copy = page.state().opfsRootHandle as MemoryDirectory;
   return { ...page, local, storage, copy };
+}
+
+/**
+ * Runs `then` once, the next time a walk has read the folder's own entries to the end: what `then` changes on disk
+ * arrives just after that listing, before anything else reads the folder.
+ */
+export function onceListed(dir: MemoryDirectory, then: () => void | Promise<void>): void {
+  const entries = dir.entries.bind(dir);
+  let done = false;
+  dir.entries = async function* listed() {
+    yield* entries();
+    if (done) return;
+    done = true;
+    await then();
+  };
+}
+
+/** Puts a file with `text` on the disk at the slash-separated `path`, as the user's editor would. */
+export async function putOnDisk(root: MemoryDirectory, path: string, text: string): Promise<void> {
+  const parts = path.split('/').filter(Boolean);
+  let dir = root;
+  for (const part of parts.slice(0, -1)) dir = await dir.getDirectoryHandle(part, { create: true });
+  (await dir.getFileHandle(parts[parts.length - 1], { create: true })).bytes = new TextEncoder().encode(text);
 }
 
 /** Every file of a working copy as path → text, without the copy's record of what it took from the folder. */

@@ -1,8 +1,12 @@
-import { describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { workingCopyName } from '../../../src/workspace/browser/copyName';
 import type { FileTreeNode } from '../../../src/workspace/types';
-import { browserPage, installBrowser, memoryFolder, MemoryDirectory, openedBrowserFolder, projectTexts } from './harness';
+import { browserPage, installBrowser, memoryFolder, MemoryDirectory, onceListed, openedBrowserFolder, projectTexts, putOnDisk, treeEvents } from './harness';
+
+afterEach(() => {
+  vi.useRealTimers();
+});
 
 const shape = (nodes: FileTreeNode[]): unknown[] =>
   nodes.map((node) => (node.children ? { [node.name]: node.excluded ? 'excluded' : shape(node.children) } : node.name));
@@ -131,5 +135,67 @@ describe('opening a browser folder', () => {
     expect(page.state().browserSessionCredentials).toEqual({ GITHUB_TOKEN: 'ghp_1' });
     expect(page.state().localRootHandle).toBe(local);
     expect(JSON.stringify({ ...localStorage })).not.toContain('ghp_1');
+  });
+});
+
+describe('a file that reaches the folder while it opens', () => {
+  it.each([
+    ['the first open', false],
+    ['a reopen of a copy made before', true],
+  ])('is in the working copy after the first look at the disk, at %s', async (_case, reopen) => {
+    // The poll's interval is driven by the test.
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });
+    const local = await memoryFolder('harbor', { 'a.txt': 'one', 'src/b.ts': 'let b;' });
+    installBrowser(new MemoryDirectory(''), [local, local]);
+    const page = browserPage();
+    if (reopen) await page.actions.openBrowserFolder();
+    // The file is saved just after the open has listed the folder (src/ is listed last), before anything else reads it.
+    onceListed(local.children.get('src') as MemoryDirectory, () => putOnDisk(local, 'src/late.ts', 'export const late = 1;\n'));
+    await page.actions.openBrowserFolder();
+    const copy = page.state().opfsRootHandle as MemoryDirectory;
+    const tools = await page.actions.browserWorkspaceTools();
+    const events = treeEvents();
+
+    // A look is skipped while the one before still runs: each try gives the poll another.
+    const afterLooks = (check: () => Promise<void>) =>
+      vi.waitFor(async () => {
+        vi.advanceTimersByTime(1_500);
+        await check();
+      }, { timeout: 10_000 });
+    await afterLooks(async () => expect(await tools.readFile('/src/late.ts')).toBe('export const late = 1;\n'));
+    expect(await projectTexts(copy)).toMatchObject({ 'a.txt': 'one', 'src/b.ts': 'let b;', 'src/late.ts': 'export const late = 1;\n' });
+
+    // Taken once: the looks after it announce only what the disk did since.
+    await putOnDisk(local, 'next.txt', 'n');
+    await afterLooks(async () => expect(await tools.readFile('/next.txt')).toBe('n'));
+    expect(events.map(({ action, path }) => `${action} ${path}`)).toEqual(['add /src/late.ts', 'add /next.txt']);
+  });
+});
+
+describe('a commit in another tab on the same copy', () => {
+  it('leaves what the disk changed besides for the next look of this tab', async () => {
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });
+    const local = await memoryFolder('harbor', { 'a.txt': 'one' });
+    installBrowser(new MemoryDirectory(''), [local, local]);
+    const first = browserPage();
+    const second = browserPage();
+    await first.actions.openBrowserFolder();
+    await second.actions.openBrowserFolder();
+    const copy = second.state().opfsRootHandle as MemoryDirectory;
+    expect(first.state().opfsRootHandle).toBe(copy);
+
+    // Saved on disk before any look; the first tab commits, and then goes.
+    await putOnDisk(local, 'late.txt', 'late');
+    const shown = second.state().fileTree;
+    await first.actions.commitWorkspace();
+    await vi.waitFor(() => expect(second.state().fileTree).not.toBe(shown), { timeout: 10_000 });
+    first.ctx.setState({ localRootHandle: null, opfsRootHandle: null });
+
+    const tools = await second.actions.browserWorkspaceTools();
+    await vi.waitFor(async () => {
+      vi.advanceTimersByTime(1_500);
+      expect(await tools.readFile('/late.txt')).toBe('late');
+    }, { timeout: 10_000 });
+    expect(await projectTexts(copy)).toEqual({ 'a.txt': 'one', 'late.txt': 'late' });
   });
 });
