@@ -63,13 +63,14 @@ class RelaunchHost : public testing::HostTurnTest {
     answer_value(host().call("vantor_host_turn_ready", Json{{"request", {{"ready", true}, {"workspaceRoot", folder_}}}}));
   }
 
-  // A turn of two rounds: the model reads the file, then answers.
+  // A turn of two rounds: the model reads the file, then answers. Each turn's message is its own (the
+  // turn's number added): the same message sent again is another matter.
   void turn(const std::string& text, const std::string& reply) {
     provider_.enqueue(testing::tool_calls_reply({{"call_" + std::to_string(turns_), "workspace_read_files",
                                                   {{"paths", {"src/cart.ts"}}}}},
                                                 "Reading first."));
     provider_.enqueue(testing::text_reply(reply));
-    start(kChat, text);
+    start(kChat, text + " (" + std::to_string(turns_ + 1) + ")");
     const TurnEvents events = until_seal();
     EXPECT_EQ(events.seal["status"], "turn_complete") << events.seal.dump();
     ++turns_;
