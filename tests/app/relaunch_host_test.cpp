@@ -64,7 +64,7 @@ class RelaunchHost : public testing::HostTurnTest {
   }
 
   // A turn of two rounds: the model reads the file, then answers. Each turn's message is its own (the
-  // turn's number added): the same message sent again is another matter.
+  // turn's number added), so no turn repeats an earlier one's message.
   void turn(const std::string& text, const std::string& reply) {
     provider_.enqueue(testing::tool_calls_reply({{"call_" + std::to_string(turns_), "workspace_read_files",
                                                   {{"paths", {"src/cart.ts"}}}}},
