@@ -10,6 +10,7 @@
 
 #include "app/app_context.h"
 #include "app/instance_lock.h"
+#include "app/relaunch.h"
 #include "app/start_environment.h"
 #include "shell/app.h"
 #include "shell/backend.h"
@@ -25,6 +26,10 @@ using WindowBackendFactory = std::function<Result<std::unique_ptr<shell::Backend
 // The exit code of a start that cannot make its window (EX_UNAVAILABLE; the reason is on standard
 // error).
 inline constexpr int kNoWindowExitCode = 69;
+
+// The exit code of an app that asked to start again when its program could not be started (the
+// reason is on standard error), as the launcher's own when it cannot start the app.
+inline constexpr int kRestartFailedExitCode = 127;
 
 // The entry point's whole work: window mode without arguments or with one of
 // the app's own addresses (`quorvex://…`) first; otherwise command-line mode:
@@ -44,14 +49,23 @@ int run_desktop_app(int argc, char** argv, const WindowBackendFactory& make_back
 // it handed its deep links to the running instance (exit code 0) or ends with
 // kNotTheInstanceExitCode, having written nothing. Nor has a start whose
 // backend cannot be made: it says why on standard error and ends with
-// kNoWindowExitCode.
+// kNoWindowExitCode. The app's restart (the process plugin's) starts the program again with the
+// same arguments (relaunch.h) once the start ends (end_desktop_start); a program that is not there
+// to start refuses the restart with the reason, the app still running.
 struct DesktopStart {
   std::unique_ptr<InstanceLock> lock;  // held for as long as the process runs the app
   std::unique_ptr<shell::App> app;     // destroyed before the lock
   int exit_code = 0;                   // when there is no app
+  Relaunch relaunch;                   // what a restart starts, named at start
 };
 DesktopStart start_desktop_app(std::vector<std::string> process_args, const BackendFactory& make_backend,
                                const StartEnvironment& environment);
+
+// Ends a start whose app has run (run_built_app gave `code`): destroys the app, whose exit clean-up
+// still belongs to the instance that holds the lock; when the app asked to start again, lets the
+// lock go and runs the relaunch in place of this process. Returns `code`, or, when the program
+// could not be started, kRestartFailedExitCode with the reason on standard error.
+int end_desktop_start(DesktopStart& start, int code);
 
 // Window mode without running it: builds the application on the backend with
 // its plugins, the managed state objects (the folders and settings of

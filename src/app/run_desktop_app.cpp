@@ -343,8 +343,6 @@ std::unique_ptr<shell::App> build_desktop_app(std::unique_ptr<shell::Backend> ba
                            shell::bridge::RemoteControlAddresses{remote.remote_broker_url, remote.remote_registry_url,
                                                                  remote.remote_page_url},
                            page_analytics_address(remote.analytics_url)});
-    // A relaunch after an update starts the launcher, which starts the app's new file.
-    if (auto program = program_to_start()) app->set_restart_program(*program);
     install_settings(environment.settings);
 
     app->add_plugin(plugins::make_deep_link_plugin(settings.deep_link_settings, std::move(process_args),
@@ -412,9 +410,20 @@ DesktopStart start_desktop_app(std::vector<std::string> process_args, const Back
     return start;  // the claim ends with the start: the lock is let go
   }
   start.lock = std::move(claim.lock);
+  start.relaunch = relaunch_as_started(process_args);
   start.app = build_desktop_app(std::move(backend).value(), std::move(context).value(), std::move(process_args),
                                 paths->deep_link_socket, environment);
+  start.app->set_restart_check([relaunch = start.relaunch] { return relaunch_possible(relaunch); });
   return start;
+}
+
+int end_desktop_start(DesktopStart& start, int code) {
+  const bool relaunch = start.app && start.app->restart_requested();
+  start.app.reset();  // its clean-up still belongs to the instance that holds the lock
+  if (!relaunch) return code;
+  start.lock.reset();  // the new start claims the data folder itself
+  diag::line(diag::kDesktop, relaunch_in_place(start.relaunch).error());
+  return kRestartFailedExitCode;
 }
 
 int run_built_app(shell::App& app) {
@@ -434,23 +443,10 @@ int run_desktop_app(int argc, char** argv, const WindowBackendFactory& make_back
 
   const StartEnvironment environment = read_start_environment();
   if (environment.testing.automation) diag::line(diag::kDesktop, "automation is allowed (QUORVEX_AUTOMATION=1)");
-  // Named now: an update installed while the app runs replaces the app's file behind the launcher.
-  const std::optional<std::filesystem::path> executable = program_to_start();
-  const std::vector<std::string> relaunch_args = args;
   auto start = start_desktop_app(
       std::move(args), [&] { return make_backend(environment.testing); }, environment);
   if (!start.app) return start.exit_code;
-  const int code = run_built_app(*start.app);
-  const bool relaunch = start.app->restart_requested();
-  start.app.reset();  // its clean-up still belongs to the instance that holds the lock
-  if (!relaunch) return code;
-  start.lock.reset();  // the new start claims the data folder itself
-  if (!executable) {
-    diag::line(diag::kDesktop, "cannot start Quorvex again: the executable is unknown");
-    return code;
-  }
-  diag::line(diag::kDesktop, relaunch_in_place(*executable, relaunch_args).error());
-  return code;
+  return end_desktop_start(start, run_built_app(*start.app));
 }
 
 }  // namespace quorvex::app

@@ -1,17 +1,7 @@
 #include "shell/app.h"
 
-#include <fcntl.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <exception>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -65,12 +55,8 @@ struct App::Handlers {
   std::vector<std::shared_ptr<Plugin>> plugins;
   bool started = false;         // the loop is ready and plugins have been started
   bool exit_requested = false;  // ExitRequested has been delivered (main thread only)
-  bool loop_ended = false;
   std::atomic<bool> restart{false};
-  // The executable's path as it was at start. A restart runs this path, so an
-  // update that replaced the file starts the new build (/proc/self/exe would
-  // still name the old, replaced file).
-  std::filesystem::path executable;
+  std::function<Status()> restart_check;  // whether a restart can start the program again
 };
 
 namespace {
@@ -95,46 +81,6 @@ Result<std::string> string_arg(const InvokeArgs& args, const char* key, const ch
   return value->get<std::string>();
 }
 
-// Marks every descriptor above standard error close-on-exec, so a restarted
-// image inherits no sockets or files of the old one.
-void close_descriptors_on_exec() {
-#ifdef SYS_close_range
-  constexpr unsigned kCloseRangeCloexec = 1U << 2;
-  if (::syscall(SYS_close_range, 3U, ~0U, kCloseRangeCloexec) == 0) return;
-#endif
-  for (int fd = 3; fd < 65536; ++fd) {
-    int flags = ::fcntl(fd, F_GETFD);
-    if (flags >= 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
-  }
-}
-
-void replace_process_image(const std::filesystem::path& executable) {
-  std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
-  std::vector<std::string> args;
-  std::string current;
-  for (char c : text) {
-    if (c == '\0') {
-      args.push_back(std::move(current));
-      current.clear();
-    } else {
-      current += c;
-    }
-  }
-  if (!current.empty()) args.push_back(std::move(current));
-  if (args.empty()) {
-    diag::line(diag::kDesktop, "restart failed: the process arguments cannot be read");
-    return;
-  }
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  std::fflush(nullptr);
-  close_descriptors_on_exec();
-  ::execv(executable.c_str(), argv.data());
-  diag::line(diag::kDesktop, std::string("restart failed: ") + std::strerror(errno));
-}
-
 permissions::PermissionTable built_permission_table() {
   auto table = permissions::application_permission_table();
   if (!table.ok()) fatal("the permission table cannot be built: " + table.error());
@@ -152,17 +98,9 @@ App::App(std::unique_ptr<shell::Backend> backend, AppIdentity identity, runtime:
       permissions_(built_permission_table()),
       handlers_(std::make_unique<Handlers>()) {
   if (!backend_) fatal("the application needs a window backend");
-  std::error_code ignored;
-  handlers_->executable = std::filesystem::read_symlink("/proc/self/exe", ignored);
 }
 
 App::~App() {
-  bool restart = false;
-  std::filesystem::path executable = handlers_->executable;
-  {
-    std::lock_guard<std::mutex> lock(handlers_->mutex);
-    restart = handlers_->restart.load() && handlers_->loop_ended;
-  }
   // Tasks may hold the App by reference: stop them before anything else goes.
   runtime_->shutdown();
   call_tasks_.reset();
@@ -173,7 +111,6 @@ App::~App() {
   state_.clear();
   runtime_.reset();
   backend_.reset();
-  if (restart) replace_process_image(executable.empty() ? std::filesystem::path("/proc/self/exe") : executable);
 }
 
 // ---- building ----
@@ -294,10 +231,6 @@ int App::run(const std::vector<WindowConfig>& startup_windows) {
     if (on_run_event) on_run_event(*this, RunEvent::Ready);
   });
 
-  {
-    std::lock_guard<std::mutex> lock(handlers_->mutex);
-    handlers_->loop_ended = true;
-  }
   auto on_run_event = copy_under(handlers_->mutex, handlers_->run_event);
   if (on_run_event) on_run_event(*this, RunEvent::Exit);
   runtime_->shutdown();
@@ -329,8 +262,15 @@ void App::restart() {
 
 bool App::restart_requested() const { return handlers_->restart.load(); }
 
-void App::set_restart_program(std::filesystem::path program) {
-  if (!program.empty()) handlers_->executable = std::move(program);
+Status App::restart_possible() const {
+  auto check = copy_under(handlers_->mutex, handlers_->restart_check);
+  if (!check) return Err("this application cannot start itself again");
+  return check();
+}
+
+void App::set_restart_check(std::function<Status()> check) {
+  std::lock_guard<std::mutex> lock(handlers_->mutex);
+  handlers_->restart_check = std::move(check);
 }
 
 // ---- windows ----

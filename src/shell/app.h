@@ -116,15 +116,15 @@ class App {
   // returns `code`. Callable from any thread; the request is queued on the
   // loop, so work already under way (the setup hook, the Ready event) ends first.
   void exit(int code);
-  // Ends the application like exit(0) and starts the executable again with
-  // the same arguments: once run() has returned and the App is destroyed, the
-  // destructor replaces the process image (/proc/self/exe, same argv), so the
-  // new instance never overlaps the old one. A failed exec is reported and the
-  // process simply ends.
+  // Ends the application like exit(0), marked as a restart: whoever runs the App starts the
+  // program again once run() has returned and the App is destroyed (app/relaunch.h), so the new
+  // instance never overlaps the old one.
   void restart();
   bool restart_requested() const;
-  // The program restart() starts in place of this process (empty: this executable as named at start).
-  void set_restart_program(std::filesystem::path program);
+  // Whether a restart can start the program again, as the check set_restart_check gave says (its
+  // error says why not); without one, it cannot.
+  Status restart_possible() const;
+  void set_restart_check(std::function<Status()> check);
 
   // The full script injected into the page of window `label`: the bridge
   // (which carries the label), then each plugin's script. create_window hands

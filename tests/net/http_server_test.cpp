@@ -639,6 +639,64 @@ TEST(HttpServer, BurstsOfQuickRequestsLargerThanOneReadAreAnsweredWholeInOrder) 
   }
 }
 
+// Pipelined quick requests whose sizes add up to exactly what the server reads at once (16 KiB), twice
+// or three times over, sent in one write to a connection that waits reading on its own, and then nothing
+// more: the reads that fill their room end between two requests, so nothing left in the buffer asks for
+// another read, and no new bytes tell the socket readable again. Every answer comes, turn after turn,
+// only because a read that filled its room is followed by another at once.
+TEST(HttpServer, PipelinedRequestsEndingExactlyAtAFullReadAreAllAnsweredWithNothingSentAfter) {
+  constexpr std::size_t kRead = 16 * 1024;
+  // "GET /ready ... X-Pad: " and the head's two line ends around a pad that makes the request `size`.
+  auto request_of = [](std::size_t size) {
+    const std::string before = "GET /ready HTTP/1.1\r\nHost: x\r\nX-Key: k\r\nX-Pad: ";
+    const std::string after = "\r\n\r\n";
+    return before + std::string(size - before.size() - after.size(), 'p') + after;
+  };
+  struct Burst {
+    const char* what;
+    std::size_t size;   // of each request; divides 16 KiB
+    std::size_t reads;  // full reads the burst fills
+  };
+  const std::vector<Burst> bursts{{"64 requests of 256 bytes a read, two reads", 256, 2},
+                                  {"16 requests of 1 KiB a read, three reads", 1024, 3},
+                                  {"8 requests of 2 KiB a read, two reads", 2048, 2}};
+  const std::vector<std::pair<ServedOn, std::size_t>> servings{
+      {ServedOn::kOwnThread, 0}, {ServedOn::kOwnThread, 5}, {ServedOn::kThreeThreads, 2}, {ServedOn::kWorkers, 0}};
+  for (const auto& [on, neighbours] : servings) {
+    const std::string served_at =
+        "served on " + std::to_string(static_cast<int>(on)) + " beside " + std::to_string(neighbours);
+    ServedHttp served(answer_ready_or_path, {}, on, quick_ready);
+    const auto idle = idle_neighbours(served, neighbours);
+    HttpTestClient client(served.port(), 5s);
+    client.send(kQuickReady);
+    expect_quick_ready(client, served_at + ", first");
+    for (int turn = 0; turn < 3; ++turn) {
+      for (const Burst& kind : bursts) {
+        const std::string where = served_at + ", turn " + std::to_string(turn) + ", " + kind.what;
+        const std::string request = request_of(kind.size);
+        ASSERT_EQ(kRead % request.size(), 0u) << where;
+        const std::size_t count = kind.reads * (kRead / request.size());
+        std::string burst;
+        for (std::size_t i = 0; i < count; ++i) burst.append(request);
+        client.send(burst);
+        std::size_t read = 0;
+        for (; read < count; ++read) {
+          auto answer = client.read_answer();
+          if (!answer || answer->body != quick_ready_text()) break;
+        }
+        ASSERT_EQ(read, count) << where;
+        // The connection goes on as before: a handled request, then a quick one.
+        client.get("/handled");
+        auto handled = client.read_answer();
+        ASSERT_TRUE(handled) << where;
+        EXPECT_EQ(handled->body, R"({"path":"/handled"})") << where;
+        client.send(kQuickReady);
+        expect_quick_ready(client, where + ", after");
+      }
+    }
+  }
+}
+
 // A client whose socket was made with a receive buffer of 4 KiB (less than one segment of the loopback
 // interface) asks 2,000 quick answers of 4 KB back to back, its requests sent from a thread of their
 // own as they go out, and reads them slowly or only once half were asked: every answer comes, whole

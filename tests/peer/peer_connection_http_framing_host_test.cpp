@@ -3,6 +3,7 @@
 // 127.0.0.1 and with curl.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -233,6 +234,45 @@ TEST_F(PeerHttpFramingTest, AKeptAliveConnectionGetsTheSameReadyBytesHoweverTheR
           EXPECT_EQ(answer.substr(0, answer.find("\r\n")), c.status_line) << answer;
         }
       }
+    }
+  }
+}
+
+// A peer that sends many ready requests at once and then waits: their sizes add up to exactly what
+// the server reads at once (16 KiB), two and three times over, so a read that fills its room ends
+// between two requests and no later bytes tell the socket readable again. Every answer comes, round
+// after round on one kept-alive connection, because such a read is followed by another at once.
+TEST_F(PeerHttpFramingTest, ReadyRequestsEndingExactlyAtAFullReadAreAllAnsweredWithNothingSentAfter) {
+  const PeerSessionSeen seen = session();
+  ASSERT_GT(seen.port, 0);
+  constexpr std::size_t kRead = 16 * 1024;
+  const std::string before = "GET /v1/ready HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(seen.port) +
+                             "\r\nAuthorization: Bearer " + seen.token + "\r\nX-Pad: ";
+  const std::string ready_body = Json{{"ok", true}, {"peerReady", true}, {"providerReady", false}}.dump();
+  struct Burst {
+    std::size_t size;   // of each request; divides 16 KiB
+    std::size_t reads;  // full reads the burst fills
+  };
+  HttpTestClient client(static_cast<std::uint16_t>(seen.port), std::chrono::seconds(5));
+  client.send(before + "p\r\n\r\n");
+  auto first = client.read_answer();
+  ASSERT_TRUE(first);
+  ASSERT_EQ(first->body, ready_body);
+  for (int round = 0; round < 3; ++round) {
+    for (const Burst& burst : {Burst{512, 2}, Burst{1024, 3}, Burst{2048, 2}}) {
+      const std::string where = "round " + std::to_string(round) + ", requests of " + std::to_string(burst.size);
+      const std::string request = before + std::string(burst.size - before.size() - 4, 'p') + "\r\n\r\n";
+      ASSERT_EQ(request.size(), burst.size) << where;
+      const std::size_t count = burst.reads * (kRead / request.size());
+      std::string together;
+      for (std::size_t i = 0; i < count; ++i) together += request;
+      client.send(together);
+      std::size_t answered = 0;
+      for (; answered < count; ++answered) {
+        auto answer = client.read_answer();
+        if (!answer || answer->status != 200 || answer->body != ready_body) break;
+      }
+      ASSERT_EQ(answered, count) << where;
     }
   }
 }

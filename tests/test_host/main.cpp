@@ -29,7 +29,10 @@
 //
 // It starts as the application does, arguments and environment included: a host started on a
 // data folder that another process already runs hands its deep links to it,
-// or ends at once with the reason on standard error, writing nothing.
+// or ends at once with the reason on standard error, writing nothing. A restart the application asks
+// for (the process plugin's) starts the host again in this process, on the same standard streams, as
+// the application starts itself again: lines written to it before the new start is up (its peer
+// session written) may be read by the old one and lost.
 
 #include <atomic>
 #include <cerrno>
@@ -312,7 +315,7 @@ int main(int argc, char** argv) {
       [&backend]() -> std::unique_ptr<quorvex::shell::Backend> { return std::move(backend); },
       quorvex::app::read_start_environment());
   if (!start.app) return start.exit_code;
-  std::unique_ptr<quorvex::shell::App> app = std::move(start.app);
+  quorvex::shell::App* const app = start.app.get();
 
   // The reader uses the app only while holding the gate; once the app is
   // closed (it may end by itself, e.g. through the process plugin) it stops.
@@ -341,7 +344,8 @@ int main(int argc, char** argv) {
     std::lock_guard<std::mutex> lock(gate);
     app_closed = true;
   }
-  app.reset();
+  // A restart the app asked for starts the host again in this process, as the application does.
+  code = quorvex::app::end_desktop_start(start, code);
   if (!reader_done) {
     // Input is still open: the reader is blocked on it and cannot be joined. Only the output
     // streams are flushed: flushing every stream would wait for standard input's lock, which the

@@ -33,6 +33,11 @@ class ProcessPlugin final : public shell::Plugin {
       return;
     }
     if (command == "restart") {
+      // A program that is not there to start is told now, with the app still running.
+      if (Status possible = call.app->restart_possible(); !possible.ok()) {
+        reject(call, possible.error());
+        return;
+      }
       // Answer first: the page may not be around to hear it afterwards.
       resolve_json(call, Json(nullptr));
       call.app->restart();
