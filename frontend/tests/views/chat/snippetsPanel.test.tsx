@@ -1,15 +1,18 @@
 import { act } from 'react';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 
 import { EXPAND_SNIPPETS, SNIPPETS_REVISION } from '../../../src/snippets/snippetCommands';
 import { FOLDED_FACE, snippetsFaceReducer, type SnippetsFace, type SnippetsFaceAction } from '../../../src/views/chat/snippets/snippetsFace';
+import { FOLD_AFTER_ADD_MS } from '../../../src/views/chat/snippets/snippetActions';
 import { SnippetsPanel } from '../../../src/views/chat/snippets/SnippetsPanel';
+import { CLOSING_MS } from '../../../src/views/chat/snippets/useSnippetsPanelView';
 import { installScriptedShell, settle, type ScriptedShell } from '../../support/scriptedShell';
 import { testRoot } from '../../support/testRoot';
 
 let shell: ScriptedShell | null = null;
 const page = testRoot({
   after() {
+    vi.useRealTimers();
     shell?.uninstall();
     shell = null;
   },
@@ -107,6 +110,15 @@ async function key(name: string) {
     await settle();
   });
 }
+/**
+ * A key press and the render it brings, read before any timer can run: the closing face lasts only
+ * its animation, which a loaded machine can outlast between two turns of the event loop.
+ */
+function pressKeyNow(name: string) {
+  act(() => {
+    document.dispatchEvent(new KeyboardEvent('keydown', { key: name, bubbles: true }));
+  });
+}
 async function typeInto(label: string, value: string) {
   const field = page.container.querySelector<HTMLTextAreaElement | HTMLInputElement>(`[aria-label="${label}"]`)!;
   await act(async () => {
@@ -128,6 +140,22 @@ async function until(done: () => boolean, what: string) {
     if (Date.now() > deadline) throw new Error(`still waiting for ${what}: ${page.container.innerHTML}`);
     await wait(10);
   }
+}
+/** A turn of the event loop that the test's clock does not hold back. */
+const turn = () => new Promise<void>((resolve) => setImmediate(resolve));
+/** Runs what is due on the test's clock, and what it sets going, until `done` holds. */
+async function untilOnFakeClock(done: () => boolean, what: string) {
+  for (let turns = 0; !done(); turns += 1) {
+    if (turns > 200) throw new Error(`still waiting for ${what}: ${page.container.innerHTML}`);
+    await advance(0);
+  }
+}
+/** Moves the test's clock on by `ms`, and lets the page draw what came due. */
+async function advance(ms: number) {
+  await act(async () => {
+    await vi.advanceTimersByTimeAsync(ms);
+    for (let i = 0; i < 6; i += 1) await turn();
+  });
 }
 async function wait(ms: number) {
   await act(async () => {
@@ -186,7 +214,7 @@ describe('the snippets panel', () => {
     await untilRows(['First kept']);
 
     // Escape in the list folds the panel after its closing animation.
-    await key('Escape');
+    pressKeyNow('Escape');
     expect(q('.snippets-panel')?.getAttribute('data-closing')).toBe('true');
     await until(() => q('.snippets-panel') === null, 'the fold');
     expect(q('.snippets-card')).not.toBeNull();
@@ -211,10 +239,19 @@ describe('the snippets panel', () => {
     await press(button('Add snippet'));
     expect(q('.snippets-panel')?.getAttribute('aria-label')).toBe('New snippet');
     await typeInto('Snippet content', 'third body');
-    await press(button('Add to stash'));
-    await until(() => q('.snippets-primary')?.textContent === 'Added' || q('.snippets-panel')?.getAttribute('data-closing') === 'true', 'the add');
-    await until(() => q('.snippets-panel')?.getAttribute('data-closing') === 'true' || q('.snippets-panel') === null, 'the fold after the add');
-    await until(() => q('.snippets-panel') === null, 'the end of the fold');
+    // "Added" and the fold after it each last a set time: the test's clock runs them, so a loaded
+    // machine cannot pass them by between two looks.
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    act(() => button('Add to stash').click());
+    await untilOnFakeClock(() => q('.snippets-primary')?.textContent === 'Added', 'the add');
+    await advance(FOLD_AFTER_ADD_MS - 1);
+    expect(q('.snippets-primary')?.textContent).toBe('Added');
+    await advance(1);
+    expect(q('.snippets-panel')?.getAttribute('aria-label')).toBe('Snippets');
+    expect(q('.snippets-panel')?.getAttribute('data-closing')).toBe('true');
+    await advance(CLOSING_MS);
+    vi.useRealTimers();
+    expect(q('.snippets-panel')).toBeNull();
     expect(q('.snippets-card')).not.toBeNull();
     expect(shell!.calls.filter((call) => call.cmd === 'vantor_stash_snippet').map((call) => (call.args.input as { content: string }).content)).toEqual(['third body']);
 

@@ -17,7 +17,8 @@ import type { SnippetDraft } from './SnippetCreateView';
 import type { SnippetEditDraft } from './SnippetDetailView';
 import { CLOSING_MS, type SnippetsPanelView } from './useSnippetsPanelView';
 
-const FOLD_AFTER_ADD_MS = 700;
+/** How long "Added" shows before the panel folds. */
+export const FOLD_AFTER_ADD_MS = 700;
 const COPIED_MS = 1100;
 
 export interface SnippetActionsInput {
