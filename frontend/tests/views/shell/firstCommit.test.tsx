@@ -60,6 +60,7 @@ function FirstCommitProbe({ frames, seen, boxesRead }: { frames: FrameRequestCal
 let container: HTMLDivElement | null = null;
 let root: Root | null = null;
 let shell: ScriptedShell | null = null;
+let restoreBoxReads: (() => void) | null = null;
 
 beforeEach(() => {
   localStorage.clear();
@@ -71,6 +72,8 @@ beforeEach(() => {
 
 afterEach(async () => {
   vi.restoreAllMocks();
+  restoreBoxReads?.();
+  restoreBoxReads = null;
   root?.unmount();
   root = null;
   container?.remove();
@@ -86,10 +89,18 @@ afterEach(async () => {
 
 /** Renders the page's root as main.tsx does, the probe beside the app; counts the boxes read from the page until the commit's end. */
 async function renderFirstCommit(frames: FrameRequestCallback[], box?: (element: Element) => DOMRect): Promise<AtCommitEnd> {
-  const reads = vi.spyOn(Element.prototype, 'getBoundingClientRect');
-  if (box) reads.mockImplementation(function (this: Element) {
-    return box(this);
-  });
+  // Counted by a wrapper of this test's own, put back after each test: a spy that a restore of all
+  // mocks had already detached from the prototype would keep an earlier test's count and see none of
+  // these reads.
+  const original = Element.prototype.getBoundingClientRect;
+  let boxesRead = 0;
+  Element.prototype.getBoundingClientRect = function (this: Element) {
+    boxesRead += 1;
+    return box ? box(this) : original.call(this);
+  };
+  restoreBoxReads = () => {
+    Element.prototype.getBoundingClientRect = original;
+  };
   container = document.createElement('div');
   document.body.appendChild(container);
   root = createRoot(container);
@@ -100,7 +111,7 @@ async function renderFirstCommit(frames: FrameRequestCallback[], box?: (element:
           <WorkspaceProvider>
             <WorkspaceBrainProvider>
               <App />
-              <FirstCommitProbe frames={frames} seen={seen} boxesRead={() => reads.mock.calls.length} />
+              <FirstCommitProbe frames={frames} seen={seen} boxesRead={() => boxesRead} />
             </WorkspaceBrainProvider>
           </WorkspaceProvider>
         </LlmProvider>
