@@ -15,6 +15,11 @@ import { WorkspaceBrainProvider } from '../../../src/threads/WorkspaceBrainProvi
 import { WorkspaceProvider } from '../../../src/workspace/WorkspaceProvider';
 import { desktopCore, installScriptedShell, settle, type ScriptedShell } from '../../support/scriptedShell';
 
+// A fresh page's first commit comes before any part it loads on demand has arrived. In one file the
+// side chats' part, asked for by an earlier test, could arrive before a later test's first commit, which
+// would then hold the dock and read its boxes: here it never arrives.
+vi.mock('../../../src/views/chat/sideChats/FloatingSideChat', () => new Promise(() => {}));
+
 interface AtCommitEnd {
   passiveEffectsRan: boolean;
   shownByFrame: boolean;
@@ -60,7 +65,6 @@ function FirstCommitProbe({ frames, seen, boxesRead }: { frames: FrameRequestCal
 let container: HTMLDivElement | null = null;
 let root: Root | null = null;
 let shell: ScriptedShell | null = null;
-let restoreBoxReads: (() => void) | null = null;
 
 beforeEach(() => {
   localStorage.clear();
@@ -72,8 +76,6 @@ beforeEach(() => {
 
 afterEach(async () => {
   vi.restoreAllMocks();
-  restoreBoxReads?.();
-  restoreBoxReads = null;
   root?.unmount();
   root = null;
   container?.remove();
@@ -89,18 +91,10 @@ afterEach(async () => {
 
 /** Renders the page's root as main.tsx does, the probe beside the app; counts the boxes read from the page until the commit's end. */
 async function renderFirstCommit(frames: FrameRequestCallback[], box?: (element: Element) => DOMRect): Promise<AtCommitEnd> {
-  // Counted by a wrapper of this test's own, put back after each test: a spy that a restore of all
-  // mocks had already detached from the prototype would keep an earlier test's count and see none of
-  // these reads.
-  const original = Element.prototype.getBoundingClientRect;
-  let boxesRead = 0;
-  Element.prototype.getBoundingClientRect = function (this: Element) {
-    boxesRead += 1;
-    return box ? box(this) : original.call(this);
-  };
-  restoreBoxReads = () => {
-    Element.prototype.getBoundingClientRect = original;
-  };
+  const reads = vi.spyOn(Element.prototype, 'getBoundingClientRect');
+  if (box) reads.mockImplementation(function (this: Element) {
+    return box(this);
+  });
   container = document.createElement('div');
   document.body.appendChild(container);
   root = createRoot(container);
@@ -111,7 +105,7 @@ async function renderFirstCommit(frames: FrameRequestCallback[], box?: (element:
           <WorkspaceProvider>
             <WorkspaceBrainProvider>
               <App />
-              <FirstCommitProbe frames={frames} seen={seen} boxesRead={() => boxesRead} />
+              <FirstCommitProbe frames={frames} seen={seen} boxesRead={() => reads.mock.calls.length} />
             </WorkspaceBrainProvider>
           </WorkspaceProvider>
         </LlmProvider>
