@@ -120,12 +120,12 @@ install_test_packages() {
   fi
 }
 
-# build_core [OPTIMISATION]: the libraries and programs at the build type's optimisation (-O2), or at
-# the one given (scripts/test in CI). Every call names it, so a build folder is never left at another
-# caller's.
+# build_core [OPTIMISATION [DEBUG_INFO]]: the libraries and programs at the build type's optimisation
+# (-O2) and the quick build's line tables, or at the ones given (scripts/test in CI). Every call names
+# them, so a build folder is never left at another caller's.
 build_core() {
   cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${QUORVEX_BUILD_TYPE:-RelWithDebInfo}" \
-    -DQUORVEX_QUICK_BUILD=ON -DQUORVEX_OPTIMISATION="${1:-}" >/dev/null
+    -DQUORVEX_QUICK_BUILD=ON -DQUORVEX_OPTIMISATION="${1:-}" -DQUORVEX_DEBUG_INFO="${2:-}" >/dev/null
   cmake --build "$BUILD_DIR" -- -j"${QUORVEX_JOBS:-$(nproc)}"
 }
 

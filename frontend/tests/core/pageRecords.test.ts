@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The reader of the core's records against the records' schemas: a payload is taken in only with its
 // record's shape, what a record may leave out may be absent or null, keys the head of a larger body does not
 // name are left as they are, and a whole payload with a key its record does not name throws (outside a

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // Letting go of a feed's earlier turns: only whole settled turns of a feed without a running turn go, never
 // a Roduzazed run's items; records of a turn let go of do not come back as new items at the end, a later
 // turn reusing a call id still arrives, and a load of the thread brings every turn back.

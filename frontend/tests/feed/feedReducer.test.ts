@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The feed store's state is one value that only the reducer's actions change: a chat's turns played as
 // actions onto a fresh state value leave the page's own store untouched, give the same lists as the same
 // turns through the store's functions, and keep their lists patched in place (an earlier list's items stay

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // What the page's feed store hands the window stays byte for byte what it handed before: a chat of many
 // turns of several rounds (streamed starts, edits approved and stopped, usage, live reasoning, cards, a
 // reload while a turn runs and after, a folder's other chat, the current-thread feed) played through the

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The feed's two parts (sealed and live) and a turn's items stay what the whole feed gives, in its order,
 // after any mix of the changes a chat's turns make: items appended and replaced, items sealing, tool starts
 // retired, items removed from the middle and moved to the end, the run changing, cards put at the end, loads;

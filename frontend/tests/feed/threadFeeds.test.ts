@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { beforeEach, describe, expect, it } from 'vitest';
 
 import { dropThreadFeed, hasSealedItems, hasThreadFeed, hydrateThreadFeed, normalizeFeedItems, resetThreadFeedsForTests, subscribeThreadFeed, threadFeedItems } from '../../src/feed/threadFeeds';

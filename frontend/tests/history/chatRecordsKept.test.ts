@@ -1,3 +1,4 @@
+// @vitest-environment node
 // What the model receives and what a reloaded or fresh tab shows of a
 // browser-edition chat, kept in the record files, are what they were with the
 // one whole history file: the same chat of several turns (texts, a read, an

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The browser edition's chats in record files, as pages use them: a turn in a
 // long chat writes what a turn in a short one does (through the chat runtime
 // against a scripted chat completions server on 127.0.0.1), two pages on one

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The phone's thread: stored messages, the running turn as the desktop mirrors it, and its requests.
 import { describe, expect, it } from 'vitest';
 

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The desktop's refusals about a chat's folder, as the phone says them: never in the desktop's own
 // words ("Canvas folder…", "folder bind"), also when the desktop's answer wraps them.
 import { describe, expect, it } from 'vitest';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // What the phone makes of the device registry's answers: the list, the
 // registry's own error, and a sentence where the answer is not JSON.
 import { describe, expect, it } from 'vitest';

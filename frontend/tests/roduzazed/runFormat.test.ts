@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 
 import { EMPTY_DISK_PULSE, normaliseDiskPulse, normaliseUsage, type RoduzazedUsage } from '../../src/roduzazed/jobRecord';

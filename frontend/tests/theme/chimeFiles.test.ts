@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The completed-turn sounds ship with the front end: every clip the settings offer has its file in
 // public/ (copied into the build and the app's asset table), an MPEG audio stream the script in
 // build/chimes.mjs made from the same sound's synthesis.

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The phone's broker messages and timing rules.
 import { afterEach, describe, expect, it, vi } from 'vitest';
 

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 
 import { DEFAULT_UPDATE_MESSAGE, policyVerdict } from '../../src/updates/policy';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 
 import { isAbsolutePath, projectNameOf, sameRoot, toWorkspacePath, windowTitleFor } from '../../src/workspace/paths';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The scripted chat completions server itself, spoken to over a plain TCP connection: a client that
 // keeps its connection for the next request finds it open, however long it was idle, so a request
 // on it is never lost to the server closing the connection just as the client reuses it; and a

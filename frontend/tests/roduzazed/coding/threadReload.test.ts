@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { beforeEach, describe, expect, it } from 'vitest';
 
 import { hydrateThreadFeed, resetThreadFeedsForTests, threadFeedItems, upsertThreadFeedItem } from '../../../src/feed/feedStore';

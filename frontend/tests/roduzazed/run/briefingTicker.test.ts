@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { BRIEFING_LINE, BriefingTicker, queryStepMs, type TickerInputs } from '../../../src/roduzazed/run/briefingTicker';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { RingTopologyMachine, RunViewStateMachine, showsSeatB, type RingTopologyState, type RunViewState } from '../../../src/roduzazed/run/runViewState';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, describe, expect, it } from 'vitest';
 
 import { cleanTruthLines, offerTruthWake, resetTruthLinesForTests, subscribeTruthLines, truthLinesOf, truthRollOf } from '../../../src/roduzazed/run/truthLines';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // A browser turn with a context budget fits the stored conversation into it
 // by the o200k tokenizer's counts, also when it is the page's first turn and
 // nothing has loaded the tokenizer yet; a turn without a budget sends the

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 
 import { firstSplitColumns, splitColumnsReducer, type SplitColumnsAction, type SplitColumnsState } from '../../../src/views/chat/columns/splitColumnsState';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 
 import { highlightToLines, startedGrammarLoads } from '../../../src/views/files/highlight/highlighter';

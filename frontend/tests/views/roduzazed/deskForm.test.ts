@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 
 import { closedDesk, deskFormReducer, type DeskForm, type DeskFormAction } from '../../../src/views/roduzazed/desk/deskForm';

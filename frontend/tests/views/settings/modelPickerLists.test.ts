@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 
 import { MODEL_CATALOG, PREFERRED_MODELS } from '../../../src/llm/catalog';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 
 import { dockReducer, type DockAction, type DockState } from '../../../src/views/shell/dockState';

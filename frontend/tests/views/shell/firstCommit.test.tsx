@@ -15,6 +15,11 @@ import { WorkspaceBrainProvider } from '../../../src/threads/WorkspaceBrainProvi
 import { WorkspaceProvider } from '../../../src/workspace/WorkspaceProvider';
 import { desktopCore, installScriptedShell, settle, type ScriptedShell } from '../../support/scriptedShell';
 
+// A fresh page's first commit comes before any part it loads on demand has arrived. In one file the
+// side chats' part, asked for by an earlier test, could arrive before a later test's first commit, which
+// would then hold the dock and read its boxes: here it never arrives.
+vi.mock('../../../src/views/chat/sideChats/FloatingSideChat', () => new Promise(() => {}));
+
 interface AtCommitEnd {
   passiveEffectsRan: boolean;
   shownByFrame: boolean;

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 
 import { dividerDragStep, dockedChatShare, pushCollapses, tuckWidth } from '../../../src/views/shell/dock';

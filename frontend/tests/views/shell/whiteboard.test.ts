@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 
 import { panelWidth, readScenes, sceneFileName, sceneSize } from '../../../src/views/shell/whiteboard/scenes';

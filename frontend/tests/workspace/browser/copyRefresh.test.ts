@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 
 import { readTaken, refreshCopy, TAKEN_FROM_FOLDER_PATH } from '../../../src/workspace/browser/copyRefresh';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The rules by which a change on disk meets a path whose working copy holds
 // a version of its own: what the disk did, and whether the copy keeps its
 // version (and marks the path) or takes the disk's.

@@ -1,3 +1,4 @@
+// @vitest-environment node
 // Which working copy a granted folder works on: its own, found by the
 // folder's identity; a copy kept under the folder's name alone by an earlier
 // version only for the folder that agrees with it; never another folder's.

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 
 import { applyEdit, isTreatedAsNew, lineCount, type AppliedEdit, type EditRequest } from '../../../src/workspace/edit/editEngine';

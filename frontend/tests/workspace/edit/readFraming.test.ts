@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 
 import { frameListing, frameRead, newEditableBlockId, type ReadFrameOptions } from '../../../src/workspace/edit/readFraming';

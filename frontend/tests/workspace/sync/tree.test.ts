@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 
 import { findNode, insertNode, moveNode, removeNode } from '../../../src/workspace/sync/tree';

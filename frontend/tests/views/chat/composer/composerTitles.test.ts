@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 
 import { micTitleOf, placeholderOf, sendTitleOf } from '../../../../src/views/chat/composer/composerTitles';

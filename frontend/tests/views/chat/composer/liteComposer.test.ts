@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 
 import { liteModeOf, sendKeysOptions, sendRouteOf, type LiteMode } from '../../../../src/views/chat/composer/liteComposer';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 
 import { briefingStart, completionFor, findMention, hintBrief, showsLiteHint } from '../../../../src/views/chat/composer/roduzazedMention';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 
 import { contentHits, lineLabel, movedSelection, nameMatches } from '../../../../src/views/files/find/findLanes';

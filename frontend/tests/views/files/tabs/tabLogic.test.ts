@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 
 import { LARGE_FILE_NOTICE, PLAIN_TEXT_NOTICE, countLinesUpTo, highlightPlan, lineNumbersText } from '../../../../src/views/files/tabs/codeText';
