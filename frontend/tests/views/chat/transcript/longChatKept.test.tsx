@@ -4,7 +4,7 @@
 // chat that never let go of them draws it. The same holds after a reload, and a turn played after the reader
 // paged back lets nothing go until the chat is opened again.
 import { act } from 'react';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 
 import { hydrateThreadFeed, resetThreadFeedsForTests, threadFeedItems, type FeedItem } from '../../../../src/feed/feedStore';
 import { applyFeedRecord } from '../../../../src/turn/hostTurn/feedRecords';
@@ -13,6 +13,21 @@ import { setChatYolo } from '../../../../src/turn/turnSettings';
 import { ThreadFeedView } from '../../../../src/views/chat/transcript/ThreadFeedView';
 import { keepHostTurnStage } from '../../../support/hostTurnStage';
 import { testRoot } from '../../../support/testRoot';
+
+// The markdown renderer is a part the page loads on demand; until it arrives a reply's text shows as it
+// is. On a busy machine it arrives some turns into the chat: here it arrives when a test lets it, after
+// the chat's first turns, and what the page holds is counted of replies the renderer draws.
+const renderer = vi.hoisted(() => {
+  let arrive = () => {};
+  const arrived = new Promise<void>((resolve) => {
+    arrive = resolve;
+  });
+  return { arrived, arrive: () => arrive() };
+});
+vi.mock('../../../../src/views/chat/transcript/MarkdownRenderer', async (original) => {
+  await renderer.arrived;
+  return original();
+});
 
 const chat = 'long-kept';
 const stage = keepHostTurnStage(chat);
@@ -84,6 +99,16 @@ async function pageBackToTheStart() {
   }
 }
 
+/** Lets the markdown renderer arrive and waits until it draws the replies (at once when it is already there). */
+async function letTheRendererArrive() {
+  renderer.arrive();
+  while (!page.container.querySelector('[data-testid="assistant-block"] .chat-code-block')) {
+    await act(async () => {
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    });
+  }
+}
+
 async function render(id = chat) {
   await act(async () => page.root.render(<ThreadFeedView key={id} chatId={id} root="/work/folder" />));
 }
@@ -107,6 +132,7 @@ describe('a long chat kept in the window', () => {
     let most = { early: 0, late: 0 };
     for (let turn = 1; turn <= 120; turn += 1) {
       await playTurn(turn);
+      if (turn === 2) await letTheRendererArrive();
       const held = threadFeedItems(chat).length;
       if (turn <= 30) most.early = Math.max(most.early, held);
       else most.late = Math.max(most.late, held);
@@ -145,7 +171,10 @@ describe('a long chat kept in the window', () => {
     setChatYolo(chat, true);
     stage.shell.handle('vantor_desktop_brain_load_feed', (args) => (args.threadId === chat ? Array.from(stored.values()) : []));
     await render();
-    for (let turn = 1; turn <= 60; turn += 1) await playTurn(turn);
+    for (let turn = 1; turn <= 60; turn += 1) {
+      await playTurn(turn);
+      if (turn === 2) await letTheRendererArrive();
+    }
     const held = threadFeedItems(chat).length;
 
     // The reload: a new page loads the whole chat from the store and lets its earlier turns go again.
@@ -211,6 +240,7 @@ describe('a long chat kept in the window', () => {
     let early = 0;
     for (let turn = 1; turn <= 80; turn += 1) {
       await playToolRoundsTurn(turn);
+      if (turn === 2) await letTheRendererArrive();
       if (turn <= 30) early = Math.max(early, threadFeedItems(chat).length);
     }
     // No reply of a sealed turn is left streaming, and the page holds no more after 80 turns than after 30.
