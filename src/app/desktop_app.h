@@ -50,7 +50,7 @@ int run_desktop_app(int argc, char** argv, const WindowBackendFactory& make_back
 // kNotTheInstanceExitCode, having written nothing. Nor has a start whose
 // backend cannot be made: it says why on standard error and ends with
 // kNoWindowExitCode. The app's restart (the process plugin's) starts the program again with the
-// same arguments (relaunch.h) once the start ends (end_desktop_start); a program that is not there
+// same arguments but the links this start handled (relaunch.h) once the start ends (end_desktop_start); a program that is not there
 // to start refuses the restart with the reason, the app still running.
 struct DesktopStart {
   std::unique_ptr<InstanceLock> lock;  // held for as long as the process runs the app

@@ -410,7 +410,12 @@ DesktopStart start_desktop_app(std::vector<std::string> process_args, const Back
     return start;  // the claim ends with the start: the lock is let go
   }
   start.lock = std::move(claim.lock);
-  start.relaunch = relaunch_as_started(process_args);
+  // A restart starts without the links this start was handed: they were handled by this start.
+  std::vector<std::string> relaunch_args;
+  for (const std::string& arg : process_args) {
+    if (std::find(links.begin(), links.end(), arg) == links.end()) relaunch_args.push_back(arg);
+  }
+  start.relaunch = relaunch_as_started(std::move(relaunch_args));
   start.app = build_desktop_app(std::move(backend).value(), std::move(context).value(), std::move(process_args),
                                 paths->deep_link_socket, environment);
   start.app->set_restart_check([relaunch = start.relaunch] { return relaunch_possible(relaunch); });

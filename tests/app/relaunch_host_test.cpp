@@ -149,6 +149,39 @@ TEST_F(RelaunchHost, ARestartStartsTheLauncherAgainOnTheSameHomeWithTheChatAndTh
   EXPECT_EQ(exit.exit_code, 0) << exit.err;
 }
 
+// A start handed a link (the URL handler's start): the link is this start's, handled once; the start
+// again after a restart is handed none, so the page is not sent to it a second time.
+class RelaunchHostStartedByALink : public RelaunchHost {
+ protected:
+  testing::TestHostOptions host_options() const override {
+    testing::TestHostOptions options = RelaunchHost::host_options();
+    options.args = {kLink};
+    return options;
+  }
+  static constexpr const char* kLink = "quorvex://open?thread=chat-r";
+};
+
+TEST_F(RelaunchHostStartedByALink, TheStartAgainIsNotHandedTheLinkTheFirstStartHandled) {
+  ASSERT_TRUE(testing::wait_for_peer_session(host(), app_paths().config));
+  EXPECT_EQ(answer_value(host().call("plugin:deep-link|get_current")), Json::array({kLink}));
+  bind();
+  turn("What does the cart hold?", "A total of 1.");
+  restart_and_wait();
+  const std::vector<std::string> command_line = proc_entries(host().pid(), "cmdline");
+  ASSERT_FALSE(command_line.empty());
+  EXPECT_EQ(fs::path(command_line.front()).filename(), kLauncherName);
+  EXPECT_EQ(command_line.size(), 1u);
+  const Json current = answer_value(host().call("plugin:deep-link|get_current"));
+  EXPECT_TRUE(current.is_null() || current.empty()) << current.dump();
+  // The chat goes on after the restart as after any other.
+  EXPECT_EQ(stored_thread(kChat)["turns"].size(), 1u);
+  bind();
+  turn("Is it still 1?", "Yes, still 1.");
+  EXPECT_EQ(stored_thread(kChat)["turns"].size(), 2u);
+  const auto exit = host().close_and_wait();
+  EXPECT_EQ(exit.exit_code, 0) << exit.err;
+}
+
 // A host run from a folder of the test's own, so that its launcher can be taken away or spoiled while
 // it runs: the launcher copied, the host's program linked (or copied) beside it.
 class RelaunchHostOfItsOwnFolder : public RelaunchHost {
