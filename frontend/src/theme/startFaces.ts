@@ -71,10 +71,28 @@ export const START_FACES: readonly StartFace[] = [
 /** How long the first render waits for the Latin files before it goes on with faces by address. */
 export const START_FACES_WAIT_MS = 500;
 
+/** A face the page's inline script made from a file's bytes, with the family and descriptors it gave it. */
+export interface EarlyFace {
+  face: FontFace;
+  family: string;
+  descriptors: FontFaceDescriptors;
+}
+
 /** What the page's inline script at the top of the <head> fetched (build/start-face-fetches.mjs), by address. */
 export interface EarlyFiles {
   files: Record<string, Promise<ArrayBuffer | null> | undefined>;
   bytes: Record<string, ArrayBuffer | null | undefined>;
+  /** The faces made from those bytes as they came in, while the first script still loaded. */
+  faces?: Record<string, EarlyFace | undefined>;
+}
+
+const DESCRIPTOR_NAMES = ['style', 'weight', 'display', 'unicodeRange'] as const;
+
+/** The inline script's face for this start face, when it was made as this face is declared. */
+function earlyFace(early: EarlyFiles | undefined, face: StartFace): FontFace | null {
+  const made = early?.faces?.[face.url];
+  if (!made || made.family !== face.family) return null;
+  return DESCRIPTOR_NAMES.every((name) => made.descriptors[name] === face.descriptors[name]) ? made.face : null;
 }
 
 export interface FaceHost {
@@ -86,7 +104,9 @@ export interface FaceHost {
 }
 
 /**
- * Registers every start face, the Latin ones from their files' bytes: at once
+ * Registers every start face, the Latin ones from their files' bytes (the faces
+ * the page's inline script made from them as they came in, where it made them
+ * as they are declared here): at once
  * when the page's inline script already has them all, else once they are in,
  * or a fetch failed, or the wait is over (what came by then is used; the rest
  * is registered by address). Never rejects.
@@ -99,8 +119,8 @@ export function registerStartFaces(host: FaceHost, waitMs = START_FACES_WAIT_MS)
   const register = () =>
     START_FACES.forEach((face, index) => {
       const data = bytes[index];
-      let made: FontFace | null = null;
-      if (data) {
+      let made: FontFace | null = data ? earlyFace(early, face) : null;
+      if (data && !made) {
         try {
           made = new Face(face.family, data, face.descriptors);
         } catch {

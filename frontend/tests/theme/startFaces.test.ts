@@ -6,7 +6,7 @@ import { readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
-import { START_FACE_FETCHES, startFaceFetchScript } from '../../build/start-face-fetches.mjs';
+import { declaredFace, START_FACE_FETCHES, startFaceFetchScript } from '../../build/start-face-fetches.mjs';
 import { registerStartFaces, START_FACES, START_FACES_WAIT_MS, type EarlyFiles, type FaceHost } from '../../src/theme/startFaces';
 
 const packages = resolve(__dirname, '../../node_modules/@fontsource');
@@ -159,6 +159,36 @@ describe('the start faces', () => {
     );
   });
 
+  it("are the faces the page's inline script made, where it made them as they are declared here", () => {
+    const { added, FontFace, fonts } = engine();
+    const made = vi.fn();
+    const latin = START_FACES.filter((face) => face.subset === 'latin');
+    // The second face was made with another range: that one is made again from its bytes.
+    const early: EarlyFiles = {
+      files: Object.fromEntries(latin.map((face) => [face.url, Promise.resolve(bytesOf(face.url))])),
+      bytes: Object.fromEntries(latin.map((face) => [face.url, bytesOf(face.url)])),
+      faces: Object.fromEntries(
+        latin.map((face, i) => {
+          const descriptors = i === 1 ? { ...face.descriptors, unicodeRange: 'U+0000-00FF' } : face.descriptors;
+          return [face.url, { face: { early: face.url, status: 'loaded' } as unknown as FontFace, family: face.family, descriptors }];
+        }),
+      ),
+    };
+    const Counted = class extends (FontFace as unknown as new (...args: unknown[]) => object) {
+      constructor(...args: unknown[]) {
+        super(...args);
+        if (typeof args[1] !== 'string') made(args[0]);
+      }
+    } as unknown as FaceHost['FontFace'];
+    void registerStartFaces({ FontFace: Counted, fonts, early, fetch: vi.fn(), setTimeout: () => undefined });
+    expect(made).toHaveBeenCalledTimes(1);
+    expect(added.map((face) => (face as unknown as { early?: string }).early ?? face.source)).toEqual(
+      START_FACES.map((face) =>
+        face.url === latin[1].url ? bytesOf(face.url) : face.subset === 'latin' ? face.url : `url(${face.url}) format('woff2')`,
+      ),
+    );
+  });
+
   it('are left to the engine where it has no font loading interface', async () => {
     const fetch = vi.fn();
     await registerStartFaces({ fetch, setTimeout: () => undefined });
@@ -171,6 +201,36 @@ describe("the page's inline script", () => {
     expect(START_FACE_FETCHES).toEqual(START_FACES.filter((face) => face.subset === 'latin').map((face) => face.file));
   });
 
+  it("is given each file's face as @fontsource declares it, as the page declares it", () => {
+    const latin = START_FACES.filter((face) => face.subset === 'latin');
+    expect(START_FACE_FETCHES.map(declaredFace)).toEqual(latin.map((face) => ({ family: face.family, descriptors: face.descriptors })));
+  });
+
+  it('makes each face from its bytes as they come in, with the family and descriptors it is given', async () => {
+    const paths = ['./assets/a.woff2', './assets/b.woff2'];
+    const given = START_FACE_FETCHES.slice(0, 2).map(declaredFace);
+    const urls = paths.map((path) => new URL(path, document.baseURI).href);
+    vi.stubGlobal('fetch', (url: string) =>
+      url === urls[0] ? Promise.resolve({ ok: true, arrayBuffer: () => Promise.resolve(bytesOf('a')) }) : Promise.reject(new TypeError('Load failed')),
+    );
+    const { FontFace } = engine();
+    vi.stubGlobal('FontFace', FontFace);
+    try {
+      new Function(startFaceFetchScript(paths, given))();
+      const early = window.quorvexStartFaces as EarlyFiles;
+      delete window.quorvexStartFaces;
+      expect(early.faces).toEqual({});
+      await Promise.all(Object.values(early.files));
+      expect(Object.keys(early.faces ?? {})).toEqual([urls[0]]);
+      const made = early.faces?.[urls[0]];
+      expect(made?.family).toBe(given[0].family);
+      expect(made?.descriptors).toEqual(given[0].descriptors);
+      expect(made?.face).toMatchObject({ family: given[0].family, source: bytesOf('a'), descriptors: given[0].descriptors, status: 'loaded' });
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
   it('leaves each file by its address, its bytes once in, or null when it cannot be had', async () => {
     const paths = ['./assets/a.woff2', './assets/b.woff2', './assets/c.woff2'];
     const answers: Record<string, () => Promise<unknown>> = {
@@ -180,7 +240,7 @@ describe("the page's inline script", () => {
     };
     vi.stubGlobal('fetch', (url: string) => answers[url]());
     try {
-      new Function(startFaceFetchScript(paths))();
+      new Function(startFaceFetchScript(paths, START_FACE_FETCHES.slice(0, 3).map(declaredFace)))();
       const early = window.quorvexStartFaces as EarlyFiles;
       delete window.quorvexStartFaces;
       expect(Object.keys(early.files)).toEqual(Object.keys(answers));
