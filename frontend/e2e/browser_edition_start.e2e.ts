@@ -132,6 +132,31 @@ const expectStripRoom = async (edge: 'shown' | 'none') => {
   expect(room.edgeClear).toBe(edge === 'shown' ? true : null);
 };
 
+/**
+ * The start weights' faces in the page's font set, in its order: for each, its subset (by the first
+ * range of its unicode range) and whether it is loaded.
+ */
+const startFaces = () =>
+  suite.browser!.session.execute<string[]>(
+    `const start = ['Geist 400', 'Geist 600', 'Geist 700', 'Geist Mono 400'];
+     return [...document.fonts]
+       .filter((face) => start.includes(face.family + ' ' + face.weight))
+       .map((face) => face.family + ' ' + face.weight + ' ' + face.unicodeRange.split(',')[0] + ' ' + face.status);`,
+  );
+
+/** The start weights' faces are all there, each weight's Latin face made from its bytes and added last, so that it wins where ranges overlap. */
+const expectStartFaces = async () => {
+  const faces = await startFaces();
+  for (const [weight, subsets] of [['Geist 400', 5], ['Geist 600', 5], ['Geist 700', 5], ['Geist Mono 400', 6]] as const) {
+    const mine = faces.filter((face) => face.startsWith(`${weight} `));
+    expect(mine).toHaveLength(subsets);
+    expect(mine.at(-1)).toBe(`${weight} U+0-FF loaded`);
+  }
+  // The four Latin files were asked for (by the page's inline script, which made the faces from them).
+  const latin = relay!.asked.filter((path) => /\/geist(-mono)?-latin-\d+-normal-[^/]+\.woff2$/.test(path));
+  expect(new Set(latin).size).toBe(4);
+};
+
 const userMessages = () =>
   suite.browser!.session.execute<string[]>('return [...document.querySelectorAll("[data-testid=user-message] .message-user-text")].map((m) => m.innerText);');
 
@@ -147,6 +172,7 @@ describe('the browser edition\'s start', () => {
     expect(await shown('[data-testid=workspace-footer]')).toContain('NO WORKSPACE ACTIVE');
     expect(relay!.answered()).toBe(false);
     await expectStripRoom('none');
+    await expectStartFaces();
     await browser.screenshot('browser-edition-start-01-drawn-without-runtime');
 
     // A folder opens, a model is connected and a message is sent, all before the runtime is there.
@@ -183,6 +209,7 @@ describe('the browser edition\'s start', () => {
     await session.refresh();
     await waitFor('the folder picker drawn again', async () => (await shown('[data-testid=browser-picker]')).includes('Browser Lite Mode'), 30000);
     expect(relay!.answered()).toBe(false);
+    await expectStartFaces();
     relay!.release();
     await folders.open('harbour');
     await waitFor('the chat back on the desk', async () => (await feedText(browser)).includes('And low at six.'), 30000);
