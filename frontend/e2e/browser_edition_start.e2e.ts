@@ -139,9 +139,11 @@ const expectStripRoom = async (edge: 'shown' | 'none') => {
 const startFaces = () =>
   suite.browser!.session.execute<string[]>(
     `const start = ['Geist 400', 'Geist 600', 'Geist 700', 'Geist Mono 400'];
+     // A face made from an address gives its family back quoted, one made from bytes as it was given.
+     const family = (face) => face.family.replace(/"/g, '');
      return [...document.fonts]
-       .filter((face) => start.includes(face.family + ' ' + face.weight))
-       .map((face) => face.family + ' ' + face.weight + ' ' + face.unicodeRange.split(',')[0] + ' ' + face.status);`,
+       .filter((face) => start.includes(family(face) + ' ' + face.weight))
+       .map((face) => family(face) + ' ' + face.weight + ' ' + face.unicodeRange.split(',')[0] + ' ' + face.status);`,
   );
 
 /** The start weights' faces are all there, each weight's Latin face made from its bytes and added last, so that it wins where ranges overlap. */
