@@ -45,9 +45,7 @@ async function newChat(app: RunningApp) {
 }
 
 describe('the model named over a streaming reply', () => {
-  // In the new chat the block is headed "Agent" while its command runs and its answer streams, and by
-  // the model only once done; the case is marked to fail until the live header names the model.
-  it.fails('is the turn\'s model in the chat it was chosen in, in a new chat, and in a new chat after a restart', { timeout: 240000 }, async () => {
+  it('is the turn\'s model in the chat it was chosen in, in a new chat, and in a new chat after a restart', { timeout: 240000 }, async () => {
     let app = await suite.start();
     await readyToChat(app, suite.provider, suite.folder, 'uris', MODEL);
     const name = MODEL.toUpperCase();
