@@ -9,13 +9,12 @@ import { chatLaneAdoptFolder, chatLaneAttach, chatLaneDetach, chatLanePromote, c
 import { windowViewStore } from '../lanes/windowView';
 import { switchToThread } from '../threads/threadSwitch';
 import type { WorkspaceBrainActions } from '../threads/WorkspaceBrainProvider';
-import { dropQueuedSend } from '../turn/queuedSends';
 import { sameRoot } from '../workspace/paths';
+import { stopChatForClosing } from './chatClosing';
 import { threadTurnCount, workspaceRoot } from './roomSources';
 import { ROOM_TEXTS } from './roomTexts';
 import type { RoomsState } from './roomsState';
 import type { FloatExisting, RoomOperations } from './sideChatRooms';
-import { stopSideTurn } from './sideTurnDriver';
 
 type Update = (change: (s: RoomsState) => RoomsState) => void;
 type SetError = (error: string) => void;
@@ -70,9 +69,9 @@ export function roomClosing(
   return {
     async archiveSideChat(id) {
       setError('');
-      // The chat goes away: what it queued goes with it rather than start a turn in it again.
-      dropQueuedSend(id);
-      await stopSideTurn(id).catch(() => {});
+      // The chat goes away: what it queued goes with it rather than start a turn in it again, and
+      // its turn ends before the archive, which the turn's store would undo.
+      await stopChatForClosing(id);
       try {
         await brainRef.current?.archiveThread(id);
       } catch (error) {
@@ -82,8 +81,7 @@ export function roomClosing(
     },
     async deleteSideChat(id) {
       setError('');
-      dropQueuedSend(id);
-      await stopSideTurn(id).catch(() => {});
+      await stopChatForClosing(id);
       try {
         await brainRef.current?.deleteThread(id);
       } catch (error) {

@@ -3,7 +3,7 @@
 // painted faces into the feed, attempts restarting the reply.
 import { readAbandonRunningPaintsDelta, readMintedRequestEvent } from '../../core/pageRecords.generated';
 import type { EditFlight, EditObservation } from '../../feed/editObservation';
-import { removeThreadFeedItems, setThreadActiveRun, upsertThreadFeedItem } from '../../feed/feedStore';
+import { removeThreadFeedItems, setThreadActiveRun, threadActiveRun, upsertThreadFeedItem } from '../../feed/feedStore';
 import { isApprovalEditTool } from '../../feed/toolNames';
 import { signalSnippetsRevision } from '../../snippets/snippetCommands';
 import { requestOperationApproval, withdrawOperationApproval } from '../gates/humanGates';
@@ -94,8 +94,11 @@ export function applyFeedRecord(record: unknown): void {
   const delta = isObject(record.delta) ? record.delta : {};
   const wakeIndex = context.wakeIndex;
   const llm = isObject(record.llm) ? record.llm : {};
-  const model = text(llm.model) || storedChatModel(context.threadId);
   const chat = context.threadId;
+  // A record without its model keeps the one its turn opened with: a chat's stored model is empty
+  // until its first turn is saved, and would head a new chat's reply "Agent" until then.
+  const run = threadActiveRun(chat);
+  const model = text(llm.model) || (run.turnId === context.turnId ? run.model : '') || storedChatModel(chat);
   const replyId = context.assistantLiveId;
   switch (text(delta.kind)) {
     case 'mise_proof':

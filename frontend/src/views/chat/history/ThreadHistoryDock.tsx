@@ -6,12 +6,14 @@ import { useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointer
 import { hasWaitingRequest } from '../../../lanes/chatBusy';
 import { useGeneratingChats } from '../../../lanes/generatingChats';
 import { useChatLaneBinding } from '../../../lanes/useChatLaneBinding';
-import { useWindowView } from '../../../lanes/windowView';
+import { deskNewChat } from '../../../lanes/laneCommands';
+import { useWindowView, windowViewStore } from '../../../lanes/windowView';
 import { useStoreSelector } from '../../../core/store';
 import { sameRoot } from '../../../workspace/paths';
 import { workspaceStore } from '../../../workspace/store';
+import { stopChatForClosing } from '../../../chat/chatClosing';
 import { useOptionalSideChatRooms } from '../../../chat/sideChatRooms';
-import { useOptionalWorkspaceBrainActions } from '../../../threads/WorkspaceBrainProvider';
+import { useOptionalWorkspaceBrainActions, type WorkspaceBrainActions } from '../../../threads/WorkspaceBrainProvider';
 import { listedThreads } from '../../../threads/threadRecords';
 import { useThreadSelector } from '../../../threads/threadStore';
 import { followPointer } from '../../common/pointerDrag';
@@ -116,6 +118,18 @@ function useDockHeight(drawer: boolean, auto: number, onFold: () => void) {
   return { collapsed, bodyHeight, onHeaderDrag, toggleCollapse };
 }
 
+/**
+ * Deletes a chat of the list that no side chat or column holds: its turn stopped and ended first (the
+ * turn's store would bring it back), and, when it was the desk's chat, a new chat on the desk in its
+ * place rather than the deleted one's transcript.
+ */
+async function deleteListedChat(id: string, brain: WorkspaceBrainActions | null): Promise<void> {
+  await stopChatForClosing(id);
+  await brain?.deleteThread(id);
+  const view = windowViewStore.get();
+  if (view.layout !== 'columns' && view.deskChatId === id) await deskNewChat();
+}
+
 /** The delete a row asks to confirm, dropped with Escape: deleting a chat cannot be undone. */
 function useDeleteConfirm() {
   const [confirming, setConfirming] = useState<string | null>(null);
@@ -184,7 +198,7 @@ function HistoryList({ drawer }: { drawer: boolean }) {
           // A chat open in this window (a side chat or a split-view column) is closed with its delete,
           // through the same road as its own "Delete": its turn stopped, its column or panel taken away.
           if (rooms?.enabled && rooms.isSideRoomOpen(row.id)) act('delete chat', () => rooms.deleteSideChat(row.id));
-          else act('delete chat', () => brain?.deleteThread(row.id));
+          else act('delete chat', () => deleteListedChat(row.id, brain));
         }}
         onCancelDelete={() => setConfirming(null)}
       />

@@ -82,7 +82,9 @@ export function ThreadFeedView({ chatId, laneForm = false, root = '', workspaceN
 
   // Deleting and rewinding a message truncate the thread in the core's store;
   // the browser edition's history has no such operation, so it offers neither.
-  const truncates = brain && isDesktopShell() ? brain : null;
+  // Nor does a chat whose turn runs: the cut would fall under the turn that is
+  // still writing the thread.
+  const truncates = brain && isDesktopShell() && !running ? brain : null;
   const context: FeedViewContextValue = useMemo(
     () => ({
       chatId,

@@ -1,0 +1,69 @@
+// An edit call of which one edit applies and one does not (its exact text is not in the file), in the
+// real window against the scripted provider on 127.0.0.1: the file that changed is changed, the other
+// is left as it was, the model is told which failed, and the edit's row says that one change of two
+// was made and names the failure, live and after a reload.
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { describe, expect, it } from 'vitest';
+
+import type { RunningApp } from './harness/app';
+import { feedText, readyToChat, send, waitForSettledReply } from './harness/chatSteps';
+import { textReply, toolCallsReply, toolResultTold } from './harness/scriptedProvider';
+import { chatSuite } from './harness/suite';
+import { waitFor } from './harness/webdriver';
+
+const TEST = 'from uri import merge\nassert merge("/a/b", "c") == "/c"\n';
+const README = '# uris\n\nA URI merger.\n';
+const suite = chatSuite('uris', { 'test_merge.py': TEST, 'README.md': README }, ['scripted-coder']);
+
+const js = <T>(app: RunningApp, script: string) => app.session.execute<T>(script);
+const editRow = (app: RunningApp) =>
+  js<{ outcome: string; text: string } | null>(
+    app,
+    `const row = [...document.querySelectorAll('[data-testid=thread-feed] [data-testid=mutation-row]')].at(-1);
+     return row ? { outcome: row.dataset.outcome ?? '', text: row.innerText } : null;`,
+  );
+
+describe('an edit call that applies in part', () => {
+  // The row claims both changes today ("Applied 2 changes across 2 files") and shows no failure; the
+  // case is marked to fail until the row tells the part that failed.
+  it.fails('says which change was made and which failed, live and after a reload', { timeout: 180000 }, async () => {
+    const { provider } = suite;
+    const app = await suite.start();
+    await readyToChat(app, provider, suite.folder, 'uris');
+    provider.enqueue(toolCallsReply([{ id: 'call_read', name: 'workspace_read_files', args: { paths: ['test_merge.py', 'README.md'] } }], 'Reading both.'));
+    provider.enqueue(
+      toolCallsReply([
+        {
+          id: 'call_edits',
+          name: 'files_make_edits',
+          args: {
+            edits: [
+              { path: 'test_merge.py', exact_text_to_replace: '== "/c"', replacement_text: '== "/a/c"' },
+              { path: 'README.md', exact_text_to_replace: 'A URI joiner.', replacement_text: 'A URI merger (RFC 3986).' },
+            ],
+          },
+        },
+      ]),
+    );
+    provider.enqueue(textReply('The test is fixed; the README line was not found.'));
+    await send(app, 'Fix the expected value and note it in the README');
+    await app.session.click(await waitFor('the approval', () => app.session.findByText('[data-testid=approval-row] button', 'Approve'), 60000));
+    await waitForSettledReply(app, 'the README line was not found.', 60000);
+    expect(readFileSync(join(suite.folder, 'test_merge.py'), 'utf8')).toBe(TEST.replace('== "/c"', '== "/a/c"'));
+    expect(readFileSync(join(suite.folder, 'README.md'), 'utf8')).toBe(README);
+    expect(toolResultTold(provider, 'call_edits')).toContain('exact_text_to_replace was not found in /README.md.');
+
+    const shown = async (step: string) => {
+      const row = await waitFor(`the edit row ${step}`, () => editRow(app), 20000);
+      await app.screenshot(`edit-partial-${step}`);
+      expect(row.text, step).not.toContain('Applied 2 changes');
+      expect(row.text, step).toContain('exact_text_to_replace was not found in /README.md.');
+    };
+    await shown('01-live');
+    await js(app, 'window.__beforeReload = true; location.reload();');
+    await waitFor('the reloaded page', async () => (await js<boolean>(app, 'return window.__beforeReload !== true;').catch(() => false)) === true, 30000);
+    await waitFor('the chat back', async () => (await feedText(app)).includes('the README line was not found.'), 30000);
+    await shown('02-after-reload');
+  });
+});

@@ -1,0 +1,40 @@
+// A chat about to be deleted or archived: what it queued is dropped, and a turn
+// it runs is stopped and waited for. A stopped turn still stores what it had in
+// its thread as it ends, after its stop has answered; deleted or archived before
+// that, the chat would come back, active, with the turn's store.
+import { subscribeThreadFeed, threadActiveRun } from '../feed/feedStore';
+import { isChatGenerating } from '../lanes/generatingChats';
+import { stopHostChatTurn } from '../turn/hostTurn/hostTurnCommands';
+import { dropQueuedSend } from '../turn/queuedSends';
+
+/** How long a stopped turn is waited for at most; one that never ends lets the close go on. */
+export const STOPPED_TURN_WAIT_MS = 20000;
+
+/** Resolves once the chat has no running turn in this page (its turn sealed), or after `waitMs`. */
+export function chatTurnEnded(chatId: string, waitMs = STOPPED_TURN_WAIT_MS): Promise<void> {
+  return new Promise((resolve) => {
+    if (!threadActiveRun(chatId).turnId) {
+      resolve();
+      return;
+    }
+    let unsubscribe = () => {};
+    const done = () => {
+      clearTimeout(timer);
+      unsubscribe();
+      resolve();
+    };
+    const timer = setTimeout(done, waitMs);
+    unsubscribe = subscribeThreadFeed(chatId, () => {
+      if (!threadActiveRun(chatId).turnId) done();
+    }, 'run');
+  });
+}
+
+/** Drops the chat's queued sends, stops its running turn and waits until that turn has ended. */
+export async function stopChatForClosing(chatId: string, waitMs = STOPPED_TURN_WAIT_MS): Promise<void> {
+  dropQueuedSend(chatId);
+  if (!isChatGenerating(chatId) && !threadActiveRun(chatId).turnId) return;
+  const ended = chatTurnEnded(chatId, waitMs);
+  await stopHostChatTurn(chatId).catch(() => false);
+  await ended;
+}
