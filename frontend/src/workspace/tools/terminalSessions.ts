@@ -3,6 +3,7 @@
 import { useCallback, useSyncExternalStore } from 'react';
 
 import type { EventHandler, Unlisten } from '../../core/bridge';
+import type { ChatCommandTerminalObservation } from './terminalObservation';
 import { readTerminalEvent, type TerminalSessionFacts } from './terminalReceipt';
 
 export interface TerminalSessionRecord extends TerminalSessionFacts {
@@ -133,17 +134,16 @@ export class TerminalSessionStore {
     for (const session of sessions) this.update(session);
   }
 
-  /** From a terminal tool observation. */
-  recordObservation(observation: Record<string, unknown>, base: SessionUpdate = {}): void {
-    const text = (value: unknown) => (typeof value === 'string' ? value : undefined);
+  /** From the observation of a terminal run a chat command made. */
+  recordObservation(observation: ChatCommandTerminalObservation, base: SessionUpdate = {}): void {
     this.update({
       ...base,
-      sessionId: text(observation.terminalSessionId) ?? text(observation.sessionId) ?? base.sessionId,
-      status: text(observation.terminalStatus) ?? base.status,
+      sessionId: observation.sessionId,
+      status: observation.terminalStatus,
       detectedUrls: uniqueUrls(observation.detectedUrls),
-      inputPrompt: text(observation.inputPrompt),
-      summary: text(observation.summary),
-      stdout: text(observation.stdout) ?? text(observation.recentOutput),
+      inputPrompt: observation.inputPrompt,
+      summary: observation.summary,
+      stdout: observation.stdout,
     });
   }
 
