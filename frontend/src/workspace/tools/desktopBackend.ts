@@ -1,7 +1,7 @@
 // The desktop workspace backend: every file and terminal operation of the
 // window, resolved through the asking chat's folder binding and handed to
 // the core's commands.
-import { invokeCore, listenGlobal, type CommandAnswer } from '../../core/bridge';
+import { invokeCore, listenGlobal } from '../../core/bridge';
 import { treeWithoutHidden } from '../aiFilePolicy';
 import { isDesktopWorkspaceActive } from '../store';
 import type { WorkspaceState } from '../types';
@@ -34,9 +34,19 @@ function chatIdOf(options: ChatOptions | undefined): string {
   return id;
 }
 
-/** The session a started command runs in, as the core answers it ('' when it names none). */
-function sessionIdOf(answer: CommandAnswer<'vantor_execute_command'>): string {
-  return typeof answer?.sessionId === 'string' ? answer.sessionId.trim() : '';
+function sessionIdOf(answer: unknown): string {
+  let value = answer;
+  if (typeof value === 'string') {
+    try {
+      value = JSON.parse(value);
+    } catch {
+      return '';
+    }
+  }
+  if (!value || typeof value !== 'object') return '';
+  const raw = value as Record<string, unknown>;
+  const id = raw.sessionId ?? raw.session_id;
+  return typeof id === 'string' ? id.trim() : '';
 }
 
 export class DesktopWorkspaceBackend {
@@ -100,11 +110,14 @@ export class DesktopWorkspaceBackend {
     const answer = await invokeCore('vantor_list_terminal_sessions', {});
     if (!Array.isArray(answer)) return [];
     return answer
-      .map((entry) => ({
-        sessionId: String(entry?.sessionId ?? ''),
-        status: String(entry?.status ?? ''),
-        command: String(entry?.command ?? ''),
-      }))
+      .map((entry) => {
+        const raw = (entry ?? {}) as Record<string, unknown>;
+        return {
+          sessionId: String(raw.sessionId ?? raw.session_id ?? ''),
+          status: String(raw.status ?? ''),
+          command: String(raw.command ?? ''),
+        };
+      })
       .filter((entry) => entry.sessionId !== '');
   }
 
