@@ -4,7 +4,6 @@
 import type { KeysOf } from '../../core/pageRecords';
 import type {
   BatchedQueryMarks,
-  BrowserObservation,
   ReadFilesObservation,
   ResearchObservation,
   TerminalControlObservation,
@@ -261,8 +260,7 @@ function browserFace(event: ToolEvent, status: string): string {
   const step = browserStep(event);
   const failed = status === 'error' || status === 'stopped';
   const running = status === 'running';
-  // Read by the keys the core writes on a browser call's receipt.
-  const observation: KeysOf<BrowserObservation> = observationOf(event);
+  const observation = observationOf(event);
   const args = argsOf(event);
   if (step === 'inspect_page' || step === 'navigate') {
     const host = browserHost(observation.url ?? args.url);
@@ -270,7 +268,7 @@ function browserFace(event: ToolEvent, status: string): string {
     if (failed) return `${label} attempted${host ? `: ${host}` : ''}`;
     return host ? `${label}: ${host}` : label;
   }
-  const target = text(args.target) || text(args.selector);
+  const target = text(args.target) || text(args.selector) || text(observation.target);
   const pick = (run: string, done: string, fail: string) => `${label}: ${running ? run : failed ? fail : done}`;
   switch (step) {
     case 'click':
@@ -293,7 +291,7 @@ function browserFace(event: ToolEvent, status: string): string {
     case 'wait':
       return pick('Waiting', 'Waited', 'Wait attempted');
     case 'webmcp': {
-      const tool = text(args.tool);
+      const tool = text(observation.tool) || text(args.tool);
       return `${label}: WebMCP${tool ? ` ${tool}` : ''}${failed ? ' attempted' : ''}`;
     }
     default: {
