@@ -99,10 +99,14 @@ export function mergeToolItems(stored: FeedItem, incoming: FeedItem): FeedItem {
     primaryObs.command,
     (other.args as Record<string, unknown> | undefined)?.command,
     otherObs.command,
+    primaryObs.sanitizedCommand,
+    otherObs.sanitizedCommand,
   );
   if (command) {
     args.command = command;
     observation.command = command;
+    const sanitized = firstText(primaryObs.sanitizedCommand, otherObs.sanitizedCommand);
+    if (sanitized) observation.sanitizedCommand = sanitized;
     const intent = firstText(primaryObs.terminalIntent, otherObs.terminalIntent);
     if (intent) observation.terminalIntent = intent;
   }

@@ -101,7 +101,7 @@ export async function runCommandInWindow(shown: string): Promise<RunAnswer> {
       return { ok: false, text: summary, observation, error: summary };
     }
     const observation = buildObservation({ command: normalised.command, cwd, text: receipt.text, boundary: receipt.boundary });
-    const status = observation.terminalStatus === 'failed' ? 'error' : LIVE.has(String(observation.terminalStatus)) ? 'running' : 'done';
+    const status = observation.rejected === true || observation.terminalStatus === 'failed' ? 'error' : LIVE.has(String(observation.terminalStatus)) ? 'running' : 'done';
     record({ status, result: receipt.text, observation });
     terminalSessions.recordObservation(observation, { command: normalised.command, ownerMode: isDesktopShell() ? 'desktop' : 'tunnel' });
     return { ok: status !== 'error', text: receipt.text, observation };

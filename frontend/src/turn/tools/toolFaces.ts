@@ -50,7 +50,7 @@ export const RUN_APP_INTENTS = new Set(['run_app', 'deploy_app', 'deploy_and_con
 
 export function commandOf(event: ToolEvent): string {
   const observation = observationOf(event);
-  return text(argsOf(event).command) || text(observation.command);
+  return text(argsOf(event).command) || text(observation.command) || text(observation.sanitizedCommand);
 }
 
 export const terminalIntentOf = (event: ToolEvent) => text(observationOf(event).terminalIntent);

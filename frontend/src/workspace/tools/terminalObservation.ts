@@ -161,7 +161,7 @@ const FILE_SLICE = /^sed\b/;
 const LINE_COUNT = /^wc\s+-l\b/;
 
 /** The terminal observation of a run: the facts of the boundary (else the arguments), its status and its summary. */
-export function buildObservation(input: ObservationInput): ChatCommandTerminalObservation {
+export function buildObservation(input: ObservationInput): Record<string, unknown> {
   return observationFields(input);
 }
 

@@ -3,7 +3,6 @@
 import { useCallback, useSyncExternalStore } from 'react';
 
 import type { EventHandler, Unlisten } from '../../core/bridge';
-import type { ChatCommandTerminalObservation } from './terminalObservation';
 import { readTerminalEvent, type TerminalSessionFacts } from './terminalReceipt';
 
 export interface TerminalSessionRecord extends TerminalSessionFacts {
@@ -134,16 +133,17 @@ export class TerminalSessionStore {
     for (const session of sessions) this.update(session);
   }
 
-  /** From the observation of a terminal run a chat command made. */
-  recordObservation(observation: ChatCommandTerminalObservation, base: SessionUpdate = {}): void {
+  /** From a terminal tool observation. */
+  recordObservation(observation: Record<string, unknown>, base: SessionUpdate = {}): void {
+    const text = (value: unknown) => (typeof value === 'string' ? value : undefined);
     this.update({
       ...base,
-      sessionId: observation.sessionId,
-      status: observation.terminalStatus,
+      sessionId: text(observation.terminalSessionId) ?? text(observation.sessionId) ?? base.sessionId,
+      status: text(observation.terminalStatus) ?? base.status,
       detectedUrls: uniqueUrls(observation.detectedUrls),
-      inputPrompt: observation.inputPrompt,
-      summary: observation.summary,
-      stdout: observation.stdout,
+      inputPrompt: text(observation.inputPrompt),
+      summary: text(observation.summary),
+      stdout: text(observation.stdout) ?? text(observation.recentOutput),
     });
   }
 

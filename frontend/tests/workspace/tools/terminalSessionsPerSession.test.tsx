@@ -12,7 +12,7 @@ const mount = testRoot();
 const renders = new Map<string, number>();
 const seen = new Map<string, string>();
 
-const row = (run: string): FeedItem => ({ id: `call_${run}`, kind: 'tool', name: 'terminal.run', status: 'done', observation: { kind: 'terminal.run', sessionId: run } }) as unknown as FeedItem;
+const row = (run: string): FeedItem => ({ id: `call_${run}`, kind: 'tool', name: 'terminal.run', status: 'done', observation: { kind: 'terminal.run', terminalSessionId: run } }) as unknown as FeedItem;
 
 function Row({ event, run }: { event: FeedItem; run: string }) {
   renders.set(run, (renders.get(run) ?? 0) + 1);

@@ -27,7 +27,7 @@ export interface LiveSession {
 export function sessionIdOf(event: ToolEvent): string {
   if (!isTerminalRun(event)) return '';
   const observation: TerminalRunObservation = observationOf(event);
-  return text(observation.sessionId);
+  return text(observation.terminalSessionId) || text(observation.sessionId);
 }
 
 /** The row's session while it is alive: known to the session store as running in the background, waiting or detached, or a run-app run that runs or has addresses. */
