@@ -93,7 +93,7 @@ TEST(PageRecords, NameTheKeysTheCoreWrites) {
            "  readonly waitHint: string;\n"
            "}\n",
            "export interface EditReceiptObservation {\n"
-           "  readonly kind: string;\n"
+           "  readonly kind?: string | null;\n"
            "  readonly completed_changes?: readonly { readonly bytes_written: number; readonly complete_file: boolean; "
            "readonly content_bytes: number; readonly editable_block_id: string; readonly kind: string; readonly "
            "new_content: string; readonly old_content: string; readonly path: string; readonly start_line?: number | "

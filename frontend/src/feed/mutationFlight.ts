@@ -1,6 +1,8 @@
-// The core's record of one edit call in flight (`observation.mutationFlight`):
+// The record of one edit call in flight (`observation.mutationFlight`):
 // reading it, folding paths that are still arriving into the full ones, and
 // merging two records of the same edit.
+import type { KeysOf } from '../core/pageRecords';
+import type { EditReceiptObservation } from '../core/pageRecords.generated';
 
 export interface FlightFile {
   path: string;
@@ -11,6 +13,26 @@ export interface FlightPartial {
   completed: number;
   targetCount: number;
 }
+
+/** The core's flight face of an edit call, as its receipt and its running face carry it. */
+export type CoreFlight = NonNullable<EditReceiptObservation['mutationFlight']>;
+
+/**
+ * What the browser edition counts itself of an edit call that partly applied, beside the core's face: how
+ * many of its edits applied of how many (the card says "Applied 1 of 2 changes") and the paths whose edits
+ * failed.
+ */
+export interface FlightCounts {
+  readonly partial?: Readonly<FlightPartial>;
+  readonly failedPaths?: readonly string[];
+}
+
+/**
+ * A flight as a row's observation holds it: the core's face, the browser edition's (the core's face and its
+ * own counts), or the two records of one edit the page merged (flightRecord), each key of them written by
+ * one of those.
+ */
+export type FlightRecord = Partial<CoreFlight> & FlightCounts;
 
 export type FlightVerb = 'apply' | 'create' | 'mixed';
 
@@ -86,51 +108,46 @@ function verbOf(raw: unknown, createCount: number | null, editCount: number | nu
 
 function readPartial(raw: unknown): FlightPartial | null {
   if (!isObject(raw)) return null;
-  const completed = count(raw.completed) ?? 0;
-  const targetCount = count(raw.targetCount) ?? 0;
+  const partial: KeysOf<FlightPartial> = raw;
+  const completed = count(partial.completed) ?? 0;
+  const targetCount = count(partial.targetCount) ?? 0;
   return targetCount > completed ? { completed, targetCount } : null;
 }
 
 /** The flight of an observation, or null when it has no flight id, no numeric change count and no file list. */
 export function readFlight(raw: unknown): MutationFlight | null {
   if (!isObject(raw)) return null;
-  const id = text(raw.mutationFlightId);
-  const changeCount = count(raw.changeCount);
-  if (!id && changeCount === null && !Array.isArray(raw.files)) return null;
+  // Read by the keys its writers write.
+  const flight: KeysOf<FlightRecord> = raw;
+  const id = text(flight.mutationFlightId);
+  const changeCount = count(flight.changeCount);
+  if (!id && changeCount === null && !Array.isArray(flight.files)) return null;
   const files: FlightFile[] = [];
-  const seen = new Set<string>();
-  const add = (path: string, stage: string) => {
-    if (!path) return;
-    const existing = files.find((file) => file.path === path);
+  for (const entry of Array.isArray(flight.files) ? flight.files : []) {
+    if (!isObject(entry)) continue;
+    const file: KeysOf<CoreFlight['files'][number]> = entry;
+    const path = flightPath(file.path);
+    if (!path) continue;
+    const stage = text(file.stage) || 'opened';
+    const existing = files.find((held) => held.path === path);
     if (existing) existing.stage = strongerStage(existing.stage, stage);
-    else {
-      files.push({ path, stage });
-      seen.add(path);
-    }
-  };
-  for (const entry of Array.isArray(raw.files) ? raw.files : []) {
-    if (isObject(entry)) add(flightPath(entry.path), text(entry.stage) || 'opened');
-    else add(flightPath(entry), 'opened');
+    else files.push({ path, stage });
   }
-  for (const entry of Array.isArray(raw.paths) ? raw.paths : []) {
-    const path = flightPath(entry);
-    if (path && !seen.has(path)) add(path, 'opened');
-  }
-  const createCount = count(raw.createCount);
-  const editCount = count(raw.editCount);
+  const createCount = count(flight.createCount);
+  const editCount = count(flight.editCount);
   return {
     mutationFlightId: id,
     changeCount,
     files: foldArrivingPaths(files),
-    status: text(raw.status) || 'running',
-    targetCount: count(raw.targetCount),
-    completedCount: count(raw.completedCount),
-    streamedBytes: count(raw.streamedBytes),
-    partial: readPartial(raw.partial),
-    failedPaths: (Array.isArray(raw.failedPaths) ? raw.failedPaths : []).map(flightPath).filter(Boolean),
+    status: text(flight.status) || 'running',
+    targetCount: count(flight.targetCount),
+    completedCount: count(flight.completedCount),
+    streamedBytes: count(flight.streamedBytes),
+    partial: readPartial(flight.partial),
+    failedPaths: (Array.isArray(flight.failedPaths) ? flight.failedPaths : []).map(flightPath).filter(Boolean),
     createCount,
     editCount,
-    verb: verbOf(raw.verb, createCount, editCount),
+    verb: verbOf(flight.verb, createCount, editCount),
   };
 }
 
@@ -166,11 +183,13 @@ export function mergeFlights(a: MutationFlight | null, b: MutationFlight | null)
   };
 }
 
-/** A flight back in the core's shape, for storing in an observation. */
-export function flightRecord(flight: MutationFlight): Record<string, unknown> {
-  const out: Record<string, unknown> = { files: flight.files.map((file) => ({ ...file })), status: flight.status, verb: flight.verb };
+type Writable<T> = { -readonly [Key in keyof T]: T[Key] };
+
+/** A flight back in the record's shape, for storing in an observation. */
+export function flightRecord(flight: MutationFlight): FlightRecord {
+  const out: Writable<FlightRecord> = { files: flight.files.map((file) => ({ ...file })), status: flight.status, verb: flight.verb };
   if (flight.mutationFlightId) out.mutationFlightId = flight.mutationFlightId;
-  const counts: [string, number | null][] = [
+  const counts: [keyof CoreFlight & `${string}Count` | 'streamedBytes', number | null][] = [
     ['changeCount', flight.changeCount],
     ['targetCount', flight.targetCount],
     ['completedCount', flight.completedCount],

@@ -57,6 +57,11 @@ export function windowToolName(tool: DeclaredTool): string {
   return tool.aliases.find((alias) => alias.includes('.') && alias.replace(/\./g, '_') === tool.name) ?? tool.name;
 }
 
+/** The word the page gives the calls of the family of wire kind `kind` ("" for a kind it has none for). */
+export function kindLabel(kind: string): string {
+  return KIND_LABELS.get(kind) ?? '';
+}
+
 /** The labels the core gives the calls of the family of wire kind `kind` (done, failed, stopped, running). */
 export function declaredLabels(kind: string): DeclaredToolLabels {
   const family = DECLARED_TOOL_FAMILIES.find((each) => each.kind === kind);

@@ -290,7 +290,8 @@ describe('mutation flights', () => {
     ['block ids and the root are dropped', { files: [{ path: 'editable_block_id_3' }, { path: '/' }, { path: 'b.ts' }] }, [{ path: '/b.ts', stage: 'opened' }]],
     ['a path still arriving folds into the full one', { files: [{ path: 'src/compo', stage: 'writing' }, { path: 'src/components/App.tsx', stage: 'opened' }] }, [{ path: '/src/components/App.tsx', stage: 'opened' }]],
     ['a bare name folds into the file it names', { files: [{ path: 'App.tsx', stage: 'applied' }, { path: 'src/App.tsx', stage: 'opened' }] }, [{ path: '/src/App.tsx', stage: 'applied' }]],
-    ['paths follow the files', { changeCount: 2, files: [{ path: 'a.ts' }], paths: ['a.ts', 'b\\c.ts'] }, [{ path: '/a.ts', stage: 'opened' }, { path: '/b/c.ts', stage: 'opened' }]],
+    ['a file named twice keeps its stronger stage, backslashes read as slashes', { changeCount: 2, files: [{ path: 'a.ts', stage: 'applied' }, { path: 'b\\c.ts' }, { path: '/a.ts', stage: 'writing' }] }, [{ path: '/a.ts', stage: 'applied' }, { path: '/b/c.ts', stage: 'opened' }]],
+    ['only what its writers write is read', { changeCount: 1, files: ['a.ts', { path: 'b.ts' }], paths: ['c.ts'] }, [{ path: '/b.ts', stage: 'opened' }]],
   ])('%s', (_name, raw, files) => {
     expect(readFlight(raw)?.files).toEqual(files);
   });

@@ -37,7 +37,7 @@ std::shared_ptr<const ToolAnswer> read_in_tool_answer(const ToolResult& result) 
 bool ToolResult::operator==(const ToolResult& other) const {
   return id == other.id && name == other.name && transport_tool_call_id == other.transport_tool_call_id &&
          emitted_arguments == other.emitted_arguments && wire_kind == other.wire_kind && body == other.body &&
-         seats == other.seats && confirmation == other.confirmation;
+         seats == other.seats && confirmation == other.confirmation && handoff == other.handoff;
 }
 
 const Json* ToolResult::member(std::string_view key) const {
@@ -70,6 +70,11 @@ std::span<const Json> result_file_blocks(const ToolResult& result) {
   return result.confirmation->file_blocks;
 }
 
+std::span<const Json> result_handoff_blocks(const ToolResult& result) {
+  if (!result.handoff) return {};
+  return result.handoff->blocks;
+}
+
 ToolResult tool_result_head(const ToolCall& call, std::string wire_kind) {
   ToolResult result;
   result.id = call.id;
@@ -84,6 +89,7 @@ Json tool_result_json(const ToolResult& result) {
   Json out = result.body.is_object() ? result.body : Json::object();
   if (result.confirmation) write_write_confirmation(*result.confirmation, out);
   if (result.seats) write_result_seats(*result.seats, out);
+  if (result.handoff) write_handoff_deposit(*result.handoff, out);
   out[kIdKey] = result.id;
   out[kNameKey] = result.name;
   out[kTransportIdKey] = result.transport_tool_call_id;
@@ -115,6 +121,7 @@ ToolResult tool_result_from_json(Json object) {
   // Its tool answered of all its members; what the round gave it is then held as the round holds it.
   result.seats = take_result_seats(result.body);
   result.confirmation = take_write_confirmation(result.body);
+  result.handoff = take_handoff_deposit(result.body);
   return result;
 }
 

@@ -12,8 +12,9 @@
 // of its wire kind reads it of its members (ToolFamily::read_in_answer), each view as the readers read
 // it, so built and read-in results are read one way. The seats the round gives the files the result asks
 // for are kept in `seats` (result_seats.h), and the proof it gives a mutation that its writes landed in
-// `confirmation` (write_confirmation.h); both are written as members only where it leaves. A result read
-// in holds them the same way, whatever shape they came in (take_result_seats, take_write_confirmation): an
+// `confirmation` (write_confirmation.h); both are written as members only where it leaves, and so are the
+// blocks a hand-off carried (handoff_deposit.h) that a result read in comes with. A result read in holds
+// them the same way, whatever shape they came in (take_result_seats, take_write_confirmation): an
 // entry of another shape keeps what its readers read of it beside the entry as it came, so every reader
 // reads the records alone and the result is written back byte for byte.
 
@@ -24,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "agent/core/handoff_deposit.h"
 #include "agent/core/result_seats.h"
 #include "agent/core/tool_answer.h"
 #include "agent/core/tool_call.h"
@@ -51,6 +53,9 @@ struct ToolResult {
   // read in from JSON holds those it came with, whatever their shape (take_write_confirmation); none when it
   // came with neither list.
   std::optional<WriteConfirmation> confirmation;
+  // The blocks of a hand-off a result read in from JSON carries (take_handoff_deposit); none for every
+  // result a round builds, and for one read in without them.
+  std::optional<HandoffDeposit> handoff;
   bool operator==(const ToolResult& other) const;
 
   // The record of type `Record` the tool's answer holds, or null.
@@ -75,10 +80,14 @@ std::span<const Json> result_deferred_blocks(const ToolResult& result);
 // in with); none when it holds none.
 std::span<const Json> result_file_blocks(const ToolResult& result);
 
+// The blocks of a hand-off the result carries; none when it carries none.
+std::span<const Json> result_handoff_blocks(const ToolResult& result);
+
 // The head of the result that answers `call`, with no member of the tool's own yet.
 ToolResult tool_result_head(const ToolCall& call, std::string wire_kind);
 
-// The result's JSON object: the tool's members, its confirmation, its seats and the head.
+// The result's JSON object: the tool's members, its confirmation, its seats, its hand-off's blocks and the
+// head.
 Json tool_result_json(const ToolResult& result);
 
 // Each result's JSON object, in order.
@@ -87,7 +96,7 @@ std::vector<Json> tool_results_json(std::span<const ToolResult> results);
 // A result object read where one comes in as JSON (a door, a test's fixture): the head members taken out
 // (a head member that is no text gives an empty field), everything else the body, and the answer the tool
 // of its wire kind reads of the body (ToolFamily::read_in_answer; none when it reads none); then the seats
-// and confirmation it holds, taken out of the body. A value that is no object
+// and confirmation it holds and the blocks of a hand-off it carries, taken out of the body. A value that is no object
 // gives an empty result. tool_result_json writes it back as it came, byte for byte.
 ToolResult tool_result_from_json(Json object);
 

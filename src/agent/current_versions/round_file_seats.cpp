@@ -229,8 +229,7 @@ std::optional<Json> collect_block_fingerprints(const ToolResult& result) {
     }
   };
   take(result_deferred_blocks(result));
-  if (const Json* blocks = result.member("depositBlocks"); blocks != nullptr && blocks->is_array())
-    take(blocks->get_ref<const Json::array_t&>());
+  take(result_handoff_blocks(result));
   take(result_file_blocks(result));
   if (map.empty()) return std::nullopt;
   return map;

@@ -77,7 +77,8 @@ void seat_failed_inspection(std::vector<ToolResult>& results, const std::vector<
 void prepare_seat_block(Json& block);
 
 // The map from each block's source path to its trimmed fingerprint over its deferred blocks
-// (result_deferred_blocks), then "depositBlocks", then its written files' blocks (result_file_blocks; a later
+// (result_deferred_blocks), then its hand-off's blocks (result_handoff_blocks), then its written files' blocks
+// (result_file_blocks; a later
 // block wins); none when empty.
 std::optional<Json> collect_block_fingerprints(const ToolResult& result);
 

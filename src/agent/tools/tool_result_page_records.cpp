@@ -34,7 +34,7 @@ void add_tool_result_page_records(records::PageTypeScript& module) {
   module.add_head<edit::EditReceiptObservation>(
       "EditReceiptObservation",
       "The observation of an edit call's receipt, as its edit card, approval row and diff view read it: its changes, "
-      "its failures, its flight face and its counts.");
+      "its failures, its flight face and its counts (a running call's face holds its flight face alone).");
   module.add_head<TerminalControlObservation>(
       "TerminalControlObservation",
       "The observation of a terminal send or stop, as its tool row reads it: the session, its status at the call's end "

@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "agent/core/handoff_deposit.h"
 #include "llm/research_llm_settings.h"
 #include "orchestrator/table/orchestrator_host_controller.h"
 #include "peer/routes/job_ownership.h"
@@ -34,9 +35,7 @@ OrderedJson tool_outcome_body(const std::string& tool_name, const orchestrator::
   body["ok"] = true;
   body["resultText"] = outcome.result;
   if (tool_name != kHandoffTool) return body;
-  OrderedJson blocks = OrderedJson::array();
-  for (const Json& block : outcome.current_versions) blocks.push_back(OrderedJson(block));
-  body["depositBlocks"] = std::move(blocks);
+  body[tools::kHandoffDepositKey] = OrderedJson(tools::handoff_deposit_list(tools::HandoffDeposit{outcome.current_versions}));
   body["narrowToPaths"] = outcome.paths ? OrderedJson(*outcome.paths) : OrderedJson();
   body["currentVersionsCleared"] = outcome.reset;
   return body;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,47 @@ TEST(ToolResult, ObjectsFromOutsideKeepEveryMemberThatIsNoHead) {
        ToolResult{"", "", "", Json("{\"a\":1}"), "", Json::object()}},
   };
   for (const auto& each : cases) EXPECT_EQ(tool_result_from_json(each.object), each.expected) << each.what;
+}
+
+TEST(ToolResult, AHandoffsBlocksAreHeldAsTheHandoffHoldsThem) {
+  const Json block = {{"path", "/a.ts"}, {"content", "A"}, {"contentFingerprint", "c_1:1"}};
+  struct Case {
+    const char* what;
+    Json members;
+    std::optional<HandoffDeposit> held;
+    Json body;  // what stays among the tool's members
+  };
+  const Json other = {{"resultText", "carried"}};
+  const std::vector<Case> cases = {
+      {"a list of blocks", Json{{"resultText", "carried"}, {"depositBlocks", {block, 7}}},
+       HandoffDeposit{{block, Json(7)}}, other},
+      {"an empty list", Json{{"resultText", "carried"}, {"depositBlocks", Json::array()}}, HandoffDeposit{}, other},
+      {"no list stays a member", Json{{"resultText", "carried"}, {"depositBlocks", "x"}}, std::nullopt,
+       Json{{"resultText", "carried"}, {"depositBlocks", "x"}}},
+      {"none", other, std::nullopt, other},
+  };
+  for (const Case& each : cases) {
+    Json object = each.members;
+    object["wireKind"] = "inspect";
+    const ToolResult read = tool_result_from_json(object);
+    EXPECT_EQ(read.handoff, each.held) << each.what;
+    EXPECT_EQ(read.body, each.body) << each.what;
+    // Written back where it leaves, byte for byte.
+    Json expected = object;
+    for (const char* head : {"id", "name", "transportToolCallId"}) expected[head] = "";
+    expected["emittedArguments"] = nullptr;
+    EXPECT_EQ(tool_result_json(read).dump(), expected.dump()) << each.what;
+    EXPECT_EQ(tool_result_from_json(tool_result_json(read)), read) << each.what;
+  }
+  // A result that holds the blocks, as a hand-off writes them.
+  ToolResult built = tool_result_head(kCall, "inspect");
+  built.handoff = HandoffDeposit{{block}};
+  Json written = Json::object();
+  write_handoff_deposit(*built.handoff, written);
+  EXPECT_EQ(tool_result_json(built)["depositBlocks"], written["depositBlocks"]);
+  EXPECT_EQ(result_handoff_blocks(built).size(), 1u);
+  EXPECT_TRUE(result_handoff_blocks(tool_result_head(kCall, "inspect")).empty());
+  EXPECT_EQ(tool_result_from_json(tool_result_json(built)), built);
 }
 
 TEST(ToolResult, MemberReadersLookOnlyAtTheToolsMembers) {

@@ -261,17 +261,26 @@ TEST(InspectSeats, PreparesBlocks) {
 }
 
 TEST(InspectSeats, BlockFingerprints) {
-  const Json result = {
+  // The blocks of a hand-off, as the hand-off writes them.
+  const HandoffDeposit handoff{{Json{{"path", "src\\b.ts"}, {"contentFingerprint", " X "}},
+                                Json{{"path", "c.ts"}, {"contentFingerprint", " "}, {"content_fingerprint", "Z"}},
+                                Json{{"path", " "}, {"contentFingerprint", "Q"}}}};
+  Json result = {
       {"deferredDepositBlocks", Json::array({{{"path", "a.ts"}, {"contentFingerprint", "W"}}})},
-      {"depositBlocks",
-       Json::array({{{"path", "src\\b.ts"}, {"contentFingerprint", " X "}},
-                    {{"path", "c.ts"}, {"contentFingerprint", " "}, {"content_fingerprint", "Z"}},
-                    {{"path", " "}, {"contentFingerprint", "Q"}}})},
       {"resultFileBlocks", Json::array({{{"sourceFile", "/src/b.ts"}, {"content_fingerprint", "Y"}}})},
   };
+  write_handoff_deposit(handoff, result);
   EXPECT_EQ(collect_block_fingerprints(tool_result_from_json(result)), (Json{{"/a.ts", "W"}, {"/src/b.ts", "Y"}}));
-  EXPECT_EQ(collect_block_fingerprints(tool_result_from_json({{"depositBlocks", Json::array({{{"path", "a"}}})}})),
-            std::nullopt);
+  // Without the written files' blocks the hand-off's fingerprint of a path stands.
+  result.erase("resultFileBlocks");
+  EXPECT_EQ(collect_block_fingerprints(tool_result_from_json(result)),
+            (Json{{"/a.ts", "W"}, {"/src/b.ts", "X"}}));
+  ToolResult built;
+  built.handoff = HandoffDeposit{{Json{{"path", "a"}}}};
+  EXPECT_EQ(collect_block_fingerprints(built), std::nullopt);
+  built.handoff->blocks.push_back(Json{{"sourceFile", "a"}, {"contentFingerprint", "c_1:1"}});
+  EXPECT_EQ(collect_block_fingerprints(built), (Json{{"/a", "c_1:1"}}));
+  EXPECT_EQ(collect_block_fingerprints(tool_result_from_json(tool_result_json(built))), (Json{{"/a", "c_1:1"}}));
 }
 
 TEST(InspectSeats, RoundRequestPaths) {

@@ -25,13 +25,14 @@ void expect_texts(const std::vector<Case>& cases) {
   }
 }
 
-// A created file with its deposited body, as the edit tools leave it.
+// A created file with its deposited body: the edit tools' result, carrying the file's block as a hand-off
+// carries it.
 Json created_with_body() {
-  return {{"wireKind", "mutation"},
-          {"completedChanges",
-           Json::array(
-               {{{"kind", "create"}, {"path", "src/new.ts"}, {"new_content", "x\n"}, {"content_bytes", 2}}})},
-          {"depositBlocks", Json::array({{{"path", "src/new.ts"}, {"content", "x"}}})}};
+  Json result = {{"wireKind", "mutation"},
+                 {"completedChanges",
+                  Json::array({{{"kind", "create"}, {"path", "src/new.ts"}, {"new_content", "x\n"}, {"content_bytes", 2}}})}};
+  write_handoff_deposit(HandoffDeposit{{Json{{"path", "src/new.ts"}, {"content", "x"}}}}, result);
+  return result;
 }
 
 Json edited(const std::string& path) {

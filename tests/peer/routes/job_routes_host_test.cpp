@@ -7,9 +7,13 @@
 #include <fstream>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "agent/core/tool_result.h"
+#include "agent/current_versions/result_deposit_blocks.h"
+#include "agent/current_versions/round_file_seats.h"
 #include "testing/host_test.h"
 #include "testing/temp_dir.h"
 #include "testing/peer_client.h"
@@ -376,6 +380,41 @@ TEST_F(PeerJobRoutes, WorkspaceToolsRunInTheJobsFolderOnly) {
   // Whatever the inspection says about the path, nothing of the file outside the folder comes back.
   EXPECT_EQ(reply.status, 200);
   EXPECT_EQ(reply.body.dump().find("basketTotalMarker outside"), std::string::npos) << reply.body.dump();
+
+  // A hand-off that names a path outside the folder is refused, and nothing of the file comes back.
+  reply = post_now("/v1/roduzazed-tool", {{"jobId", "job-5"},
+                                          {"name", "files_to_pass_coding_agent_this_turn"},
+                                          {"arguments", {{"existing_files_to_edit", {"src/cart.ts", "../secret.txt"}}}}});
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.body, (Json{{"ok", false}, {"error", "Path cannot escape the workspace."}}));
+
+  // The hand-off carries the files it names into CURRENT VERSIONS and answers with their blocks, which a
+  // tool result that carries the answer holds as the hand-off's; a second hand-off of the same files alike.
+  for (int round = 0; round < 2; ++round) {
+    reply = post_now("/v1/roduzazed-tool",
+                     {{"jobId", "job-5"},
+                      {"name", "files_to_pass_coding_agent_this_turn"},
+                      {"arguments", {{"existing_files_to_edit", {"src/cart.ts"}}, {"new_files_to_create", {"src/new.ts"}}}}});
+    EXPECT_EQ(reply.status, 200);
+    ASSERT_EQ(reply.body.value("ok", false), true) << reply.body.dump();
+    ASSERT_TRUE(reply.body.contains("depositBlocks") && reply.body.at("depositBlocks").is_array()) << reply.body.dump();
+    EXPECT_EQ(reply.body.at("narrowToPaths"), (Json{"/src/cart.ts", "/src/new.ts"})) << reply.body.dump();
+    EXPECT_TRUE(fs::exists(fs::path(folder_) / "src" / "new.ts")) << round;
+    Json carried = reply.body;
+    carried["wireKind"] = "inspect";
+    const tools::ToolResult result = tools::tool_result_from_json(carried);
+    ASSERT_TRUE(result.handoff.has_value()) << round;
+    EXPECT_EQ(Json(result.handoff->blocks), reply.body.at("depositBlocks")) << round;
+    EXPECT_EQ(result.member("depositBlocks"), nullptr) << round;
+    const std::optional<std::string> bodies = tools::wire::collect_result_deposit_blocks(result);
+    ASSERT_TRUE(bodies.has_value()) << reply.body.dump();
+    EXPECT_NE(bodies->find("export const basketTotalMarker = 42;"), std::string::npos) << *bodies;
+    const std::optional<Json> fingerprints = tools::wire::collect_block_fingerprints(result);
+    ASSERT_TRUE(fingerprints.has_value()) << reply.body.dump();
+    EXPECT_TRUE(fingerprints->contains("/src/cart.ts")) << fingerprints->dump();
+    // Written back where it leaves, the result is the answer it carried.
+    EXPECT_EQ(tools::tool_result_json(result).at("depositBlocks"), reply.body.at("depositBlocks")) << round;
+  }
 
   // A chat that is not one of the job's threads is refused.
   reply = post_now("/v1/roduzazed-tool", {{"jobId", "job-5"}, {"name", "search_repo"}, {"threadId", "other-chat"}});

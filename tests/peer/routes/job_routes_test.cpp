@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/core/tool_result.h"
 #include "peer/routes/job_attach.h"
 #include "peer/routes/job_framework_install.h"
 #include "peer/routes/job_window_request.h"
@@ -133,6 +134,8 @@ TEST(WorkspaceToolCall, OnlyTheHandoffAddsItsDeposit) {
   const Json body(tool_outcome_body(kHandoffTool, outcome));
   EXPECT_EQ(body["narrowToPaths"], Json::array({"/a.ts"}));
   EXPECT_EQ(body["currentVersionsCleared"], true);
+  // A tool result that carries the answer's blocks holds them as the hand-off gave them.
+  EXPECT_EQ(tools::tool_result_from_json(body).handoff, tools::HandoffDeposit{outcome.current_versions});
 }
 
 }  // namespace

@@ -2,18 +2,13 @@
 // call's receipt (EditReceiptObservation), key for key, so the edit card, the approval row and the phone
 // read a browser edit as they read a desktop one.
 import type { EditReceiptObservation } from '../../core/pageRecords.generated';
+import type { CoreFlight, FlightCounts } from '../../feed/mutationFlight';
 
 type Change = NonNullable<EditReceiptObservation['completed_changes']>[number];
 type Failure = NonNullable<EditReceiptObservation['apply_failures']>[number];
 
-/**
- * The flight face, with what the browser counts itself of a call that partly applied: how many of its edits
- * applied of how many (the card says "Applied 1 of 2 changes") and the paths whose edits failed.
- */
-type Flight = NonNullable<EditReceiptObservation['mutationFlight']> & {
-  readonly partial?: { readonly completed: number; readonly targetCount: number };
-  readonly failedPaths?: readonly string[];
-};
+/** The flight face, with what the browser counts itself of a call that partly applied. */
+type Flight = CoreFlight & FlightCounts;
 
 /** The record as a row's observation holds it (a feed item's observation is a record of any keys). */
 export type EditRowObservation = EditReceiptObservation & { readonly mutationFlight: Flight } & Record<string, unknown>;

@@ -10,7 +10,7 @@ import type {
   WorkspaceQueryObservation,
 } from '../../core/pageRecords.generated';
 import { isObject, metaOf, text } from '../../feed/feedItem';
-import { BROWSER_TOOLS, declaredLabels, familyLabel } from '../../feed/toolNames';
+import { BROWSER_TOOLS, declaredLabels, familyLabel, kindLabel } from '../../feed/toolNames';
 import { summarizeBatch } from './mutationBatch';
 import { argsOf, isFileEditEvent, observationOf, singleEventStatus, toolNameOf, type ToolEvent } from './toolEvents';
 
@@ -147,11 +147,13 @@ export function lookupNames(event: ToolEvent): string[] {
   return [];
 }
 
-// A read's and a lookup's words are their families' labels, as the core labels their calls.
+// A read's and a search's words are their families' labels, as the core labels their calls; web research's
+// are the page's own word for its family ("Web Search"), where the core's label is "Web search".
+const WEB_RESEARCH = kindLabel('research');
 const VERBS: Record<LookupKind, { done: string; running: string; failed: string; stopped: string; idle: string }> = {
   inspect: { ...declaredLabels('inspect'), idle: 'files' },
   query: { ...declaredLabels('query'), idle: 'workspace' },
-  research: { done: 'Web Search', running: 'Web Search', failed: 'Web Search failed', stopped: 'Web Search stopped', idle: 'web' },
+  research: { done: WEB_RESEARCH, running: WEB_RESEARCH, failed: `${WEB_RESEARCH} failed`, stopped: `${WEB_RESEARCH} stopped`, idle: 'web' },
 };
 
 /**
@@ -450,6 +452,9 @@ function toolCalledLine(event: ToolEvent): string {
   return `Tool Called: ${text(event.name)}${listed.length ? ` (${listed.join(', ')})` : ''}`;
 }
 
+/** What a send to a terminal says once the input went: a send's row, and the session card's field. */
+export const INPUT_SENT = 'Input sent.';
+
 /** The text a done or failed row expands to; empty when it has none. */
 export function toolResultText(event: ToolEvent): string {
   const status = text(event.status);
@@ -492,7 +497,7 @@ export function toolResultText(event: ToolEvent): string {
     if (verb === 'Stop') {
       const session = text(control.terminalStatus) || status;
       lines.push(['stopped', 'done', 'completed'].includes(session) ? 'Session stopped.' : `Session ${session.replace(/_/g, ' ')}.`);
-    } else if (verb === 'Send') lines.push('Input sent.');
+    } else if (verb === 'Send') lines.push(INPUT_SENT);
     return lines.join('\n');
   }
   // A repeated call's row carries the core's own words for it as its error, shown above.

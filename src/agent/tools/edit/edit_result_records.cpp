@@ -57,7 +57,8 @@ const records::RecordDescription<EditReceiptObservation>& describe(records::Tag<
   using R = EditReceiptObservation;
   static const auto description = [] {
     auto made = records::RecordDescription<R>("EditReceiptObservation")
-                    .required("kind", &R::kind)
+                    .optional("kind", &R::kind)
+                    .omit_when_absent()
                     .optional("completed_changes", &R::completed_changes)
                     .omit_when_absent()
                     .optional("apply_failures", &R::apply_failures)

@@ -49,9 +49,10 @@ const records::RecordDescription<EditToolResultBody>& describe(records::Tag<Edit
 
 // The observation on an edit call's receipt: the tool's name as called, its changes and failures, the
 // message of a call that failed as a whole or was stopped, what its checks found and, once the arm has
-// finished the call, its flight face and how many files it creates and edits.
+// finished the call, its flight face and how many files it creates and edits. The face of a call still
+// running is the same record holding its flight face alone.
 struct EditReceiptObservation {
-  std::string kind;
+  std::optional<std::string> kind;  // on every receipt
   std::optional<std::vector<EditChangeRecord>> completed_changes;
   std::optional<std::vector<ApplyFailure>> apply_failures;
   std::optional<std::string> summary;

@@ -12,6 +12,7 @@
 #include "agent/file_edits/flight/edit_flight_face.h"
 #include "agent/job_entries/tool_job_entries.h"
 #include "agent/tools/agent_tool_list.h"
+#include "agent/tools/edit/edit_result_records.h"
 #include "agent/tools/shared/lists/json_entry_lists.h"
 #include "agent/turn/faces/tool_face_arguments.h"
 #include "records/description.h"
@@ -132,17 +133,6 @@ const records::RecordDescription<McpObservation>& describe(records::Tag<McpObser
                                       .required("serverName", &R::server_name)
                                       .required("mcpMode", &R::mcp_mode)
                                       .required("tool", &R::tool);
-  return description;
-}
-
-struct EditFlightObservation {
-  tools::EditFlightFace mutation_flight;
-};
-
-const records::RecordDescription<EditFlightObservation>& describe(records::Tag<EditFlightObservation>) {
-  using R = EditFlightObservation;
-  static const auto description =
-      records::RecordDescription<R>("EditFlightObservation").required("mutationFlight", &R::mutation_flight);
   return description;
 }
 
@@ -371,7 +361,7 @@ ToolCallFace paint_tool_call_face(std::string_view call_id, std::string_view tra
                                      streamed_bytes);
     face.label = creates ? "Creating" : "Applying changes";
     face.files = flight->files;
-    face.observation = records::to_json_value(EditFlightObservation{*flight});
+    face.observation = records::to_json_value(tools::edit::EditReceiptObservation{.flight = *flight});
   } else if (style == tools::ToolFaceStyle::kResearch) {
     const std::vector<std::string> queries = research_queries(face_arguments<ResearchFaceArguments>(arguments));
     face.label = tools::tool_face_progress_label(kind, queries.size());

@@ -215,7 +215,7 @@ const records::RecordDescription<ChangeSummaryFacts>& describe(records::Tag<Chan
           .field("inspectSeats", &R::inspect_seats, Presence::kDefaulted, read_seats)
           .field("inspectPaths", &R::inspect_paths, Presence::kDefaulted, read_trimmed_text_list)
           .field("deferredDepositBlocks", &R::deferred_deposit_blocks, Presence::kDefaulted, read_deposit_block_paths)
-          .field("depositBlocks", &R::deposit_blocks, Presence::kDefaulted, read_deposit_block_paths);
+          .field(kHandoffDepositKey, &R::deposit_blocks, Presence::kDefaulted, read_deposit_block_paths);
   return description;
 }
 
@@ -225,10 +225,14 @@ SummarySeat summary_seat_of(const ResultSeat& seat) {
 
 ChangeSummaryFactsOf::ChangeSummaryFactsOf(const ToolResult& result)
     : facts_(result.answer_as<ChangeSummaryFacts>()) {
-  if (facts_ != nullptr && !result.seats) return;
+  if (facts_ != nullptr && !result.seats && !result.handoff) return;
   ChangeSummaryFacts& facts =
       laid_.emplace(facts_ != nullptr ? *facts_ : read_tool_input_or_empty<ChangeSummaryFacts>(result.body));
   facts_ = &facts;
+  if (result.handoff) {
+    facts.deposit_blocks.clear();
+    for (const Json& block : result.handoff->blocks) facts.deposit_blocks.push_back(block_path(block));
+  }
   if (!result.seats) return;
   const ResultSeats& seats = *result.seats;
   if (seats.lists_seats) {

@@ -64,8 +64,9 @@ const records::RecordDescription<ChangeSummaryFacts>& describe(records::Tag<Chan
 // What the change summary reads of a result: the record its answer keeps, else its members read so, with
 // the seats it holds (ToolResult::seats: the round's, or those it was read in with) laid over it (its seats,
 // when it lists them, in place of "inspectSeats", its deferred blocks, when any or listed, in place of
-// "deferredDepositBlocks"), the same as read from the result's JSON object. A result that holds no seats is
-// read of its kept record in place; seats are laid over a copy. It points into the result or holds what it
+// "deferredDepositBlocks") and the blocks of a hand-off it was read in with (ToolResult::handoff) in place of
+// "depositBlocks", the same as read from the result's JSON object. A result that holds neither is read of its
+// kept record in place; they are laid over a copy. It points into the result or holds what it
 // laid: it outlives neither.
 class ChangeSummaryFactsOf {
  public:

@@ -188,6 +188,15 @@ TEST(InspectTexts, InlineAndCurrentVersionsForms) {
   EXPECT_EQ(current_versions_inspect_text(facts(from_blocks)),
             "✓ Read into CURRENT VERSIONS: y.ts, z.ts\n\n/p.ts: partial.");
   EXPECT_EQ(inline_inspect_text(facts(from_blocks), std::string("  ")), "/p.ts: partial.");
+  // A result read in with those blocks holds them as a hand-off's; its facts read the same, whether its
+  // tool keeps a record of them or not.
+  for (const char* wire_kind : {"inspect", "terminal_control", "reject"}) {
+    Json object = from_blocks;
+    object["wireKind"] = wire_kind;
+    const ToolResult read = tool_result_from_json(object);
+    ASSERT_TRUE(read.handoff.has_value()) << wire_kind;
+    EXPECT_EQ(*ChangeSummaryFactsOf(read), facts(from_blocks)) << wire_kind;
+  }
 }
 
 TEST(InspectTexts, LooseEntriesKeepTheirPlace) {

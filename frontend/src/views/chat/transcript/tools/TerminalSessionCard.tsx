@@ -5,7 +5,7 @@ import { useState } from 'react';
 
 import { text } from '../../../../feed/feedItem';
 import { isDesktopShell } from '../../../../core/bridge';
-import { commandOf, isRunAppRow, isTerminalRun } from '../../../../turn/tools/toolFaces';
+import { INPUT_SENT, commandOf, isRunAppRow, isTerminalRun } from '../../../../turn/tools/toolFaces';
 import type { TerminalRunObservation } from '../../../../turn/tools/terminalReport';
 import { observationOf, type ToolEvent } from '../../../../turn/tools/toolEvents';
 import { openReplyLink } from '../MessageMarkdown';
@@ -78,7 +78,7 @@ export function TerminalSessionCard({ session }: { session: LiveSession }) {
     try {
       await workspaceTools.sendTerminalInput(session.sessionId, `${input}\n`);
       setInput('');
-      setNote('Input sent.');
+      setNote(INPUT_SENT);
     } catch (error) {
       setNote((error as Error)?.message || 'Input failed.');
     }
