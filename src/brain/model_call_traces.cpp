@@ -44,20 +44,42 @@ Status insert_trace(sqlite::Statement& insert, TracePartWriter& parts, std::stri
   const bool had_tool_calls =
       (had_flag != nullptr && had_flag->is_boolean() && had_flag->get<bool>()) || tool_calls != nullptr;
 
-  std::string available_tools = "[]";
-  if (const Json* tools = json_member(trace, "availableTools")) {
-    auto text = to_json_text(*tools);
+  const Json* tools = json_member(trace, "availableTools");
+  // A column's text is taken from where the trace's text wrote the same value; a value the trace's text
+  // did not note (a trace with no request member is written whole) is written on its own.
+  std::string written_tools;
+  std::string written_calls;
+  const auto column_text = [](const Json& value, const std::optional<TextSpan>& span, const SplitTrace& split,
+                              std::string& written) -> Result<std::string_view> {
+    if (span) return split.text_at(*span);
+    auto text = to_json_text(value);
     if (!text.ok()) return Err(text);
-    available_tools = std::move(*text);
-  }
-  std::string tool_calls_text = "[]";
-  if (tool_calls != nullptr) {
-    auto text = to_json_text(*tool_calls);
-    if (!text.ok()) return Err(text);
-    tool_calls_text = std::move(*text);
-  }
+    written = std::move(text).value();
+    return std::string_view(written);
+  };
   auto stored = parts.split(trace, whole_messages);
-  if (!stored.ok()) return Err(stored);
+  if (!stored.ok()) {
+    // The error the columns' own texts meet first, as when they were written before the trace's.
+    for (const Json* value : {tools, tool_calls}) {
+      if (value == nullptr) continue;
+      if (auto text = to_json_text(*value); !text.ok()) return Err(text);
+    }
+    return Err(stored);
+  }
+  std::string_view available_tools = "[]";
+  if (tools != nullptr) {
+    auto text = column_text(*tools, stored->available_tools, *stored, written_tools);
+    if (!text.ok()) return Err(text);
+    available_tools = *text;
+  }
+  std::string_view tool_calls_text = "[]";
+  if (tool_calls != nullptr) {
+    const bool own = tool_calls == json_member(trace, "toolCalls");
+    auto text = column_text(*tool_calls, own ? stored->tool_calls : stored->response_tool_calls, *stored,
+                            written_calls);
+    if (!text.ok()) return Err(text);
+    tool_calls_text = *text;
+  }
 
   RowBinder row(insert);
   row.add(std::string(turn_id) + ":" + std::to_string(index))

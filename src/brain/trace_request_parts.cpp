@@ -177,19 +177,45 @@ Result<SplitTrace> TracePartWriter::split(const Json& trace, const Json* whole_m
   if (!any) {
     auto text = to_json_text(trace);
     if (!text.ok()) return Err(text);
-    return SplitTrace{std::move(text).value(), std::nullopt};
+    SplitTrace whole;
+    whole.rest_text = std::move(text).value();
+    return whole;
   }
 
   // The rest and each head are written member by member from the trace itself, in its key order, as
-  // the objects made of those members would be written.
+  // the objects made of those members would be written. The response too, so that where its calls
+  // were written is known.
+  SplitTrace split;
   JsonWriter rest(TextForm::kCompact);
+  const auto write_noting = [&rest](const Json& value, std::optional<TextSpan>& span) {
+    const std::size_t at = rest.size();
+    rest.json(value);
+    span = TextSpan{at, rest.size() - at};
+  };
   rest.begin_object();
   Json parts = Json::object();
   for (const auto& [key, value] : trace.items()) {
     const Json* messages = messages_of(key, value);
     if (messages == nullptr) {
       rest.key(key);
-      rest.json(value);
+      if (key == "toolCalls") {
+        write_noting(value, split.tool_calls);
+      } else if (key == "availableTools") {
+        write_noting(value, split.available_tools);
+      } else if (key == "response" && value.is_object()) {
+        rest.begin_object();
+        for (const auto& [name, field] : value.items()) {
+          rest.key(name);
+          if (name == "toolCalls") {
+            write_noting(field, split.response_tool_calls);
+          } else {
+            rest.json(field);
+          }
+        }
+        rest.end_object();
+      } else {
+        rest.json(value);
+      }
       continue;
     }
     const bool made_whole = whole_messages != nullptr && key == kWholeListMember;
@@ -204,11 +230,15 @@ Result<SplitTrace> TracePartWriter::split(const Json& trace, const Json* whole_m
     head.end_object();
     auto head_text = std::move(head).finish();
     if (!head_text.ok()) return Err(head_text);
-    auto head_id = put(0, *head_text);
-    if (!head_id.ok()) return Err(head_id);
+    if (last_head_id_.empty() || *head_text != last_head_text_) {
+      auto head_id = put(0, *head_text);
+      if (!head_id.ok()) return Err(head_id);
+      last_head_id_ = std::move(head_id).value();
+      last_head_text_ = std::move(head_text).value();
+    }
     auto listing = put_messages(*messages, messages_as_part_ids(value));
     if (!listing.ok()) return Err(listing);
-    (*listing)["head"] = std::move(head_id).value();
+    (*listing)["head"] = last_head_id_;
     parts[key] = std::move(listing).value();
   }
   rest.end_object();
@@ -216,7 +246,9 @@ Result<SplitTrace> TracePartWriter::split(const Json& trace, const Json* whole_m
   if (!rest_text.ok()) return Err(rest_text);
   auto parts_text = to_json_text(parts);
   if (!parts_text.ok()) return Err(parts_text);
-  return SplitTrace{std::move(rest_text).value(), std::move(parts_text).value()};
+  split.rest_text = std::move(rest_text).value();
+  split.parts_text = std::move(parts_text).value();
+  return split;
 }
 
 Result<std::string> TracePartReader::body(const std::string& id, int level) {

@@ -46,10 +46,22 @@ inline constexpr char kTraceRunCutDigit = '0';
 inline constexpr std::size_t kTraceRunMaxIds = 64;
 inline constexpr std::size_t kTraceRootIds = 16;
 
-// A trace's stored object and the parts its request members went to.
+// Where a value's text stands inside a longer text.
+struct TextSpan {
+  std::size_t at = 0;
+  std::size_t size = 0;
+};
+
+// A trace's stored object and the parts its request members went to, with where the values that the
+// trace's columns hold again were written in its text: a column takes its text from there.
 struct SplitTrace {
   std::string rest_text;                  // the trace's JSON text without the request members
   std::optional<std::string> parts_text;  // `request_parts_json`; none when nothing was taken out
+  std::optional<TextSpan> tool_calls;           // the trace's own "toolCalls"
+  std::optional<TextSpan> response_tool_calls;  // its response's "toolCalls"
+  std::optional<TextSpan> available_tools;      // its "availableTools"
+
+  std::string_view text_at(TextSpan span) const { return std::string_view(rest_text).substr(span.at, span.size); }
 };
 
 // Writes parts on one connection inside the caller's transaction; a part written once by this
@@ -89,6 +101,9 @@ class TracePartWriter {
   std::optional<sqlite::Statement> insert_;
   std::optional<sqlite::Statement> exists_;
   std::unordered_set<std::string> written_;  // ids known to be stored, with all their parts
+  // The last request head this writer stored and its id: the traces of one turn send the same head.
+  std::string last_head_text_;
+  std::string last_head_id_;
   Sha256 hasher_;
 };
 

@@ -49,6 +49,10 @@ class JsonWriter {
   void json(const nlohmann::json& value);
   void json(const nlohmann::ordered_json& value);
 
+  // The bytes written so far: a value written between two sizes is the text from the first on, as
+  // its own writer would write it when it stands after a key or as a whole text.
+  std::size_t size() const { return out_.size(); }
+
   // The finished text, or the error of the first text that was not valid UTF-8.
   Result<std::string> finish() &&;
 

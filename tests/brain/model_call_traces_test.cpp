@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "testing/brain_store_fixture.h"
 
@@ -114,6 +115,65 @@ TEST_F(BrainModelCallTracesTest, ColumnsWinAndOddRowsReadAsTheRulesSay) {
   exec(R"sql(INSERT INTO model_call_traces (storage_id, turn_id, trace_index, prompt_tokens, trace_json)
              VALUES ('U:0', 'U', 0, 'many', '{}'), ('U:1', 'U', 1, 1, '{}');)sql");
   EXPECT_EQ(load_turn_model_call_traces(db(), "U"), Json::array());  // a text token count spoils the read
+}
+
+// Traces that send a request: their columns' texts are the texts of the members they lift, whichever of
+// the trace's own calls and its response's are taken, and each head is stored once however many traces send it.
+TEST_F(BrainModelCallTracesTest, ATraceThatSentARequestLiftsTheTextsItsObjectHolds) {
+  const std::string body = R"({"model": "m", "tools": [{"name": "read", "about": "é \" \u2028"}],
+                                "messages": [{"role": "user", "content": "hi"}]})";
+  const std::string other_body = R"({"model": "n", "messages": [{"role": "user", "content": "hi"}]})";
+  struct Case {
+    std::string trace;
+    std::string available_tools;
+    std::string tool_calls;
+  };
+  const std::vector<Case> cases = {
+      // the response's calls, with arguments to escape
+      {R"({"rawRequestBody": )" + body + R"(, "availableTools": ["read", "edit"],
+          "response": {"model": "m", "toolCalls": [{"id": "c1", "function": {"name": "read",
+                        "arguments": "{\"path\": \"a\\nb\", \"ü\": [1, 2.5, null]}"}}], "usage": {}}})",
+       R"(["read","edit"])", R"([{"function":{"arguments":"{\"path\": \"a\\nb\", \"ü\": [1, 2.5, null]}","name":"read"},"id":"c1"}])"},
+      // its own calls win over the response's
+      {R"({"requestBody": )" + body + R"(, "toolCalls": [{"id": "own"}], "availableTools": {"all": true},
+          "response": {"toolCalls": [{"id": "theirs"}]}})",
+       R"({"all":true})", R"([{"id":"own"}])"},
+      // its own calls empty: the response's
+      {R"({"rawRequestBody": )" + body + R"(, "toolCalls": [], "response": {"toolCalls": [{"id": "r"}]}})", "[]",
+       R"([{"id":"r"}])"},
+      // another head, then the first again; a response that is not an object
+      {R"({"rawRequestBody": )" + other_body + R"(, "availableTools": [], "response": [1]})", "[]", "[]"},
+      {R"({"rawRequestBody": )" + body + R"(, "response": {"toolCalls": []}})", "[]", "[]"},
+  };
+  std::string traces = "[";
+  for (const Case& one : cases) traces += (traces.size() > 1 ? "," : "") + one.trace;
+  replace("T", traces + "]");
+  Json expected = Json::array();
+  for (const Case& one : cases) expected.push_back(Json::array({one.available_tools, one.tool_calls}));
+  EXPECT_EQ(rows("SELECT available_tools_json, tool_calls_json FROM model_call_traces ORDER BY trace_index"),
+            expected);
+  // Each trace reads back as it was given.
+  const Json given = Json::parse(traces + "]");
+  const Json loaded = load_turn_model_call_traces(db(), "T");
+  ASSERT_EQ(loaded.size(), given.size());
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    for (const auto& [key, value] : given[i].items()) {
+      if (key != "toolCalls" && key != "availableTools") EXPECT_EQ(loaded[i][key], value) << i << " " << key;
+    }
+  }
+  // Two heads, named by every trace that sent them.
+  EXPECT_EQ(rows("SELECT COUNT(DISTINCT json_extract(request_parts_json, '$.rawRequestBody.head')) "
+                 "FROM model_call_traces WHERE json_extract(request_parts_json, '$.rawRequestBody.head') IS NOT NULL"),
+            Json::parse("[[2]]"));
+  EXPECT_EQ(rows("SELECT json_extract(request_parts_json, '$.requestBody.head') = "
+                 "(SELECT json_extract(request_parts_json, '$.rawRequestBody.head') FROM model_call_traces "
+                 "WHERE trace_index = 0) FROM model_call_traces WHERE trace_index = 1"),
+            Json::parse("[[1]]"));
+
+  // A call's text that is not UTF-8 fails the write as before.
+  Json bad = Json::parse("[" + cases[0].trace + "]");
+  bad[0]["response"]["toolCalls"][0]["id"] = std::string("\xff");
+  EXPECT_FALSE(replace_turn_model_call_traces(db(), "U", &bad).ok());
 }
 
 TEST_F(BrainModelCallTracesTest, WriteFailuresReturnTheDatabaseText) {
