@@ -443,16 +443,22 @@ TEST(StreamChunking, AnOpenerThatComesToNothingShowsTheTextAsItIsAgain) {
 // Replies longer than the random chats above, whose white space the tidy changes far from where the
 // strip starts or stops changing the text: markup, openers that come to nothing and prose.
 TEST(StreamChunking, LongRepliesMatchTheWholeTextStrip) {
+  // Openers that come to nothing once a '>' follows, white space the tidy changes, and prose; now and
+  // then markup the strip removes or cuts at for good.
   const std::vector<std::string> pieces = {
-      "<|DSML|invoke name=\"a\">", "</|DSML|invoke>", "<tool_call>", "</tool_call>", "<|im_start|>", "<|", "<dsml",
-      ">", "dsml", "\xEF\xBD\x9C", "\n ", " \n", "\n\n\n", "\t", "if a < b then ", "x -> y ",
+      "<|im_start|>", "<|", "<dsml", "<\xEF\xBD\x9C", ">", " -> ", "dsml", "\n ", " \n", "\n\n\n", "\t", "if a < b then ",
       std::string(70, 'w') + " ", "words and more words ",
   };
+  const std::vector<std::string> markup = {
+      "<|DSML|invoke name=\"a\">", "</|DSML|invoke>", "<tool_call>", "</tool_call>", "<arg_value>x</arg_value>",
+  };
   std::mt19937 random(977);
-  for (int round = 0; round < 200; ++round) {
+  for (int round = 0; round < 300; ++round) {
     std::string text;
     const int count = 1 + static_cast<int>(random() % 80);
-    for (int i = 0; i < count; ++i) text += pieces[random() % pieces.size()];
+    for (int i = 0; i < count; ++i) {
+      text += random() % 40 == 0 ? markup[random() % markup.size()] : pieces[random() % pieces.size()];
+    }
     std::vector<std::string> deltas;
     for (std::size_t at = 0; at < text.size();) {
       const std::size_t size = std::min<std::size_t>(1 + random() % 40, text.size() - at);
