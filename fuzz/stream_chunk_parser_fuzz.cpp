@@ -1,6 +1,8 @@
 // Fuzz target of the stream chunk parser: a streamed chat-completions reply, whatever its bytes and
 // however they are cut into chunks, gives the same outcome as when it arrives in one piece; what
-// the sink was shown of the content is the markup strip of the whole content; and the text merge
+// the sink was shown of the content is the markup strip of the whole content, each content delta
+// replacing what was shown only when the visible text does not begin with it and leaving the strip of
+// the content so far; and the text merge
 // appends every fragment except a resend of a long text.
 //
 // Input: one byte n, then n bytes of chunk sizes (each 1 to 64, used in turn), then the stream.
@@ -41,14 +43,21 @@ Outcome run(std::string_view stream, const std::vector<std::size_t>& sizes) {
   quorvex::llm::StreamParserLimits limits;
   limits.max_tool_slots = 64;
   limits.max_reply_bytes = 4096;
+  const StreamChunkParser* reading = nullptr;
   StreamChunkParser parser(
       "m", "OpenRouter",
       [&](const StreamDelta& delta) {
         if (const auto* content = std::get_if<quorvex::llm::ContentDelta>(&delta)) {
-          outcome.shown = content->replace ? content->text : outcome.shown + content->text;
+          // A delta appends to what was shown when the visible text begins with it, and replaces
+          // it otherwise.
+          const std::string visible = content->replace ? content->text : outcome.shown + content->text;
+          if (content->replace == visible.starts_with(outcome.shown)) std::abort();
+          if (visible != quorvex::llm::strip_tool_transport_markup(reading->content())) std::abort();
+          outcome.shown = visible;
         }
       },
       limits);
+  reading = &parser;
   std::size_t at = 0;
   for (std::size_t piece = 0; at < stream.size() && outcome.step == StreamStep::more; ++piece) {
     const std::size_t length = sizes.empty() ? stream.size() : std::min(sizes[piece % sizes.size()], stream.size() - at);

@@ -45,10 +45,13 @@ DsmlWindow read_dsml_window(std::string_view text, std::size_t pos);
 std::size_t utf8_char_at(std::string_view text, std::size_t pos, char32_t& out);
 
 // The tidy of tidy_stripped_whitespace carried across pieces of one text: blanks not yet known to
-// end a line wait in `pending_blanks`.
+// end a line wait in `pending_blanks`. The tidy only drops bytes, so its output is the text itself
+// up to the first byte it drops (the pending blanks aside, which are not output yet).
 struct TidyState {
   std::string pending_blanks;
   int line_feeds = 0;  // line feeds since the last character other than a blank or a line feed
+  std::size_t written = 0;  // bytes output so far, over all pieces
+  std::size_t first_drop = std::string::npos;  // bytes output before the first byte dropped, if any was
 };
 // Tidies `text` as the continuation of what `state` has seen, appending what is sure to `out`. The
 // output of a whole text is the output of its pieces in order; a text that ends there drops the

@@ -14,8 +14,6 @@
 namespace quorvex::llm {
 namespace {
 
-constexpr std::size_t kVisibleTailBytes = 64;
-
 bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 const Json* at_path(const Json& value, std::initializer_list<std::string_view> keys) {
@@ -256,53 +254,41 @@ std::optional<std::string> delta_reasoning_text(const Json& delta) {
 }
 
 std::optional<ContentDelta> visible_content_delta(const std::string& content, VisibleContentState& state) {
+  const std::size_t shown = state.shown_length;
   scan_for_markup(content, state);
-  // The visible text, in two parts.
+  // The visible text, in two parts, and how much of what was shown it keeps as it was.
   std::string_view head = content;
   std::string_view rest;
+  std::size_t kept = shown;  // the content only grows
   if (state.may_hold_markup) {
-    state.strip.append(std::string_view(content).substr(state.stripped));
+    if (state.stripped == 0 && shown > 0) {
+      // Until now the content was shown as it is: the strip starts with that, then takes the rest.
+      const std::string_view before = std::string_view(content).substr(0, shown);
+      state.strip.append(before);
+      const std::string_view first = state.strip.head();
+      const std::string_view second = state.strip.tail();
+      kept = before.starts_with(first) && before.substr(first.size()) == second ? first.size() + second.size() : 0;
+      state.stripped = shown;
+    }
+    kept = std::min(kept, state.strip.append(std::string_view(content).substr(state.stripped)));
     state.stripped = content.size();
     head = state.strip.head();
     rest = state.strip.tail();
   }
   const std::size_t size = head.size() + rest.size();
   // The bytes [start, end) of the visible text, in its two parts.
-  const auto parts = [&](std::size_t start, std::size_t end) {
-    const std::size_t split = std::clamp(head.size(), start, end);
-    return std::pair{start < head.size() ? head.substr(start, split - start) : std::string_view(),
-                     end > head.size() ? rest.substr(split - head.size(), end - split) : std::string_view()};
-  };
   const auto piece = [&](std::size_t start, std::size_t end) {
-    const auto [first, second] = parts(start, end);
+    const std::size_t split = std::clamp(head.size(), start, end);
     std::string out;
     out.reserve(end - start);
-    out.append(first);
-    out.append(second);
+    if (start < head.size()) out.append(head.substr(start, split - start));
+    if (end > head.size()) out.append(rest.substr(split - head.size(), end - split));
     return out;
   };
-  const auto piece_is = [&](std::size_t start, std::size_t end, std::string_view text) {
-    const auto [first, second] = parts(start, end);
-    return text.size() == end - start && text.starts_with(first) && text.substr(first.size()) == second;
-  };
-  const auto is_boundary = [&](std::size_t position) {
-    if (position == 0 || position >= size) return true;
-    const char byte = position < head.size() ? head[position] : rest[position - head.size()];
-    return !is_continuation(static_cast<unsigned char>(byte));
-  };
-
-  const std::size_t shown = state.shown_length;
-  const bool intact = shown <= size && is_boundary(shown) &&
-                      (state.tail.empty() ||
-                       (state.tail.size() <= shown && piece_is(shown - state.tail.size(), shown, state.tail)));
-
+  const bool boundary = shown == 0 || shown >= size ||
+                        !is_continuation(static_cast<unsigned char>(shown < head.size() ? head[shown] : rest[shown - head.size()]));
+  const bool intact = kept >= shown && shown <= size && boundary;
   state.shown_length = size;
-  std::size_t tail_start = size > kVisibleTailBytes ? size - kVisibleTailBytes : 0;
-  while (tail_start > 0 && !is_boundary(tail_start)) --tail_start;
-  const auto [tail_first, tail_second] = parts(tail_start, size);
-  state.tail.assign(tail_first);  // in place: the string keeps its room
-  state.tail.append(tail_second);
-
   if (!intact) return ContentDelta{piece(0, size), true};
   if (size == shown) return std::nullopt;
   return ContentDelta{piece(shown, size), false};

@@ -47,14 +47,14 @@ inline constexpr std::size_t kCumulativeResendMinChars = 64;
 // One tool call being gathered from the stream, at its index.
 using StreamToolSlot = std::optional<ProviderToolCall>;
 
-// What the sink has been shown of the visible reply (its length and last
-// bytes), plus what makes the next visible text cheap to find: a scan that
-// proves the markup strip has nothing to do so far (then the visible text is
-// the content itself), and once it may have, the strip kept up to date piece
-// by piece. The content handed in must only ever grow at its end.
+// What the sink has been shown of the visible reply (its length), plus what
+// makes the next visible text cheap to find: a scan that proves the markup
+// strip has nothing to do so far (then the visible text is the content itself
+// and only grows), and once it may have, the strip kept up to date piece by
+// piece, which tells how much of the visible text each piece left as it was.
+// The content handed in must only ever grow at its end.
 struct VisibleContentState {
   std::size_t shown_length = 0;
-  std::string tail;  // at most the last 64 bytes shown, from a character start
   // Fast path: bytes of the content scanned so far and what the scan knows.
   std::size_t scanned = 0;
   bool may_hold_markup = false;
@@ -76,7 +76,8 @@ std::string merge_tool_arguments(std::string& merged, std::string_view fragment)
 std::optional<std::string> tool_arguments_text(const Json* value);
 // The reasoning text of a delta object, if any.
 std::optional<std::string> delta_reasoning_text(const Json& delta);
-// What the sink should be shown after the content grew; renews the state.
+// What the sink should be shown after the content grew; renews the state. The new visible text is
+// appended when it begins with all that was shown, and replaces it whole otherwise.
 std::optional<ContentDelta> visible_content_delta(const std::string& content, VisibleContentState& state);
 // Folds incoming reasoning_details entries into the merged list; returns about how many bytes the
 // list grew by (an added entry counts its JSON text, a merged one the text it gained).

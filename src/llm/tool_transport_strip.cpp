@@ -378,13 +378,26 @@ std::vector<TextRange> find_all_tag_blocks(std::string_view text, std::string_vi
 }
 
 void tidy_continue(std::string_view text, TidyState& state, std::string& out) {
+  const std::size_t start = out.size();
+  const auto note_drop = [&] {
+    if (state.first_drop == std::string::npos) state.first_drop = state.written + (out.size() - start);
+  };
   for (const char c : text) {
     if (c == ' ' || c == '\t') {
-      if (state.line_feeds == 0) state.pending_blanks.push_back(c);
+      if (state.line_feeds == 0) {
+        state.pending_blanks.push_back(c);
+      } else {
+        note_drop();
+      }
     } else if (c == '\n') {
+      if (!state.pending_blanks.empty()) note_drop();
       state.pending_blanks.clear();
       ++state.line_feeds;
-      if (state.line_feeds <= 2) out.push_back(c);
+      if (state.line_feeds <= 2) {
+        out.push_back(c);
+      } else {
+        note_drop();
+      }
     } else {
       out += state.pending_blanks;
       out.push_back(c);
@@ -392,6 +405,7 @@ void tidy_continue(std::string_view text, TidyState& state, std::string& out) {
       state.line_feeds = 0;
     }
   }
+  state.written += out.size() - start;
 }
 
 std::string tidy_stripped_whitespace(std::string_view text) {

@@ -142,13 +142,77 @@ std::size_t TransportStripStream::tail_shown_length() const {
   return tail_tidy_.size();
 }
 
-void TransportStripStream::append(std::string_view added) {
+std::size_t TransportStripStream::append(std::string_view added) {
   std::string without_nul;
   if (added.find('\0') != std::string_view::npos) {
     without_nul = strip_nul_chars(added);
     added = without_nul;
   }
-  if (added.empty() || sealed_) return;
+  if (added.empty() || sealed_) return head().size() + tail().size();
+  const VisibleBefore before{changed(), head().size(), tail().size(), tidy_of_text(), tail_state_.first_drop};
+  previous_tail_kept_ = false;
+  grow(added);
+  const std::size_t kept = kept_length(before);
+  if (sealed_) {  // nothing later is read: what is kept for readings goes
+    text_ = std::string();
+    stage1_recent_ = std::string();
+    open_windows_.clear();
+    previous_tail_ = std::string();
+  }
+  return kept;
+}
+
+// The stripped visible text is the tidy of the reply itself, cut somewhere, when no step removed
+// anything: the DSML stage's and the tool-call stage's texts are the reply's (cut at most).
+bool TransportStripStream::tidy_of_text() const { return !committed_changed_ && !pairs_removed_ && !blocks_removed_; }
+
+namespace {
+
+// The length of the common prefix of the texts `a` and `b_first` followed by `b_second`.
+std::size_t common_prefix(std::string_view a, std::string_view b_first, std::string_view b_second) {
+  const auto same = [](std::string_view x, std::string_view y) {
+    const std::size_t n = std::min(x.size(), y.size());
+    return static_cast<std::size_t>(std::mismatch(x.begin(), x.begin() + n, y.begin()).first - x.begin());
+  };
+  const std::size_t first = same(a, b_first);
+  if (first < b_first.size() || first == a.size()) return first;
+  return first + same(a.substr(first), b_second);
+}
+
+}  // namespace
+
+std::size_t TransportStripStream::kept_length(const VisibleBefore& before) const {
+  const bool now_changed = changed();
+  const std::string_view head_now = head();
+  const std::string_view tail_now = tail();
+  // The reply itself, grown.
+  if (!before.changed && !now_changed) return before.head;
+  if (before.changed && now_changed) {
+    // The head's stripped text only grows. Without a reading the tail's tidied text only grew too,
+    // and both visible texts are prefixes of what it is now.
+    if (!previous_tail_kept_) return before.head + std::min(before.tail, tail_now.size());
+    const std::string_view tail_before = std::string_view(previous_tail_).substr(0, before.tail);
+    return before.head + common_prefix(tail_before, head_now.substr(before.head), tail_now);
+  }
+  // One is the reply itself, the other its strip. The tidy of the reply is the reply up to the
+  // first byte the tidy drops.
+  const std::size_t stripped_size = before.changed ? before.head + before.tail : head_now.size() + tail_now.size();
+  const std::size_t text_size = before.changed ? text_.size() : before.head;
+  if (before.changed ? before.tidy_of_text : tidy_of_text()) {
+    const std::size_t drop = before.changed ? before.first_drop : tail_state_.first_drop;
+    return std::min({drop, stripped_size, text_size});
+  }
+  if (before.changed) {
+    const std::string_view tail_before =
+        std::string_view(previous_tail_kept_ ? previous_tail_ : tail_tidy_).substr(0, before.tail);
+    const std::size_t in_head = common_prefix(std::string_view(committed_tidy_).substr(0, before.head), text_, {});
+    if (in_head < before.head) return in_head;
+    return in_head + common_prefix(tail_before, std::string_view(text_).substr(in_head), {});
+  }
+  return common_prefix(std::string_view(text_).substr(0, before.head), head_now, tail_now);
+}
+
+void TransportStripStream::grow(std::string_view added) {
   text_.append(added);
   scan_guards(added);
   if (frozen_at_marker_ && dsml_quiet_ && !closer_completed_ && !dsml_tag_completed_ && !frozen_window_qualifies(added)) {
@@ -161,11 +225,6 @@ void TransportStripStream::append(std::string_view added) {
   // cut there and fails. What it would have moved into the head stays in the tail and is read with
   // it, which shows the same text.
   if (!sealed_ && !markup_cut_ && try_commit()) read_tail();
-  if (sealed_) {  // nothing later is read: what is kept for readings goes
-    text_ = std::string();
-    stage1_recent_ = std::string();
-    open_windows_.clear();
-  }
 }
 
 void TransportStripStream::scan_guards(std::string_view bytes) {
@@ -239,6 +298,10 @@ void TransportStripStream::read_tail() {
   marker_shown_before_ = 0;
   recent_opens_.clear();
   stage2_recent_.clear();
+  if (!previous_tail_kept_) {  // the first reading of a piece keeps the tail as it was shown
+    tail_tidy_.swap(previous_tail_);
+    previous_tail_kept_ = true;
+  }
   tail_tidy_.clear();
   tail_state_ = committed_state_;
   if (markup_cut_) {

@@ -82,8 +82,12 @@ struct StripTagWatch {
 
 class TransportStripStream {
  public:
-  // Takes the bytes the reply grew by (NUL characters included; they are dropped).
-  void append(std::string_view added);
+  // Takes the bytes the reply grew by (NUL characters included; they are dropped) and returns how
+  // many bytes at the start of the visible text are as they were before (the visible text of no
+  // reply is empty). A piece may switch the visible text between the reply itself (nothing to strip)
+  // and its tidied strip, and a reading of the tail may rewrite it, so the visible text does not
+  // always grow by appending: a reader that shows it compares this with what it has shown.
+  std::size_t append(std::string_view added);
 
   // The visible text is head() followed by tail().
   std::string_view head() const;
@@ -94,6 +98,17 @@ class TransportStripStream {
   std::size_t reread_bytes() const { return reread_bytes_; }
 
  private:
+  // The visible text before a piece: its form and the lengths of its parts.
+  struct VisibleBefore {
+    bool changed = false;
+    std::size_t head = 0;
+    std::size_t tail = 0;
+    bool tidy_of_text = false;  // (when changed) the tidy of the reply cut somewhere: nothing removed
+    std::size_t first_drop = 0;  // (then) bytes of it before the first one the tidy dropped
+  };
+  void grow(std::string_view added);
+  std::size_t kept_length(const VisibleBefore& before) const;
+  bool tidy_of_text() const;
   void scan_guards(std::string_view bytes);
   bool frozen_window_qualifies(std::string_view added);
   void read_tail();
@@ -144,6 +159,8 @@ class TransportStripStream {
   std::optional<std::size_t> marker_;  // the first tool-call marker in the stage-2 text
   std::size_t marker_shown_before_ = 0;
   std::string tail_tidy_;          // the tidied stage-2 text of the tail (after the head's tidy)
+  std::string previous_tail_;      // while a piece is taken: tail_tidy_ as it was before its first reading
+  bool previous_tail_kept_ = false;  // ... which the piece made
   TidyState tail_state_;
   bool frozen_at_marker_ = false;  // the last reading ended the visible text at a tool-call marker
   // Guards for skipping readings while frozen at a marker: what the tail holds, conservatively.

@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -293,29 +294,17 @@ TEST(StreamChunking, AnySplitOfTheBytesGivesTheSameResult) {
 }
 
 // The visible reply as it was found before the strip kept itself up to date piece by piece: the
-// whole content stripped again after every delta, then compared with what was shown.
+// whole content stripped again after every delta, then compared with all that was shown.
 struct WholeTextShown {
-  std::size_t length = 0;
-  std::string tail;
+  std::string text;
 };
 
 std::optional<ContentDelta> whole_text_visible_delta(const std::string& content, WholeTextShown& shown) {
   const std::string visible = strip_tool_transport_markup(content);
-  const auto boundary = [&](std::size_t position) {
-    return position == 0 || position >= visible.size() || (static_cast<unsigned char>(visible[position]) & 0xC0) != 0x80;
-  };
-  const bool intact = shown.length <= visible.size() && boundary(shown.length) &&
-                      (shown.tail.empty() || (shown.tail.size() <= shown.length &&
-                                              visible.substr(shown.length - shown.tail.size(), shown.tail.size()) ==
-                                                  shown.tail));
-  const std::size_t before = shown.length;
-  shown.length = visible.size();
-  std::size_t tail_start = visible.size() > 64 ? visible.size() - 64 : 0;
-  while (tail_start > 0 && !boundary(tail_start)) --tail_start;
-  shown.tail = visible.substr(tail_start);
-  if (!intact) return ContentDelta{visible, true};
-  if (visible.size() == before) return std::nullopt;
-  return ContentDelta{visible.substr(before), false};
+  const std::string before = std::exchange(shown.text, visible);
+  if (!visible.starts_with(before)) return ContentDelta{visible, true};
+  if (visible.size() == before.size()) return std::nullopt;
+  return ContentDelta{visible.substr(before.size()), false};
 }
 
 // Content made of transport markup, prose that only looks like it, white space and NUL characters,
@@ -378,6 +367,106 @@ TEST(StreamChunking, ContentDeltasMatchTheWholeTextStrip) {
       ASSERT_EQ(seen[i].text, expected[i].text) << "round " << round << ", delta " << i;
       ASSERT_EQ(seen[i].replace, expected[i].replace) << "round " << round << ", delta " << i;
     }
+  }
+}
+
+// Streams the content deltas one event each and checks every content delta the sink sees against the
+// whole-text reference: the text applied so far is the strip of the content so far after each one.
+void expect_deltas_of_the_whole_text_strip(const std::vector<std::string>& deltas, const std::string& name) {
+  std::vector<ContentDelta> seen;
+  StreamChunkParser parser("m", "OpenRouter", [&](const StreamDelta& delta) {
+    if (const auto* content = std::get_if<ContentDelta>(&delta)) seen.push_back(*content);
+  });
+  WholeTextShown reference;
+  std::string applied;
+  for (std::size_t i = 0; i < deltas.size(); ++i) {
+    const std::size_t before = seen.size();
+    parser.feed(sse_data_line(content_delta_chunk(deltas[i])));
+    const auto expected = whole_text_visible_delta(parser.content(), reference);
+    ASSERT_EQ(seen.size(), before + (expected ? 1 : 0)) << name << ", delta " << i;
+    if (!expected) continue;
+    EXPECT_EQ(seen.back().text, expected->text) << name << ", delta " << i;
+    EXPECT_EQ(seen.back().replace, expected->replace) << name << ", delta " << i;
+    applied = seen.back().replace ? seen.back().text : applied + seen.back().text;
+    ASSERT_EQ(applied, strip_tool_transport_markup(parser.content())) << name << ", delta " << i;
+  }
+  parser.feed("data: [DONE]\n\n");
+  ASSERT_TRUE(parser.done()) << name;
+}
+
+// A partial DSML opener at the end shows the tidied strip of the text before it; when the opener comes
+// to nothing the text is shown as it is again, and the other way round. The two differ where the tidy
+// drops white space, however far back that is: the page gets the whole text then.
+TEST(StreamChunking, AnOpenerThatComesToNothingShowsTheTextAsItIsAgain) {
+  // What a bounded fuzz run found: the blank after the line feed lay 65 bytes and more before the opener.
+  expect_deltas_of_the_whole_text_strip(
+      {": a -> b, x > y\n ", "the dsml " + std::string(65, 'B') + "<|im_sta", "-> done"}, "found by fuzzing");
+
+  const struct {
+    const char* name;
+    const char* white;  // the white space the tidy changes
+  } drops[] = {
+      {"a blank after a line feed", "x\n y"},
+      {"blanks before a line feed", "x \t\ny"},
+      {"a third line feed", "x\n\n\ny"},
+      {"blanks on an empty line", "x\n \t \ny"},
+  };
+  const struct {
+    const char* opener;
+    const char* nothing;  // what makes it no opener
+  } openers[] = {
+      {"<|im_sta", "rt|> and so on"},
+      {"<dsml", " -> not a tag"},
+      {"<\xEF\xBD\x9C", " x > y"},
+  };
+  for (const auto& drop : drops) {
+    for (const auto& opener : openers) {
+      for (const std::size_t distance : {std::size_t{0}, std::size_t{10}, std::size_t{62}, std::size_t{63},
+                                         std::size_t{64}, std::size_t{65}, std::size_t{200}, std::size_t{5000}}) {
+        const std::string filler = std::string(distance, 'B');
+        const std::string name = std::string(drop.name) + ", " + opener.opener + ", " + std::to_string(distance) + " bytes";
+        // Shown as it is, then stripped at the opener, then as it is again.
+        expect_deltas_of_the_whole_text_strip({drop.white, filler, opener.opener, opener.nothing, " more"},
+                                              name + ", to nothing");
+        // The opener arrives with the filler, and the text after it in the same delta as the '>'.
+        expect_deltas_of_the_whole_text_strip({drop.white, filler + opener.opener, opener.nothing}, name + ", in one");
+        // The opener stays to the end: the strip is shown from the opener on.
+        expect_deltas_of_the_whole_text_strip({drop.white, filler, opener.opener, " still open"}, name + ", open");
+        // Markup already seen ("dsml" in the first delta): the strip reads every delta.
+        expect_deltas_of_the_whole_text_strip({std::string("dsml ") + drop.white, filler, opener.opener, opener.nothing},
+                                              name + ", after a trigger");
+      }
+    }
+  }
+}
+
+// Replies longer than the random chats above, whose white space the tidy changes far from where the
+// strip starts or stops changing the text: markup, openers that come to nothing and prose.
+TEST(StreamChunking, LongRepliesMatchTheWholeTextStrip) {
+  // Openers that come to nothing once a '>' follows, white space the tidy changes, and prose; now and
+  // then markup the strip removes or cuts at for good.
+  const std::vector<std::string> pieces = {
+      "<|im_start|>", "<|", "<dsml", "<\xEF\xBD\x9C", ">", " -> ", "dsml", "\n ", " \n", "\n\n\n", "\t", "if a < b then ",
+      std::string(70, 'w') + " ", "words and more words ",
+  };
+  const std::vector<std::string> markup = {
+      "<|DSML|invoke name=\"a\">", "</|DSML|invoke>", "<tool_call>", "</tool_call>", "<arg_value>x</arg_value>",
+  };
+  std::mt19937 random(977);
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    const int count = 1 + static_cast<int>(random() % 80);
+    for (int i = 0; i < count; ++i) {
+      text += random() % 40 == 0 ? markup[random() % markup.size()] : pieces[random() % pieces.size()];
+    }
+    std::vector<std::string> deltas;
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t size = std::min<std::size_t>(1 + random() % 40, text.size() - at);
+      deltas.push_back(to_valid_utf8(text.substr(at, size)));
+      at += size;
+    }
+    expect_deltas_of_the_whole_text_strip(deltas, "round " + std::to_string(round));
+    if (::testing::Test::HasFatalFailure()) return;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -46,21 +47,31 @@ std::string generated_reply(std::mt19937& random, int max_pieces) {
 }
 
 // Feeds `text` in pieces of the given sizes (cycled) and checks the visible text against the
-// whole-text strip of every prefix.
+// whole-text strip of every prefix, and what each piece says it left of the visible text before it
+// against the two texts.
 ::testing::AssertionResult agrees_at_every_piece(const std::string& text, const std::vector<std::size_t>& sizes) {
   TransportStripStream stream;
+  std::string before;
   std::size_t at = 0;
   for (std::size_t i = 0; at < text.size(); ++i) {
     const std::size_t size = std::min(sizes[i % sizes.size()], text.size() - at);
-    stream.append(std::string_view(text).substr(at, size));
+    const std::size_t kept = stream.append(std::string_view(text).substr(at, size));
     at += size;
     const std::string expected = strip_tool_transport_markup(text.substr(0, at));
-    const std::string shown = visible(stream);
+    std::string shown = visible(stream);
     if (shown != expected) {
       return ::testing::AssertionFailure() << "after " << at << " bytes of " << ::testing::PrintToString(text)
                                            << "\n  strip:  " << ::testing::PrintToString(expected)
                                            << "\n  stream: " << ::testing::PrintToString(shown);
     }
+    const auto differs = std::mismatch(before.begin(), before.end(), shown.begin(), shown.end());
+    const auto same = static_cast<std::size_t>(differs.first - before.begin());
+    if (kept != same) {
+      return ::testing::AssertionFailure() << "after " << at << " bytes of " << ::testing::PrintToString(text)
+                                           << "\n  kept " << kept << " bytes of " << ::testing::PrintToString(before)
+                                           << ", the same " << same << " in " << ::testing::PrintToString(shown);
+    }
+    before = std::move(shown);
   }
   return ::testing::AssertionSuccess();
 }
@@ -105,6 +116,12 @@ TEST(TransportStripStream, AgreesOnHandPickedReplies) {
       "<arg_value></arg_value<arg_key></arg_key>y>>",
       "<arg_value>v</arg_val<tool_call>x</tool_call>ue> after " + long_prose,
       "<arg_value>v</arg_value " + long_prose + "<arg_key>k</arg_key> z > after " + long_prose,
+      // Openers that come to nothing, long after white space the tidy changes: the visible text goes
+      // from the reply to its tidied strip and back.
+      ": a -> b, x > y\n the dsml " + std::string(65, 'B') + "<|im_sta-> done",
+      "x \t\ny " + long_prose + " <dsml -> not a tag " + long_prose + " <\xEF\xBD\x9C x > y",
+      "x\n\n\n\ny " + long_prose + " <|im_start|> " + long_prose + " <| left open",
+      "dsml x\n \t \ny " + long_prose + " <|a> <tool_call>x</tool_call> " + long_prose + " <|b> end",
   };
   for (const std::string& text : texts) {
     for (const std::size_t size : {1u, 2u, 3u, 5u, 7u, 13u, 64u}) {
