@@ -1,9 +1,8 @@
-// A window turn whose calls do not all go well, through the test host: a read of a file that is not
-// there, a read and a command that reach outside the bound folder, and an edit call of which one
+// A window turn whose calls do not all go well, through the test host: after a read of the files it
+// edits, a read of a file that is not there, a read and a command that reach outside the bound folder, and an edit call of which one
 // edit applies and one does not. Each receipt tells the window what the model is told: the missing
 // file as a miss, the reaches outside as refusals with their reasons (cards that stay), the edit as
-// done in part, with the change made of the changes tried and the path that failed; the stored turn
-// keeps the same.
+// done in part, with the change made of the changes tried and the path that failed.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -41,7 +40,8 @@ Json partial_edit() {
 }
 
 TEST_F(RefusedRowsTurn, ReceiptsTellMissesRefusalsAndAnEditMadeInPart) {
-  provider_.enqueue(testing::tool_calls_reply({{"call_missing", "workspace_read_files", {{"paths", {"nope.py"}}}},
+  provider_.enqueue(testing::tool_calls_reply({{"call_read", "workspace_read_files", {{"paths", {"test_merge.py", "README.md"}}}},
+                                               {"call_missing", "workspace_read_files", {{"paths", {"nope.py"}}}},
                                                {"call_outside", "workspace_read_files", {{"paths", {"../secret.txt"}}}},
                                                {"call_shell", "terminal_run", {{"command", "cat ../secret.txt"}}}},
                                               "Trying."));
@@ -87,7 +87,7 @@ TEST_F(RefusedRowsTurn, ReceiptsTellMissesRefusalsAndAnEditMadeInPart) {
   const Json& flight = edit["observation"]["mutationFlight"];
   EXPECT_EQ(flight["completedCount"], 1) << flight.dump();
   EXPECT_EQ(flight["partial"], (Json{{"completed", 1}, {"targetCount", 2}})) << flight.dump();
-  EXPECT_EQ(flight["failedPaths"], Json::array({"README.md"})) << flight.dump();
+  EXPECT_EQ(flight["failedPaths"], Json::array({"/README.md"})) << flight.dump();
   const Json& failures = edit["observation"]["apply_failures"];
   ASSERT_EQ(failures.size(), 1u) << edit.dump();
   EXPECT_NE(failures[0].value("message", std::string()).find("exact_text_to_replace was not found in /README.md."),
@@ -96,16 +96,18 @@ TEST_F(RefusedRowsTurn, ReceiptsTellMissesRefusalsAndAnEditMadeInPart) {
   EXPECT_EQ(read_project_file("README.md"), kReadme);
   EXPECT_NE(read_project_file("test_merge.py").find("== \"/a/c\""), std::string::npos);
 
-  // The stored turn keeps what the window was shown.
+  // The stored turn keeps the refusals (the store keeps no edit flight: a reloaded edit row is read from
+  // its completed changes).
   const std::string raw = stored_thread("chat-r")["turns"][0]["rawEvents"].dump();
-  for (const char* part : {"\"refused\":true", "\"failedPaths\":[\"README.md\"]", "\"partial\":{\"completed\":1,\"targetCount\":2}"})
-    EXPECT_NE(raw.find(part), std::string::npos) << part;
+  EXPECT_NE(raw.find("\"refused\":true"), std::string::npos) << raw.substr(0, 4000);
 }
 
 // A call whose every edit applied names no part that failed.
 TEST_F(RefusedRowsTurn, AnEditMadeWholeHasNoPartial) {
   Json edits = partial_edit();
   edits["edits"][1]["exact_text_to_replace"] = "A URI merger.";
+  provider_.enqueue(testing::tool_calls_reply(
+      {{"call_read", "workspace_read_files", {{"paths", {"test_merge.py", "README.md"}}}}}, "Reading both."));
   provider_.enqueue(testing::tool_calls_reply({{"call_edits", "files_make_edits", edits}}));
   provider_.enqueue(testing::text_reply("Both changed."));
   start("chat-r", "Fix the test and the README.");

@@ -77,7 +77,9 @@ const records::RecordDescription<EditFlightFace>& describe(records::Tag<EditFlig
                                       .required("editCount", &R::edit_count)
                                       .required("verb", &R::verb)
                                       .optional("partial", &R::partial)
-                                      .optional("failedPaths", &R::failed_paths);
+                                      .omit_when_absent()
+                                      .optional("failedPaths", &R::failed_paths)
+                                      .omit_when_absent();
   return description;
 }
 
