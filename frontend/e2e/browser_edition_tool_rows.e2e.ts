@@ -29,7 +29,7 @@ async function turnWith(prompt: string, calls: { id: string; name: string; args:
 
 describe('the tool rows of a browser-edition turn', () => {
   // Today both rows read "✓ Inspect"; marked to fail until they say what they did.
-  it.fails('name the file a read inspected and count the queries a search ran', { timeout: 120000 }, async () => {
+  it('name the file a read inspected and count the queries a search ran', { timeout: 120000 }, async () => {
     const shown = await turnWith(
       'Where is merge, and what does the README say?',
       [
@@ -44,7 +44,7 @@ describe('the tool rows of a browser-edition turn', () => {
 
   // Today the row shows a green "✓ Terminal python3 …" for the command that did not run; marked to
   // fail until the row tells it apart from a command that ran and passed.
-  it.fails('show a project program the browser cannot run as not run', { timeout: 120000 }, async () => {
+  it('show a project program the browser cannot run as not run', { timeout: 120000 }, async () => {
     const shown = await turnWith('Run the tests', [{ id: 'call_tests', name: 'terminal_run', args: { command: 'python3 -m unittest', purpose: 'run the tests' } }], 'The tests cannot run here.');
     expect(toolResultTold(suite.provider, 'call_tests')).toContain('Browser terminal cannot run `python3`');
     expect(shown).toContain('python3 -m unittest');

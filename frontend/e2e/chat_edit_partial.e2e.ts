@@ -2,7 +2,7 @@
 // real window against the scripted provider on 127.0.0.1: the file that changed is changed, the other
 // is left as it was, the model is told which failed, and the edit's row says that one change of two
 // was made and names the failure, live and after a reload.
-import { readFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 
@@ -24,46 +24,60 @@ const editRow = (app: RunningApp) =>
      return row ? { outcome: row.dataset.outcome ?? '', text: row.innerText } : null;`,
   );
 
-describe('an edit call that applies in part', () => {
-  // The row claims both changes today ("Applied 2 changes across 2 files") and shows no failure; the
-  // case is marked to fail until the row tells the part that failed.
-  it.fails('says which change was made and which failed, live and after a reload', { timeout: 180000 }, async () => {
-    const { provider } = suite;
-    const app = await suite.start();
-    await readyToChat(app, provider, suite.folder, 'uris');
-    provider.enqueue(toolCallsReply([{ id: 'call_read', name: 'workspace_read_files', args: { paths: ['test_merge.py', 'README.md'] } }], 'Reading both.'));
-    provider.enqueue(
-      toolCallsReply([
-        {
-          id: 'call_edits',
-          name: 'files_make_edits',
-          args: {
-            edits: [
-              { path: 'test_merge.py', exact_text_to_replace: '== "/c"', replacement_text: '== "/a/c"' },
-              { path: 'README.md', exact_text_to_replace: 'A URI joiner.', replacement_text: 'A URI merger (RFC 3986).' },
-            ],
-          },
+/** The turn of the edit call applied in part, approved, up to its settled reply; the files and the model's answer checked. */
+async function editInPart(tag: string): Promise<RunningApp> {
+  const { provider } = suite;
+  // Each case starts from the files as they were.
+  writeFileSync(join(suite.folder, 'test_merge.py'), TEST);
+  writeFileSync(join(suite.folder, 'README.md'), README);
+  const app = await suite.start();
+  await readyToChat(app, provider, suite.folder, 'uris');
+  provider.enqueue(toolCallsReply([{ id: `call_read_${tag}`, name: 'workspace_read_files', args: { paths: ['test_merge.py', 'README.md'] } }], 'Reading both.'));
+  provider.enqueue(
+    toolCallsReply([
+      {
+        id: `call_edits_${tag}`,
+        name: 'files_make_edits',
+        args: {
+          edits: [
+            { path: 'test_merge.py', exact_text_to_replace: '== "/c"', replacement_text: '== "/a/c"' },
+            { path: 'README.md', exact_text_to_replace: 'A URI joiner.', replacement_text: 'A URI merger (RFC 3986).' },
+          ],
         },
-      ]),
-    );
-    provider.enqueue(textReply('The test is fixed; the README line was not found.'));
-    await send(app, 'Fix the expected value and note it in the README');
-    await app.session.click(await waitFor('the approval', () => app.session.findByText('[data-testid=approval-row] button', 'Approve'), 60000));
-    await waitForSettledReply(app, 'the README line was not found.', 60000);
-    expect(readFileSync(join(suite.folder, 'test_merge.py'), 'utf8')).toBe(TEST.replace('== "/c"', '== "/a/c"'));
-    expect(readFileSync(join(suite.folder, 'README.md'), 'utf8')).toBe(README);
-    expect(toolResultTold(provider, 'call_edits')).toContain('exact_text_to_replace was not found in /README.md.');
+      },
+    ]),
+  );
+  provider.enqueue(textReply('The test is fixed; the README line was not found.'));
+  await send(app, 'Fix the expected value and note it in the README');
+  await app.session.click(await waitFor('the approval', () => app.session.findByText('[data-testid=approval-row] button', 'Approve'), 60000));
+  await waitForSettledReply(app, 'the README line was not found.', 60000);
+  expect(readFileSync(join(suite.folder, 'test_merge.py'), 'utf8')).toBe(TEST.replace('== "/c"', '== "/a/c"'));
+  expect(readFileSync(join(suite.folder, 'README.md'), 'utf8')).toBe(README);
+  expect(toolResultTold(provider, `call_edits_${tag}`)).toContain('exact_text_to_replace was not found in /README.md.');
+  return app;
+}
 
-    const shown = async (step: string) => {
-      const row = await waitFor(`the edit row ${step}`, () => editRow(app), 20000);
-      await app.screenshot(`edit-partial-${step}`);
-      expect(row.text, step).not.toContain('Applied 2 changes');
-      expect(row.text, step).toContain('exact_text_to_replace was not found in /README.md.');
-    };
-    await shown('01-live');
+/** The edit row says one change of two was made and names the failure. */
+async function shownInPart(app: RunningApp, step: string): Promise<void> {
+  const row = await waitFor(`the edit row ${step}`, () => editRow(app), 20000);
+  await app.screenshot(`edit-partial-${step}`);
+  expect(row.text, step).not.toContain('Applied 2 changes');
+  expect(row.text, step).toContain('Applied 1 of 2 changes across 2 files');
+  expect(row.text, step).toContain('exact_text_to_replace was not found in /README.md.');
+}
+
+describe('an edit call that applies in part', () => {
+  it('says which change was made and which failed while the chat is open', { timeout: 180000 }, async () => {
+    await shownInPart(await editInPart('live'), '01-live');
+  });
+
+  // The chat's store keeps neither the call's flight nor its failures today: after a reload the row reads
+  // "Applied 1 change across 1 file" and names no failure. Marked to fail until the store keeps them.
+  it.fails('says the same after a reload', { timeout: 180000 }, async () => {
+    const app = await editInPart('reload');
     await js(app, 'window.__beforeReload = true; location.reload();');
     await waitFor('the reloaded page', async () => (await js<boolean>(app, 'return window.__beforeReload !== true;').catch(() => false)) === true, 30000);
     await waitFor('the chat back', async () => (await feedText(app)).includes('the README line was not found.'), 30000);
-    await shown('02-after-reload');
+    await shownInPart(app, '02-after-reload');
   });
 });

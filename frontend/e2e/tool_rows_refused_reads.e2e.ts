@@ -31,7 +31,7 @@ const CASES = [
 describe('the rows of refused reads and commands', () => {
   // Today the missing file's row reads "✓ Inspected nope.py", the outside read has no row at all, and
   // the refused command's row names no reason; marked to fail until each row tells what happened.
-  it.fails('do not pass for a read or a run that went well, and name the reason the model is told', { timeout: 180000 }, async () => {
+  it('do not pass for a read or a run that went well, and name the reason the model is told', { timeout: 180000 }, async () => {
     const app = await suite.start();
     await readyToChat(app, suite.provider, suite.folder, 'uris');
     for (const [index, { ask, call, told, passes }] of CASES.entries()) {

@@ -8,6 +8,7 @@
 #include "support/text.h"
 
 namespace quorvex::paths {
+
 namespace {
 
 bool starts_with(std::string_view text, std::string_view prefix) {
@@ -19,6 +20,13 @@ constexpr std::array<std::string_view, 7> kHostPrefixes = {"/users/", "/home/", 
                                                            "/etc/",   "/tmp/",  "/private/"};
 
 }  // namespace
+
+bool is_path_escape_error(std::string_view error) {
+  const std::string_view stem = kPathEscapeError.substr(0, kPathEscapeError.size() - 1);
+  if (!error.starts_with(stem)) return false;
+  const std::string_view rest = error.substr(stem.size());
+  return rest == "." || rest.starts_with(": `");
+}
 
 std::string forward_slashes(std::string_view text) {
   std::string out(text);

@@ -15,6 +15,10 @@ namespace quorvex::paths {
 inline constexpr std::string_view kPathEscapeError = "Path cannot escape the workspace.";
 inline constexpr std::string_view kPathReadOnlyError = "Path is read-only in this chat.";
 
+// True when the error refuses a path for leaving the workspace: kPathEscapeError, or its form that
+// names the path ("Path cannot escape the workspace: `<path>`").
+bool is_path_escape_error(std::string_view error);
+
 // The text with every backslash turned into "/".
 std::string forward_slashes(std::string_view text);
 

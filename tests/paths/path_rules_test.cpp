@@ -71,5 +71,20 @@ TEST(WorkspacePathRules, RootedForm) {
   EXPECT_EQ(rooted_path_form("a/b"), "/a/b");
 }
 
+TEST(WorkspacePathRules, EscapeErrorsAreToldApart) {
+  struct Case {
+    const char* error;
+    bool escape;
+  };
+  for (const Case& each : {Case{"Path cannot escape the workspace.", true},
+                           Case{"Path cannot escape the workspace: `../secret.txt`", true},
+                           Case{"Path cannot escape the workspace", false},
+                           Case{"Path cannot escape the workspaces.", false},
+                           Case{"No such file exists.", false},
+                           Case{"", false}}) {
+    EXPECT_EQ(is_path_escape_error(each.error), each.escape) << each.error;
+  }
+}
+
 }  // namespace
 }  // namespace quorvex::paths

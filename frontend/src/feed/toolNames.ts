@@ -169,3 +169,9 @@ export function familyLabel(name: unknown): string {
   const given = typeof name === 'string' ? name.trim() : '';
   return EXTRA_LABELS.get(given) ?? FAMILY_LABELS.get(canonicalToolName(given)) ?? FAMILY_LABELS.get(given) ?? '';
 }
+
+/** The wire kind of the family that declares the tool (by any of its spellings), '' for a tool none declares. */
+export function declaredWireKind(name: unknown): string {
+  const canonical = canonicalToolName(name);
+  return WINDOW_TOOLS.find((tool) => tool.name === canonical)?.kind ?? '';
+}

@@ -2,6 +2,7 @@
 // the open browser folder: reads, listings and searches of the working copy,
 // edits after the user's approval (the human gate store), emulated commands,
 // questions to the user and credential requests.
+import { isCommandRefusal } from '../../workspace/browser/browserCommands';
 import { isPolicyRefusal } from '../../workspace/edit/pathGuards';
 import { askQuestions, requestOperationApproval } from '../gates/humanGates';
 import { USER_DECLINED_EDIT } from '../tools/editCardLabel';
@@ -52,7 +53,7 @@ export interface ToolOutcome {
   changedPaths: string[];
   /** What the transcript shows of an edit call's work: the record the core writes for one. */
   observation?: EditRowObservation;
-  /** The user's file policy refused the call (a hidden file): its card stays, with the reason. */
+  /** The user's file policy refused the call (a hidden file), or the browser cannot run its command: its card stays, with the reason. */
   refused?: boolean;
 }
 
@@ -265,6 +266,6 @@ export async function runAgentTool(call: ToolCall, run: ToolRun): Promise<ToolOu
     }
   } catch (error) {
     if (run.signal.aborted) throw error;
-    return { status: 'error', result: (error as Error)?.message ?? String(error), args, changedPaths: [], ...(isPolicyRefusal(error) ? { refused: true } : {}) };
+    return { status: 'error', result: (error as Error)?.message ?? String(error), args, changedPaths: [], ...(isPolicyRefusal(error) || isCommandRefusal(error) ? { refused: true } : {}) };
   }
 }

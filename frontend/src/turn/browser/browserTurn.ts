@@ -7,6 +7,7 @@
 // message on, after every round, and sealed), so a reload keeps it and a
 // folder changed meanwhile does not lose it.
 import { moveThreadFeedItemToEnd, upsertThreadFeedItem, turnScopedId } from '../../feed/feedStore';
+import { declaredWireKind } from '../../feed/toolNames';
 import { chatProviderFromSettings } from '../../llm/client/chatProvider';
 import { isAbort } from '../../llm/client/errors';
 import type { ChatMessage } from '../../llm/client/requestBody';
@@ -119,6 +120,17 @@ function wholeArguments(text: string | undefined): string {
   }
 }
 
+/**
+ * The marks a finished call's record carries for its row, as the core marks its receipts: a refusal, and the wire
+ * kind of a read or a search (the row names the files read and counts the queries by it).
+ */
+function outcomeMarks(name: string, outcome: Awaited<ReturnType<typeof runAgentTool>>): Record<string, unknown> {
+  const kind = declaredWireKind(name);
+  return { ...(LOOKUP_KINDS.has(kind) ? { wireKind: kind } : {}), ...(outcome.refused ? { refused: true } : {}) };
+}
+
+const LOOKUP_KINDS: ReadonlySet<string> = new Set(['inspect', 'query']);
+
 /** The feed item of a tool call once it ran. */
 function finishedToolItem(itemId: string, name: string, outcome: Awaited<ReturnType<typeof runAgentTool>>, step: number) {
   return {
@@ -131,7 +143,7 @@ function finishedToolItem(itemId: string, name: string, outcome: Awaited<ReturnT
     result: outcome.result,
     error: outcome.status === 'error' ? outcome.result : undefined,
     ...(outcome.observation ? { observation: outcome.observation } : {}),
-    metadata: { wakeIndex: step, ...(outcome.refused ? { refused: true } : {}) },
+    metadata: { wakeIndex: step, ...outcomeMarks(name, outcome) },
   };
 }
 
@@ -200,7 +212,8 @@ async function runToolCalls(
     if (entry.truncated) outcome.result = `${outcome.result}\n\n${TRUNCATION_NOTE}`;
     const resultEvent: RawEvent = { id: `${itemId}:result`, type: 'tool_result', toolCallId: callId, name: entry.name, status: outcome.status, result: outcome.result, createdAt: nowText() };
     if (outcome.observation) resultEvent.observation = outcome.observation;
-    if (outcome.refused) resultEvent.metadata = { refused: true };
+    const marks = outcomeMarks(entry.name, outcome);
+    if (Object.keys(marks).length > 0) resultEvent.metadata = marks;
     events.push(resultEvent);
     current.push({ role: 'tool', tool_call_id: callId, content: outcome.result });
     changedThisRound.push(...outcome.changedPaths);

@@ -161,6 +161,8 @@ export function feedItemsOfTurns(turns: readonly Record<string, unknown>[]): Fee
           item.result = text(event.result);
           if (item.status === 'error') item.error = text(event.result) || text(event.error);
           if (isObject(event.observation)) item.observation = event.observation;
+          // The marks its row reads (a refusal, a lookup's wire kind) come back with it.
+          if (isObject(event.metadata)) item.metadata = { ...item.metadata, ...event.metadata };
         }
         if (!known) {
           tools.set(id, item);

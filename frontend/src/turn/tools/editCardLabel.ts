@@ -95,3 +95,21 @@ export function editFailureReason(events: readonly ToolEvent[]): string {
   return lines.join('\n');
 }
 
+
+/**
+ * What a call that applied in part tells of the changes it did not make: each failure's message, else its
+ * code and path joined by " | ", as the model read them.
+ */
+export function partFailureReason(events: readonly ToolEvent[]): string {
+  const lines: string[] = [];
+  for (const event of events) {
+    if (!isFileEditEvent(event) || text(event.status) !== 'done') continue;
+    const observation: EditObservation = observationOf(event);
+    const failures = Array.isArray(observation.apply_failures) ? observation.apply_failures : [];
+    for (const failure of failures) {
+      const line = text(failure?.message) || [text(failure?.code), text(failure?.path)].filter(Boolean).join(' | ');
+      if (line && !lines.includes(line)) lines.push(line);
+    }
+  }
+  return lines.join('\n');
+}

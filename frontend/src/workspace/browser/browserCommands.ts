@@ -32,6 +32,16 @@ const PROJECT_PROGRAMS = new Set([
   'next', 'astro', 'cargo', 'go', 'ruby', 'php', 'java',
 ]);
 
+/** A command line the browser refuses to run (a project program): it did not run, and says why. */
+export class CommandRefusal extends Error {
+  constructor(message: string) {
+    super(message);
+    this.name = 'CommandRefusal';
+  }
+}
+
+export const isCommandRefusal = (error: unknown): error is CommandRefusal => error instanceof CommandRefusal;
+
 export function projectProgramRefusal(program: string): string {
   return [
     `Browser terminal cannot run \`${program}\` because it cannot run the project.`,
@@ -56,6 +66,8 @@ interface RunScope {
   state: () => WorkspaceState;
   /** The folder the commands run in: "/" until a `cd` of the line changes it. */
   cwd: string;
+  /** How many of the line's commands were refused (project programs): a line of nothing else ran nothing. */
+  refusals: number;
 }
 
 /** What the emulated shell runs itself, named when a command is not among them. */
@@ -254,7 +266,10 @@ async function runOne(text: string, scope: RunScope): Promise<string> {
     return '';
   }
   const refused = commands.find(({ program }) => PROJECT_PROGRAMS.has(program));
-  if (refused) return projectProgramRefusal(refused.program);
+  if (refused) {
+    scope.refusals += 1;
+    return projectProgramRefusal(refused.program);
+  }
   if (PREVIEW_COMMAND.test(text)) throw new Error(PREVIEW_UNAVAILABLE);
   const { program, args } = commands[0];
   const name = program.toLowerCase();
@@ -275,7 +290,7 @@ async function runOne(text: string, scope: RunScope): Promise<string> {
  */
 export async function executeBrowserCommand(command: string, tools: BrowserCommandTools, context: BrowserCommandContext = {}): Promise<string> {
   if (!tools.isActive()) throw new Error(NO_WORKSPACE_OPEN);
-  const scope: RunScope = { tools, context, state: context.getState ?? getWorkspaceSnapshot, cwd: '/' };
+  const scope: RunScope = { tools, context, state: context.getState ?? getWorkspaceSnapshot, cwd: '/', refusals: 0 };
   const parts = splitCommandList(command);
   if (parts.length === 0) throw new Error('No command to run.');
   const outputs: string[] = [];
@@ -294,5 +309,7 @@ export async function executeBrowserCommand(command: string, tools: BrowserComma
   const shown = outputs.map((output) => output.replace(/\n+$/, '')).filter((output) => output !== '');
   const text = outputs.length === 1 ? outputs[0] : shown.join('\n\n');
   if (failed) throw new Error(text || 'Command exited with code 1.');
+  // A line of which every command was refused ran nothing: it answers the refusal, told apart from a line that ran.
+  if (scope.refusals === outputs.length) throw new CommandRefusal(text);
   return text;
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { executeBrowserCommand, PREVIEW_UNAVAILABLE } from '../../../src/workspace/browser/browserCommands';
+import { executeBrowserCommand, isCommandRefusal, PREVIEW_UNAVAILABLE } from '../../../src/workspace/browser/browserCommands';
 import { createWorkspaceActions } from '../../../src/workspace/actions';
 import { defaultWorkspaceState } from '../../../src/workspace/defaults';
 import { patchedState } from '../../../src/workspace/store';
@@ -20,6 +20,15 @@ async function run(command: string, files: Record<string, string> = FILES) {
   const copy = await memoryCopy(files);
   const output = await executeBrowserCommand(command, copy.tools, { getState: copy.getState });
   return { output, copy };
+}
+
+/** The refusal of a line that ran nothing: it fails as refused (not as a command that ran), with the refusal's text. */
+async function refusal(command: string, files: Record<string, string> = FILES): Promise<string> {
+  const copy = await memoryCopy(files);
+  return executeBrowserCommand(command, copy.tools, { getState: copy.getState }).then(
+    (output) => `unexpected success: ${output}`,
+    (error: unknown) => (isCommandRefusal(error) ? error.message : `not refused: ${String(error)}`),
+  );
 }
 
 async function failure(command: string, files: Record<string, string> = FILES): Promise<string> {
@@ -300,7 +309,7 @@ describe('programs the browser cannot run', () => {
   it.each(['npm', 'pnpm', 'yarn', 'bun', 'node', 'python', 'python3', 'pip', 'pip3', 'pytest', 'vitest', 'jest', 'tsc', 'vite', 'next', 'astro', 'cargo', 'go', 'ruby', 'php', 'java'])(
     '%s',
     async (program) => {
-      const lines = (await run(`${program} --version`)).output.split('\n');
+      const lines = (await refusal(`${program} --version`)).split('\n');
       expect(lines).toEqual([
         `Browser terminal cannot run \`${program}\` because it cannot run the project.`,
         "Project programs (installs, builds, tests, scripts) cannot run in a browser; the Quorvex desktop app runs them on the user's computer.",
@@ -308,6 +317,10 @@ describe('programs the browser cannot run', () => {
       ]);
     },
   );
+
+  it.each(['npm test || npm run check', 'npm test && python3 -m unittest', 'pytest; node x.js'])('%s, of which nothing else runs, is refused as a whole', async (command) => {
+    expect(await refusal(command)).toMatch(/^Browser terminal cannot run `(npm|python3|pytest)`/);
+  });
 
   it('npm install && ls answers the refusal and then the listing', async () => {
     const { output } = await run('npm install && ls');
@@ -317,7 +330,7 @@ describe('programs the browser cannot run', () => {
   });
 
   it.each(['NODE_ENV=test vitest run', './node_modules/.bin/tsc --noEmit', 'npm test | tee out.txt', 'cat src/app.ts | node', 'ls | python3 -c "x" > out.txt'])('%s is refused too', async (command) => {
-    expect((await run(command)).output).toMatch(/^Browser terminal cannot run `(vitest|tsc|npm|node|python3)`/);
+    expect(await refusal(command)).toMatch(/^Browser terminal cannot run `(vitest|tsc|npm|node|python3)`/);
   });
 
   it.each(['publish_preview', 'vantor preview publish --site x'])('%s fails as preview publishing', async (command) => {

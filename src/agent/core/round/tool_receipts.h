@@ -40,8 +40,9 @@ ToolReceipt build_tool_error_receipt(const ToolCall& call, std::string_view mess
 void push_tool_error_receipt(ToolRoundOutput& output, const ToolCall& call, ToolResult result,
                              std::string_view message);
 
-// Marks the receipt of a call the user's file policy refused (metadata "refused" true): the window keeps
-// its card with the reason, where it lets other failed lookups go.
+// Marks the receipt of a call refused for what it named (metadata "refused" true): a path the user's file
+// policy keeps from the agent, or one outside the bound folders. The window keeps its card with the
+// reason, where it lets other failed lookups go.
 void mark_policy_refusal(ToolReceipt& receipt);
 
 // Appends the result, then a done receipt: its label is `label` trimmed when that is not blank, else the

@@ -53,6 +53,14 @@ EditFlightFace edit_flight_face(std::string_view flight_id, std::uint64_t create
   return face;
 }
 
+const records::RecordDescription<EditFlightPartial>& describe(records::Tag<EditFlightPartial>) {
+  using R = EditFlightPartial;
+  static const auto description = records::RecordDescription<R>("EditFlightPartial")
+                                      .required("completed", &R::completed)
+                                      .required("targetCount", &R::target_count);
+  return description;
+}
+
 const records::RecordDescription<EditFlightFace>& describe(records::Tag<EditFlightFace>) {
   using R = EditFlightFace;
   static const auto description = records::RecordDescription<R>("EditFlightFace")
@@ -67,7 +75,11 @@ const records::RecordDescription<EditFlightFace>& describe(records::Tag<EditFlig
                                       .required("streamedBytes", &R::streamed_bytes)
                                       .required("createCount", &R::create_count)
                                       .required("editCount", &R::edit_count)
-                                      .required("verb", &R::verb);
+                                      .required("verb", &R::verb)
+                                      .optional("partial", &R::partial)
+                                      .omit_when_absent()
+                                      .optional("failedPaths", &R::failed_paths)
+                                      .omit_when_absent();
   return description;
 }
 

@@ -3,6 +3,7 @@
 // its verb (apply, create, mixed), its counts and one entry per file with the stage all its files share.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,9 +24,17 @@ struct EditFlightFile {
 };
 const records::RecordDescription<EditFlightFile>& describe(records::Tag<EditFlightFile>);
 
+// How many of a call's changes applied, of how many, when some did and some did not.
+struct EditFlightPartial {
+  std::uint64_t completed = 0;
+  std::uint64_t target_count = 0;
+};
+const records::RecordDescription<EditFlightPartial>& describe(records::Tag<EditFlightPartial>);
+
 // The face of one edit call, written {mutationFlightId, status, targetCount, changeCount,
 // completedCount, fileCount, files [{path, stage}], nominatedPaths, streamedBytes, createCount,
-// editCount, verb}.
+// editCount, verb}, and for a call that applied in part its `partial` {completed, targetCount} and
+// `failedPaths` (the paths whose changes failed).
 struct EditFlightFace {
   std::string flight_id;
   std::string status;
@@ -39,6 +48,8 @@ struct EditFlightFace {
   std::uint64_t create_count = 0;
   std::uint64_t edit_count = 0;
   std::string verb;  // "apply", "create" or "mixed"
+  std::optional<EditFlightPartial> partial;
+  std::optional<std::vector<std::string>> failed_paths;
 };
 const records::RecordDescription<EditFlightFace>& describe(records::Tag<EditFlightFace>);
 

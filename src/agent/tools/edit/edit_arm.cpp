@@ -215,6 +215,19 @@ const records::RecordDescription<EditReceiptMarks>& describe(records::Tag<EditRe
   return description;
 }
 
+// A call some of whose changes failed: the face counts the changes made of all tried (made and
+// failed) and names the paths that failed, so that the card tells the part that was not made.
+void mark_applied_in_part(EditFlightFace& face, const edit::EditAnswer& answer) {
+  const std::vector<edit::ApplyFailure>& failures =
+      answer.apply_failures ? *answer.apply_failures : std::vector<edit::ApplyFailure>{};
+  if (failures.empty() || answer.completed_changes.empty()) return;
+  std::vector<std::string> failed;
+  for (const edit::ApplyFailure& failure : failures) add_distinct(failed, trimmed(failure.path));
+  face.partial = EditFlightPartial{.completed = answer.completed_changes.size(),
+                                   .target_count = answer.completed_changes.size() + failures.size()};
+  if (!failed.empty()) face.failed_paths = std::move(failed);
+}
+
 // The receipt as the window shows it: status, label, the flight face and the change lists.
 ToolReceipt finished_receipt(const ToolCall& call, const EditResult& result) {
   const edit::EditAnswer& answer = result.answer;
@@ -236,8 +249,9 @@ ToolReceipt finished_receipt(const ToolCall& call, const EditResult& result) {
 
   const bool was_stopped = is_stopped(result);
   const std::string status = was_stopped ? "stopped" : !completed.empty() ? "done" : "error";
-  const EditFlightFace face =
+  EditFlightFace face =
       edit_flight_face(call.id, created.size(), edited.size(), all_paths, status, completed.size(), 0);
+  if (status == "done") mark_applied_in_part(face, answer);
   const bool creates = face.verb == "create";
   std::string label;
   if (was_stopped) {

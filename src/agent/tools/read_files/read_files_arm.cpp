@@ -13,6 +13,7 @@
 #include "agent/tools/read_files/read_files_result.h"
 #include "agent/tools/read_files/workspace_read.h"
 #include "agent/workspace_tools/workspace_tool_job.h"
+#include "paths/path_rules.h"
 #include "records/record_json.h"
 
 namespace quorvex::tools {
@@ -34,7 +35,10 @@ runtime::Task<void> run_read_files(ToolRound& round, const ToolCall& call, ToolR
   auto ran = co_await run_workspace_job(round, std::move(job));
   if (!ran.ok()) {
     push_tool_error_receipt(output, call, build_read_files_failure_result(call, ran.error()), ran.error());
-    if (ran.error_kind() == ErrorKind::kRefused) mark_policy_refusal(output.receipts.back());
+    // A path the policy hides or that leaves the bound folders is refused: its card stays, with the reason.
+    if (ran.error_kind() == ErrorKind::kRefused || paths::is_path_escape_error(ran.error())) {
+      mark_policy_refusal(output.receipts.back());
+    }
     co_return;
   }
   DesktopToolOutput read = std::move(ran).value();

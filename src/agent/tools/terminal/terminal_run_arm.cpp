@@ -79,6 +79,7 @@ runtime::Task<void> run_terminal_run(tools::ToolRound& round, const ToolCall& ca
   if (recorded && !start) (void)lanes::set_chat_shell_cwd(lane_state, thread_id, std::nullopt);
   if (verdict.kind == paths::ShellPathVerdict::Kind::Escape) {
     push_terminal_failure(output, call, verdict.error);
+    tools::mark_policy_refusal(output.receipts.back());  // it did not run: its card stays, with the reason
     co_return;
   }
   if (!round.terminal) {

@@ -22,9 +22,10 @@ import {
   toolResultText,
 } from '../../../../turn/tools/toolFaces';
 import { callIdentity, isFileEditEvent, isRefusedEvent, observationOf, type MutationBatchRow, type ToolRow } from '../../../../turn/tools/toolEvents';
+import { readFoundNothing, readMissLines } from '../../../../turn/tools/readMisses';
 import { runningLabels, stripSummary } from '../../../../turn/tools/toolSummary';
 import { terminalReport, terminalRunFailed } from '../../../../turn/tools/terminalReport';
-import { appliedPaths, editCardLabel, editFailureReason, isDeclinedEdit, turnOfEvents } from '../../../../turn/tools/editCardLabel';
+import { appliedPaths, editCardLabel, editFailureReason, isDeclinedEdit, partFailureReason, turnOfEvents } from '../../../../turn/tools/editCardLabel';
 import { listHumanGates, subscribeHumanGates } from '../../../../turn/gates/humanGates';
 import { isEditUndone, subscribeUndoneEdits, undoneEditsVersion } from '../../../../workspace/changes/undoneEdits';
 import { ResearchCard, isResearchRow } from './ResearchCard';
@@ -88,7 +89,8 @@ export const MutationRow = memo(
     const undone = Boolean(turnId) && paths.length > 0 && paths.every((path) => isEditUndone(turnId, `/${path.replace(/^\/+/, '')}`));
     const label = editCardLabel(shown, row.events, { awaitingApproval, undone });
     const declined = shown.status === 'error' && isDeclinedEdit(row.events);
-    const reason = shown.status === 'error' && !declined ? editFailureReason(row.events) : '';
+    // A failed call says why; one that applied in part names the changes it could not make.
+    const reason = shown.status === 'error' ? (declined ? '' : editFailureReason(row.events)) : shown.status === 'done' ? partFailureReason(row.events) : '';
     const outcome = declined ? 'rejected' : undone ? 'undone' : awaitingApproval ? 'awaiting-approval' : shown.status;
     return (
       <div className={`tool-mutation-row tool-status-${declined ? 'declined' : shown.status}`} data-testid="mutation-row" data-status={shown.status} data-outcome={outcome}>
@@ -307,6 +309,9 @@ export const ActivityStrip = memo(
     // A refused call says why at once, without opening the details.
     const refusals = strip.filter((row) => row.status === 'error' && isRefusedEvent(eventOf(row)));
     const refused = !running && refusals.length > 0;
+    // A read tells the paths it found no file at, and one that found none is no success.
+    const misses = running ? [] : strip.filter((row) => row.status === 'done').flatMap((row) => readMissLines(eventOf(row)));
+    const unread = !running && strip.some((row) => row.status === 'done' && readFoundNothing(eventOf(row)));
     const failedExit = failedRun ? terminalReport(eventOf(failedRun)).exitCode : null;
     // A call stopped before it ended: the strip says so rather than show a success tick.
     const stopped = !running && !failedRun && strip.some((row) => row.status === 'stopped');
@@ -329,7 +334,7 @@ export const ActivityStrip = memo(
               disabled={!expandable}
               onClick={() => setOpen((value) => !value)}
             >
-              <StatusMark status={running ? 'running' : failedRun || refused ? 'error' : stopped ? 'stopped' : 'done'} />
+              <StatusMark status={running ? 'running' : failedRun || refused || unread ? 'error' : stopped ? 'stopped' : 'done'} />
               <span className="tool-summary-text">{summary}</span>
               {stopped && (
                 <span className="tool-summary-exit" data-testid="tool-stopped-badge">
@@ -347,6 +352,15 @@ export const ActivityStrip = memo(
                 {refusals.map((row) => (
                   <div key={row.id} className="tool-refusal" data-testid="tool-refusal">
                     {refusalText(eventOf(row))}
+                  </div>
+                ))}
+              </div>
+            )}
+            {misses.length > 0 && (
+              <div className="tool-refusals" data-testid="tool-read-misses">
+                {misses.map((line) => (
+                  <div key={line} className="tool-refusal">
+                    {line}
                   </div>
                 ))}
               </div>
