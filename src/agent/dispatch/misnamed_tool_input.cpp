@@ -25,7 +25,7 @@ std::optional<std::string> misnamed_tool_input(const tools::ToolDeclaration& too
   std::vector<std::string> unknown;
   bool names_one = false;
   for (const auto& [key, value] : arguments.items()) {
-    if (properties->contains(key)) {
+    if (properties->contains(key) || (tool.fills_input != nullptr && tool.fills_input(key))) {
       names_one = true;
     } else {
       unknown.push_back(key);

@@ -1,6 +1,6 @@
 #pragma once
-// A call whose arguments name its input wrongly: keys its tool's schema does not list, while what the
-// schema asks for is not given. Run as it came, such a call would read none of its input and answer as
+// A call whose arguments name its input wrongly: keys its tool neither lists in its schema nor reads into
+// its input record (as another name of a field), while what the schema asks for is not given. Run as it came, such a call would read none of its input and answer as
 // if asked for nothing ("received no paths"); it is answered instead with an error that names the keys
 // it gave and the ones the tool takes, for the model to call again.
 

@@ -32,6 +32,7 @@ std::string misspelt(const std::string& key) {
 struct DeclaredTool {
   std::string name;
   Json schema;
+  const tools::ToolDeclaration* declaration;
 };
 
 std::vector<DeclaredTool> tools_with_inputs() {
@@ -41,14 +42,20 @@ std::vector<DeclaredTool> tools_with_inputs() {
       if (tool.schema == nullptr) continue;
       Json schema = tool.schema();
       if (!schema.contains("properties") || !schema["properties"].is_object() || schema["properties"].empty()) continue;
-      found.push_back({std::string(tool.name), std::move(schema)});
+      found.push_back({std::string(tool.name), std::move(schema), &tool});
     }
   }
   return found;
 }
 
-// The call's arguments with every key the schema asks for (its required ones, else all it lists) misspelt.
-Json misnamed_arguments(const Json& schema) {
+// The call's arguments with every key the schema asks for (its required ones, else all it lists) misspelt
+// into a key the tool does not take (another name its input reads is no misspelling).
+Json misnamed_arguments(const DeclaredTool& tool) {
+  const Json& schema = tool.schema;
+  const auto takes = [&tool](const std::string& key) {
+    return tool.schema["properties"].contains(key) ||
+           (tool.declaration->fills_input != nullptr && tool.declaration->fills_input(key));
+  };
   std::vector<std::string> keys;
   if (schema.contains("required") && schema["required"].is_array() && !schema["required"].empty()) {
     for (const Json& key : schema["required"]) keys.push_back(key.get<std::string>());
@@ -58,7 +65,7 @@ Json misnamed_arguments(const Json& schema) {
   Json arguments = Json::object();
   for (const std::string& key : keys) {
     std::string wrong = misspelt(key);
-    while (schema["properties"].contains(wrong)) wrong += "_";
+    while (takes(wrong)) wrong += "_";
     arguments[wrong] = "x";
   }
   return arguments;
@@ -81,7 +88,7 @@ TEST_F(MisnamedToolInput, EveryToolRefusesAMisnamedCallNamingWhatItGaveAndWhatIt
   for (const DeclaredTool& tool : declared) {
     SCOPED_TRACE(tool.name);
     seen.insert(tool.name);
-    const Json arguments = misnamed_arguments(tool.schema);
+    const Json arguments = misnamed_arguments(tool);
     tracker_ = {};
     const auto out = run_round({call("c-" + tool.name, tool.name, arguments)});
     ASSERT_EQ(out.results.size(), 1u);
@@ -99,22 +106,27 @@ TEST_F(MisnamedToolInput, EveryToolRefusesAMisnamedCallNamingWhatItGaveAndWhatIt
   EXPECT_TRUE(seen.contains("workspace_read_files"));
 }
 
-// The read the model asks for with `path`, under each of its names: refused with the cause; with `paths` it reads.
-TEST_F(MisnamedToolInput, AReadWithPathIsRefusedNamingPathsThenTheSoundCallReads) {
+// The read the model asks for with `path`, under each of its names, reads as with `paths`; under a key the
+// read does not take it is refused with the cause, and the sound call then reads.
+TEST_F(MisnamedToolInput, AReadWithPathReadsAndOneWithAnotherKeyIsRefusedNamingPaths) {
   bind();
   for (const char* name : {"read_file", "workspace_read_files", "workspace.read_file", "read_files"}) {
     SCOPED_TRACE(name);
     tracker_ = {};
-    const auto wrong = run_round({call("wrong", name, {{"path", "a.txt"}})});
+    const auto by_path = run_round({call("by-path", name, {{"path", "a.txt"}})});
+    ASSERT_EQ(by_path.results.size(), 1u);
+    EXPECT_EQ(by_path.receipts[0].status, "done");
+    EXPECT_EQ(by_path.receipts[0].observation.value("summary", std::string()), "vovovedi inspected 1 file.");
+    const auto wrong = run_round({call("wrong", name, {{"file", "a.txt"}})});
     ASSERT_EQ(wrong.results.size(), 1u);
+    EXPECT_EQ(wrong.receipts[0].status, "error");
     EXPECT_EQ(wrong.results[0].body.value("error", std::string()),
-              "workspace_read_files does not take `path`. It needs `paths`. Its inputs: `paths`. Call it again with "
+              "workspace_read_files does not take `file`. It needs `paths`. Its inputs: `paths`. Call it again with "
               "those names.");
     const auto right = run_round({call("right", name, {{"paths", {"a.txt"}}})});
     ASSERT_EQ(right.results.size(), 1u);
     EXPECT_EQ(right.receipts[0].status, "done");
-    EXPECT_FALSE(right.results[0].body.contains("error")) << right.results[0].body.dump();
-    EXPECT_EQ(right.results[0].body["inspectPaths"], Json::array({"a.txt"}));
+    EXPECT_EQ(right.receipts[0].observation.value("summary", std::string()), "vovovedi inspected 1 file.");
   }
 }
 
@@ -127,6 +139,7 @@ TEST_F(MisnamedToolInput, ExtraKeysBesideTheInputAndEmptyArgumentsRunAsBefore) {
   EXPECT_EQ(misnamed_tool_input(*read, Json::array({"a.txt"})), std::nullopt);
   EXPECT_EQ(misnamed_tool_input(*read, Json{{"paths", Json::array()}}), std::nullopt);
   EXPECT_NE(misnamed_tool_input(*read, Json{{"file", "a.txt"}, {"reason", "look"}}), std::nullopt);
+  EXPECT_EQ(misnamed_tool_input(*read, Json{{"path", "a.txt"}}), std::nullopt);
 }
 
 }  // namespace
