@@ -11,10 +11,15 @@
 
 namespace quorvex::brain {
 
-// Moves the thread's kept queue from `from` to `to`: the entries `to` does not hold yet (by key) go behind
-// the ones it holds, and `from` keeps none. A thread `to` has no row of gets the thread as `from` holds it
-// (without turns). Written to `to` first, so that an end between the two writes leaves the messages in both,
-// never in neither. Nothing when `from` keeps no queue for the thread.
-Status move_kept_queue(HistoryStore& from, HistoryStore& to, std::string_view thread_id);
+// How the queue goes over: `kCopy` makes `to`'s queue the one `from` keeps and leaves `from` as it is (the
+// chat is not yet known to be bound for good); `kMove` puts behind `to`'s queue the entries it lacks and
+// leaves `from` with none (the chat's binding is saved: `to` is where its queue is written from now on).
+enum class KeptQueueMove { kCopy, kMove };
+
+// The thread's kept queue from `from` into `to`, as `how` says. A message a turn has taken off `to` (by its
+// key) is not brought back. A thread `to` has no row of gets the thread as `from` holds it (without turns).
+// `to` is written first, so that an end between the two writes leaves the messages in both, never in
+// neither. Nothing when `from` keeps no queue for the thread.
+Status move_kept_queue(HistoryStore& from, HistoryStore& to, std::string_view thread_id, KeptQueueMove how);
 
 }  // namespace quorvex::brain

@@ -70,7 +70,12 @@ runtime::Task<bool> move_queue_to_turn_store(shell::App& app, std::string chat_i
     auto from = store_of(app, std::nullopt);
     auto to = store_of(app, folder);
     if (!from.ok() || !to.ok()) return true;
-    if (Status moved = brain::move_kept_queue(**from, **to, chat_id); !moved.ok()) {
+    // Before its start the chat is unbound still: its queue is copied, the unbound store's staying the one
+    // a page reads. Once the start has bound it, and the binding is saved (a crash after this finds the
+    // chat in its folder), the queue leaves the unbound store.
+    brain::KeptQueueMove how = brain::KeptQueueMove::kCopy;
+    if (bound_by_start && lanes.lanes().saves.wait_saved().ok()) how = brain::KeptQueueMove::kMove;
+    if (Status moved = brain::move_kept_queue(**from, **to, chat_id, how); !moved.ok()) {
       diag::line(diag::kDesktop, "the kept queue of " + chat_id + " stayed in the unbound store: " + moved.error());
     }
     return true;

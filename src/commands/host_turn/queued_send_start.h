@@ -34,8 +34,9 @@ struct QueuedSendOfStart {
 // The entry the request names; none when it names none (or a blank key).
 std::optional<QueuedSendOfStart> queued_send_of(const records::HostChatTurnStartRequest& request);
 
-// For a chat without a folder whose start names one it may be bound to: moves the queue the chat kept in
-// the unbound store to that folder's store, where its turn keeps it from now on; true then. Nothing for a
+// For a chat without a folder whose start names one it may be bound to: copies the queue the chat kept in
+// the unbound store to that folder's store, where its turn keeps it from now on; true then. Once the start
+// has bound it (`bound_by_start`) and the binding is saved, the queue leaves the unbound store. Nothing for a
 // chat with a folder, unless `bound_by_start` says the start has just bound it (again, once its turn has
 // bound it: a write of the queue that reached the unbound store before follows it). On the blocking pool;
 // a move that fails leaves the queue where it was.
