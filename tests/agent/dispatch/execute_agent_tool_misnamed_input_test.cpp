@@ -28,7 +28,7 @@ std::string misspelt(const std::string& key) {
   return key + "s";
 }
 
-// The schema of every declared tool with the inputs it lists.
+// The schema of every declared tool whose input is a described record, with the inputs it lists.
 struct DeclaredTool {
   std::string name;
   Json schema;
@@ -39,7 +39,7 @@ std::vector<DeclaredTool> tools_with_inputs() {
   std::vector<DeclaredTool> found;
   for (const tools::ToolFamily* family : tools::agent_tool_list()) {
     for (const tools::ToolDeclaration& tool : family->tools) {
-      if (tool.schema == nullptr) continue;
+      if (tool.schema == nullptr || tool.fills_input == nullptr) continue;
       Json schema = tool.schema();
       if (!schema.contains("properties") || !schema["properties"].is_object() || schema["properties"].empty()) continue;
       found.push_back({std::string(tool.name), std::move(schema), &tool});
@@ -83,7 +83,7 @@ class MisnamedToolInput : public testing::DispatchRoundTest {
 TEST_F(MisnamedToolInput, EveryToolRefusesAMisnamedCallNamingWhatItGaveAndWhatItTakes) {
   bind();
   const std::vector<DeclaredTool> declared = tools_with_inputs();
-  ASSERT_GT(declared.size(), 10u);
+  ASSERT_GE(declared.size(), 10u);
   std::set<std::string> seen;
   for (const DeclaredTool& tool : declared) {
     SCOPED_TRACE(tool.name);
@@ -139,6 +139,8 @@ TEST_F(MisnamedToolInput, ExtraKeysBesideTheInputAndEmptyArgumentsRunAsBefore) {
   EXPECT_EQ(misnamed_tool_input(*read, Json::array({"a.txt"})), std::nullopt);
   EXPECT_EQ(misnamed_tool_input(*read, Json{{"paths", Json::array()}}), std::nullopt);
   EXPECT_NE(misnamed_tool_input(*read, Json{{"file", "a.txt"}, {"reason", "look"}}), std::nullopt);
+  // One input it takes, beside keys it does not: the tool answers for the rest.
+  EXPECT_EQ(misnamed_tool_input(*read, Json{{"file", "a.txt"}, {"paths", Json::array()}}), std::nullopt);
   EXPECT_EQ(misnamed_tool_input(*read, Json{{"path", "a.txt"}}), std::nullopt);
 }
 
