@@ -152,6 +152,11 @@ bool HistoryStore::mark_queued_send_taken(std::string_view key) {
   return taken_queued_sends_.emplace(key).second;
 }
 
+void HistoryStore::release_queued_send(std::string_view key) {
+  std::lock_guard<std::mutex> lock(taken_mutex_);
+  if (auto found = taken_queued_sends_.find(key); found != taken_queued_sends_.end()) taken_queued_sends_.erase(found);
+}
+
 bool HistoryStore::is_queued_send_taken(std::string_view key) const {
   std::lock_guard<std::mutex> lock(taken_mutex_);
   return taken_queued_sends_.contains(key);

@@ -84,8 +84,10 @@ class HistoryStore {
   // The queued messages (by their keys) that a turn has taken off this store's kept queues since it
   // opened: a write of a chat's queue speaks for none of them (one still kept stays until its turn
   // saves it, one saved never comes back), the listing shows none, and no second start sends one.
-  // `mark` answers false when the key was taken already.
+  // `mark` answers false when the key was taken already. `release` forgets a key whose start was refused
+  // before its turn took the message: the message is then waiting again, listed and sendable.
   bool mark_queued_send_taken(std::string_view key);
+  void release_queued_send(std::string_view key);
   bool is_queued_send_taken(std::string_view key) const;
 
  private:

@@ -27,12 +27,16 @@ export interface ChatTurnActions {
 
 /**
  * The desktop's runtime: the core runs the turn (src/turn/hostTurn/); a start or stop that fails is
- * logged. A stop keeps the chat's queued follow-up: it goes out once the stopped turn has ended. A stop
+ * logged, and the refused start of a queued message rejects, so that its queue takes it back. A stop keeps the chat's queued follow-up: it goes out once the stopped turn has ended. A stop
  * the core answers with nothing running takes the core's list of generating chats again.
  */
 export const desktopTurnActions: ChatTurnActions = {
   sendMessage: (send) =>
-    startChatTurn(send).catch((error) => console.warn('[desk-chat] Host turn failed to start:', (error as Error)?.message ?? error)),
+    startChatTurn(send).catch((error) => {
+      console.warn('[desk-chat] Host turn failed to start:', (error as Error)?.message ?? error);
+      // A queued message's refusal goes back to its queue, which keeps the message.
+      if (send.queuedKey) throw error;
+    }),
   stopGenerating(chatId) {
     return stopHostChatTurn(chatId).then(
       (stopped) => (stopped ? undefined : refreshGeneratingChats()),

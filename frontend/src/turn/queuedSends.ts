@@ -10,6 +10,12 @@
 // message's send waits for the claim hook to take it off the kept queue, so
 // that only one page sends it, and `replaceQueuedSends` shows a queue as
 // another page left it.
+//
+// A message whose start is refused is not lost: it goes back to the head of its chat's queue (kept
+// again) with the refusal's reason for the view, and waits there, holding the messages behind it, until
+// the cause may be gone: the chat's next turn has run (it is seen generating and leaving again), the
+// page's settings changed (`retryRefusedQueuedSends`), or the user sends it now. A start refused because
+// the message was sent already (another start took it) brings nothing back: the chat holds it.
 import { useSyncExternalStore } from 'react';
 
 import { createHookSlot } from '../core/listeners';
@@ -26,6 +32,8 @@ export interface QueuedSend {
   readonly queuedAt: number;
   /** Unique across pages and starts: the same message read back keeps it. */
   readonly key: string;
+  /** Why its last start was refused; absent for a message that was never refused. */
+  readonly refusal?: string;
   /**
    * Starts the message's turn, given its key: the desktop's start names it, and the core takes the message off
    * the chat's kept queue as its turn saves it. A promise it gives settles once the start was asked for.
@@ -33,8 +41,14 @@ export interface QueuedSend {
   readonly send: QueuedSendStart;
 }
 
-/** Starts a queued message's turn; `queuedKey` is its key. */
+/**
+ * Starts a queued message's turn; `queuedKey` is its key. A promise it gives rejects when the start is
+ * refused: the message then goes back to its queue.
+ */
 export type QueuedSendStart = (queuedKey?: string) => unknown;
+
+/** The core's refusal of a start whose message another start took: the chat holds it already. */
+export const QUEUED_SEND_TAKEN = 'This queued message was sent already.';
 
 /** A queued message as it is kept with its chat: everything but the send itself. */
 export interface KeptQueuedSend {
@@ -108,32 +122,76 @@ const starting = new Map<string, number>();
 const UNSEEN_START_MS = 5000;
 
 /** After the send: the chat stays held (unless its turn was seen meanwhile) until seen, or a while after the start was asked for. */
-function startSent(threadId: string, result: unknown): void {
-  if (!starting.has(threadId)) return;
+function startSent(threadId: string, result: unknown, entry: QueuedSend): void {
   const settled = () => {
     if (starting.get(threadId) !== Number.POSITIVE_INFINITY) return;
     starting.set(threadId, clock() + UNSEEN_START_MS);
     setTimeout(() => sendDueQueuedSends(), UNSEEN_START_MS + 50);
   };
-  if (result && typeof (result as Promise<unknown>).then === 'function') (result as Promise<unknown>).then(settled, settled);
-  else settled();
+  if (result && typeof (result as Promise<unknown>).then === 'function') {
+    (result as Promise<unknown>).then(settled, (error: unknown) => {
+      if (starting.get(threadId) === Number.POSITIVE_INFINITY) starting.delete(threadId);
+      refused(entry, error);
+    });
+  } else settled();
+}
+
+const reasonOf = (error: unknown): string => {
+  const text = error instanceof Error ? error.message : typeof error === 'string' ? error : '';
+  return text.trim() || 'The message could not be sent.';
+};
+
+// The chats whose head message was refused, each with the key of that message, until its cause may be gone.
+const held = new Map<string, string>();
+
+/** A refused start: the message goes back to the head of its queue, with the reason, and holds the chat's queue. */
+function refused(entry: QueuedSend, error: unknown): void {
+  const refusal = reasonOf(error);
+  console.warn(`[queued-sends] a queued message of ${entry.threadId} was refused:`, refusal);
+  if (refusal === QUEUED_SEND_TAKEN) return;
+  const queue = entries.get(entry.threadId) ?? [];
+  // Another page's queue brought it back already: it only learns why.
+  const back = makeEntry(entry.threadId, keptForm(entry), entry.send, refusal);
+  const at = queue.findIndex((queued) => queued.key === entry.key);
+  keep(entry.threadId, at >= 0 ? queue.map((queued, index) => (index === at ? back : queued)) : [back, ...queue]);
+  held.set(entry.threadId, entry.key);
+  changed(entry.threadId);
+  watch();
 }
 
 /** Sends the first queued message of each chat whose turn is over and whose gate is open. */
 function sendDue(generating: ReadonlySet<string>): void {
   const now = clock();
   for (const [threadId, until] of Array.from(starting)) if (generating.has(threadId) || now > until) starting.delete(threadId);
+  // A turn of the chat runs: once it ends, its refused message is tried again.
+  for (const threadId of Array.from(held.keys())) if (generating.has(threadId)) held.delete(threadId);
   const open = gate.get();
   for (const threadId of Array.from(entries.keys())) {
     if (generating.has(threadId) || starting.has(threadId)) continue;
+    if (isHeld(threadId)) continue;
     if (open && !open(threadId)) continue;
     const entry = shift(threadId);
     if (!entry) continue;
-    changed(threadId, entry.key);
-    starting.set(threadId, Number.POSITIVE_INFINITY);
-    const take = claim.get();
-    startSent(threadId, take ? claimed(threadId, entry, take) : entry.send(entry.key));
+    send(entry);
   }
+}
+
+/** Whether the chat's queue waits behind its refused head message. */
+function isHeld(threadId: string): boolean {
+  const key = held.get(threadId);
+  if (key === undefined) return false;
+  if (entries.get(threadId)?.[0]?.key === key) return true;
+  held.delete(threadId);
+  return false;
+}
+
+/** Sends an entry just taken off its queue, through the claim where one is installed. */
+function send(entry: QueuedSend): void {
+  const { threadId } = entry;
+  changed(threadId, entry.key);
+  starting.set(threadId, Number.POSITIVE_INFINITY);
+  const take = claim.get();
+  startSent(threadId, take ? claimed(threadId, entry, take) : entry.send(entry.key), entry);
 }
 
 /** Sends the entry once the claim took it; one another page took leaves the chat free for its next message at once. */
@@ -194,8 +252,9 @@ export function queueSend(
   return entry;
 }
 
-function makeEntry(threadId: string, kept: KeptQueuedSend, send: QueuedSendStart): QueuedSend {
+function makeEntry(threadId: string, kept: KeptQueuedSend, send: QueuedSendStart, refusal?: string): QueuedSend {
   return Object.freeze({
+    ...(refusal ? { refusal } : {}),
     id: ++lastId,
     threadId,
     content: kept.content,
@@ -317,10 +376,20 @@ export function sendQueuedNow(entry: QueuedSend): void {
   const queue = entries.get(entry.threadId) ?? [];
   if (!queue.includes(entry)) return;
   keep(entry.threadId, queue.filter((queued) => queued !== entry));
+  if (held.get(entry.threadId) === entry.key) held.delete(entry.threadId);
   changed(entry.threadId, entry.key);
   const take = claim.get();
-  if (take) void claimed(entry.threadId, entry, take);
-  else entry.send(entry.key);
+  const result = take ? claimed(entry.threadId, entry, take) : entry.send(entry.key);
+  if (result && typeof (result as Promise<unknown>).then === 'function') {
+    (result as Promise<unknown>).then(undefined, (error: unknown) => refused(entry, error));
+  }
+}
+
+/** The chats' refused messages may go now (the settings they wanted may have come): tried again once each. */
+export function retryRefusedQueuedSends(): void {
+  if (held.size === 0) return sendDueQueuedSends();
+  held.clear();
+  sendDueQueuedSends();
 }
 
 const NO_SENDS: readonly QueuedSend[] = Object.freeze([]);
@@ -364,5 +433,6 @@ export function resetQueuedSendsForTests(options: { clock?: () => number } = {})
   gate.set(null);
   claim.set(null);
   starting.clear();
+  held.clear();
   clock = options.clock ?? (() => Date.now());
 }

@@ -21,6 +21,7 @@ import { startChatTurn } from './hostTurn/chatTurnStart';
 import {
   queuedPreview,
   restoreQueuedSends,
+  retryRefusedQueuedSends,
   sendDueQueuedSends,
   setQueueGate,
   setQueueKeeper,
@@ -122,11 +123,11 @@ export function queueWriter(): (threadId: string, queue: KeptQueuedSend[], sendi
 const text = (value: unknown) => (typeof value === 'string' ? value.trim() : '');
 const strings = (value: unknown) => (Array.isArray(value) ? value.filter((item): item is string => typeof item === 'string') : []);
 
-/** The send of a message taken back: the composer's own start of a turn, naming the message's key. */
-function sendOf(threadId: string, kept: KeptQueuedSend): () => void {
+/** The send of a message taken back: the composer's own start of a turn, naming the message's key; a refusal rejects. */
+function sendOf(threadId: string, kept: KeptQueuedSend): () => Promise<void> {
   const { options } = kept;
   return () =>
-    void startChatTurn({
+    startChatTurn({
       chatId: threadId,
       text: kept.content,
       images: kept.images,
@@ -134,7 +135,10 @@ function sendOf(threadId: string, kept: KeptQueuedSend): () => void {
       workspaceRoot: text(options.workspaceRoot) || undefined,
       attachedPaths: strings(options.attachedPaths),
       queuedKey: kept.key,
-    }).catch((error) => console.warn(`${LOG} a kept message failed to start its turn:`, (error as Error)?.message ?? error));
+    }).catch((error) => {
+      console.warn(`${LOG} a kept message failed to start its turn:`, (error as Error)?.message ?? error);
+      throw error;
+    });
 }
 
 /** Takes back the kept queues the thread records list, once per chat on this page. */
@@ -172,7 +176,8 @@ export function keepQueuedSends(): () => void {
   let live = true;
   const stopKeeping = setQueueKeeper(queueWriter());
   const stopGate = setQueueGate((threadId) => canChatSend(threadId));
-  const stopSettings = llmSettingsController().store.subscribe(() => sendDueQueuedSends());
+  // New settings may be what a refused message waited for.
+  const stopSettings = llmSettingsController().store.subscribe(() => retryRefusedQueuedSends());
   const stopElsewhere = subscribeCore('window', QUEUE_CHAT_MESSAGE_EVENT, ({ payload }) => queueMessageFromElsewhere(payload));
   let stopThreads = () => {};
   // Before the core has said which chats generate, a chat whose turn still runs would look idle.

@@ -2,7 +2,9 @@ import { afterEach, describe, expect, it } from 'vitest';
 
 import { markChatGenerating, resetGeneratingChatsForTests } from '../../src/lanes/generatingChats';
 import {
+  QUEUED_SEND_TAKEN,
   queuedSendsFor,
+  retryRefusedQueuedSends,
   queueSend,
   removeQueuedSend,
   resetQueuedSendsForTests,
@@ -272,6 +274,107 @@ describe('a message sent off the desktop queue', () => {
   });
 });
 
+describe('a queued message whose start is refused', () => {
+  /** A chat whose queued starts the core answers from `answers` (a refusal's text, or nothing: started). */
+  function refusingChat(id: string, answers: (string | undefined)[]) {
+    const starts: string[] = [];
+    const send = (text: string) =>
+      queueSend(id, text, [], {}, async () => {
+        starts.push(text);
+        const refusal = answers.shift();
+        if (refusal) throw new Error(refusal);
+        markChatGenerating(id, true);
+      });
+    const rows = () => queuedSendsFor(id).map((entry) => [entry.content, entry.refusal ?? '']);
+    return { starts, send, rows, endTurn: () => markChatGenerating(id, false) };
+  }
+
+  it.each([
+    ['the chat busy elsewhere', 'threadId is required.'],
+    ['a folder gone', 'Path does not exist: /gone'],
+    ['no model', 'No model is set for this chat.'],
+    ['the designer not there', 'The designer is not available yet.'],
+  ])('is queued again at the head with the reason (%s), holds the rest, and goes once the next turn ran', async (_road, reason) => {
+    const a = refusingChat('a', [undefined, reason, undefined, undefined]);
+    a.send('running');
+    a.send('second');
+    a.send('third');
+    a.endTurn();
+    await settle();
+    // Refused: back at the head, the reason shown, the third waiting behind it; nothing goes by itself.
+    expect(a.starts).toEqual(['running', 'second']);
+    expect(a.rows()).toEqual([
+      ['second', reason],
+      ['third', ''],
+    ]);
+    sendDueQueuedSends();
+    await settle();
+    expect(a.starts).toEqual(['running', 'second']);
+    // The user sends a message of their own: its turn runs, and once it ends the refused one goes, then the third.
+    a.send('by hand');
+    markChatGenerating('a', true);
+    a.endTurn();
+    await settle();
+    expect(a.starts).toEqual(['running', 'second', 'by hand', 'second']);
+    expect(a.rows()).toEqual([['third', '']]);
+    a.endTurn();
+    await settle();
+    expect(a.starts).toEqual(['running', 'second', 'by hand', 'second', 'third']);
+    expect(a.rows()).toEqual([]);
+  });
+
+  it('goes when the settings change, or at once on "Send now"; refused again it stays, with the new reason', async () => {
+    const a = refusingChat('a', [undefined, 'No model is set for this chat.', 'Still no model.', undefined]);
+    a.send('running');
+    a.send('second');
+    a.endTurn();
+    await settle();
+    expect(a.rows()).toEqual([['second', 'No model is set for this chat.']]);
+    retryRefusedQueuedSends();
+    await settle();
+    expect(a.starts).toEqual(['running', 'second', 'second']);
+    expect(a.rows()).toEqual([['second', 'Still no model.']]);
+    sendQueuedNow(queuedSendsFor('a')[0]);
+    await settle();
+    expect(a.starts).toEqual(['running', 'second', 'second', 'second']);
+    expect(a.rows()).toEqual([]);
+  });
+
+  it('is not brought back when the core says another start took it: the chat holds it', async () => {
+    const a = refusingChat('a', [undefined, QUEUED_SEND_TAKEN, undefined]);
+    a.send('running');
+    a.send('second');
+    a.send('third');
+    a.endTurn();
+    await settle();
+    expect(a.rows()).toEqual([['third', '']]);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    sendDueQueuedSends();
+    await settle();
+    expect(a.starts).toEqual(['running', 'second', 'third']);
+  });
+
+  it('is kept again with the chat, under its key, so a reload finds it queued', async () => {
+    const { queueWriter } = await import('../../src/turn/queuedSendsKept');
+    const shell = installScriptedShell({ vantor_desktop_brain_update_thread_meta: (args) => (args.args as { thread: unknown }).thread });
+    try {
+      setQueueKeeper(queueWriter());
+      const a = refusingChat('a', [undefined, 'text is required.']);
+      a.send('running');
+      a.send('second');
+      await settle();
+      const [second] = queuedSendsFor('a');
+      a.endTurn();
+      await settle();
+      await settle();
+      expect(queueWrites(shell).at(-1)).toEqual({ queue: ['second'], base: [second.key] });
+      expect(queuedSendsFor('a').map((entry) => entry.key)).toEqual([second.key]);
+    } finally {
+      shell.uninstall();
+    }
+  });
+});
+
 /** The queue writes the page sent the core, in order: each queue's texts and the keys of its base. */
 function queueWrites(shell: ScriptedShell) {
   return shell.calls
@@ -285,7 +388,11 @@ function queueWrites(shell: ScriptedShell) {
 describe('the desktop keeping a chat queue in the core', () => {
   it('writes each queue with the keys of every entry it had seen, so the core keeps one the phone queued meanwhile', async () => {
     const { queueMessageFromElsewhere, queueWriter } = await import('../../src/turn/queuedSendsKept');
-    const shell = installScriptedShell({ vantor_desktop_brain_update_thread_meta: (args) => (args.args as { thread: unknown }).thread });
+    const shell = installScriptedShell({
+      vantor_desktop_brain_update_thread_meta: (args) => (args.args as { thread: unknown }).thread,
+      // The phone's message starts its turn as the core answers a start that went through.
+      vantor_host_chat_turn_start: () => ({ ok: true, status: 'started', threadId: 'a', turnId: 'turn_1', assistantText: '', turnReceipt: { mutationReceipts: [] } }),
+    });
     try {
       setQueueKeeper(queueWriter());
       const written = () => queueWrites(shell);

@@ -42,12 +42,20 @@ Json input_schema() {
   return records::json_schema(describe(records::Tag<Input>{}));
 }
 
+// Whether the described input record reads `key` (its key or one of its aliases): a key the schema does not
+// show may still be one the tool takes.
+template <class Input>
+bool input_fills(std::string_view key) {
+  return describe(records::Tag<Input>{}).field_for_key(key).has_value();
+}
+
 // One tool of a family as the model is offered it.
 struct ToolDeclaration {
   std::string_view name;                      // the canonical wire name (snake_case)
   std::string_view description;               // what the model reads in the tool list
   std::span<const std::string_view> aliases;  // other accepted spellings, matched exactly
   Json (*schema)() = nullptr;                 // a new copy of its argument schema
+  bool (*fills_input)(std::string_view key) = nullptr;  // its input record reads the key; null: the schema's keys
   // The description offered when it is not `description` as written (a text that quotes a limit); may be null.
   std::string (*offered_description)() = nullptr;
   // A tool whose offer names the configured MCP servers: its schema and description for them; both or neither.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "records/record_json.h"
+#include "agent/dispatch/misnamed_tool_input.h"
 #include "agent/dispatch/workspace_tool_runner.h"
 #include "agent/tools/agent_tool_list.h"
 #include "agent/core/round/tool_round.h"
@@ -80,6 +81,22 @@ std::size_t query_batch_end(std::span<const ToolCall> calls, std::size_t from,
   while (end < calls.size() && kind_is(calls[end], kind) && !answers_as_repeat(copy, calls[end])) {
     tools::note_tool_call_repeat(copy, calls[end]);
     ++end;
+  }
+  return end;
+}
+
+// The error of a call that names its input wrongly (misnamed_tool_input.h), or none.
+std::optional<std::string> misnamed_input_of(const ToolCall& call) {
+  const tools::AgentToolSpec* row = row_of(call);
+  if (row == nullptr) return std::nullopt;
+  const tools::ToolDeclaration* tool = tools::find_tool_declaration(row->name);
+  return tool == nullptr ? std::nullopt : misnamed_tool_input(*tool, call.arguments);
+}
+
+// A batch of the family ends before a call that names its input wrongly: that one is answered on its own.
+std::size_t before_misnamed(std::span<const ToolCall> calls, std::size_t from, std::size_t end) {
+  for (std::size_t i = from + 1; i < end; ++i) {
+    if (misnamed_input_of(calls[i])) return i;
   }
   return end;
 }
@@ -225,9 +242,16 @@ runtime::Task<ToolRoundOutput> execute_agent_tool(tools::AgentToolHost& host, To
       position = end;
       continue;
     }
+    // Run as it came, it would read nothing of what it was asked and answer as if asked for nothing.
+    if (std::optional<std::string> misnamed = misnamed_input_of(call)) {
+      tools::push_tool_error_receipt(output, call, tools::build_rejected_tool_result(call, *misnamed), *misnamed);
+      ++position;
+      continue;
+    }
     std::size_t end = position + 1;
     if (family->batching == tools::ToolBatching::kRunOfFamily) end = run_of_kind(calls, position, kind);
     if (family->batching == tools::ToolBatching::kQueryBatch) end = query_batch_end(calls, position, request.tracker);
+    end = before_misnamed(calls, position, end);
     const std::span<const ToolCall> handled = calls.subspan(position, end - position);
     co_await run_arm(round, *family, handled, output);
     for (const ToolCall& done : handled) tools::note_tool_call_repeat(request.tracker, done);

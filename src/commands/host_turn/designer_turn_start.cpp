@@ -10,8 +10,10 @@
 
 namespace quorvex::commands {
 
-runtime::Task<void> designer_turn_start(shell::InvokeCall call, start::TurnStartServices checks,
-                                        records::HostChatTurnStartRequest request, records::TurnPolicy policy) {
+runtime::Task<Result<JsonText>> designer_turn_start(shell::InvokeCall& call, bool& handed_on,
+                                                    start::TurnStartServices checks,
+                                                    records::HostChatTurnStartRequest request,
+                                                    records::TurnPolicy policy) {
   shell::App& app = *call.app;
   // The Designer runs no turn of the message: its start binds the chat to the request's folder itself.
   auto check = [&checks, label = call.window_label, &request, &policy]() -> Result<start::TurnLaunch> {
@@ -22,22 +24,14 @@ runtime::Task<void> designer_turn_start(shell::InvokeCall call, start::TurnStart
     return launch;
   };
   Result<start::TurnLaunch> launched = co_await app.runtime().run_blocking(std::move(check));
-  if (!launched.ok()) {
-    call.responder.reject_message(launched.error());
-    co_return;
-  }
+  if (!launched.ok()) co_return Result<JsonText>(Err(launched.error()));
   Result<orchestrator::designer::DesignerStartedAnswer> answer = orchestrator::designer::start_designer_job(
       orchestrator::designer::DesignerStartCall{roduzazed_host_services(app), call.window_label, std::move(launched).value()});
-  if (!answer.ok()) {
-    call.responder.reject_message(answer.error());
-    co_return;
-  }
+  if (!answer.ok()) co_return Result<JsonText>(Err(answer.error()));
+  handed_on = true;
   Result<std::string> text = records::write_json_text(*answer);  // the keys in field order
-  if (!text.ok()) {
-    call.responder.reject_message(text.error());
-    co_return;
-  }
-  respond_command_result(call, Result<JsonText>(JsonText{std::move(text).value()}));
+  if (!text.ok()) co_return Result<JsonText>(Err(text.error()));
+  co_return Result<JsonText>(JsonText{std::move(text).value()});
 }
 
 }  // namespace quorvex::commands

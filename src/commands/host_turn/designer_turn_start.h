@@ -7,12 +7,16 @@
 #include "records/turn_policy.h"
 #include "runtime/runtime.h"
 #include "shell/invoke_call.h"
+#include "commands/core/respond.h"
+#include "support/result.h"
 
 namespace quorvex::commands {
 
-// Answers the call with the designer start's answer (status "started", turnReceipt.designerJobId)
-// or its refusal.
-runtime::Task<void> designer_turn_start(shell::InvokeCall call, start::TurnStartServices checks,
-                                        records::HostChatTurnStartRequest request, records::TurnPolicy policy);
+// The designer start's answer (status "started", turnReceipt.designerJobId) or its refusal, for the
+// caller to answer the call with; `handed_on` is set once the designer took the message.
+runtime::Task<Result<JsonText>> designer_turn_start(shell::InvokeCall& call, bool& handed_on,
+                                                    start::TurnStartServices checks,
+                                                    records::HostChatTurnStartRequest request,
+                                                    records::TurnPolicy policy);
 
 }  // namespace quorvex::commands

@@ -116,6 +116,8 @@ runtime::Task<void> host_chat_turn_start(shell::InvokeCall call, records::HostCh
                                         outside_reports(app)};
   // The window's own command path: its settings (and their MCP servers) are the user's own.
   records::TurnPolicy policy = start::policy_of_request(records::TurnOrigin::kWindow, request.mode);
+  // A chat without a folder that names one keeps its history there from this start on: its queue too.
+  const bool binds_chat = co_await move_queue_to_turn_store(app, request.thread_id, request.workspace_root);
   // A message sent off the chat's kept queue is taken there once; its turn saves it and drops its entry.
   const std::optional<QueuedSendOfStart> queued = queued_send_of(request);
   if (queued) {
@@ -125,17 +127,25 @@ runtime::Task<void> host_chat_turn_start(shell::InvokeCall call, records::HostCh
     }
   }
   if (start::designer_brief(request.text)) {
-    co_await designer_turn_start(std::move(call), checks, std::move(request), std::move(policy));
-    if (queued) co_await let_queued_send_go(app, *queued);
+    bool handed_on = false;
+    Result<JsonText> designer = co_await designer_turn_start(call, handed_on, checks, std::move(request), std::move(policy));
+    if (queued && handed_on) co_await let_queued_send_go(app, *queued);
+    if (queued && !handed_on) co_await give_back_queued_send(app, *queued);
+    respond_command_result(call, std::move(designer));
     co_return;
   }
+  const std::string chat_id = request.thread_id;
+  const std::optional<std::string> root = request.workspace_root;
   Result<start::StartedTurnAnswer> answer = co_await turn_starter(app).start(
       app.runtime(), checks, call.window_label, std::move(request), std::move(policy), turn_services(app));
   if (!answer.ok()) {
-    if (queued) co_await let_queued_send_go(app, *queued);
+    // Refused: the message waits in the chat's kept queue again, for the page to send when it may.
+    if (queued) co_await give_back_queued_send(app, *queued);
     call.responder.reject_message(answer.error());
     co_return;
   }
+  // The turn has bound the chat: a queue write that reached the unbound store before that follows it.
+  if (binds_chat) co_await move_queue_to_turn_store(app, chat_id, root, true);
   Result<std::string> text = records::write_json_text(*answer);  // the keys in field order
   if (!text.ok()) {
     call.responder.reject_message(text.error());

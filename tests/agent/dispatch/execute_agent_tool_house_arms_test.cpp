@@ -76,7 +76,9 @@ TEST_F(HouseToolArmsTest, ASkillNameThatIsNoTextIsAnUnknownSkill) {
       {{{"skill", true}}, unnamed, ""},
       {{{"skill", 2.5}}, unnamed, ""},
       {{{"skill", " \t "}}, unnamed, ""},
-      {{{"Skill", "design"}}, unnamed, ""},
+      // A key the tool does not take is named as the cause.
+      {{{"Skill", "design"}},
+       "skill_use does not take `Skill`. It needs `skill`. Its inputs: `skill`. Call it again with those names.", ""},
       {Json::array({"design"}), unnamed, ""},
       {Json("design"), unnamed, ""},
       {Json(), unnamed, ""},

@@ -4,7 +4,9 @@
 // leaves the queue in that same write: a restart at any point finds it once, in the queue or in the chat.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -171,14 +173,126 @@ TEST_F(QueuedSendTurn, AMessageWhoseTurnRunsIsKeptButNotListedAsWaiting) {
   EXPECT_EQ(user_messages(), Keys{});
 }
 
-// A start that makes no chat turn of the message lets it go from the queue, as the page's send always did.
-TEST_F(QueuedSendTurn, AStartThatIsRefusedLetsItsQueuedMessageGo) {
+// A start that is refused, for whatever cause, leaves its message in the chat's kept queue, listed as
+// waiting: the page shows it queued again, a restart finds it, and once the cause is gone its start goes
+// through and the chat holds it once.
+struct Refusal {
+  const char* road;
+  std::function<Json(const Json& request)> refused;  // the refused start, made of the sound one
+  const char* error;
+};
+
+TEST_F(QueuedSendTurn, ARefusedStartLeavesItsMessageQueuedUntilItsStartGoesThrough) {
+  const std::vector<Refusal> refusals = {
+      {"a blank text", [](Json request) { return request["request"]["text"] = "  ", request; }, "text is required."},
+      {"a designer brief without a model", [](Json request) {
+         request["request"]["text"] = "@designer a harbour map";
+         request["request"].erase("llm");
+         return request;
+       }, "Designer takeover requires a selected model."},
+  };
   open_chat();
-  write_queue({queued("q-a", ""), queued("q-b", "Third message.")}, {"q-a", "q-b"});
+  reply(testing::text_reply("One."));
+  start(chat_, "First message.");
+  EXPECT_EQ(until_seal().seal["status"], "turn_complete");
+  for (const Refusal& refusal : refusals) {
+    SCOPED_TRACE(refusal.road);
+    const std::string key = std::string("q-") + refusal.road;
+    const std::string text = std::string("Then ") + refusal.road + ".";
+    write_queue({queued(key, text), queued("q-last", "Last message.")}, {key, "q-last"});
+    // The page sends the first: it writes the rest, leaving that one to its start.
+    write_queue({queued("q-last", "Last message.")}, {"q-last"});
+    EXPECT_EQ(testing::answer_error(
+                  host().call("vantor_host_chat_turn_start", refusal.refused(queued_start(text, key)))),
+              refusal.error);
+    EXPECT_EQ(stored_keys(), (Keys{key, "q-last"}));
+    EXPECT_EQ(listed_keys(), (Keys{key, "q-last"}));
+    // The page takes it back into its queue, ahead of the rest, and writes that.
+    write_queue({queued(key, text), queued("q-last", "Last message.")}, {key, "q-last"});
+    EXPECT_EQ(stored_keys(), (Keys{key, "q-last"}));
+
+    start_host_again();
+    open_chat();
+    EXPECT_EQ(listed_keys(), (Keys{key, "q-last"}));
+    // The cause is gone: the same message, under the same key, goes out.
+    write_queue({queued("q-last", "Last message.")}, {"q-last"});
+    reply(testing::text_reply("Done."));
+    start(queued_start(text, key));
+    EXPECT_EQ(until_seal().seal["status"], "turn_complete");
+    EXPECT_EQ(stored_keys(), (Keys{"q-last"}));
+    EXPECT_EQ(listed_keys(), (Keys{"q-last"}));
+    EXPECT_EQ(user_messages().back(), text);
+    write_queue({}, {});
+  }
+  start_host_again();
+  open_chat();
+  const Keys messages = user_messages();
+  EXPECT_EQ(messages.size(), refusals.size() + 1);
+  for (const Refusal& refusal : refusals) {
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), std::string("Then ") + refusal.road + "."), 1) << refusal.road;
+  }
+}
+
+// A chat without a folder (a side chat opened in a window that has none) whose messages name the folder
+// they are for: its first turn names none and keeps to the unbound store, the messages queued behind it are
+// kept there. The start of the first queued message names the folder: the chat is bound to it and keeps
+// its history there from then on, its queue with it, so each queued message leaves the queue in the write
+// that saves it to the chat, and what is still queued survives a restart.
+TEST_F(QueuedSendTurn, AChatWithoutAFolderKeepsItsQueueWhereItsTurnsGoOnceAStartNamesOne) {
+  provider_.set_chooser([this](const testing::ProviderRequest& request) {
+    if (!request.body.value("stream", false)) {
+      return testing::ReplyScript::json_reply(testing::ReplyScript::chat_completion_json("Side Talk"));
+    }
+    std::lock_guard<std::mutex> lock(replies_mutex_);
+    if (testing::is_mise_request(request) || replies_.empty()) return testing::ReplyScript().stall_before_head();
+    testing::ReplyScript next = replies_.front();
+    replies_.erase(replies_.begin());
+    return next;
+  });
+  chat_ = testing::answer_value(host().call("vantor_side_chat_open")).value("threadId", std::string());
+  ASSERT_FALSE(chat_.empty());
+  EXPECT_TRUE(testing::answer_value(host().call("vantor_chat_lane_binding", Json{{"request", {{"chatId", chat_}}}})).is_null());
+  const auto for_folder = [this](Json request, const std::string& root) {
+    request["request"]["workspaceRoot"] = root;
+    return request;
+  };
+
+  reply(testing::ReplyScript().text("On").pause(std::chrono::milliseconds(200)).text("e.").finish("stop").done());
+  Json first = start_request(chat_, "First message.");
+  first["request"].erase("workspaceRoot");
+  start(first);
+  write_queue({queued("q-a", "Second message."), queued("q-b", "Third message.")}, {"q-a", "q-b"});
+  EXPECT_EQ(until_seal().seal["status"], "turn_complete");
+  EXPECT_EQ(stored_keys(), (Keys{"q-a", "q-b"}));
+
+  // The page sends q-a for the folder; a folder that is gone refuses it, and it stays queued.
   write_queue({queued("q-b", "Third message.")}, {"q-b"});
-  EXPECT_EQ(testing::answer_error(host().call("vantor_host_chat_turn_start", queued_start("  ", "q-a"))),
-            "text is required.");
+  EXPECT_EQ(testing::answer_error(host().call("vantor_host_chat_turn_start",
+                                              for_folder(queued_start("Second message.", "q-a"), folder_ + "/gone"))),
+            "Workspace folder does not exist.");
+  EXPECT_EQ(stored_keys(), (Keys{"q-a", "q-b"}));
+
+  reply(testing::text_reply("Two."));
+  start(queued_start("Second message.", "q-a"));
+  EXPECT_EQ(until_seal().seal["status"], "turn_complete");
+  const Json binding = testing::answer_value(host().call("vantor_chat_lane_binding", Json{{"request", {{"chatId", chat_}}}}));
+  ASSERT_TRUE(binding.is_object()) << binding.dump();
+  // The chat is the folder's now: its turn and what it still has queued are kept there.
   EXPECT_EQ(stored_keys(), (Keys{"q-b"}));
+  EXPECT_EQ(user_messages(), (Keys{"Second message."}));
+
+  start_host_again();
+  EXPECT_EQ(stored_keys(), (Keys{"q-b"}));
+  write_queue({}, {});
+  EXPECT_EQ(stored_keys(), (Keys{"q-b"}));
+  reply(testing::text_reply("Three."));
+  start(queued_start("Third message.", "q-b"));
+  EXPECT_EQ(until_seal().seal["status"], "turn_complete");
+  EXPECT_EQ(stored_keys(), Keys{});
+
+  start_host_again();
+  EXPECT_EQ(stored_keys(), Keys{});
+  EXPECT_EQ(user_messages(), (Keys{"Second message.", "Third message."}));
 }
 
 }  // namespace

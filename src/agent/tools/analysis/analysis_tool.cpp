@@ -26,6 +26,7 @@ constexpr ToolDeclaration kAnalysisTools[] = {
      .description = "Analyze the codebase and return a structured overview (file count, architecture summary).",
      .aliases = kGlimmerodAnalyzeAliases,
      .schema = &input_schema<AnalysisInput>,
+     .fills_input = &input_fills<AnalysisInput>,
      .offered = &analysis_offered_for_analysis},
 };
 

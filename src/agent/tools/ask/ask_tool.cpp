@@ -133,6 +133,7 @@ constexpr ToolDeclaration kAskTools[] = {
          "recommendation first with (Recommended). Do not use for things you can answer from the workspace.",
      .aliases = kUserAskQuestionAliases,
      .schema = &input_schema<AskInput>,
+     .fills_input = &input_fills<AskInput>,
      .offered = &ask_offered_with_a_person},
 };
 

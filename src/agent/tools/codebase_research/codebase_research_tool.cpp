@@ -34,6 +34,7 @@ constexpr ToolDeclaration kCodebaseResearchTools[] = {
          "dependency understanding.",
      .aliases = kResearchCodebaseAliases,
      .schema = &input_schema<CodebaseResearchInput>,
+     .fills_input = &input_fills<CodebaseResearchInput>,
      .offered = &codebase_research_offered_for_research},
 };
 

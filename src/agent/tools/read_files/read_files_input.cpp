@@ -20,8 +20,15 @@ const records::RecordDescription<ReadFilesInput>& describe(records::Tag<ReadFile
                                       .field("paths", &R::paths, Presence::kDefaulted, read_loose_text_list)
                                       .offered_required()
                                       .explained("Exact workspace-root file paths to read together in this call.")
-                                      .items_between(1, kMaxReadPaths);
+                                      .items_between(1, kMaxReadPaths)
+                                      .field("path", &R::path, Presence::kDefaulted, read_loose_text_list)
+                                      .not_offered()
+                                      .omit_when_empty();
   return description;
+}
+
+const std::vector<std::string>& paths_to_read(const ReadFilesInput& input) {
+  return input.paths.empty() ? input.path : input.paths;
 }
 
 }  // namespace quorvex::tools

@@ -1,6 +1,8 @@
 #pragma once
-// The arguments the model gives the read-files tool: `paths`, the files to read together. Its
-// description yields the schema the model is offered.
+// The arguments the model gives the read-files tool: `paths`, the files to read together; `path`, the
+// name models also give them (and the one the turn seats a file by, parse_read_paths), read the same way
+// and read only when `paths` names none. Its description yields the schema the model is offered, which
+// shows `paths` alone.
 //
 // The paths are read loosely, as they always were, and never refused: a list's texts, numbers and
 // flags (as their text) trimmed, blank ones and other values dropped; a lone text, number or flag is
@@ -17,8 +19,11 @@ namespace quorvex::tools {
 
 struct ReadFilesInput {
   std::vector<std::string> paths;  // trimmed, not blank, repeats kept
+  std::vector<std::string> path;   // the same, given under `path`
   bool operator==(const ReadFilesInput&) const = default;
 };
+// The paths the call reads: its `paths`, else its `path`.
+const std::vector<std::string>& paths_to_read(const ReadFilesInput& input);
 const records::RecordDescription<ReadFilesInput>& describe(records::Tag<ReadFilesInput>);
 
 }  // namespace quorvex::tools

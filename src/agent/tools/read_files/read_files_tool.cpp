@@ -59,6 +59,7 @@ constexpr ToolDeclaration kReadFilesTools[] = {
      .description = "Read exact workspace file paths. Seats full file content on the tool result by path.",
      .aliases = kWorkspaceReadFilesAliases,
      .schema = &input_schema<ReadFilesInput>,
+     .fills_input = &input_fills<ReadFilesInput>,
      .offered = &read_files_offered_with_folder,
      .salvage_reads_only = true},
 };

@@ -153,7 +153,7 @@ Status check_read_policy(const WorkspaceToolServices& services, const fs::path& 
 Result<DesktopToolOutput> read_workspace_files(const WorkspaceToolServices& services, const ReadFilesInput& input,
                                                const std::vector<std::string>& attached_paths,
                                                const lanes::ChatBinding& binding) {
-  const std::vector<std::string>& requested = input.paths;
+  const std::vector<std::string>& requested = paths_to_read(input);
   if (requested.empty()) {
     const std::string text = "workspace.read_files received no paths.";
     return DesktopToolOutput{

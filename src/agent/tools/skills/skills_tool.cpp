@@ -21,7 +21,8 @@ constexpr ToolDeclaration kSkillTools[] = {
          "Load a skill into this thread only when you need it. Create or edit skills as markdown files in the skills "
          "folder via terminal.",
      .aliases = kSkillUseAliases,
-     .schema = &input_schema<SkillUseInput>},
+     .schema = &input_schema<SkillUseInput>,
+     .fills_input = &input_fills<SkillUseInput>},
 };
 
 // A skill load leaves no receipt line: its skill is seated in a message of its own.

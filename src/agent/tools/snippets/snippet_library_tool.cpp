@@ -60,11 +60,13 @@ constexpr ToolDeclaration kSnippetsTools[] = {
      .description = "Stash a reusable snippet into the user's snippet library.",
      .aliases = kUserSnippetsStashAliases,
      .schema = &input_schema<SnippetStashInput>,
+     .fills_input = &input_fills<SnippetStashInput>,
      .offered = &snippets_offered_with_library},
     {.name = "user_snippets_search",
      .description = "Search the user's snippet library for reusable snippets.",
      .aliases = kUserSnippetsSearchAliases,
      .schema = &input_schema<SnippetSearchInput>,
+     .fills_input = &input_fills<SnippetSearchInput>,
      .offered = &snippets_offered_with_library},
 };
 

@@ -79,6 +79,7 @@ constexpr ToolDeclaration kTerminalRunTools[] = {
          "Long-running commands background automatically.",
      .aliases = kTerminalRunAliases,
      .schema = &input_schema<TerminalRunInput>,
+     .fills_input = &input_fills<TerminalRunInput>,
      .offered = &terminal_offered_with_shell,
      .repeat_command_argument = "command",
      .signature_ignores = kTerminalRunSignatureIgnores,
@@ -95,6 +96,7 @@ constexpr ToolDeclaration kTerminalControlTools[] = {
          "several are live, pass the TERMINAL STATUS board slot.",
      .aliases = kTerminalSendAliases,
      .schema = &input_schema<TerminalSendInput>,
+     .fills_input = &input_fills<TerminalSendInput>,
      .offered = &terminal_offered_while_blocked},
     {.name = "terminal_stop",
      .description =
@@ -102,6 +104,7 @@ constexpr ToolDeclaration kTerminalControlTools[] = {
          "STATUS board slot.",
      .aliases = kTerminalStopAliases,
      .schema = &input_schema<TerminalStopInput>,
+     .fills_input = &input_fills<TerminalStopInput>,
      .offered = &terminal_offered_while_running},
 };
 

@@ -48,6 +48,7 @@ constexpr ToolDeclaration kWebResearchTools[] = {
          "Deep multi-file workspace questions use research_codebase, not this tool. This tool is research_web.",
      .aliases = kResearchWebAliases,
      .schema = &input_schema<WebResearchInput>,
+     .fills_input = &input_fills<WebResearchInput>,
      .offered_description = &offered_description,
      .offered = &web_research_offered_for_research},
 };

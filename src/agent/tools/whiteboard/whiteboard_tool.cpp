@@ -59,6 +59,7 @@ constexpr ToolDeclaration kWhiteboardTools[] = {
          "appropriate for explanation format or when requested by the user.",
      .aliases = kUserExplainWithWhiteboardAliases,
      .schema = &input_schema<WhiteboardInput>,
+     .fills_input = &input_fills<WhiteboardInput>,
      .offered = &whiteboard_offered_with_whiteboard},
 };
 

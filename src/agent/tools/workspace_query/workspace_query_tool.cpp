@@ -54,6 +54,7 @@ constexpr ToolDeclaration kWorkspaceQueryTools[] = {
          "Use workspace_read_files to load file bodies.",
      .aliases = kWorkspaceQueryAliases,
      .schema = &input_schema<WorkspaceQueryInput>,
+     .fills_input = &input_fills<WorkspaceQueryInput>,
      .offered = &workspace_query_offered_with_folder,
      .salvage_reads_only = true},
 };

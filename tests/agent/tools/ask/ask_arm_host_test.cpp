@@ -79,11 +79,13 @@ TEST_F(AskArmHost, ADismissedOrRefusedQuestionAndOneNobodyAnswers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    // No questions at all; the case's name keeps the calls apart for the repeat guard. Only the case
+    // An empty list of questions; the case's name keeps the calls apart for the repeat guard. Only the case
     // nobody answers waits for the shortened time-out; the others are answered whatever their pace.
     const Json extra = c.answer.is_null() ? Json{{"requestTimeoutMs", 300}} : Json::object();
     const Json round_id =
-        start_round("c1", Json::array({tool_call("a2", "ask_question", {{"why", c.name}})}), extra);
+        start_round("c1",
+                    Json::array({tool_call("a2", "ask_question", {{"questions", Json::array()}, {"why", c.name}})}),
+                    extra);
     const Json request = next_request();
     EXPECT_EQ(request["body"]["questions"], Json::array());
     if (!c.answer.is_null()) answer_value(reply(request, c.answer));
@@ -118,9 +120,9 @@ TEST_F(AskArmHost, QuestionsGoOnAsWrittenAndAnyReplyIsReadLoosely) {
        nullptr, ""},
       {"answers that are a list", {{"questions", Json::array({1})}}, Json::array({1}),
        Json{{"ok", true}, {"answers", Json::array({"x"})}}, Json::array({"x"}), ""},
-      {"ok that is no flag", {{"why", "no flag"}}, Json::array(), Json{{"ok", "true"}, {"error", "said no"}}, nullptr,
+      {"ok that is no flag", {{"questions", Json::array()}, {"why", "no flag"}}, Json::array(), Json{{"ok", "true"}, {"error", "said no"}}, nullptr,
        "said no"},
-      {"a reply that is no object", {{"why", "no object"}}, Json::array(), Json::array({true}), nullptr, "Ask failed."},
+      {"a reply that is no object", {{"questions", Json::array()}, {"why", "no object"}}, Json::array(), Json::array({true}), nullptr, "Ask failed."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

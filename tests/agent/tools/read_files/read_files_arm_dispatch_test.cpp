@@ -79,9 +79,6 @@ TEST_F(ReadFilesArmTest, FailuresAreTheCallsErrorAndPathsComeFromTheArguments) {
       {"workspace_read_files", {{"paths", {"../secret.txt"}}}, "Path cannot escape the workspace.",
        {"../secret.txt"}, ""},
       {"read", {{"paths", {outside}}}, "Path cannot escape the workspace: `" + outside + "`", {outside}, ""},
-      // `path` names the file only for the result: the read itself takes `paths`.
-      {"workspace.read_file", {{"path", "README.md"}}, "", {"README.md"},
-       "workspace.read_files received no paths."},
       {"files.read_files", Json::object(), "", Json::array(), "workspace.read_files received no paths."},
   };
   int n = 0;
@@ -105,6 +102,14 @@ TEST_F(ReadFilesArmTest, FailuresAreTheCallsErrorAndPathsComeFromTheArguments) {
       EXPECT_EQ(receipt["observation"], (Json{{"kind", c.name}, {"summary", c.error}})) << c.name;
     }
   }
+  // The read takes `paths` (or `path`): a call that names them otherwise is refused with that cause, before it runs.
+  const auto misnamed = run_round({call("c-file", "workspace.read_file", {{"file", "README.md"}})});
+  ASSERT_EQ(misnamed.results.size(), 1u);
+  const Json receipt = tools::tool_receipt_json(misnamed.receipts[0]);
+  EXPECT_EQ(receipt["status"], "error");
+  EXPECT_EQ(receipt["error"],
+            "workspace_read_files does not take `file`. It needs `paths`. Its inputs: `paths`. Call it again with "
+            "those names.");
 }
 
 TEST_F(ReadFilesArmTest, AFolderThatIsGoneFailsTheRead) {

@@ -1,6 +1,7 @@
 // How the read-files tool takes `paths` the model gave loosely, through the dispatcher on a real
 // bound folder: a list of texts (numbers and flags read as their text, blank items and other values
-// dropped, each text trimmed), a lone text, a text holding a JSON list; anything else reads no path.
+// dropped, each text trimmed), a lone text, a text holding a JSON list, under `paths` or its other name
+// `path`; anything else reads no path, and paths under a key the read does not take are refused with the cause.
 // The result names the texts of the arguments' list, else their `path`, else the files read.
 
 #include <gtest/gtest.h>
@@ -47,8 +48,8 @@ TEST_F(ReadFilesArgumentsTest, PathsAreReadLoosely) {
       {Json{{"paths", "   "}}, kReadsNoPathsText, {}, Json::array()},
       {Json{{"paths", Json::object({{"path", "a.txt"}})}}, kReadsNoPathsText, {}, Json::array()},
       {Json{{"paths", Json::array({nullptr, "  ", Json::array({"a.txt"})})}}, kReadsNoPathsText, {}, Json::array()},
-      {Json{{"file_paths", Json::array({"a.txt"})}}, kReadsNoPathsText, {}, Json::array()},
-      {Json{{"path", "a.txt"}}, kReadsNoPathsText, {}, Json::array({"a.txt"})},
+      // `path` is another name of `paths`.
+      {Json{{"path", "a.txt"}}, "vovovedi inspected 1 file.", {"a.txt"}, Json::array({"a.txt"})},
       // Without a list of texts in the arguments the result names the files the read found.
       {Json{{"paths", " a.txt "}}, "vovovedi inspected 1 file.", {"a.txt"}, Json::array({"a.txt"})},
       {Json{{"paths", "[\"a.txt\", 7]"}}, "vovovedi inspected 2 files.", {"a.txt", "7"},
@@ -75,6 +76,31 @@ TEST_F(ReadFilesArgumentsTest, PathsAreReadLoosely) {
     std::vector<std::string> read;
     for (const Json& block : observation.value("blocks", Json::array())) read.push_back(block.value("path", ""));
     EXPECT_EQ(read, c.read) << shown;
+  }
+}
+
+// Arguments that name the paths under another key read nothing: the call is refused with the cause, not
+// answered as a read of no paths.
+TEST_F(ReadFilesArgumentsTest, PathsUnderAnotherKeyAreRefusedNamingTheKey) {
+  struct Case {
+    Json arguments;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {Json{{"file_paths", Json::array({"a.txt"})}},
+       "workspace_read_files does not take `file_paths`. It needs `paths`. Its inputs: `paths`. Call it again with "
+       "those names."},
+      {Json{{"file", "a.txt"}},
+       "workspace_read_files does not take `file`. It needs `paths`. Its inputs: `paths`. Call it again with those "
+       "names."},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = c.arguments.dump();
+    tracker_ = {};
+    const auto out = run_round({call("r1", "workspace_read_files", c.arguments)});
+    ASSERT_EQ(out.results.size(), 1u) << shown;
+    EXPECT_EQ(out.receipts[0].status, "error") << shown;
+    EXPECT_EQ(out.results[0].body.value("error", std::string()), c.error) << shown;
   }
 }
 

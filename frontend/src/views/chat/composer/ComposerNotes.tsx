@@ -1,14 +1,19 @@
 // The notes above the message box: the queued follow-ups (each sent now or
-// removed), the offer of a Roduzazed takeover and the briefing for one.
+// removed; one whose start was refused says why), the offer of a Roduzazed takeover and the briefing for one.
 import { removeQueuedSend, sendQueuedNow, type QueuedSend } from '../../../turn/queuedSends';
 
 export function QueuedRow({ queued }: { queued: QueuedSend }) {
   return (
-    <div className="composer-queued" data-testid="queued-row">
+    <div className={queued.refusal ? 'composer-queued composer-queued-refused' : 'composer-queued'} data-testid="queued-row">
       <span className="composer-queued-label">Queued</span>
       <span className="composer-queued-preview" title={queued.preview}>
         {queued.preview || 'Follow-up ready'}
       </span>
+      {queued.refusal && (
+        <span className="composer-queued-refusal" data-testid="queued-refusal" title={queued.refusal}>
+          Not sent: {queued.refusal}
+        </span>
+      )}
       <button type="button" title="Send now and interrupt this turn" onClick={() => sendQueuedNow(queued)}>
         Send now
       </button>
