@@ -18,21 +18,12 @@ export interface FlightPartial {
 export type CoreFlight = NonNullable<EditReceiptObservation['mutationFlight']>;
 
 /**
- * What the browser edition counts itself of an edit call that partly applied, beside the core's face: how
- * many of its edits applied of how many (the card says "Applied 1 of 2 changes") and the paths whose edits
- * failed.
+ * A flight as a row's observation holds it: the core's face (which, for a call that applied in part, counts how
+ * many of its edits applied of how many and names the paths whose edits failed), the browser edition's (written as
+ * the core's), or the two records of one edit the page merged (flightRecord), each key of them written by one of
+ * those.
  */
-export interface FlightCounts {
-  readonly partial?: Readonly<FlightPartial>;
-  readonly failedPaths?: readonly string[];
-}
-
-/**
- * A flight as a row's observation holds it: the core's face, the browser edition's (the core's face and its
- * own counts), or the two records of one edit the page merged (flightRecord), each key of them written by
- * one of those.
- */
-export type FlightRecord = Partial<CoreFlight> & FlightCounts;
+export type FlightRecord = Partial<CoreFlight>;
 
 export type FlightVerb = 'apply' | 'create' | 'mixed';
 

@@ -2,16 +2,13 @@
 // call's receipt (EditReceiptObservation), key for key, so the edit card, the approval row and the phone
 // read a browser edit as they read a desktop one.
 import type { EditReceiptObservation } from '../../core/pageRecords.generated';
-import type { CoreFlight, FlightCounts } from '../../feed/mutationFlight';
+import type { CoreFlight } from '../../feed/mutationFlight';
 
 type Change = NonNullable<EditReceiptObservation['completed_changes']>[number];
 type Failure = NonNullable<EditReceiptObservation['apply_failures']>[number];
 
-/** The flight face, with what the browser counts itself of a call that partly applied. */
-type Flight = CoreFlight & FlightCounts;
-
 /** The record as a row's observation holds it (a feed item's observation is a record of any keys). */
-export type EditRowObservation = EditReceiptObservation & { readonly mutationFlight: Flight } & Record<string, unknown>;
+export type EditRowObservation = EditReceiptObservation & { readonly mutationFlight: CoreFlight } & Record<string, unknown>;
 
 /** One change the call made: the file, the text it quoted ('' for a new file) and what took its place. */
 export interface MadeChange {
@@ -61,7 +58,7 @@ const adding = (list: string[], path: string) => {
 };
 
 /** The flight face of the finished call, as the core's edit arm paints it: one stage for every file it names. */
-function flightOf(call: EditCall, status: 'done' | 'error', changes: readonly Change[], failed: readonly FailedChange[]): Flight {
+function flightOf(call: EditCall, status: 'done' | 'error', changes: readonly Change[], failed: readonly FailedChange[]): CoreFlight {
   const created: string[] = [];
   const edited: string[] = [];
   for (const change of changes) adding(change.kind === 'create' ? created : edited, change.path);
