@@ -1,10 +1,13 @@
 // The rows of a turn's tool calls in the browser edition, end to end in headless chromium on the page
 // scripts/serve-web serves: a read and a search say what they did as the desktop window's rows do
-// ("Inspected README.md", "Searched 1 query"), and a project program the browser cannot run (the
-// model is told so) is not shown as a command that ran and passed.
+// ("Inspected README.md", "Searched 1 query"), a project program the browser cannot run (the
+// model is told so) is not shown as a command that ran and passed, and a read of a file that is not
+// there, or of a path outside the folder, tells the model the desktop's words and shows a row that
+// names what happened, also after a reload.
 import { describe, expect, it } from 'vitest';
 
 import { feedText, send, waitForSettledReply } from './harness/chatSteps';
+import { waitFor } from './harness/webdriver';
 import { startChromium } from './harness/chromium';
 import { textReply, toolCallsReply, toolResultTold } from './harness/scriptedProvider';
 import { grantedFolders, keepBrowserEditionSuite, openFolderChat } from './browser_edition_steps';
@@ -49,5 +52,42 @@ describe('the tool rows of a browser-edition turn', () => {
     expect(toolResultTold(suite.provider, 'call_tests')).toContain('Browser terminal cannot run `python3`');
     expect(shown).toContain('python3 -m unittest');
     expect(shown).not.toMatch(/✓\s*Terminal python3/);
+  });
+
+  // A read of a missing file once showed "✓ Inspected nope.py", and a read outside the folder read as
+  // a file of the folder that was not there; each now tells what happened, in the desktop's words.
+  it('show a read that found no file, and one outside the folder, as no success, with the reason, also after a reload', { timeout: 180000 }, async () => {
+    const browser = (suite.browser = await startChromium('desktop'));
+    await browser.session.navigate(`${suite.server.origin}/`);
+    const folders = grantedFolders(browser);
+    await folders.make('rows/misses', FILES);
+    await openFolderChat(browser, suite.provider, folders, 'rows/misses');
+    const TURNS = [
+      { ask: 'Read the missing module', call: { id: 'call_missing', name: 'workspace_read_files', args: { paths: ['nope.py'] } }, told: '/nope.py: no such file.', shown: 'nope.py: no such file.', passes: /✓\s*Inspected nope\.py/ },
+      { ask: 'Read the file next door', call: { id: 'call_outside', name: 'workspace_read_files', args: { paths: ['../secret.txt'] } }, told: '/../secret.txt: Path cannot escape the workspace.', shown: '../secret.txt: Path cannot escape the workspace.', passes: /✓\s*Inspected/ },
+    ];
+    const turnTexts = (text: string) => TURNS.map(({ ask }, at) => text.slice(text.indexOf(ask), at + 1 < TURNS.length ? text.indexOf(TURNS[at + 1].ask) : undefined));
+    for (const [index, { ask, call }] of TURNS.entries()) {
+      suite.provider.enqueue(toolCallsReply([call], 'Trying.'));
+      suite.provider.enqueue(textReply(`Answer ${index + 1}.`));
+      await send(browser, ask);
+      await waitForSettledReply(browser, `Answer ${index + 1}.`, 60000);
+    }
+    await browser.screenshot('browser-edition-tool-rows-misses-live');
+    const check = (text: string, when: string) => {
+      for (const [at, part] of turnTexts(text).entries()) {
+        const { ask, shown, passes } = TURNS[at];
+        expect(part, `${ask} ${when}`).toContain(shown);
+        expect(part, `${ask} ${when}`).not.toMatch(passes);
+      }
+    };
+    for (const { call, told } of TURNS) expect(toolResultTold(suite.provider, call.id)).toBe(told);
+    check(await feedText(browser), 'live');
+
+    await browser.session.refresh();
+    await folders.open('rows/misses');
+    await waitFor('the chat back', async () => (await feedText(suite.browser!)).includes('Answer 2.'), 30000);
+    await browser.screenshot('browser-edition-tool-rows-misses-reloaded');
+    check(await feedText(browser), 'after a reload');
   });
 });

@@ -55,6 +55,11 @@ TEST_F(RefusedRowsTurn, ReceiptsTellMissesRefusalsAndAnEditMadeInPart) {
   });
   ASSERT_EQ(events.seal["status"], "turn_complete") << events.seal.dump();
 
+  // The model's words for each (the browser edition's page tells its model the same).
+  const std::vector<testing::ProviderRequest> requests = turn_requests();
+  ASSERT_GE(requests.size(), 2u);
+  EXPECT_EQ(testing::tool_message(requests[1].body, "call_missing"), "/nope.py: no such file.");
+  EXPECT_EQ(testing::tool_message(requests[1].body, "call_outside"), "/../secret.txt: Path cannot escape the workspace.");
   std::map<std::string, Json> cards;
   for (const Json& feed : events.feed("tool_results")) {
     for (const Json& card : feed["delta"]["events"]) cards[card.value("id", std::string())] = card;

@@ -6,6 +6,8 @@ import { isCommandRefusal } from '../../workspace/browser/browserCommands';
 import { isPolicyRefusal } from '../../workspace/edit/pathGuards';
 import { askQuestions, requestOperationApproval } from '../gates/humanGates';
 import { USER_DECLINED_EDIT } from '../tools/editCardLabel';
+import { isNoFileThere } from '../../workspace/tools/noFileThere';
+import { missLine, readObservation, rootedPath, type ReadPath, type ReadRowObservation } from './readRecord';
 import { editObservation, type EditCall, type EditRowObservation, type FailedChange, type MadeChange } from './editRecord';
 
 /** What the runtime needs of the browser folder; the edition's adapter builds it from the workspace tools. */
@@ -51,8 +53,10 @@ export interface ToolOutcome {
   args: Record<string, unknown>;
   /** The paths a file tool changed. */
   changedPaths: string[];
-  /** What the transcript shows of an edit call's work: the record the core writes for one. */
-  observation?: EditRowObservation;
+  /** What the transcript shows of an edit or a read call's work: the record the core writes for one. */
+  observation?: EditRowObservation | ReadRowObservation;
+  /** The reason the call's card shows when it differs from what the model reads (which names the path too). */
+  error?: string;
   /** The user's file policy refused the call (a hidden file), or the browser cannot run its command: its card stays, with the reason. */
   refused?: boolean;
 }
@@ -219,6 +223,40 @@ function answersText(answers: Record<string, unknown>): string {
   return lines.length > 0 ? `The user answered:\n${lines.join('\n')}` : 'The user gave no answer.';
 }
 
+/** A refusal of a path the call named: the model reads the path with the reason, the card the reason. */
+class NamedRefusal extends Error {
+  constructor(readonly path: string, readonly refusal: Error) {
+    super(`${rootedPath(path)}: ${refusal.message}`);
+  }
+}
+
+/**
+ * Reads the named files, as the core's read does: a path with no file (nothing there, or a folder) is a
+ * miss of a read that went through, told to the model in the core's words and listed on its row; a path
+ * the user hid from the agent, or one that leaves the folder, refuses the whole read, with the reason.
+ */
+async function readFiles(args: Record<string, unknown>, workspace: AgentWorkspace): Promise<ToolOutcome> {
+  const paths = (Array.isArray(args.paths) ? args.paths : [args.path]).map(text).filter((path) => path.trim() !== '');
+  if (paths.length === 0) return { status: 'error', result: 'Name at least one path to read.', args, changedPaths: [] };
+  const parts: string[] = [];
+  const read: ReadPath[] = [];
+  for (const path of paths) {
+    try {
+      parts.push(await workspace.readFile(path));
+      read.push({ path, found: true });
+    } catch (error) {
+      if (isPolicyRefusal(error)) throw new NamedRefusal(path, error);
+      if (!isNoFileThere(error)) {
+        parts.push(`${path}: ${(error as Error)?.message ?? error}`);
+        continue;
+      }
+      parts.push(missLine(path, error.reason));
+      read.push({ path, found: false, reason: error.reason });
+    }
+  }
+  return { status: 'done', result: parts.join('\n\n'), args, changedPaths: [], observation: readObservation(read) };
+}
+
 /** Runs one call; a failure of the tool becomes an error result the model reads. A stop rejects. */
 export async function runAgentTool(call: ToolCall, run: ToolRun): Promise<ToolOutcome> {
   const args = parseArgs(call.arguments);
@@ -229,25 +267,12 @@ export async function runAgentTool(call: ToolCall, run: ToolRun): Promise<ToolOu
     if (call.name === 'user_ask_question') return done(answersText(await askQuestions(args.questions, run.chatId, run.turnId, run.signal)));
     if (!workspace) return { status: 'error', result: NO_WORKSPACE, args, changedPaths: [] };
     switch (call.name) {
-      case 'workspace_read_files': {
-        const paths = (Array.isArray(args.paths) ? args.paths : [args.path]).map(text).filter((path) => path.trim() !== '');
-        if (paths.length === 0) return { status: 'error', result: 'Name at least one path to read.', args, changedPaths: [] };
-        const parts: string[] = [];
-        let refused = false;
-        for (const path of paths) {
-          parts.push(
-            await workspace.readFile(path).catch((error) => {
-              if (isPolicyRefusal(error)) refused = true;
-              return `${path}: ${(error as Error)?.message ?? error}`;
-            }),
-          );
-        }
-        // A read that named a hidden file is refused as the desktop refuses it: the reason, on a card that stays.
-        if (refused) return { status: 'error', result: parts.join('\n\n'), args, changedPaths: [], refused: true };
-        return done(parts.join('\n\n'));
+      case 'workspace_read_files':
+        return await readFiles(args, workspace);
+      case 'workspace_list_directory': {
+        const path = text(args.path) || '/';
+        return done(await workspace.listDir(path).catch((error) => Promise.reject(isPolicyRefusal(error) ? new NamedRefusal(path, error) : error)));
       }
-      case 'workspace_list_directory':
-        return done(await workspace.listDir(text(args.path) || '/'));
       case 'workspace_query':
         return done(await workspace.searchCode(text(args.query)));
       case 'files_make_edits':
@@ -266,6 +291,7 @@ export async function runAgentTool(call: ToolCall, run: ToolRun): Promise<ToolOu
     }
   } catch (error) {
     if (run.signal.aborted) throw error;
+    if (error instanceof NamedRefusal) return { status: 'error', result: error.message, error: error.refusal.message, args, changedPaths: [], refused: true };
     return { status: 'error', result: (error as Error)?.message ?? String(error), args, changedPaths: [], ...(isPolicyRefusal(error) || isCommandRefusal(error) ? { refused: true } : {}) };
   }
 }

@@ -141,7 +141,7 @@ function finishedToolItem(itemId: string, name: string, outcome: Awaited<ReturnT
     args: outcome.args,
     status: outcome.status,
     result: outcome.result,
-    error: outcome.status === 'error' ? outcome.result : undefined,
+    error: outcome.status === 'error' ? (outcome.error ?? outcome.result) : undefined,
     ...(outcome.observation ? { observation: outcome.observation } : {}),
     metadata: { wakeIndex: step, ...outcomeMarks(name, outcome) },
   };
@@ -212,6 +212,7 @@ async function runToolCalls(
     if (entry.truncated) outcome.result = `${outcome.result}\n\n${TRUNCATION_NOTE}`;
     const resultEvent: RawEvent = { id: `${itemId}:result`, type: 'tool_result', toolCallId: callId, name: entry.name, status: outcome.status, result: outcome.result, createdAt: nowText() };
     if (outcome.observation) resultEvent.observation = outcome.observation;
+    if (outcome.status === 'error' && outcome.error) resultEvent.error = outcome.error;
     const marks = outcomeMarks(entry.name, outcome);
     if (Object.keys(marks).length > 0) resultEvent.metadata = marks;
     events.push(resultEvent);

@@ -159,7 +159,8 @@ export function feedItemsOfTurns(turns: readonly Record<string, unknown>[]): Fee
         else {
           item.status = text(event.status) || 'done';
           item.result = text(event.result);
-          if (item.status === 'error') item.error = text(event.result) || text(event.error);
+          // The card's reason, kept beside the result when the model read more than it (the path it named).
+          if (item.status === 'error') item.error = text(event.error) || text(event.result);
           if (isObject(event.observation)) item.observation = event.observation;
           // The marks its row reads (a refusal, a lookup's wire kind) come back with it.
           if (isObject(event.metadata)) item.metadata = { ...item.metadata, ...event.metadata };

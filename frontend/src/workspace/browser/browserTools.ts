@@ -4,7 +4,10 @@
 // "No workspace open.".
 import type { EditOutcome } from '../edit/editEngine';
 import { frameListing, frameRead, type ReadFrameOptions } from '../edit/readFraming';
+import { guardedPathOf, isHiddenByPolicy, leavesFolder, PathEscapeRefusal, PolicyRefusal } from '../edit/pathGuards';
+import { NoFileThere } from '../tools/noFileThere';
 import { FILE_NOT_FOUND } from '../tools/resolvePath';
+import { isInternalPath } from '../sync/pathRules';
 import { searchBatch, type SearchOptions, type SearchRequest, type SearchResult } from '../tools/searchBatch';
 import { createCopyAccess, type BrowserToolsHost } from './copyAccess';
 import { copySearchRunner, listingLines } from './copySearch';
@@ -12,7 +15,7 @@ import { isBinaryText } from '../lineDiff';
 import { copyInCopy, removeFromCopy, writeToCopy, type WriteAnswer } from './copyWrites';
 import { editInCopy } from './copyEdits';
 import { announceTreeChange } from './events';
-import { ensureDirectory, listDirectory, normalizedWorkspacePath, readBytes, readText, readTextIfAny, type DirectoryHandle, type EntryKind } from './handles';
+import { directoryAt, ensureDirectory, listDirectory, normalizedWorkspacePath, readBytes, readText, readTextIfAny, type DirectoryHandle, type EntryKind } from './handles';
 import { reviewDiffs } from './workspaceDiffs';
 
 export { FOLDER_CHANGED, NO_WORKSPACE_OPEN, type BrowserToolsHost } from './copyAccess';
@@ -119,6 +122,15 @@ function announceRemoval(removed: Awaited<ReturnType<typeof removeFromCopy>>): v
   announceTreeChange({ action: 'unlinkDir', path: removed.path, source: 'browser-command', copyFolder: true });
 }
 
+/**
+ * The path a read or a listing names, with its ".." segments taken back; one that climbs out of the
+ * folder is refused, in the core's words.
+ */
+function insidePath(rawPath: string): string {
+  if (leavesFolder(rawPath)) throw new PathEscapeRefusal();
+  return guardedPathOf(rawPath);
+}
+
 /** A folder's entries the agent may see, with their sizes and times. */
 async function listEntriesOf(access: ReturnType<typeof createCopyAccess>, rawPath: string) {
   const { copyRoot, isHidden } = access;
@@ -153,8 +165,11 @@ export function createBrowserWorkspaceTools(host: BrowserToolsHost, pin: Directo
     pinned: () => createBrowserWorkspaceTools(host, (host.getState().opfsRootHandle as DirectoryHandle | null) ?? null),
 
     async readFile(rawPath, options = {}) {
-      const { copy, path } = target(rawPath);
-      const text = await readText(copy, path);
+      const { copy, path } = target(insidePath(rawPath));
+      const text = await readText(copy, path).catch(async (error) => {
+        if ((error as Error)?.message !== FILE_NOT_FOUND) throw error;
+        throw new NoFileThere((await directoryAt(copy, path)) ? 'directory' : 'no_such_file');
+      });
       return options.bounded ? frameRead(path, text, options) : text;
     },
 
@@ -188,7 +203,8 @@ export function createBrowserWorkspaceTools(host: BrowserToolsHost, pin: Directo
 
     async listDir(rawPath) {
       const copy = copyRoot();
-      const path = normalizedWorkspacePath(rawPath);
+      const path = normalizedWorkspacePath(insidePath(rawPath));
+      if (path !== '/' && !isInternalPath(path) && isHiddenByPolicy(path, host.getState().aiFilePolicy.hiddenPaths)) throw new PolicyRefusal();
       if (path !== '/' && isHidden(path, 'directory')) throw new Error(FILE_NOT_FOUND);
       const lines = await listingLines({ copy, isHidden }, path);
       return frameListing(path, lines);

@@ -21,6 +21,21 @@ export function guardedPathOf(path: string): string {
   return `/${segments.join('/')}`;
 }
 
+/** The core's words for a path that climbs out of the folder ("../notes.txt"). */
+export const PATH_ESCAPES_FOLDER = 'Path cannot escape the workspace.';
+
+/** True when the path's ".." segments climb above the folder it is read against. */
+export function leavesFolder(path: string): boolean {
+  let depth = 0;
+  for (const segment of String(path ?? '').trim().replace(/\\/g, '/').split('/')) {
+    if (segment === '' || segment === '.') continue;
+    if (segment !== '..') depth += 1;
+    else if (depth === 0) return true;
+    else depth -= 1;
+  }
+  return false;
+}
+
 /** True for the reserved debug folder and everything under it. */
 export function isReservedDebugPath(path: string): boolean {
   const target = guardedPathOf(path);
@@ -47,6 +62,14 @@ export class PolicyRefusal extends Error {
 }
 
 export const isPolicyRefusal = (error: unknown): error is PolicyRefusal => error instanceof PolicyRefusal;
+
+/** The refusal of a path that leaves the folder: refused as a hidden path is, with the core's words. */
+export class PathEscapeRefusal extends PolicyRefusal {
+  constructor() {
+    super(PATH_ESCAPES_FOLDER);
+    this.name = 'PathEscapeRefusal';
+  }
+}
 
 /** True when the user's file policy hides the path. */
 export function isHiddenByPolicy(path: string, hiddenPaths: readonly string[]): boolean {

@@ -279,3 +279,57 @@ describe('a browser turn on a file the user hid', { timeout: 60000 }, () => {
     ]);
   });
 });
+
+describe('a browser turn whose reads find no file or are refused', { timeout: 60000 }, () => {
+  const toolMessage = (body: any, id: string) => String(body.messages.find((message: any) => message.role === 'tool' && message.tool_call_id === id)?.content ?? '');
+  const HIDDEN = 'Hidden from the agent by the user.';
+  const ESCAPES = 'Path cannot escape the workspace.';
+  // Each call, what the model reads of it (exactly, or containing), and its row: status, refusal, the
+  // card's reason, the misses it lists and whether it found no file at all.
+  const CASES = [
+    { id: 'r_missing', name: 'workspace_read_files', args: { paths: ['nope.py'] }, told: '/nope.py: no such file.', status: 'done', misses: ['nope.py: no such file.'], nothing: true },
+    { id: 'r_folder', name: 'workspace_read_files', args: { paths: ['src'] }, told: '/src: directory, not a file.', status: 'done', misses: ['src: directory, not a file.'], nothing: true },
+    { id: 'r_mixed', name: 'workspace_read_files', args: { paths: ['README.md', 'gone.md'] }, toldHas: ['# Shop', '/gone.md: no such file.'], status: 'done', misses: ['gone.md: no such file.'], nothing: false },
+    { id: 'r_read', name: 'workspace_read_files', args: { paths: ['src/app.ts'] }, toldHas: ['answer = 42'], status: 'done', misses: [], nothing: false },
+    { id: 'r_outside', name: 'workspace_read_files', args: { paths: ['../secret.txt'] }, told: `/../secret.txt: ${ESCAPES}`, status: 'error', refused: ESCAPES },
+    { id: 'r_hidden', name: 'workspace_read_files', args: { paths: ['README.md', 'secret/key.txt'] }, told: `/secret/key.txt: ${HIDDEN}`, status: 'error', refused: HIDDEN },
+    { id: 'l_outside', name: 'workspace_list_directory', args: { path: 'src/../../up' }, told: `/src/../../up: ${ESCAPES}`, status: 'error', refused: ESCAPES },
+    { id: 'l_hidden', name: 'workspace_list_directory', args: { path: 'secret' }, told: `/secret: ${HIDDEN}`, status: 'error', refused: HIDDEN },
+    { id: 'l_missing', name: 'workspace_list_directory', args: { path: 'nowhere' }, told: 'Directory not found.', status: 'error' },
+  ] as const;
+
+  it('tells the model the core\'s words and shows rows that do not pass for a read that went well, live and after a reload', async () => {
+    const { readMissLines, readFoundNothing } = await import('../../../src/turn/tools/readMisses');
+    const page = await openedBrowserFolder({ 'README.md': '# Shop\n', 'src/app.ts': 'export const answer = 42;\n', 'secret/key.txt': 'KEY-SECRET-41\n' });
+    page.actions.setWorkspaceState({ aiFilePolicy: { ...page.state().aiFilePolicy, hiddenPaths: ['/secret'] } });
+    const tools = await page.actions.browserWorkspaceTools();
+    const workspace = browserAgentWorkspace({ loadedBrowserWorkspaceTools: () => tools, browserGitHubAccess: {} as never }, 'c-miss');
+    const { runtime: chat } = runtime(workspace);
+    // Three turns of three rounds each in one chat.
+    for (let turn = 0; turn < 3; turn += 1) {
+      const calls = CASES.slice(turn * 3, turn * 3 + 3);
+      server.script(laneName, ...calls.map((call) => toolAnswer(call.id, call.name, call.args)), textAnswer(`Turn ${turn + 1} done.`));
+      await chat.sendMessage({ chatId: 'c-miss', text: `Look around, turn ${turn + 1}`, images: [] });
+    }
+    const bodies = turnBodies();
+    expect(JSON.stringify(bodies)).not.toContain('KEY-SECRET-41');
+    const live = threadFeedItems('c-miss');
+    const reloaded = feedItemsOfTurns(storedTurns('c-miss'));
+    expect(storedTurns('c-miss')).toHaveLength(3);
+    for (const call of CASES) {
+      const heard = bodies.map((body) => toolMessage(body, call.id)).find((message) => message !== '') ?? '';
+      if ('told' in call) expect(heard, call.id).toBe(call.told);
+      for (const part of 'toldHas' in call ? call.toldHas : []) expect(heard, call.id).toContain(part);
+      for (const [when, items] of [['live', live], ['reloaded', reloaded]] as const) {
+        const row = items.find((item) => item.type === 'tool' && String(item.id).endsWith(call.id)) as FeedItem & Record<string, any>;
+        expect(row?.status, `${call.id} ${when}`).toBe(call.status);
+        expect(row?.metadata?.refused === true, `${call.id} ${when}`).toBe('refused' in call);
+        if ('refused' in call) expect(row.error, `${call.id} ${when}`).toBe(call.refused);
+        if ('misses' in call) {
+          expect(readMissLines(row as never), `${call.id} ${when}`).toEqual(call.misses);
+          expect(readFoundNothing(row as never), `${call.id} ${when}`).toBe(call.nothing);
+        }
+      }
+    }
+  });
+});
