@@ -13,8 +13,9 @@
 //
 // A message whose start is refused is not lost: it goes back to the head of its chat's queue (kept
 // again) with the refusal's reason for the view, and waits there, holding the messages behind it, until
-// the cause may be gone: the chat's next turn has run (it is seen generating and leaving again), the
-// page's settings changed (`retryRefusedQueuedSends`), or the user sends it now. A start refused because
+// the cause may be gone: the chat's next turn has run (it is seen generating and leaving again, or, run in
+// another page, is seen over: `releaseRefusedQueuedSend`), the page's settings changed
+// (`retryRefusedQueuedSends`), or the user sends it now. A start refused because
 // the message was sent already (another start took it) brings nothing back: the chat holds it.
 import { useSyncExternalStore } from 'react';
 
@@ -383,6 +384,14 @@ export function sendQueuedNow(entry: QueuedSend): void {
   if (result && typeof (result as Promise<unknown>).then === 'function') {
     (result as Promise<unknown>).then(undefined, (error: unknown) => refused(entry, error));
   }
+}
+
+/**
+ * The chat's refused message may go now: the turn that kept it from starting has run (in another page, where this
+ * page does not see it generating). Nothing when the chat's queue waits behind no refusal.
+ */
+export function releaseRefusedQueuedSend(threadId: string): void {
+  if (held.delete(threadId.trim())) sendDueQueuedSends();
 }
 
 /** The chats' refused messages may go now (the settings they wanted may have come): tried again once each. */

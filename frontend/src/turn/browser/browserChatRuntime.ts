@@ -4,7 +4,9 @@
 // turn runs holding the chat's turn lock of the folder's copy: the pages on
 // one folder share its chats, and a page whose chat runs a turn in another
 // page says so instead of starting one beside it. A queued message this page
-// took off its kept queue stays noted until its turn's first save holds it.
+// took off its kept queue stays noted until its turn's first save holds it;
+// one whose start is refused so is not lost: its start rejects with the
+// reason, and its queue takes it back, as the desktop's queue does.
 import { recordBrowserMessageSent } from '../../analytics/lifecycleEvents';
 import { upsertThreadFeedItem } from '../../feed/feedStore';
 import { getGeneratingChats, markChatGenerating } from '../../lanes/generatingChats';
@@ -23,6 +25,9 @@ import { threadWithTurn, type TurnRecord } from './turnRecords';
 
 export const RUNNING_ELSEWHERE =
   'This chat is running a turn in another tab of this folder. Your message was not sent; it is back in the composer: send it once that turn ends (or stop it there).';
+
+/** Why a queued message did not start: the chat's turn runs in another tab (its queue holds it until that turn ends). */
+export const QUEUED_RUNNING_ELSEWHERE = 'This chat is running a turn in another tab of this folder.';
 
 /** The browser folder a chat's turn works in: its working copy, and whether the page still shows that folder. */
 export interface TurnHome {
@@ -132,6 +137,8 @@ export function createBrowserChatRuntime(sources: BrowserRuntimeSources, deps: B
     };
     const elsewhere = () => {
       dropSendingNote(sending);
+      // A queued message goes back to its queue, which says why; a message typed now back to the composer.
+      if (send.queuedKey) return 'refused' as const;
       upsertThreadFeedItem(chatId, { id: newId('system'), type: 'system', role: 'system', content: RUNNING_ELSEWHERE, createdAt: new Date().toISOString() });
       noteRewoundMessage(chatId, { content: send.text, images: send.images });
       return 'refused' as const;
@@ -139,8 +146,9 @@ export function createBrowserChatRuntime(sources: BrowserRuntimeSources, deps: B
     const done = home ? withTurnLock(home.copy, chatId, run, elsewhere) : run();
     const entry = { controller, done };
     turns.set(chatId, entry);
+    let outcome: unknown = null;
     try {
-      await done;
+      outcome = await done;
     } catch (error) {
       console.warn('[browser-turn] turn failed:', error);
     } finally {
@@ -150,12 +158,14 @@ export function createBrowserChatRuntime(sources: BrowserRuntimeSources, deps: B
         markChatGenerating(chatId, false);
       }
     }
+    if (outcome === 'refused' && send.queuedKey) throw new Error(QUEUED_RUNNING_ELSEWHERE);
   };
 
   return {
     sendMessage,
     enqueueMessage(send) {
-      queueSend(send.chatId, send.text, send.images, { modelContent: send.modelContent }, () => void sendMessage(send));
+      // Sent off the queue (given its key), a refused start rejects: the queue takes the message back.
+      queueSend(send.chatId, send.text, send.images, { modelContent: send.modelContent }, (queuedKey) => (queuedKey ? sendMessage({ ...send, queuedKey }) : void sendMessage(send)));
     },
     clearQueuedSend: dropQueuedSend,
     chatStatus: (chatId) => (turns.has(chatId.trim()) ? 'generating' : 'idle'),

@@ -24,6 +24,7 @@ import { getThreadState, subscribeThreads } from '../../threads/threadStore';
 import type { ChatSend } from '../chatRuntime';
 import {
   queuedSendsFor,
+  releaseRefusedQueuedSend,
   replaceQueuedSends,
   sendDueQueuedSends,
   setQueueClaim,
@@ -43,7 +44,10 @@ export interface QueueKeeping {
   copy(): unknown;
   /** Runs the listener on each change of the open folder; gives the remover. */
   onCopyChange(listener: () => void): () => void;
-  /** Starts the turn of a kept message another page queued (or this page before a reload). */
+  /**
+   * Starts the turn of a kept message another page queued (or this page before a reload), given its key; a promise
+   * it gives rejects when the start is refused, and the message goes back to its queue.
+   */
   send(send: ChatSend): unknown;
 }
 
@@ -97,7 +101,7 @@ const setOf = <T>(map: Map<string, T>, id: string, make: () => T): T => {
   return value;
 };
 
-const sendOf = (keeping: QueueKeeping) => (threadId: string, kept: KeptQueuedSend) => () =>
+const sendOf = (keeping: QueueKeeping) => (threadId: string, kept: KeptQueuedSend) => (queuedKey?: string) =>
   keeping.send({
     chatId: threadId,
     text: kept.content,
@@ -105,6 +109,7 @@ const sendOf = (keeping: QueueKeeping) => (threadId: string, kept: KeptQueuedSen
     modelContent: text(kept.options.modelContent) || undefined,
     workspaceRoot: text(kept.options.workspaceRoot) || undefined,
     attachedPaths: strings(kept.options.attachedPaths),
+    queuedKey,
   });
 
 const isListed = (threadId: string) => getThreadState().threads.some((thread) => thread.id === threadId);
@@ -153,6 +158,12 @@ async function lookElsewhere(state: KeepingState): Promise<void> {
   const running = await chatsRunningOn(home, { waiting: true }).catch(() => null);
   if (!state.live || home !== state.copy) return;
   state.elsewhere = new Set([...(running ?? [])].filter((id) => !isChatGenerating(id) && queuedSendsFor(id).length > 0));
+  // A message refused because the chat's turn ran in another page may go once that turn is over.
+  if (running) {
+    for (const threadId of state.owner.keys()) {
+      if (queuedSendsFor(threadId)[0]?.refusal && !running.has(threadId) && !isChatGenerating(threadId)) releaseRefusedQueuedSend(threadId);
+    }
+  }
   sendDueQueuedSends();
 }
 
