@@ -233,28 +233,34 @@ class NamedRefusal extends Error {
 /**
  * Reads the named files, as the core's read does: a path with no file (nothing there, or a folder) is a
  * miss of a read that went through, told to the model in the core's words and listed on its row; a path
- * the user hid from the agent, or one that leaves the folder, refuses the whole read, with the reason.
+ * the user hid from the agent, or one that leaves the folder, is told with its reason in its place and
+ * makes the read a refusal, whose card stays with the reason.
  */
 async function readFiles(args: Record<string, unknown>, workspace: AgentWorkspace): Promise<ToolOutcome> {
   const paths = (Array.isArray(args.paths) ? args.paths : [args.path]).map(text).filter((path) => path.trim() !== '');
   if (paths.length === 0) return { status: 'error', result: 'Name at least one path to read.', args, changedPaths: [] };
   const parts: string[] = [];
   const read: ReadPath[] = [];
+  let refusal: string | null = null;
   for (const path of paths) {
     try {
       parts.push(await workspace.readFile(path));
       read.push({ path, found: true });
     } catch (error) {
-      if (isPolicyRefusal(error)) throw new NamedRefusal(path, error);
-      if (!isNoFileThere(error)) {
+      if (isPolicyRefusal(error)) {
+        refusal ??= error.message;
+        parts.push(`${rootedPath(path)}: ${error.message}`);
+      } else if (isNoFileThere(error)) {
+        parts.push(missLine(path, error.reason));
+        read.push({ path, found: false, reason: error.reason });
+      } else {
         parts.push(`${path}: ${(error as Error)?.message ?? error}`);
-        continue;
       }
-      parts.push(missLine(path, error.reason));
-      read.push({ path, found: false, reason: error.reason });
     }
   }
-  return { status: 'done', result: parts.join('\n\n'), args, changedPaths: [], observation: readObservation(read) };
+  const result = parts.join('\n\n');
+  if (refusal) return { status: 'error', result, error: refusal, args, changedPaths: [], refused: true };
+  return { status: 'done', result, args, changedPaths: [], observation: readObservation(read) };
 }
 
 /** Runs one call; a failure of the tool becomes an error result the model reads. A stop rejects. */

@@ -292,7 +292,7 @@ describe('a browser turn whose reads find no file or are refused', { timeout: 60
     { id: 'r_mixed', name: 'workspace_read_files', args: { paths: ['README.md', 'gone.md'] }, toldHas: ['# Shop', '/gone.md: no such file.'], status: 'done', misses: ['gone.md: no such file.'], nothing: false },
     { id: 'r_read', name: 'workspace_read_files', args: { paths: ['src/app.ts'] }, toldHas: ['answer = 42'], status: 'done', misses: [], nothing: false },
     { id: 'r_outside', name: 'workspace_read_files', args: { paths: ['../secret.txt'] }, told: `/../secret.txt: ${ESCAPES}`, status: 'error', refused: ESCAPES },
-    { id: 'r_hidden', name: 'workspace_read_files', args: { paths: ['README.md', 'secret/key.txt'] }, told: `/secret/key.txt: ${HIDDEN}`, status: 'error', refused: HIDDEN },
+    { id: 'r_hidden', name: 'workspace_read_files', args: { paths: ['README.md', 'secret/key.txt'] }, toldHas: ['# Shop', `\n\n/secret/key.txt: ${HIDDEN}`], status: 'error', refused: HIDDEN },
     { id: 'l_outside', name: 'workspace_list_directory', args: { path: 'src/../../up' }, told: `/src/../../up: ${ESCAPES}`, status: 'error', refused: ESCAPES },
     { id: 'l_hidden', name: 'workspace_list_directory', args: { path: 'secret' }, told: `/secret: ${HIDDEN}`, status: 'error', refused: HIDDEN },
     { id: 'l_missing', name: 'workspace_list_directory', args: { path: 'nowhere' }, told: 'Directory not found.', status: 'error' },
