@@ -2,6 +2,8 @@
 // agent sees it: framed reads and listings, edits through the edit engine
 // written back with "file_put", and commands run in the desktop's terminal.
 import { requestCredential, type LocalTunnelSender } from '../../workspace/browser/credentialRequests';
+import { HIDDEN_BY_USER, PATH_ESCAPES_FOLDER, PathEscapeRefusal, PolicyRefusal } from '../../workspace/edit/pathGuards';
+import { NoFileThere } from '../../workspace/tools/noFileThere';
 import { buildCheckText, runTunnelBuildCheck } from '../../workspace/tunnel/tunnelBuildCheck';
 import { createTunnelTools, type TunnelCommand } from '../../workspace/tunnel/tunnelTools';
 import type { WorkspaceState } from '../../workspace/types';
@@ -13,6 +15,22 @@ import type { BackgroundSessions } from './backgroundSessions';
 function refusalReason(path: string, refusal: string): string {
   const prefix = `${path}: `;
   return refusal.startsWith(prefix) ? refusal.slice(prefix.length) : refusal;
+}
+
+/** The desktop's answer to a read of a path with nothing there (the system's words for it). */
+const NOTHING_THERE = 'No such file or directory';
+
+/**
+ * A read the desktop did not answer with a file, as the agent's read tells it: a path the user hid
+ * from the agent or one that leaves the folder is refused with the desktop's reason, a path with
+ * nothing there is a miss; anything else stays the failure it is.
+ */
+function readFailureOf(path: string, error: unknown): unknown {
+  const reason = refusalReason(path, (error as Error)?.message ?? '').trim();
+  if (reason === HIDDEN_BY_USER) return new PolicyRefusal();
+  if (reason === PATH_ESCAPES_FOLDER || reason.startsWith(`${PATH_ESCAPES_FOLDER.slice(0, -1)}: `)) return new PathEscapeRefusal();
+  if (reason === NOTHING_THERE) return new NoFileThere('no_such_file');
+  return error;
 }
 
 export const TUNNEL_SEARCH_MISSING = 'Search is not available through the local tunnel.';
@@ -53,7 +71,7 @@ export function tunnelAgentWorkspace(access: TunnelAccess, chatId: string): Agen
   const tools = createTunnelTools(access.tunnelCommand);
   const options = { threadId: chatId };
   return {
-    readFile: (path) => tools.readFile(path, { ...options, bounded: true }),
+    readFile: (path) => tools.readFile(path, { ...options, bounded: true }).catch((error) => Promise.reject(readFailureOf(path, error))),
     listDir: (path) => tools.listDir(path, options),
     searchCode: async () => {
       throw new Error(TUNNEL_SEARCH_MISSING);
