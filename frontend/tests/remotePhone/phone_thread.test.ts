@@ -152,6 +152,70 @@ describe('the phone thread', () => {
   });
 });
 
+describe('the stored feed as the phone shows it', () => {
+  const shown = (items: unknown[]) => shownMessages(withLoadedFeed(emptyThread('chat-1'), items)).map((message) => [message.role, message.text]);
+  const user = (id: string, content: string) => ({ id, type: 'user', role: 'user', content });
+  const reply = (id: string, content: string, metadata: Record<string, unknown> = {}) => ({ id, type: 'text', role: 'assistant', content, metadata });
+  const tool = (id: string, fields: Record<string, unknown>) => ({ id, type: 'tool', role: 'assistant', ...fields });
+
+  it('says why a call failed, in the words of the desktop\'s card', () => {
+    const receipt = 'Terminal Command Receipt\nstatus: failed\ncommand: python3 -c "import h11"\ncwd: /p\nexit_code: 1\nrecent_output:\n```text\nboom\n```';
+    const cases: [string, Record<string, unknown>, string][] = [
+      [
+        'a failed command: what it ran and its exit code',
+        { name: 'terminal_run', status: 'error', args: { command: 'python3 -c "import h11"', purpose: 'check' }, result: receipt, label: 'Terminal failed', metadata: { label: 'Terminal failed', wireKind: 'terminal' } },
+        'Terminal failed: python3 -c "import h11" · exit 1',
+      ],
+      [
+        'a command that ran well names what it ran',
+        { name: 'terminal_run', status: 'done', args: { command: 'echo hi' }, result: 'Terminal Command Receipt\nstatus: ok\ncommand: echo hi\nexit_code: 0', label: 'Terminal', metadata: { wireKind: 'terminal' } },
+        'Terminal: echo hi',
+      ],
+      [
+        'an edit the model was not offered: refused, with the reason',
+        { name: 'files_make_edits', status: 'error', args: {}, error: 'The model asked for `files_make_edits`, a tool it was not given here; the call was refused.', label: 'Apply failed', metadata: { refused: true } },
+        'Refused · The model asked for `files_make_edits`, a tool it was not given here; the call was refused.',
+      ],
+      [
+        'an edit whose text was not found: the first reason',
+        { name: 'files_make_edits', status: 'error', args: { edits: [{ path: 'h11/_util.py' }] }, error: 'exact_text_to_replace was not found in h11/_util.py\nRead the file again.', label: 'Apply failed' },
+        'Apply failed: h11/_util.py · exact_text_to_replace was not found in h11/_util.py',
+      ],
+      [
+        'an edit rejected by the user',
+        { name: 'files_make_edits', status: 'error', args: { edits: [{ path: 'h11/_util.py' }] }, error: 'User declined this file edit.', label: 'Apply failed' },
+        'Rejected by you · nothing was changed: h11/_util.py',
+      ],
+      [
+        'an edit its turn stopped before it ran',
+        { name: 'files_make_edits', status: 'error', args: { edits: [{ path: 'h11/_util.py' }] }, error: 'Not applied: the turn stopped first.', label: 'Apply failed' },
+        'Not applied · the turn stopped before this edit ran; nothing was changed: h11/_util.py',
+      ],
+    ];
+    for (const [what, fields, expected] of cases) expect([what, shown([tool('call_1', fields)])]).toEqual([what, [['tool', expected]]]);
+  });
+
+  it('says once, under the whole reply, how a stopped turn stopped', () => {
+    const read = tool('call_read', { name: 'workspace_read_files', status: 'done', args: { paths: ['h11/_state.py'] }, label: 'Inspected' });
+    // Cut off when the app quit: the stored reply says so, and the note stands after the turn's last row.
+    expect(shown([user('t1:user', 'Rename the client state'), reply('a1', 'Reading the states.', { stopped: true, error: 'Cut off when the app quit.' }), read, user('t2:user', 'Again')])).toEqual([
+      ['user', 'Rename the client state'],
+      ['assistant', 'Reading the states.'],
+      ['tool', 'Inspected: h11/_state.py'],
+      ['notice', 'Cut off when the app quit.'],
+      ['user', 'Again'],
+    ]);
+    // Stopped by the user, twice marked in one turn: one note; a mark without a reason reads as the user's stop.
+    expect(shown([user('t1:user', 'Explain'), reply('a1', 'Writing', { stopped: true, error: 'Stopped by you.' }), reply('a2', 'more', { stopped: true, error: 'Stopped by you.' })])).toEqual([
+      ['user', 'Explain'],
+      ['assistant', 'Writing'],
+      ['assistant', 'more'],
+      ['notice', 'Stopped by you.'],
+    ]);
+    expect(shown([user('t1:user', 'Explain'), reply('a1', 'Writing', { stopped: true })]).at(-1)).toEqual(['notice', 'Stopped by you.']);
+  });
+});
+
 describe('messages queued behind the running turn', () => {
   it('shows the desktop\'s queue below the turn once, and takes the first off it when the next turn begins', async () => {
     const { readDesktopQueue, withDesktopQueue, withSentStatus } = await import('../../src/remotePhone/phoneThread');
