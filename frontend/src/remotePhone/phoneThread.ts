@@ -159,6 +159,21 @@ export function withLoadedFeed(thread: PhoneThread, items: unknown): PhoneThread
   return { ...thread, messages, sent: thread.sent.filter((message) => !stored.has(message.text)) };
 }
 
+/**
+ * A turn began in the chat from elsewhere (the desktop's composer, the command line, a local agent):
+ * its message, which the desktop keeps with the chat from the turn's start, stands above the running
+ * turn. The stored feed is taken up to that message; what the turn did since shows live. Unchanged
+ * while the feed does not hold the message yet.
+ */
+export function withTurnOpening(thread: PhoneThread, items: unknown, turnId: string): PhoneThread {
+  const list = Array.isArray(items) ? items : [];
+  const opening = list.findIndex((item) => isObject(item) && text(item.id) === `${turnId}:user`);
+  return opening < 0 ? thread : withLoadedFeed(thread, list.slice(0, opening + 1));
+}
+
+/** Whether the stored feed holds the message that opened the turn. */
+export const holdsTurnOpening = (items: unknown[], turnId: string) => items.some((item) => isObject(item) && text(item.id) === `${turnId}:user`);
+
 export function withSentMessage(thread: PhoneThread, id: string, body: string): PhoneThread {
   const after = thread.messages.at(-1)?.id ?? '';
   return { ...thread, sent: [...thread.sent, { id, role: 'user', text: body, status: 'sending', after }] };

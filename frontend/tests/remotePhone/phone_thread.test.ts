@@ -216,6 +216,30 @@ describe('the stored feed as the phone shows it', () => {
   });
 });
 
+describe('a turn begun elsewhere while the phone watches', () => {
+  it('shows the turn\'s message from the stored feed above the running turn, once the feed holds it', async () => {
+    const { withTurnOpening, holdsTurnOpening } = await import('../../src/remotePhone/phoneThread');
+    const earlier = [
+      { id: 't0:user', type: 'user', role: 'user', content: 'First question' },
+      { id: 'a0', type: 'text', role: 'assistant', content: 'First answer.' },
+    ];
+    let thread = withLoadedFeed(emptyThread('chat-1'), earlier);
+    thread = apply(thread, { action: 'host_turn_context', body: { threadId: 'chat-1', turnId: 't1' } }, feed({ kind: 'assistant', content: 'Reading', fragment: true }));
+    // Not kept yet: the thread stays as it is.
+    expect(holdsTurnOpening(earlier, 't1')).toBe(false);
+    expect(withTurnOpening(thread, earlier, 't1')).toBe(thread);
+    // Kept with what the turn did so far: the message shows, what the turn did stays live, once.
+    const kept = [...earlier, { id: 't1:user', type: 'user', role: 'user', content: 'Bump the total from the agent' }, { id: 'a1', type: 'text', role: 'assistant', content: 'Reading' }];
+    expect(holdsTurnOpening(kept, 't1')).toBe(true);
+    expect(shownMessages(withTurnOpening(thread, kept, 't1')).map((message) => [message.role, message.text, message.status])).toEqual([
+      ['user', 'First question', ''],
+      ['assistant', 'First answer.', ''],
+      ['user', 'Bump the total from the agent', ''],
+      ['assistant', 'Reading', 'streaming'],
+    ]);
+  });
+});
+
 describe('messages queued behind the running turn', () => {
   it('shows the desktop\'s queue below the turn once, and takes the first off it when the next turn begins', async () => {
     const { readDesktopQueue, withDesktopQueue, withSentStatus } = await import('../../src/remotePhone/phoneThread');

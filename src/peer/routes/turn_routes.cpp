@@ -16,6 +16,7 @@
 #include "lanes/live_generations.h"
 #include "runtime/timer.h"
 #include "orchestrator/host/backend_host_turn.h"
+#include "registry/window_routing.h"
 #include "orchestrator/host/host_backend.h"
 #include "orchestrator/lite/lite_job_start.h"
 #include "peer/routes/turn_route_answers.h"
@@ -212,6 +213,13 @@ runtime::Task<PeerReply> message_route(PeerRouteCall call) {
   // otherwise start a turn of its own, in no folder, that no window shows.
   if (!driven && !lanes::binding_for_chat(call.services->desk.lanes.lanes(), request->thread_id)) {
     co_return peer_error(kNotFound, unknown_chat_text(request->thread_id));
+  }
+  // The user's turn in a chat a window shows (its desk or a side chat) is that window's: it shows the
+  // turn as it runs, asks there for approvals, and Remote Control mirrors it from there.
+  if (!driven) {
+    if (auto shown = lanes::window_for_chat(call.services->desk.lanes.lanes(), request->thread_id)) {
+      registry::bind_thread_window(call.services->desk.dispatch.routing(), request->thread_id, *shown);
+    }
   }
 
   BackendHostTurnRequest turn;
