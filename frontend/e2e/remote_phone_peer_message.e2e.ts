@@ -4,7 +4,8 @@
 // broker's Remote Control page, open on the desk chat. The turn is the
 // window's: the window shows the message and the reply as it streams, the
 // phone mirrors it as it does a turn started at the desktop, the edit it asks
-// for is answered on the phone, and the agent is answered with the reply. A
+// for is answered on the phone, and the agent is answered with the reply; a
+// stop from the phone stops it, and the agent is told so. A
 // thread id the app has no chat for is refused with the reason, and nothing
 // shows anywhere.
 import { readFileSync } from 'node:fs';
@@ -84,6 +85,22 @@ describe('a message to the desk chat from a local agent', () => {
     expect(shown.filter((text) => text === 'Bump the total from the agent')).toHaveLength(1);
     expect(shown.filter((text) => text === 'The total is 2 now.')).toHaveLength(1);
     await phone!.screenshot('remote-phone-peer-message-02-answered');
+  });
+
+  it('is stopped from the phone as a turn begun at the desktop is, and the agent is told it was stopped', { timeout: 180000 }, async () => {
+    const desk = await deskChatId();
+    provider!.enqueue([{ text: 'Writing a long answer' }, { stall: true }]);
+    const answer = peerPost('/v1/message', { threadId: desk, message: 'Write a long answer for the agent' });
+    await waitFor('the message on the phone', phoneShows('[data-testid=phone-message][data-role=user]', 'Write a long answer for the agent'), 60000);
+    await waitFor('the reply streaming on the phone', phoneShows('[data-testid=phone-message][data-role=assistant]', 'Writing a long answer'), 60000);
+    await phone!.clickText('[data-testid=phone-stop]', 'Stop', 'the stop button');
+    const answered = await answer;
+    expect(answered.status).toBe(200);
+    expect(answered.body).toMatchObject({ ok: false, threadId: desk, status: 'cancelled', error: 'Stopped by you.' });
+    await waitFor('the stopped mark on the phone', phoneShows('[data-testid=phone-message][data-role=notice]', 'Stopped by you.'), 60000);
+    await phoneIdle('the stopped turn ended on the phone');
+    await waitFor('the stopped mark in the window', async () => (await feedText(app!)).includes('Stopped by you.'), 60000);
+    await phone!.screenshot('remote-phone-peer-message-03-stopped');
   });
 
   it('refuses a thread id the app has no chat for, and nothing shows', { timeout: 120000 }, async () => {
