@@ -163,11 +163,14 @@ export function withLoadedFeed(thread: PhoneThread, items: unknown): PhoneThread
  * A turn began in the chat from elsewhere (the desktop's composer, the command line, a local agent):
  * its message, which the desktop keeps with the chat from the turn's start, stands above the running
  * turn. The stored feed is taken up to that message; what the turn did since shows live. Unchanged
- * while the feed does not hold the message yet.
+ * while the feed does not hold the message yet, and once the thread shows it (a load after the turn
+ * ended holds the whole turn, which this leaves alone).
  */
 export function withTurnOpening(thread: PhoneThread, items: unknown, turnId: string): PhoneThread {
+  const id = `${turnId}:user`;
+  if (thread.messages.some((message) => message.id === id)) return thread;
   const list = Array.isArray(items) ? items : [];
-  const opening = list.findIndex((item) => isObject(item) && text(item.id) === `${turnId}:user`);
+  const opening = list.findIndex((item) => isObject(item) && text(item.id) === id);
   return opening < 0 ? thread : withLoadedFeed(thread, list.slice(0, opening + 1));
 }
 

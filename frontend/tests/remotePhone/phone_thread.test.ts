@@ -3,7 +3,7 @@
 import { describe, expect, it } from 'vitest';
 
 import { readPresence } from '../../src/tunnel/desktopRecords';
-import { emptyThread, endsTurn, failedAnswer, shownMessages, withLoadedFeed, withSentMessage, withTurnEvent, type PhoneThread } from '../../src/remotePhone/phoneThread';
+import { emptyThread, endsTurn, failedAnswer, shownMessages, withLoadedFeed, withSentMessage, withTurnEvent, withTurnSettled, type PhoneThread } from '../../src/remotePhone/phoneThread';
 
 const feed = (delta: Record<string, unknown>, threadId = 'chat-1') => ({ action: 'project_host_feed', body: { threadId, turnId: 't1', delta } });
 const apply = (thread: PhoneThread, ...events: unknown[]) => events.reduce<PhoneThread>((current, event) => withTurnEvent(current, event), thread);
@@ -237,6 +237,11 @@ describe('a turn begun elsewhere while the phone watches', () => {
       ['user', 'Bump the total from the agent', ''],
       ['assistant', 'Reading', 'streaming'],
     ]);
+    // A load of the opening that lands after the ended turn's feed was read leaves the whole turn shown.
+    const whole = [...kept, { id: 'a2', type: 'text', role: 'assistant', content: 'Done.' }];
+    const settled = withTurnSettled(withLoadedFeed(thread, whole));
+    expect(withTurnOpening(settled, kept, 't1')).toBe(settled);
+    expect(shownMessages(settled).map((message) => message.text)).toEqual(['First question', 'First answer.', 'Bump the total from the agent', 'Reading', 'Done.']);
   });
 });
 
