@@ -10,7 +10,10 @@ import type { KeysOf } from '../core/pageRecords';
 import type { HostTurnHead } from '../turn/hostTurn/hostTurnContext';
 import { normalizeQuestions, type GateQuestion } from '../turn/gates/humanGates';
 import { readEditApproval, readLaneDelta } from '../turn/hostTurn/turnAsks';
-import { isDeclinedEdit, REJECTED_BY_YOU, WAITING_FOR_APPROVAL } from '../turn/tools/editCardLabel';
+import { editFailureReason, isDeclinedEdit, isNotRunEdit, NOT_RUN_EDIT, refusedEditReason, REJECTED_BY_YOU, WAITING_FOR_APPROVAL } from '../turn/tools/editCardLabel';
+import { terminalReport, terminalRunFailed } from '../turn/tools/terminalReport';
+import { commandOf, isTerminalRun } from '../turn/tools/toolFaces';
+import { isFileEditEvent } from '../turn/tools/toolEvents';
 import { isObject, text, type JsonObject } from '../tunnel/brokerProtocol';
 
 export interface PhoneMessage {
@@ -20,7 +23,7 @@ export interface PhoneMessage {
   status: string;
   /** A message sent from the phone: the stored message it was sent after ('' for none), where it stays while not sent. */
   after?: string;
-  /** A tool row: the files it names, as its text ends with them ('' for none). */
+  /** A tool row: the files (or the command) it names, as its text shows them ('' for none). */
   named?: string;
 }
 
@@ -73,17 +76,39 @@ export function readDesktopQueue(value: unknown): string[] {
 /** The thread with the desktop's queue for it. */
 export const withDesktopQueue = (thread: PhoneThread, queued: string[]): PhoneThread => ({ ...thread, desktopQueued: queued });
 
-/** A tool row's text: what it does (or what became of it), then the files it names. */
-const rowText = (label: string, named: string) => (named ? `${label}: ${named}` : label);
+/** A tool row's text: what it does (or what became of it), then the files it names, then why it failed. */
+const rowText = (label: string, named: string, cause = '') => `${named ? `${label}: ${named}` : label}${cause ? ` · ${cause}` : ''}`;
+
+/** What became of the call, in the words the desktop's card uses: rejected, refused with its reason, never run, or its own label. */
+function toolLabel(item: FeedItem): string {
+  const failed = text(item.status) === 'error';
+  if (failed && isDeclinedEdit([item])) return REJECTED_BY_YOU;
+  const refused = failed ? refusedEditReason([item]) : '';
+  if (refused) return `Refused · ${refused}`;
+  if (failed && isFileEditEvent(item) && isNotRunEdit([item])) return NOT_RUN_EDIT;
+  return text(item.label) || familyLabel(item.name) || text(item.name) || 'Tool';
+}
+
+/** Why a call that failed failed, as the desktop's card tells it: a command's exit code, an edit's first reason. */
+function failureCause(item: FeedItem, label: string): string {
+  if (isTerminalRun(item)) {
+    const code = terminalRunFailed(item) ? terminalReport(item).exitCode : null;
+    return code !== null && code !== 0 ? `exit ${code}` : '';
+  }
+  if (text(item.status) !== 'error' || label === REJECTED_BY_YOU || label === NOT_RUN_EDIT || label.startsWith('Refused · ')) return '';
+  if (!isFileEditEvent(item)) return '';
+  return editFailureReason([item]).split('\n')[0] ?? '';
+}
 
 function toolRow(item: FeedItem): { text: string; named: string } {
-  const declined = text(item.status) === 'error' && isDeclinedEdit([item]);
-  const label = declined ? REJECTED_BY_YOU : text(item.label) || familyLabel(item.name) || text(item.name) || 'Tool';
+  const label = toolLabel(item);
   const args = isObject(item.args) ? item.args : {};
   const paths = [text(args.path), ...(Array.isArray(args.paths) ? args.paths.map(text) : [])].filter(Boolean);
   const edits = Array.isArray(args.edits) ? args.edits.map((edit) => (isObject(edit) ? text(edit.path) : '')).filter(Boolean) : [];
-  const named = [...new Set([...paths, ...edits])].join(', ');
-  return { text: rowText(label, named), named };
+  // A command names what it ran, as the desktop's card does.
+  const command = isTerminalRun(item) && paths.length === 0 ? commandOf(item) : '';
+  const named = command || [...new Set([...paths, ...edits])].join(', ');
+  return { text: rowText(label, named, failureCause(item, label)), named };
 }
 
 /** One stored feed item as the phone shows it; null for what the phone leaves out (reasoning, empty rows). */
@@ -100,22 +125,57 @@ export function messageOfFeedItem(item: unknown): PhoneMessage | null {
   return { id, role: 'assistant', text: content, status: '' };
 }
 
-/** A stored item's messages: the item as the phone shows it, then the note of a turn the user stopped there. */
-function messagesOfFeedItem(item: unknown): PhoneMessage[] {
-  const message = messageOfFeedItem(item);
-  const out = message ? [message] : [];
-  if (isObject(item) && !isUserItem(item as FeedItem) && metaOf(item as FeedItem).stopped === true) {
-    out.push({ id: `${text(item.id) || 'turn'}-stopped`, role: 'notice', text: STOPPED_BY_YOU, status: 'stopped' });
+/**
+ * The stored items as the phone shows them: each item, and under the reply of a turn that was stopped
+ * (after its last item, as the desktop's block ends with it) one note of how it stopped: the reason the
+ * stored reply carries ("Cut off when the app quit.", "Stopped when the app quit."), else that the user
+ * stopped it.
+ */
+function messagesOfFeed(items: unknown[]): PhoneMessage[] {
+  const out: PhoneMessage[] = [];
+  let stop: PhoneMessage | null = null;
+  const endReply = () => {
+    if (stop) out.push(stop);
+    stop = null;
+  };
+  for (const item of items) {
+    const user = isObject(item) && isUserItem(item as FeedItem);
+    if (user) endReply();
+    const message = messageOfFeedItem(item);
+    if (message) out.push(message);
+    if (!user && isObject(item) && metaOf(item as FeedItem).stopped === true && !stop) {
+      const reason = text(metaOf(item as FeedItem).error).trim();
+      stop = { id: `${text(item.id) || 'turn'}-stopped`, role: 'notice', text: reason || STOPPED_BY_YOU, status: 'stopped' };
+    }
   }
+  endReply();
   return out;
 }
 
 /** The thread after a feed load: the stored messages replace the shown ones; sent messages the store now holds are dropped. */
 export function withLoadedFeed(thread: PhoneThread, items: unknown): PhoneThread {
-  const messages = (Array.isArray(items) ? items : []).flatMap(messagesOfFeedItem);
+  const messages = messagesOfFeed(Array.isArray(items) ? items : []);
   const stored = new Set(messages.filter((message) => message.role === 'user').map((message) => message.text));
   return { ...thread, messages, sent: thread.sent.filter((message) => !stored.has(message.text)) };
 }
+
+/**
+ * A turn began in the chat from elsewhere (the desktop's composer, the command line, a local agent):
+ * its message, which the desktop keeps with the chat from the turn's start, stands above the running
+ * turn. The stored feed is taken up to that message; what the turn did since shows live. Unchanged
+ * while the feed does not hold the message yet, and once the thread shows it (a load after the turn
+ * ended holds the whole turn, which this leaves alone).
+ */
+export function withTurnOpening(thread: PhoneThread, items: unknown, turnId: string): PhoneThread {
+  const id = `${turnId}:user`;
+  if (thread.messages.some((message) => message.id === id)) return thread;
+  const list = Array.isArray(items) ? items : [];
+  const opening = list.findIndex((item) => isObject(item) && text(item.id) === id);
+  return opening < 0 ? thread : withLoadedFeed(thread, list.slice(0, opening + 1));
+}
+
+/** Whether the stored feed holds the message that opened the turn. */
+export const holdsTurnOpening = (items: unknown[], turnId: string) => items.some((item) => isObject(item) && text(item.id) === `${turnId}:user`);
 
 export function withSentMessage(thread: PhoneThread, id: string, body: string): PhoneThread {
   const after = thread.messages.at(-1)?.id ?? '';

@@ -2,23 +2,25 @@
 // (its stored feed read again once a turn ended, until it holds the reply),
 // the connection's states (the open chat read again after the phone was
 // away), the desktop's presence, and the name and lists the registry keeps.
-import { useCallback, useEffect, type Dispatch, type MutableRefObject, type SetStateAction } from 'react';
+import { useCallback, useEffect, useRef, type Dispatch, type MutableRefObject, type SetStateAction } from 'react';
 
 import { readMirroredTurnEvent } from '../core/pageRecords.generated';
 import type { BrokerClient, ConnectionState } from '../tunnel/brokerClient';
 import { deviceListUrl } from '../tunnel/brokerAddress';
 import { isObject, text } from '../tunnel/brokerProtocol';
 import { readDesktopList, readPresence, type DesktopPresence } from '../tunnel/desktopRecords';
-import { endsTurn, failedAnswer, readTurnRequest, withTurnEvent, withTurnSettled, type PhoneThread } from './phoneThread';
+import { endsTurn, failedAnswer, holdsTurnOpening, readTurnRequest, withTurnEvent, withTurnSettled, type PhoneThread } from './phoneThread';
 import { contextOf, type OpenProject } from './openProject';
 
 /** Reloads of the stored feed after a turn ended, until it holds the reply. */
 const SETTLE_RELOADS_MS = [0, 800, 2000];
+/** Reads of the stored feed once a turn began, until it holds the turn's message. */
+const OPENING_RELOADS_MS = [0, 800, 2000];
 
 export function usePhoneTurnEvents(
   client: BrokerClient,
   projectRef: MutableRefObject<OpenProject | null>,
-  loadFeed: (open: OpenProject, fromDesktop?: boolean) => Promise<unknown[]>,
+  loadFeed: (open: OpenProject, fromDesktop?: boolean, openingOf?: string) => Promise<unknown[]>,
   updateThread: (change: (current: PhoneThread) => PhoneThread) => void,
   set: {
     setConnection: (state: ConnectionState) => void;
@@ -40,6 +42,25 @@ export function usePhoneTurnEvents(
       if (projectRef.current?.chatId === open.chatId) updateThread(withTurnSettled);
     },
     [loadFeed, updateThread],
+  );
+
+  /**
+   * A turn began in the open chat: its message is read from the stored feed (a turn begun at the
+   * desktop, from the command line or by an agent sends the phone no message of its own), once per turn.
+   */
+  const openedTurns = useRef(new Set<string>());
+  const showTurnOpening = useCallback(
+    async (open: OpenProject, turnId: string) => {
+      if (openedTurns.current.has(turnId)) return;
+      openedTurns.current.add(turnId);
+      for (const wait of OPENING_RELOADS_MS) {
+        if (wait) await new Promise((resolve) => setTimeout(resolve, wait));
+        if (projectRef.current?.chatId !== open.chatId) return;
+        const items = await loadFeed(open, false, turnId).catch(() => [] as unknown[]);
+        if (holdsTurnOpening(items, turnId)) return;
+      }
+    },
+    [loadFeed],
   );
 
   useEffect(() => {
@@ -72,6 +93,9 @@ export function usePhoneTurnEvents(
             .catch(() => undefined);
         }
       }
+      if (action === 'host_turn_context' && (text(body.threadId) || text(body.chatId)) === open.chatId && text(body.turnId)) {
+        void showTurnOpening(open, text(body.turnId));
+      }
       if (endsTurn(action, body, open.chatId)) void settleTurn(open);
     });
     client.start();
@@ -80,7 +104,7 @@ export function usePhoneTurnEvents(
       stopEvents();
       client.stop();
     };
-  }, [client, loadFeed, settleTurn]);
+  }, [client, loadFeed, settleTurn, showTurnOpening]);
 }
 
 export function useRegisteredDesktop(

@@ -9,6 +9,7 @@ import type { DesktopPresence, DesktopProject, RecentFolder } from '../tunnel/de
 import {
   emptyThread,
   withLoadedFeed,
+  withTurnOpening,
   withDesktopTurnState,
   withWaitingRequests,
   readDesktopQueue,
@@ -84,7 +85,7 @@ export function useTunnelSession(brokerOrigin: string, tunnelId: string): Tunnel
    * being away) the running turn is taken as the desktop says it stands, not as the phone last heard it.
    */
   const loadFeed = useCallback(
-    async (open: OpenProject, fromDesktop = false): Promise<unknown[]> => {
+    async (open: OpenProject, fromDesktop = false, openingOf = ''): Promise<unknown[]> => {
       const heldWhenAsked = new Set((threadRef.current?.requests ?? []).map((request) => request.requestId));
       const answer = await client.command('workspace_brain_load_feed', { threadId: open.chatId }, { context: contextOf(open) });
       const extra = isObject(answer.extra) ? answer.extra : {};
@@ -94,7 +95,8 @@ export function useTunnelSession(brokerOrigin: string, tunnelId: string): Tunnel
       const queued = readDesktopQueue(extra.queued);
       if (projectRef.current?.chatId === open.chatId) {
         updateThread((current) => {
-          const loaded = withDesktopQueue(withLoadedFeed(current, items), queued);
+          const read = openingOf ? withTurnOpening(current, items, openingOf) : withLoadedFeed(current, items);
+          const loaded = withDesktopQueue(read, queued);
           if (!fromDesktop) return loaded;
           const withTurn = running !== null ? withDesktopTurnState(loaded, running) : loaded;
           return waiting ? withWaitingRequests(withTurn, waiting, heldWhenAsked) : withTurn;

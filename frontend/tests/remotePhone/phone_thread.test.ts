@@ -3,7 +3,7 @@
 import { describe, expect, it } from 'vitest';
 
 import { readPresence } from '../../src/tunnel/desktopRecords';
-import { emptyThread, endsTurn, failedAnswer, shownMessages, withLoadedFeed, withSentMessage, withTurnEvent, type PhoneThread } from '../../src/remotePhone/phoneThread';
+import { emptyThread, endsTurn, failedAnswer, shownMessages, withLoadedFeed, withSentMessage, withTurnEvent, withTurnSettled, type PhoneThread } from '../../src/remotePhone/phoneThread';
 
 const feed = (delta: Record<string, unknown>, threadId = 'chat-1') => ({ action: 'project_host_feed', body: { threadId, turnId: 't1', delta } });
 const apply = (thread: PhoneThread, ...events: unknown[]) => events.reduce<PhoneThread>((current, event) => withTurnEvent(current, event), thread);
@@ -149,6 +149,99 @@ describe('the phone thread', () => {
       { name: 'old', path: '/home/me/old/', openedAt: 5 },
       { name: 'older', path: '/home/me/older', openedAt: 0 },
     ]);
+  });
+});
+
+describe('the stored feed as the phone shows it', () => {
+  const shown = (items: unknown[]) => shownMessages(withLoadedFeed(emptyThread('chat-1'), items)).map((message) => [message.role, message.text]);
+  const user = (id: string, content: string) => ({ id, type: 'user', role: 'user', content });
+  const reply = (id: string, content: string, metadata: Record<string, unknown> = {}) => ({ id, type: 'text', role: 'assistant', content, metadata });
+  const tool = (id: string, fields: Record<string, unknown>) => ({ id, type: 'tool', role: 'assistant', ...fields });
+
+  it('says why a call failed, in the words of the desktop\'s card', () => {
+    const receipt = 'Terminal Command Receipt\nstatus: failed\ncommand: python3 -c "import h11"\ncwd: /p\nexit_code: 1\nrecent_output:\n```text\nboom\n```';
+    const cases: [string, Record<string, unknown>, string][] = [
+      [
+        'a failed command: what it ran and its exit code',
+        { name: 'terminal_run', status: 'error', args: { command: 'python3 -c "import h11"', purpose: 'check' }, result: receipt, label: 'Terminal failed', metadata: { label: 'Terminal failed', wireKind: 'terminal' } },
+        'Terminal failed: python3 -c "import h11" · exit 1',
+      ],
+      [
+        'a command that ran well names what it ran',
+        { name: 'terminal_run', status: 'done', args: { command: 'echo hi' }, result: 'Terminal Command Receipt\nstatus: ok\ncommand: echo hi\nexit_code: 0', label: 'Terminal', metadata: { wireKind: 'terminal' } },
+        'Terminal: echo hi',
+      ],
+      [
+        'an edit the model was not offered: refused, with the reason',
+        { name: 'files_make_edits', status: 'error', args: {}, error: 'The model asked for `files_make_edits`, a tool it was not given here; the call was refused.', label: 'Apply failed', metadata: { refused: true } },
+        'Refused · The model asked for `files_make_edits`, a tool it was not given here; the call was refused.',
+      ],
+      [
+        'an edit whose text was not found: the first reason',
+        { name: 'files_make_edits', status: 'error', args: { edits: [{ path: 'h11/_util.py' }] }, error: 'exact_text_to_replace was not found in h11/_util.py\nRead the file again.', label: 'Apply failed' },
+        'Apply failed: h11/_util.py · exact_text_to_replace was not found in h11/_util.py',
+      ],
+      [
+        'an edit rejected by the user',
+        { name: 'files_make_edits', status: 'error', args: { edits: [{ path: 'h11/_util.py' }] }, error: 'User declined this file edit.', label: 'Apply failed' },
+        'Rejected by you · nothing was changed: h11/_util.py',
+      ],
+      [
+        'an edit its turn stopped before it ran',
+        { name: 'files_make_edits', status: 'error', args: { edits: [{ path: 'h11/_util.py' }] }, error: 'Not applied: the turn stopped first.', label: 'Apply failed' },
+        'Not applied · the turn stopped before this edit ran; nothing was changed: h11/_util.py',
+      ],
+    ];
+    for (const [what, fields, expected] of cases) expect([what, shown([tool('call_1', fields)])]).toEqual([what, [['tool', expected]]]);
+  });
+
+  it('says once, under the whole reply, how a stopped turn stopped', () => {
+    const read = tool('call_read', { name: 'workspace_read_files', status: 'done', args: { paths: ['h11/_state.py'] }, label: 'Inspected' });
+    // Cut off when the app quit: the stored reply says so, and the note stands after the turn's last row.
+    expect(shown([user('t1:user', 'Rename the client state'), reply('a1', 'Reading the states.', { stopped: true, error: 'Cut off when the app quit.' }), read, user('t2:user', 'Again')])).toEqual([
+      ['user', 'Rename the client state'],
+      ['assistant', 'Reading the states.'],
+      ['tool', 'Inspected: h11/_state.py'],
+      ['notice', 'Cut off when the app quit.'],
+      ['user', 'Again'],
+    ]);
+    // Stopped by the user, twice marked in one turn: one note; a mark without a reason reads as the user's stop.
+    expect(shown([user('t1:user', 'Explain'), reply('a1', 'Writing', { stopped: true, error: 'Stopped by you.' }), reply('a2', 'more', { stopped: true, error: 'Stopped by you.' })])).toEqual([
+      ['user', 'Explain'],
+      ['assistant', 'Writing'],
+      ['assistant', 'more'],
+      ['notice', 'Stopped by you.'],
+    ]);
+    expect(shown([user('t1:user', 'Explain'), reply('a1', 'Writing', { stopped: true })]).at(-1)).toEqual(['notice', 'Stopped by you.']);
+  });
+});
+
+describe('a turn begun elsewhere while the phone watches', () => {
+  it('shows the turn\'s message from the stored feed above the running turn, once the feed holds it', async () => {
+    const { withTurnOpening, holdsTurnOpening } = await import('../../src/remotePhone/phoneThread');
+    const earlier = [
+      { id: 't0:user', type: 'user', role: 'user', content: 'First question' },
+      { id: 'a0', type: 'text', role: 'assistant', content: 'First answer.' },
+    ];
+    let thread = withLoadedFeed(emptyThread('chat-1'), earlier);
+    thread = apply(thread, { action: 'host_turn_context', body: { threadId: 'chat-1', turnId: 't1' } }, feed({ kind: 'assistant', content: 'Reading', fragment: true }));
+    // Not kept yet: the thread stays as it is.
+    expect(holdsTurnOpening(earlier, 't1')).toBe(false);
+    expect(withTurnOpening(thread, earlier, 't1')).toBe(thread);
+    // Kept with what the turn did so far: the message shows, what the turn did stays live, once.
+    const kept = [...earlier, { id: 't1:user', type: 'user', role: 'user', content: 'Bump the total from the agent' }, { id: 'a1', type: 'text', role: 'assistant', content: 'Reading' }];
+    expect(holdsTurnOpening(kept, 't1')).toBe(true);
+    expect(shownMessages(withTurnOpening(thread, kept, 't1')).map((message) => [message.role, message.text, message.status])).toEqual([
+      ['user', 'First question', ''],
+      ['assistant', 'First answer.', ''],
+      ['user', 'Bump the total from the agent', ''],
+      ['assistant', 'Reading', 'streaming'],
+    ]);
+    // A load of the opening that lands after the ended turn's feed was read leaves the whole turn shown.
+    const whole = [...kept, { id: 'a2', type: 'text', role: 'assistant', content: 'Done.' }];
+    const settled = withTurnSettled(withLoadedFeed(thread, whole));
+    expect(withTurnOpening(settled, kept, 't1')).toBe(settled);
+    expect(shownMessages(settled).map((message) => message.text)).toEqual(['First question', 'First answer.', 'Bump the total from the agent', 'Reading', 'Done.']);
   });
 });
 

@@ -10,6 +10,7 @@
 #include "orchestrator/table/orchestrator_host_controller.h"
 #include "paths/own_folders.h"
 #include "paths/same_path.h"
+#include "paths/workspace_root.h"
 #include "peer/routes/job_ownership.h"
 #include "peer/routes/job_window_request.h"
 #include "support/text.h"
@@ -43,7 +44,7 @@ struct FiledAttach {
 // seated there, looked at on the blocking pool.
 struct AttachGround {
   bool is_folder = false;
-  std::optional<std::string> refusal;  // a folder no peer may open (paths/own_folders.h)
+  std::optional<std::string> refusal;  // a folder no peer may open (paths/own_folders.h) or write into
   std::optional<std::string> window;
   std::optional<std::pair<std::string, std::string>> earlier_threads;
 };
@@ -113,6 +114,12 @@ runtime::Task<PeerReply> attach_peer_job(PeerRouteCall call) {
       const std::filesystem::path canonical = std::filesystem::canonical(root, error);
       Status open =
           error ? Status(Err(not_a_folder(root))) : paths::check_folder_for_outside_party(shared->paths, canonical);
+      // The job's coding threads write into the folder: one no chat may write into (a system
+      // folder) is refused here, before anything of the job is seated or stored.
+      if (open.ok() && !error) {
+        Result<std::filesystem::path> writable = paths::check_chat_folder(canonical, true);
+        if (!writable.ok()) open = Status(Err(writable.error()));
+      }
       if (!open.ok()) ground.refusal = open.error();
     }
     ground.window = pick_attach_window(shared->windows.dispatch.routing(), shared->windows.windows, body, root, job_id);

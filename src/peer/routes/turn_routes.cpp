@@ -12,9 +12,11 @@
 #include <mutex>
 
 #include "desk/desk_chats.h"
+#include "lanes/lane_reads.h"
 #include "lanes/live_generations.h"
 #include "runtime/timer.h"
 #include "orchestrator/host/backend_host_turn.h"
+#include "registry/window_routing.h"
 #include "orchestrator/host/host_backend.h"
 #include "orchestrator/lite/lite_job_start.h"
 #include "peer/routes/turn_route_answers.h"
@@ -25,6 +27,7 @@ namespace quorvex::peer {
 namespace {
 
 constexpr unsigned kBadRequest = 400;
+constexpr unsigned kNotFound = 404;
 constexpr unsigned kFailed = 500;
 constexpr const char* kDeskWindow = "main";
 
@@ -92,6 +95,10 @@ runtime::Task<void> wait_for_chat_idle(const PeerRouteCall& call, const std::str
   while (!place.first() || lanes::is_lane_generating(lanes, thread_id)) {
     co_await runtime::sleep_for(kQueuedMessageLook);
   }
+}
+
+std::string unknown_chat_text(const std::string& thread_id) {
+  return "Quorvex has no chat `" + thread_id + "`: send to a chat of the app (its threadId), or start one with /v1/oneshot.";
 }
 
 turn::HostProviderSeat* seat_of(const PeerRouteCall& call) { return call.services->roduzazed->provider_seat; }
@@ -201,6 +208,20 @@ runtime::Task<PeerReply> message_route(PeerRouteCall call) {
     root = std::move(folder).value();
   }
 
+  const bool driven = orchestrator::host::is_orchestrator_driven_mode(request->mode);
+  // The user's message goes to one of the app's chats: a thread id the app has no chat for would
+  // otherwise start a turn of its own, in no folder, that no window shows.
+  if (!driven && !lanes::binding_for_chat(call.services->desk.lanes.lanes(), request->thread_id)) {
+    co_return peer_error(kNotFound, unknown_chat_text(request->thread_id));
+  }
+  // The user's turn in a chat a window shows (its desk or a side chat) is that window's: it shows the
+  // turn as it runs, asks there for approvals, and Remote Control mirrors it from there.
+  if (!driven) {
+    if (auto shown = lanes::window_for_chat(call.services->desk.lanes.lanes(), request->thread_id)) {
+      registry::bind_thread_window(call.services->desk.dispatch.routing(), request->thread_id, *shown);
+    }
+  }
+
   BackendHostTurnRequest turn;
   turn.job_id = std::move(request->job_id);
   turn.thread_id = request->thread_id;
@@ -208,7 +229,7 @@ runtime::Task<PeerReply> message_route(PeerRouteCall call) {
   turn.polish_directives = std::move(request->polish_directives);
   turn.workspace_root = std::move(root);
   turn.settings = std::move(settings).value();
-  turn.orchestrator_driven = orchestrator::host::is_orchestrator_driven_mode(request->mode);
+  turn.orchestrator_driven = driven;
   // A driver's turn ends with its driver's connection; the user's goes on in its window.
   if (turn.orchestrator_driven) turn.stop = call.stop.child();
   std::optional<PlaceInLine> place;

@@ -314,6 +314,67 @@ TEST_F(PeerTurnRoutes, TheHomeFolderAndTheAppsOwnFoldersAreNoPeersToOpen) {
   EXPECT_TRUE(jobs.is_array() && jobs.empty()) << jobs.dump();
 }
 
+// Whatever store a folder's chats would keep, as the app names them in its cache.
+bool has_store_for(const ports::AppPaths& own, const std::string& name) {
+  const std::filesystem::path stores = own.cache / "WorkspaceBrain";
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(stores, error)) {
+    if (entry.path().filename().string().rfind(name + "-", 0) == 0 || entry.path().filename() == name) return true;
+  }
+  return false;
+}
+
+// A folder the chats may not write into (a system folder) is refused by every route that names one,
+// before anything is seated or stored: the job's attach as well as the turns.
+TEST_F(PeerTurnRoutes, ASystemFolderIsRefusedByEveryRouteBeforeAnythingIsKept) {
+  seat_provider();
+  const std::string refusal = "A system folder cannot be a writable chat folder; attach it read-only instead.";
+  const std::vector<std::pair<std::string, Json>> asks = {
+      {"/v1/oneshot", Json{{"folder", "/usr"}, {"prompt", "List the binaries."}}},
+      {"/v1/handle", Json{{"folder", "/usr"}, {"prompt", "List the binaries."}}},
+      {"/v1/desk", Json{{"folder", "/usr"}}},
+      {"/v1/attach", Json{{"rootPath", "/usr"}, {"jobId", "job-usr"}, {"outcomeIntent", "List the binaries."}}},
+  };
+  for (const auto& [path, body] : asks) {
+    SCOPED_TRACE(path);
+    const PeerAnswer answer = post(path, body);
+    EXPECT_EQ(answer.status, 400) << answer.body.dump() << answer.curl_error;
+    EXPECT_EQ(answer.body["ok"], false);
+    EXPECT_EQ(answer.body["error"], refusal) << answer.body.dump();
+  }
+  EXPECT_FALSE(has_store_for(app_paths(), "usr")) << "a refused folder got a store of chats";
+  EXPECT_TRUE(events_named(kSideChatOpened).empty());
+  EXPECT_TRUE(provider_.chat_requests().empty());
+  const Json jobs = snapshot()["jobs"];
+  EXPECT_TRUE(jobs.is_array() && jobs.empty()) << jobs.dump();
+}
+
+// The user's message goes to a chat the app has: a thread id it has no chat for is refused with the
+// reason (with or without a folder), and no turn runs; the app's own chat is answered as ever.
+TEST_F(PeerTurnRoutes, AMessageToAThreadTheAppHasNoChatForIsRefusedAndRunsNothing) {
+  seat_provider();
+  const std::string told =
+      "Quorvex has no chat `no-such-chat`: send to a chat of the app (its threadId), or start one with /v1/oneshot.";
+  for (const Json& body : {Json{{"threadId", "no-such-chat"}, {"message", "Bump the total."}},
+                           Json{{"threadId", " no-such-chat "}, {"message", "Bump the total."}, {"workspaceRoot", folder_}}}) {
+    SCOPED_TRACE(body.dump());
+    const PeerAnswer answer = post("/v1/message", body);
+    EXPECT_EQ(answer.status, 404) << answer.body.dump() << answer.curl_error;
+    EXPECT_EQ(answer.body["ok"], false);
+    EXPECT_EQ(answer.body["error"], told) << answer.body.dump();
+  }
+  EXPECT_TRUE(provider_.chat_requests().empty());
+  EXPECT_FALSE(has_store_for(app_paths(), "unbound")) << "a turn ran in no folder";
+
+  const std::string chat = new_folder_chat();
+  ASSERT_FALSE(chat.empty());
+  lite_.queue(LiteRole::coding, testing::text_reply("The total is 1."));
+  const PeerAnswer answer = post("/v1/message", Json{{"threadId", chat}, {"message", "What is the total?"}});
+  ASSERT_EQ(answer.status, 200) << answer.body.dump() << answer.curl_error;
+  EXPECT_EQ(answer.body["status"], "turn_complete") << answer.body.dump();
+  EXPECT_EQ(answer.body["assistantText"], "The total is 1.");
+}
+
 TEST_F(PeerTurnRoutes, HandleStartsALiteJobOnANewChatOfTheFolder) {
   seat_provider();
   lite_.choose(LiteRole::coding, write_receipt_then("Said hello."));

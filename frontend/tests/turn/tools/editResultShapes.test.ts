@@ -104,7 +104,8 @@ const FAILED: Shown = {
   declined: false,
   reason: 'exact_text_to_replace was not found in /docs/notes.md.',
   flightFiles: ['docs/notes.md'],
-  phone: 'Apply failed: docs/notes.md',
+  // The phone's row says why, as the desktop's card does.
+  phone: 'Apply failed: docs/notes.md · exact_text_to_replace was not found in /docs/notes.md.',
 };
 
 describe('an edit row in every shape the core writes it', () => {
