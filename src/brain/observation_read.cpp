@@ -7,6 +7,7 @@
 
 #include "brain/conversation_feed.h"
 #include "brain/feed_values.h"
+#include "brain/observation_edit_rows.h"
 #include "brain/store_helpers.h"
 
 namespace quorvex::brain {
@@ -305,6 +306,31 @@ Result<Json> read_once(sqlite::Connection& connection, std::string_view sql, Run
   return run(*statement);
 }
 
+// The one JSON text the statement's row holds (NULL: nothing); its parse error is a read error.
+Result<std::optional<Json>> read_json_value(sqlite::Statement& statement, std::string_view storage_id) {
+  if (auto st = bind_keys(statement, storage_id, std::nullopt); !st.ok()) return Err(st);
+  ResetOnExit reset(statement);
+  auto has_row = statement.step();
+  if (!has_row.ok()) return Err(has_row);
+  if (!*has_row) return std::optional<Json>();
+  auto text = read_optional_text(statement, 0);
+  if (!text.ok()) return Err(text);
+  if (!*text) return std::optional<Json>();
+  auto parsed = parse_json(**text);
+  if (!parsed.ok()) return Err(parsed);
+  return std::optional<Json>(std::move(parsed).value());
+}
+
+const std::string& flight_query() {
+  static const std::string query = "SELECT " + flight_json_sql("?1");
+  return query;
+}
+
+const std::string& failures_query() {
+  static const std::string query = "SELECT " + apply_failures_json_sql("?1");
+  return query;
+}
+
 }  // namespace
 
 std::span<const ObservationColumn> observation_text_columns() { return kTextColumns; }
@@ -344,7 +370,7 @@ void insert_nonempty_array(Json& object, std::string_view key, Json array) {
 }
 
 struct ObservationReader::Statements {
-  std::optional<sqlite::Statement> scalar, paths, files, blocks, entries, sources;
+  std::optional<sqlite::Statement> scalar, paths, files, blocks, entries, sources, flight, failures;
 };
 
 ObservationReader::ObservationReader(sqlite::Connection& connection)
@@ -398,6 +424,16 @@ Result<std::optional<Json>> ObservationReader::read(std::string_view storage_id)
   auto entry_list = run_entries(**entries, storage_id);
   if (!entry_list.ok()) return Err(entry_list);
   insert_nonempty_array(observation, "expandedEntries", std::move(entry_list).value());
+  auto failures = cached(connection_, s.failures, failures_query());
+  if (!failures.ok()) return Err(failures);
+  auto failure_list = read_json_value(**failures, storage_id);
+  if (!failure_list.ok()) return Err(failure_list);
+  if (*failure_list) insert_nonempty_array(observation, "apply_failures", std::move(**failure_list));
+  auto flight = cached(connection_, s.flight, flight_query());
+  if (!flight.ok()) return Err(flight);
+  auto face = read_json_value(**flight, storage_id);
+  if (!face.ok()) return Err(face);
+  if (*face && (*face)->is_object()) observation["mutationFlight"] = std::move(**face);
 
   if (observation.empty()) return std::optional<Json>();
   return std::optional<Json>(std::move(observation));
