@@ -226,10 +226,11 @@ CREATE TABLE IF NOT EXISTS workspace_mutation_files (
 CREATE INDEX IF NOT EXISTS idx_workspace_mutation_files_path ON workspace_mutation_files(path);
 )sql";
 
-// What the store keeps of an edit call's flight and failures (observation_edit_rows.h). Made by the
+// What the store keeps of an edit call's flight and failures (observation_edit_rows.h) and of a read's
+// inspections (observation_inspection_rows.h). Made by the
 // script, before the view that reads them, and among the additions, so that a store made before them
 // gains them at its next open.
-constexpr std::string_view kEditOutcomeTables = R"sql(
+constexpr std::string_view kOutcomeTables = R"sql(
 CREATE TABLE IF NOT EXISTS raw_event_observation_flights (
   storage_id TEXT PRIMARY KEY REFERENCES raw_events(storage_id) ON DELETE CASCADE,
   flight_id TEXT,
@@ -252,6 +253,19 @@ CREATE TABLE IF NOT EXISTS raw_event_observation_failures (
   code TEXT NOT NULL,
   message TEXT NOT NULL,
   PRIMARY KEY (storage_id, ordinal)
+);
+CREATE TABLE IF NOT EXISTS raw_event_observation_inspections (
+  storage_id TEXT NOT NULL REFERENCES raw_events(storage_id) ON DELETE CASCADE,
+  ordinal INTEGER NOT NULL,
+  path TEXT,
+  status TEXT,
+  reason TEXT,
+  PRIMARY KEY (storage_id, ordinal)
+);
+CREATE TABLE IF NOT EXISTS raw_event_observation_reads (
+  storage_id TEXT PRIMARY KEY REFERENCES raw_events(storage_id) ON DELETE CASCADE,
+  no_progress INTEGER,
+  miss_count INTEGER
 );
 )sql";
 
@@ -293,7 +307,7 @@ END;
 }  // namespace
 
 std::string_view brain_schema_script() {
-  static const std::string script = std::string(kTables) + std::string(kEditOutcomeTables) +
+  static const std::string script = std::string(kTables) + std::string(kOutcomeTables) +
                                     "DROP VIEW IF EXISTS conversation_feed_ui_v1;\n"
                                     "CREATE VIEW IF NOT EXISTS conversation_feed_ui_v1 AS\n" +
                                     feed_rows_sql(FeedRowsScope::EveryThread) + ";\n";
@@ -301,7 +315,7 @@ std::string_view brain_schema_script() {
 }
 
 std::string_view brain_schema_additions_script() {
-  static const std::string script = std::string(kEditOutcomeTables) + std::string(kAdditions);
+  static const std::string script = std::string(kOutcomeTables) + std::string(kAdditions);
   return script;
 }
 

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "brain/observation_edit_rows.h"
+#include "brain/observation_inspection_rows.h"
 
 namespace quorvex::brain {
 namespace {
@@ -12,6 +13,7 @@ namespace {
 //   @turn_in_thread@   narrows the ranked tool results to those turns (one thread only)
 //   @thread:X@         "X.thread_id = ?1 AND " (one thread only)
 //   @flight@, @failures@  an edit call's kept flight and failures (observation_edit_rows.h), in both scopes
+//   @inspections@, @read_outcome@  a read's kept inspections and scalars (observation_inspection_rows.h), the same
 constexpr std::string_view kFeedRowsTemplate = R"sql(WITH @thread_turns@tool_result_rows AS (
   SELECT raw_events.*,
     ROW_NUMBER() OVER (PARTITION BY turn_id, tool_call_id ORDER BY event_index DESC) AS result_rank
@@ -148,7 +150,9 @@ SELECT
           WHERE storage_id = COALESCE(feed_rows.result_storage_id, feed_rows.storage_id) AND relation = 'completed_changes'
           ORDER BY ordinal) AS f), '[]') AS observation_completed_changes_json,
   @flight@ AS observation_flight_json,
-  @failures@ AS observation_apply_failures_json
+  @failures@ AS observation_apply_failures_json,
+  @inspections@ AS observation_inspections_json,
+  @read_outcome@ AS observation_read_outcome_json
 FROM feed_rows
 JOIN turns ON turns.id = feed_rows.turn_id
 LEFT JOIN raw_event_observations AS obs ON obs.storage_id = COALESCE(feed_rows.result_storage_id, feed_rows.storage_id))sql";
@@ -184,6 +188,14 @@ std::string feed_rows_sql(FeedRowsScope scope) {
     }
     if (marker == "failures") {
       sql += apply_failures_json_sql(kObservationStorageId);
+      continue;
+    }
+    if (marker == "inspections") {
+      sql += inspections_json_sql(kObservationStorageId);
+      continue;
+    }
+    if (marker == "read_outcome") {
+      sql += read_outcome_json_sql(kObservationStorageId);
       continue;
     }
     if (!one_thread) continue;

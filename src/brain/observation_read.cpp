@@ -8,6 +8,7 @@
 #include "brain/conversation_feed.h"
 #include "brain/feed_values.h"
 #include "brain/observation_edit_rows.h"
+#include "brain/observation_inspection_rows.h"
 #include "brain/store_helpers.h"
 
 namespace quorvex::brain {
@@ -331,6 +332,16 @@ const std::string& failures_query() {
   return query;
 }
 
+const std::string& inspections_query() {
+  static const std::string query = "SELECT " + inspections_json_sql("?1");
+  return query;
+}
+
+const std::string& read_outcome_query() {
+  static const std::string query = "SELECT " + read_outcome_json_sql("?1");
+  return query;
+}
+
 }  // namespace
 
 std::span<const ObservationColumn> observation_text_columns() { return kTextColumns; }
@@ -370,7 +381,8 @@ void insert_nonempty_array(Json& object, std::string_view key, Json array) {
 }
 
 struct ObservationReader::Statements {
-  std::optional<sqlite::Statement> scalar, paths, files, blocks, entries, sources, flight, failures;
+  std::optional<sqlite::Statement> scalar, paths, files, blocks, entries, sources, flight, failures, inspections,
+      read_outcome;
 };
 
 ObservationReader::ObservationReader(sqlite::Connection& connection)
@@ -434,6 +446,18 @@ Result<std::optional<Json>> ObservationReader::read(std::string_view storage_id)
   auto face = read_json_value(**flight, storage_id);
   if (!face.ok()) return Err(face);
   if (*face && (*face)->is_object()) observation["mutationFlight"] = std::move(**face);
+  auto inspections = cached(connection_, s.inspections, inspections_query());
+  if (!inspections.ok()) return Err(inspections);
+  auto inspection_list = read_json_value(**inspections, storage_id);
+  if (!inspection_list.ok()) return Err(inspection_list);
+  if (*inspection_list) insert_nonempty_array(observation, "inspections", std::move(**inspection_list));
+  auto read_outcome = cached(connection_, s.read_outcome, read_outcome_query());
+  if (!read_outcome.ok()) return Err(read_outcome);
+  auto outcome = read_json_value(**read_outcome, storage_id);
+  if (!outcome.ok()) return Err(outcome);
+  if (*outcome && (*outcome)->is_object()) {
+    for (auto& [key, value] : (*outcome)->items()) observation[key] = value;
+  }
 
   if (observation.empty()) return std::optional<Json>();
   return std::optional<Json>(std::move(observation));

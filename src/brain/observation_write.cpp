@@ -6,6 +6,7 @@
 #include <string>
 
 #include "brain/observation_edit_rows.h"
+#include "brain/observation_inspection_rows.h"
 #include "brain/store_helpers.h"
 #include "sqlite/row_binder.h"
 #include "support/line_endings.h"
@@ -179,6 +180,8 @@ struct ObservationWriter::Statements {
   std::optional<sqlite::Statement> sources;
   std::optional<sqlite::Statement> flight;
   std::optional<sqlite::Statement> failures;
+  std::optional<sqlite::Statement> inspections;
+  std::optional<sqlite::Statement> read_outcome;
 };
 
 namespace {
@@ -232,7 +235,8 @@ Status ObservationWriter::upsert(std::string_view storage_id, const Json* observ
   if (Status written = entries(storage_id, list_of(object, "expandedEntries", "expanded_entries")); !written.ok())
     return written;
   if (Status written = flight(storage_id, list_of(object, "mutationFlight")); !written.ok()) return written;
-  return failures(storage_id, list_of(object, "apply_failures"));
+  if (Status written = failures(storage_id, list_of(object, "apply_failures")); !written.ok()) return written;
+  return inspections(storage_id, object);
 }
 
 Status ObservationWriter::file_changes(std::string_view storage_id, std::string_view relation,
@@ -450,6 +454,35 @@ Status ObservationWriter::failures(std::string_view storage_id, const Json* list
   return {};
 }
 
+Status ObservationWriter::inspections(std::string_view storage_id, const Json& observation) {
+  const std::optional<std::int64_t> no_progress = flag_of(observation, "noProgress");
+  const std::optional<std::int64_t> miss_count = integer_of(observation, "missCount");
+  if (no_progress || miss_count) {
+    auto statement = prepared(connection_, statements_->read_outcome, read_outcome_insert_sql());
+    if (!statement.ok()) return Err(statement);
+    RowBinder row(**statement);
+    row.add(storage_id).add(no_progress).add(miss_count);
+    if (Status written = row.run(); !written.ok()) return written;
+  }
+  const Json* list = json_member(observation, "inspections");
+  if (list == nullptr || !list->is_array()) return {};
+  std::int64_t ordinal = -1;
+  for (const Json& inspection : *list) {
+    ++ordinal;
+    if (!inspection.is_object()) continue;
+    auto statement = prepared(connection_, statements_->inspections, inspection_insert_sql());
+    if (!statement.ok()) return Err(statement);
+    RowBinder row(**statement);
+    row.add(storage_id)
+        .add(ordinal)
+        .add(text_of(inspection, "path"))
+        .add(text_of(inspection, "status"))
+        .add(text_of(inspection, "reason"));
+    if (Status written = row.run(); !written.ok()) return written;
+  }
+  return {};
+}
+
 Status upsert_raw_event_observation(sqlite::Connection& connection, std::string_view storage_id,
                                     const Json* observation) {
   return ObservationWriter(connection).upsert(storage_id, observation);
@@ -487,6 +520,11 @@ Status write_observation_flight(sqlite::Connection& connection, std::string_view
 Status write_observation_failures(sqlite::Connection& connection, std::string_view storage_id,
                                   const Json* list) {
   return ObservationWriter(connection).failures(storage_id, list);
+}
+
+Status write_observation_inspections(sqlite::Connection& connection, std::string_view storage_id,
+                                     const Json& observation) {
+  return ObservationWriter(connection).inspections(storage_id, observation);
 }
 
 }  // namespace quorvex::brain

@@ -34,6 +34,10 @@ Status write_observation_sources(sqlite::Connection& connection, std::string_vie
 Status write_observation_flight(sqlite::Connection& connection, std::string_view storage_id, const Json* flight);
 Status write_observation_failures(sqlite::Connection& connection, std::string_view storage_id,
                                   const Json* list);
+// A read's inspections (path, status, reason of each) and its `noProgress` and `missCount`, kept as
+// observation_inspection_rows.h describes.
+Status write_observation_inspections(sqlite::Connection& connection, std::string_view storage_id,
+                                     const Json& observation);
 
 // The same writes for many events in a row: each statement is prepared on first
 // use and then re-bound for every later row. Lives no longer than the connection.
@@ -52,6 +56,7 @@ class ObservationWriter {
   Status sources(std::string_view storage_id, const Json* list);
   Status flight(std::string_view storage_id, const Json* flight);
   Status failures(std::string_view storage_id, const Json* list);
+  Status inspections(std::string_view storage_id, const Json& observation);
 
  private:
   struct Statements;

@@ -66,14 +66,14 @@ class BrainObservationEditRows : public quorvex::testing::BrainStoreTest {
   }
 };
 
-struct KeptCase {
+struct FlightCase {
   const char* name;
   Json flight;    // as the live receipt carries it; null: none
   Json failures;  // as the live receipt carries it
 };
 
 TEST_F(BrainObservationEditRows, TheFlightAndFailuresReadBackAsTheLiveReceiptCarriesThem) {
-  const std::vector<KeptCase> cases = {
+  const std::vector<FlightCase> cases = {
       {"applied in part", kPartialFlight, kPartialFailures},
       {"applied whole", Json::parse(R"({"mutationFlightId":"c_edit","status":"done","targetCount":1,
          "changeCount":1,"completedCount":1,"fileCount":1,"files":[{"path":"src/a.ts","stage":"applied"}],
@@ -86,7 +86,7 @@ TEST_F(BrainObservationEditRows, TheFlightAndFailuresReadBackAsTheLiveReceiptCar
          {"code":"","path":"b.md","message":"  spaced  "}])")},
       {"no flight at all", Json(), kPartialFailures},
   };
-  for (const KeptCase& c : cases) {
+  for (const FlightCase& c : cases) {
     SCOPED_TRACE(c.name);
     Json observation = {{"kind", "files_make_edits"}, {"completed_changes", Json::array({change("test_merge.py")})},
                         {"apply_failures", c.failures}};
