@@ -3,18 +3,31 @@
 // ("Inspected README.md", "Searched 1 query"), a project program the browser cannot run (the
 // model is told so) is not shown as a command that ran and passed, and a read of a file that is not
 // there, or of a path outside the folder, tells the model the desktop's words and shows a row that
-// names what happened, also after a reload.
+// names what happened; and the rows read the same after a reload.
 import { describe, expect, it } from 'vitest';
 
 import { feedText, send, waitForSettledReply } from './harness/chatSteps';
+import { startChromium, type Chromium } from './harness/chromium';
 import { waitFor } from './harness/webdriver';
-import { startChromium } from './harness/chromium';
 import { textReply, toolCallsReply, toolResultTold } from './harness/scriptedProvider';
 import { grantedFolders, keepBrowserEditionSuite, openFolderChat } from './browser_edition_steps';
 
 const suite = keepBrowserEditionSuite('tool-rows');
 
 const FILES = { 'README.md': '# uris\n\nA URI merger.\n', 'uri.py': 'def merge(base, ref):\n    return base.rsplit("/", 1)[0] + "/" + ref\n' };
+
+/** Every tool strip's text, its details opened first, once two looks in a row agree (and, when given, there are `count`). */
+async function settledStrips(browser: Chromium, step: string, count?: number): Promise<string[]> {
+  let last = '';
+  return waitFor(`the tool rows ${step}`, async () => {
+    await browser.session.execute(`for (const b of document.querySelectorAll('[data-testid=tool-strip] .tool-summary')) if (b.getAttribute('aria-expanded') === 'false') b.click();`);
+    const texts = await browser.session.execute<string[]>(`return [...document.querySelectorAll('[data-testid=tool-strip]')].map((strip) => strip.innerText);`);
+    const now = JSON.stringify(texts);
+    const same = now === last;
+    last = now;
+    return texts.length > 0 && same && (count === undefined || texts.length === count) ? texts : null;
+  }, 30000);
+}
 
 async function turnWith(prompt: string, calls: { id: string; name: string; args: Record<string, unknown> }[], reply: string): Promise<string> {
   const browser = (suite.browser = await startChromium('desktop'));
@@ -89,5 +102,38 @@ describe('the tool rows of a browser-edition turn', () => {
     await waitFor('the chat back', async () => (await feedText(suite.browser!)).includes('Answer 2.'), 30000);
     await browser.screenshot('browser-edition-tool-rows-misses-reloaded');
     check(await feedText(browser), 'after a reload');
+  });
+
+  it('read the same after a reload as they did live: a read of a file and one that is not there, a search and a command', { timeout: 180000 }, async () => {
+    const browser = (suite.browser = await startChromium('desktop'));
+    await browser.session.navigate(`${suite.server.origin}/`);
+    const folders = grantedFolders(browser);
+    await folders.make('rows/kept', FILES);
+    await openFolderChat(browser, suite.provider, folders, 'rows/kept');
+    suite.provider.enqueue(
+      toolCallsReply(
+        [
+          { id: 'call_read_kept', name: 'workspace_read_files', args: { paths: ['README.md', 'docs/missing.md'] } },
+          { id: 'call_find_kept', name: 'workspace_query', args: { query: 'merge' } },
+        ],
+        'Looking.',
+      ),
+    );
+    suite.provider.enqueue(textReply('merge is in uri.py.'));
+    await send(browser, 'Where is merge, and what do the docs say?');
+    await waitForSettledReply(browser, 'merge is in uri.py.', 60000);
+    suite.provider.enqueue(toolCallsReply([{ id: 'call_tests_kept', name: 'terminal_run', args: { command: 'python3 -m unittest', purpose: 'run the tests' } }], 'Running.'));
+    suite.provider.enqueue(textReply('The tests cannot run here.'));
+    await send(browser, 'Run the tests');
+    await waitForSettledReply(browser, 'The tests cannot run here.', 60000);
+    const live = await settledStrips(browser, 'live');
+    expect(live.join('\n')).toContain('python3 -m unittest');
+    await browser.screenshot('browser-edition-tool-rows-kept-live');
+
+    await browser.session.refresh();
+    await openFolderChat(browser, suite.provider, folders, 'rows/kept');
+    await waitFor('the chat after the reload', async () => (await feedText(browser)).includes('The tests cannot run here.'), 30000);
+    expect(await settledStrips(browser, 'after the reload', live.length)).toEqual(live);
+    await browser.screenshot('browser-edition-tool-rows-kept-after-reload');
   });
 });

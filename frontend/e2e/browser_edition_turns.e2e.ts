@@ -21,6 +21,7 @@ const suite = keepBrowserEditionSuite('turns');
 
 const feedText = () => suite.browser!.session.execute<string>('return document.querySelector("[data-testid=thread-feed]")?.innerText ?? "";');
 const editLabels = () => suite.browser!.shownTexts('[data-testid=thread-feed] [data-testid=mutation-row] .tool-mutation-label');
+const editRowTexts = () => suite.browser!.session.execute<string[]>('return [...document.querySelectorAll("[data-testid=thread-feed] [data-testid=mutation-row]")].map((row) => row.innerText);');
 const NOT_RUN_EDIT = 'Not applied · the turn stopped before this edit ran; nothing was changed';
 const composerText = () => suite.browser!.session.execute<string>('return document.querySelector("[data-testid=composer-input]")?.value ?? document.querySelector("[data-testid=composer-input]")?.innerText ?? "";');
 
@@ -145,7 +146,7 @@ describe('the browser edition keeps every turn', () => {
     expect(tool?.content).toMatch(/^Not run: the turn stopped before this call finished/);
   });
 
-  it('says how many edits of a batch applied when one of them failed, live and after a reload', { timeout: 240000 }, async () => {
+  it('says how many edits of a batch applied when one of them failed and names the failure, live, after a reload and beside a later edit', { timeout: 240000 }, async () => {
     const folders = await startPage();
     await folders.make('partial/proj', { 'a.py': 'A = 1\n', 'b.py': 'B = 1\n' });
     await openFolderPage(folders, 'partial/proj');
@@ -159,12 +160,36 @@ describe('the browser edition keeps every turn', () => {
     await suite.browser!.clickText('[data-testid=approval-row] button', 'Approve', 'the approve button', 60000);
     await waitForSettledReply(suite.browser!, 'One of them applied.', 60000);
     const PARTIAL = 'Applied 1 of 2 changes across 2 files';
-    await waitFor('the card told as partly applied', async () => (await editLabels()).at(-1) === PARTIAL, 15000);
+    // The row tells its part and names the change it could not make, in the words the model read.
+    const toldInPart = (row: string | undefined) => !!row && row.includes(PARTIAL) && row.includes('/b.py: ');
+    await waitFor('the card told as partly applied', async () => toldInPart((await editRowTexts()).at(-1)), 15000);
+    const failure = (await editRowTexts()).at(-1)!.split('\n').find((line) => line.startsWith('/b.py: '))!;
+    expect(failure).toContain('not found');
     await suite.browser!.screenshot('browser-edition-turns-09-partly-applied');
     await suite.browser!.session.refresh();
     await openFolderPage(folders, 'partial/proj');
     await waitFor('the turn after the reload', async () => (await feedText()).includes('One of them applied.'), 30000);
-    await waitFor('the card still told as partly applied', async () => (await editLabels()).at(-1) === PARTIAL, 15000);
+    await waitFor('the card still told as partly applied', async () => toldInPart((await editRowTexts()).at(-1)), 15000);
+    expect((await editRowTexts()).at(-1)).toContain(failure);
+
+    // A later turn whose edit applies whole: its row says so and names no failure, and the row before still
+    // tells its part, live and after another reload.
+    suite.provider.enqueue(toolCallsReply([{ id: 'call_whole', name: 'files_make_edits', args: { edits: [{ path: '/b.py', exact_text_to_replace: 'B = 1', replacement_text: 'B = 2' }] } }]));
+    suite.provider.enqueue(textReply('Both are bumped now.'));
+    await send(suite.browser!, 'Bump b as it is');
+    await suite.browser!.clickText('[data-testid=approval-row] button', 'Approve', 'the second approve button', 60000);
+    await waitForSettledReply(suite.browser!, 'Both are bumped now.', 60000);
+    const bothTold = async () => {
+      const rows = await editRowTexts();
+      return rows.length >= 2 && toldInPart(rows.at(-2)) && rows.at(-2)!.includes(failure) && rows.at(-1)!.includes('Applied 1 change across 1 file') && !rows.at(-1)!.includes('/b.py: ');
+    };
+    await waitFor('both cards told', bothTold, 15000);
+    await suite.browser!.screenshot('browser-edition-turns-10-later-edit');
+    await suite.browser!.session.refresh();
+    await openFolderPage(folders, 'partial/proj');
+    await waitFor('the later turn after the reload', async () => (await feedText()).includes('Both are bumped now.'), 30000);
+    await waitFor('both cards told after the reload', bothTold, 15000);
+    await suite.browser!.screenshot('browser-edition-turns-11-later-edit-after-reload');
   });
 
   it('says that a failed model call is tried again while it waits, and the answer follows', { timeout: 240000 }, async () => {

@@ -9,7 +9,7 @@ import type { AddressInfo } from 'node:net';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 
 import { startApp, appBinary, type RunningApp } from './harness/app';
-import { connectEndpoint, openFolder, send, waitForSettledReply } from './harness/chatSteps';
+import { connectEndpoint, openFolder, openOrFindFolder, send, waitForSettledReply } from './harness/chatSteps';
 import { textReply, toolCallsReply } from './harness/scriptedProvider';
 import { chatSuite } from './harness/suite';
 import { waitFor } from './harness/webdriver';
@@ -45,6 +45,34 @@ afterAll(() => new Promise<void>((resolve) => pages.close(() => resolve())));
 
 const js = <T>(app: RunningApp, script: string, ...args: unknown[]) => app.session.execute<T>(script, ...args);
 
+/**
+ * The agent browser's turn: open the shop, type, click, take a screenshot; each step picks its element
+ * from the live browser section of the request it answers.
+ */
+async function browserSteps(app: RunningApp): Promise<void> {
+  const { provider } = suite;
+  const answered = (body: Record<string, any>, id: string) => (body.messages ?? []).some((m: any) => m.role === 'tool' && m.tool_call_id === id);
+  const refOf = (body: Record<string, any>, label: string) => JSON.stringify(body).match(new RegExp(`\\[(e\\d+)\\][^\\[]*${label}`))?.[1] ?? 'e0';
+  provider.setChooser((request) => {
+    if (!request.turn || !JSON.stringify(request.body).includes('fixture shop')) return undefined;
+    const body = request.body;
+    const reply = (calls: Parameters<typeof toolCallsReply>[0]) => ({ role: 'browser', answer: toolCallsReply(calls) });
+    if (!answered(body, 'call_open')) return reply([{ id: 'call_open', name: 'browser_inspect_page', args: { url: shopUrl } }]);
+    if (!answered(body, 'call_type')) return reply([{ id: 'call_type', name: 'browser_interact', args: { action: 'type', target: refOf(body, 'Item name'), text: 'blue pen' } }]);
+    if (!answered(body, 'call_click')) return reply([{ id: 'call_click', name: 'browser_interact', args: { action: 'click', target: refOf(body, 'Add to basket') } }]);
+    if (!answered(body, 'call_shot')) return reply([{ id: 'call_shot', name: 'browser_view', args: { action: 'screenshot' } }]);
+    return { role: 'browser', answer: textReply('The pen is in the basket.') };
+  });
+  await send(app, 'Put a blue pen in the fixture shop\'s basket.');
+  await waitForSettledReply(app, 'The pen is in the basket.', 120000);
+}
+
+/** Every strip's text, its details opened first. */
+async function stripTexts(app: RunningApp): Promise<string[]> {
+  await js(app, `for (const b of document.querySelectorAll('[data-testid=tool-strip] .tool-summary')) if (b.getAttribute('aria-expanded') === 'false') b.click();`);
+  return js<string[]>(app, `return [...document.querySelectorAll('[data-testid=tool-strip]')].map((strip) => strip.innerText);`);
+}
+
 /** The last strip's summary, opening its details when they are closed. */
 async function openLastStrip(app: RunningApp): Promise<string> {
   const summary = await waitFor('the last strip', () => js<string | null>(app, `const b = [...document.querySelectorAll('[data-testid=tool-strip] .tool-summary')].at(-1); return b ? b.textContent : null;`));
@@ -77,22 +105,8 @@ describe('tool strips show what the tools found and did', () => {
     expect(matches).not.toContain('notes.md');
     await app.screenshot('tool-strips-01-search-matches');
 
-    // The agent browser: open the shop, type, click, take a screenshot; each step picks its
-    // element from the live browser section of the request it answers.
-    const answered = (body: Record<string, any>, id: string) => (body.messages ?? []).some((m: any) => m.role === 'tool' && m.tool_call_id === id);
-    const refOf = (body: Record<string, any>, label: string) => JSON.stringify(body).match(new RegExp(`\\[(e\\d+)\\][^\\[]*${label}`))?.[1] ?? 'e0';
-    provider.setChooser((request) => {
-      if (!request.turn || !JSON.stringify(request.body).includes('fixture shop')) return undefined;
-      const body = request.body;
-      const reply = (calls: Parameters<typeof toolCallsReply>[0]) => ({ role: 'browser', answer: toolCallsReply(calls) });
-      if (!answered(body, 'call_open')) return reply([{ id: 'call_open', name: 'browser_inspect_page', args: { url: shopUrl } }]);
-      if (!answered(body, 'call_type')) return reply([{ id: 'call_type', name: 'browser_interact', args: { action: 'type', target: refOf(body, 'Item name'), text: 'blue pen' } }]);
-      if (!answered(body, 'call_click')) return reply([{ id: 'call_click', name: 'browser_interact', args: { action: 'click', target: refOf(body, 'Add to basket') } }]);
-      if (!answered(body, 'call_shot')) return reply([{ id: 'call_shot', name: 'browser_view', args: { action: 'screenshot' } }]);
-      return { role: 'browser', answer: textReply('The pen is in the basket.') };
-    });
-    await send(app, 'Put a blue pen in the fixture shop\'s basket.');
-    await waitForSettledReply(app, 'The pen is in the basket.', 120000);
+    // The agent browser: open the shop, type, click, take a screenshot.
+    await browserSteps(app);
 
     const strips = await js<string[]>(app, `return [...document.querySelectorAll('[data-testid=tool-strip] .tool-summary-text')].map((s) => s.textContent);`);
     const browserStrips = strips.slice(1).join(' | ');
@@ -111,5 +125,24 @@ describe('tool strips show what the tools found and did', () => {
     expect(picture.width).toBeGreaterThan(0);
     expect(picture.height).toBeGreaterThan(0);
     await app.screenshot('tool-strips-02-browser-steps-and-screenshot');
+  });
+
+  // After a reload the browser's four steps show as one strip, not four, and its screenshot is gone: the
+  // store keeps neither the rounds' grouping nor the capture's preview (its file lies outside the folder and
+  // deletes itself). Marked to fail until the reloaded strips are the live ones.
+  it.fails('shows the agent browser\'s steps and its screenshot the same after a reload', { timeout: 240000 }, async () => {
+    const { provider } = suite;
+    const app = (suite.app = await startApp(suite.home, appBinary, { QUORVEX_AGENT_BROWSER_HEADLESS: '1' }));
+    await openOrFindFolder(app, suite.folder, 'tides');
+    if (!(await app.session.find('[data-testid=composer-input]').catch(() => null))) await connectEndpoint(app, provider, 'scripted-coder');
+    await browserSteps(app);
+    await waitFor('the screenshot shown', () => js<boolean>(app, `const img = [...document.querySelectorAll('.tool-screenshot img')].at(-1); return !!img && img.complete && img.naturalWidth > 0;`), 20000);
+    const live = await stripTexts(app);
+    await js(app, 'window.__beforeReload = true; location.reload();');
+    await waitFor('the reloaded page', async () => (await js<boolean>(app, 'return window.__beforeReload !== true;').catch(() => false)) === true, 30000);
+    await waitFor('the chat back', async () => (await js<string>(app, `return document.querySelector('[data-testid=thread-feed]')?.innerText ?? '';`)).includes('The pen is in the basket.'), 30000);
+    await app.screenshot('tool-strips-03-after-reload');
+    expect(await stripTexts(app)).toEqual(live);
+    expect(await js<number>(app, `return document.querySelectorAll('.tool-screenshot img').length;`)).toBeGreaterThan(0);
   });
 });

@@ -224,7 +224,49 @@ CREATE TABLE IF NOT EXISTS workspace_mutation_files (
   PRIMARY KEY (mutation_id, path)
 );
 CREATE INDEX IF NOT EXISTS idx_workspace_mutation_files_path ON workspace_mutation_files(path);
-DROP VIEW IF EXISTS conversation_feed_ui_v1;
+)sql";
+
+// What the store keeps of an edit call's flight and failures (observation_edit_rows.h) and of a read's
+// inspections (observation_inspection_rows.h). Made by the
+// script, before the view that reads them, and among the additions, so that a store made before them
+// gains them at its next open.
+constexpr std::string_view kOutcomeTables = R"sql(
+CREATE TABLE IF NOT EXISTS raw_event_observation_flights (
+  storage_id TEXT PRIMARY KEY REFERENCES raw_events(storage_id) ON DELETE CASCADE,
+  flight_id TEXT,
+  status TEXT,
+  target_count INTEGER,
+  change_count INTEGER,
+  completed_count INTEGER,
+  file_count INTEGER,
+  streamed_bytes INTEGER,
+  create_count INTEGER,
+  edit_count INTEGER,
+  verb TEXT,
+  partial_completed INTEGER,
+  partial_target_count INTEGER
+);
+CREATE TABLE IF NOT EXISTS raw_event_observation_failures (
+  storage_id TEXT NOT NULL REFERENCES raw_events(storage_id) ON DELETE CASCADE,
+  ordinal INTEGER NOT NULL,
+  path TEXT NOT NULL,
+  code TEXT NOT NULL,
+  message TEXT NOT NULL,
+  PRIMARY KEY (storage_id, ordinal)
+);
+CREATE TABLE IF NOT EXISTS raw_event_observation_inspections (
+  storage_id TEXT NOT NULL REFERENCES raw_events(storage_id) ON DELETE CASCADE,
+  ordinal INTEGER NOT NULL,
+  path TEXT,
+  status TEXT,
+  reason TEXT,
+  PRIMARY KEY (storage_id, ordinal)
+);
+CREATE TABLE IF NOT EXISTS raw_event_observation_reads (
+  storage_id TEXT PRIMARY KEY REFERENCES raw_events(storage_id) ON DELETE CASCADE,
+  no_progress INTEGER,
+  miss_count INTEGER
+);
 )sql";
 
 // Run after the column top-ups at every open: each statement changes nothing when its object exists.
@@ -265,11 +307,16 @@ END;
 }  // namespace
 
 std::string_view brain_schema_script() {
-  static const std::string script = std::string(kTables) + "CREATE VIEW IF NOT EXISTS conversation_feed_ui_v1 AS\n" +
+  static const std::string script = std::string(kTables) + std::string(kOutcomeTables) +
+                                    "DROP VIEW IF EXISTS conversation_feed_ui_v1;\n"
+                                    "CREATE VIEW IF NOT EXISTS conversation_feed_ui_v1 AS\n" +
                                     feed_rows_sql(FeedRowsScope::EveryThread) + ";\n";
   return script;
 }
 
-std::string_view brain_schema_additions_script() { return kAdditions; }
+std::string_view brain_schema_additions_script() {
+  static const std::string script = std::string(kOutcomeTables) + std::string(kAdditions);
+  return script;
+}
 
 }  // namespace quorvex::brain

@@ -79,6 +79,20 @@ Result<Json> build_observation(const sqlite::Statement& row, const FeedColumns& 
   if (*changes && (*changes)->is_array()) {
     insert_if_meaningful(observation, "completed_changes", normalize_completed_changes(std::move(**changes)));
   }
+  auto failures = json_column(row, c.apply_failures);
+  if (!failures.ok()) return Err(failures);
+  if (*failures && (*failures)->is_array()) insert_if_meaningful(observation, "apply_failures", *failures);
+  auto flight = json_column(row, c.flight);
+  if (!flight.ok()) return Err(flight);
+  if (*flight && (*flight)->is_object()) insert_if_meaningful(observation, "mutationFlight", *flight);
+  auto inspections = json_column(row, c.inspections);
+  if (!inspections.ok()) return Err(inspections);
+  if (*inspections && (*inspections)->is_array()) insert_if_meaningful(observation, "inspections", *inspections);
+  auto outcome = json_column(row, c.read_outcome);
+  if (!outcome.ok()) return Err(outcome);
+  if (*outcome && (*outcome)->is_object()) {
+    for (auto& [key, value] : (*outcome)->items()) observation[key] = value;
+  }
   return observation;
 }
 
@@ -137,6 +151,10 @@ Result<FeedColumns> feed_columns(const sqlite::Statement& row) {
   c.token_usage = find("token_usage_json");
   c.tool_count = find("tool_count");
   c.completed_changes = find("observation_completed_changes_json");
+  c.flight = find("observation_flight_json");
+  c.apply_failures = find("observation_apply_failures_json");
+  c.inspections = find("observation_inspections_json");
+  c.read_outcome = find("observation_read_outcome_json");
   for (const auto& entry : observation_text_columns()) c.observation_texts.push_back(find(entry.view_column));
   for (const auto& entry : observation_integer_columns()) c.observation_integers.push_back(find(entry.view_column));
   for (const auto& entry : observation_flag_columns()) c.observation_flags.push_back(find(entry.view_column));

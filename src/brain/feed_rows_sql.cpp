@@ -2,6 +2,9 @@
 
 #include <string_view>
 
+#include "brain/observation_edit_rows.h"
+#include "brain/observation_inspection_rows.h"
+
 namespace quorvex::brain {
 namespace {
 
@@ -9,6 +12,8 @@ namespace {
 //   @thread_turns@     a first common table listing the thread's turns (one thread only)
 //   @turn_in_thread@   narrows the ranked tool results to those turns (one thread only)
 //   @thread:X@         "X.thread_id = ?1 AND " (one thread only)
+//   @flight@, @failures@  an edit call's kept flight and failures (observation_edit_rows.h), in both scopes
+//   @inspections@, @read_outcome@  a read's kept inspections and scalars (observation_inspection_rows.h), the same
 constexpr std::string_view kFeedRowsTemplate = R"sql(WITH @thread_turns@tool_result_rows AS (
   SELECT raw_events.*,
     ROW_NUMBER() OVER (PARTITION BY turn_id, tool_call_id ORDER BY event_index DESC) AS result_rank
@@ -143,10 +148,17 @@ SELECT
   COALESCE((SELECT json_group_array(json_object('path', f.path, 'editable_block_id', f.block_id, 'kind', f.operation, 'operation', f.operation, 'mode', f.mode, 'status', f.status, 'contentHash', f.content_hash, 'contentChars', f.content_chars, 'content_bytes', f.content_chars, 'replacementChars', f.replacement_chars, 'oldContentChars', f.old_content_chars))
     FROM (SELECT * FROM raw_event_observation_files
           WHERE storage_id = COALESCE(feed_rows.result_storage_id, feed_rows.storage_id) AND relation = 'completed_changes'
-          ORDER BY ordinal) AS f), '[]') AS observation_completed_changes_json
+          ORDER BY ordinal) AS f), '[]') AS observation_completed_changes_json,
+  @flight@ AS observation_flight_json,
+  @failures@ AS observation_apply_failures_json,
+  @inspections@ AS observation_inspections_json,
+  @read_outcome@ AS observation_read_outcome_json
 FROM feed_rows
 JOIN turns ON turns.id = feed_rows.turn_id
 LEFT JOIN raw_event_observations AS obs ON obs.storage_id = COALESCE(feed_rows.result_storage_id, feed_rows.storage_id))sql";
+
+// The raw event whose observation a feed row shows: its result's, else its own.
+constexpr std::string_view kObservationStorageId = "COALESCE(feed_rows.result_storage_id, feed_rows.storage_id)";
 
 constexpr std::string_view kThreadTurns =
     "thread_turns AS (\n  SELECT DISTINCT turn_id FROM raw_events WHERE thread_id = ?1\n),\n";
@@ -170,6 +182,22 @@ std::string feed_rows_sql(FeedRowsScope scope) {
     sql += rest.substr(0, start);
     const std::string_view marker = rest.substr(start + 1, end - start - 1);
     rest.remove_prefix(end + 1);
+    if (marker == "flight") {
+      sql += flight_json_sql(kObservationStorageId);
+      continue;
+    }
+    if (marker == "failures") {
+      sql += apply_failures_json_sql(kObservationStorageId);
+      continue;
+    }
+    if (marker == "inspections") {
+      sql += inspections_json_sql(kObservationStorageId);
+      continue;
+    }
+    if (marker == "read_outcome") {
+      sql += read_outcome_json_sql(kObservationStorageId);
+      continue;
+    }
     if (!one_thread) continue;
     if (marker == "thread_turns") {
       sql += kThreadTurns;

@@ -7,6 +7,8 @@
 
 #include "brain/conversation_feed.h"
 #include "brain/feed_values.h"
+#include "brain/observation_edit_rows.h"
+#include "brain/observation_inspection_rows.h"
 #include "brain/store_helpers.h"
 
 namespace quorvex::brain {
@@ -305,6 +307,41 @@ Result<Json> read_once(sqlite::Connection& connection, std::string_view sql, Run
   return run(*statement);
 }
 
+// The one JSON text the statement's row holds (NULL: nothing); its parse error is a read error.
+Result<std::optional<Json>> read_json_value(sqlite::Statement& statement, std::string_view storage_id) {
+  if (auto st = bind_keys(statement, storage_id, std::nullopt); !st.ok()) return Err(st);
+  ResetOnExit reset(statement);
+  auto has_row = statement.step();
+  if (!has_row.ok()) return Err(has_row);
+  if (!*has_row) return std::optional<Json>();
+  auto text = read_optional_text(statement, 0);
+  if (!text.ok()) return Err(text);
+  if (!*text) return std::optional<Json>();
+  auto parsed = parse_json(**text);
+  if (!parsed.ok()) return Err(parsed);
+  return std::optional<Json>(std::move(parsed).value());
+}
+
+const std::string& flight_query() {
+  static const std::string query = "SELECT " + flight_json_sql("?1");
+  return query;
+}
+
+const std::string& failures_query() {
+  static const std::string query = "SELECT " + apply_failures_json_sql("?1");
+  return query;
+}
+
+const std::string& inspections_query() {
+  static const std::string query = "SELECT " + inspections_json_sql("?1");
+  return query;
+}
+
+const std::string& read_outcome_query() {
+  static const std::string query = "SELECT " + read_outcome_json_sql("?1");
+  return query;
+}
+
 }  // namespace
 
 std::span<const ObservationColumn> observation_text_columns() { return kTextColumns; }
@@ -344,7 +381,8 @@ void insert_nonempty_array(Json& object, std::string_view key, Json array) {
 }
 
 struct ObservationReader::Statements {
-  std::optional<sqlite::Statement> scalar, paths, files, blocks, entries, sources;
+  std::optional<sqlite::Statement> scalar, paths, files, blocks, entries, sources, flight, failures, inspections,
+      read_outcome;
 };
 
 ObservationReader::ObservationReader(sqlite::Connection& connection)
@@ -398,6 +436,28 @@ Result<std::optional<Json>> ObservationReader::read(std::string_view storage_id)
   auto entry_list = run_entries(**entries, storage_id);
   if (!entry_list.ok()) return Err(entry_list);
   insert_nonempty_array(observation, "expandedEntries", std::move(entry_list).value());
+  auto failures = cached(connection_, s.failures, failures_query());
+  if (!failures.ok()) return Err(failures);
+  auto failure_list = read_json_value(**failures, storage_id);
+  if (!failure_list.ok()) return Err(failure_list);
+  if (*failure_list) insert_nonempty_array(observation, "apply_failures", std::move(**failure_list));
+  auto flight = cached(connection_, s.flight, flight_query());
+  if (!flight.ok()) return Err(flight);
+  auto face = read_json_value(**flight, storage_id);
+  if (!face.ok()) return Err(face);
+  if (*face && (*face)->is_object()) observation["mutationFlight"] = std::move(**face);
+  auto inspections = cached(connection_, s.inspections, inspections_query());
+  if (!inspections.ok()) return Err(inspections);
+  auto inspection_list = read_json_value(**inspections, storage_id);
+  if (!inspection_list.ok()) return Err(inspection_list);
+  if (*inspection_list) insert_nonempty_array(observation, "inspections", std::move(**inspection_list));
+  auto read_outcome = cached(connection_, s.read_outcome, read_outcome_query());
+  if (!read_outcome.ok()) return Err(read_outcome);
+  auto outcome = read_json_value(**read_outcome, storage_id);
+  if (!outcome.ok()) return Err(outcome);
+  if (*outcome && (*outcome)->is_object()) {
+    for (auto& [key, value] : (*outcome)->items()) observation[key] = value;
+  }
 
   if (observation.empty()) return std::optional<Json>();
   return std::optional<Json>(std::move(observation));

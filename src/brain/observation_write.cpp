@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "brain/observation_edit_rows.h"
+#include "brain/observation_inspection_rows.h"
 #include "brain/store_helpers.h"
 #include "sqlite/row_binder.h"
 #include "support/line_endings.h"
@@ -176,6 +178,10 @@ struct ObservationWriter::Statements {
   std::optional<sqlite::Statement> blocks;
   std::optional<sqlite::Statement> entries;
   std::optional<sqlite::Statement> sources;
+  std::optional<sqlite::Statement> flight;
+  std::optional<sqlite::Statement> failures;
+  std::optional<sqlite::Statement> inspections;
+  std::optional<sqlite::Statement> read_outcome;
 };
 
 namespace {
@@ -226,7 +232,11 @@ Status ObservationWriter::upsert(std::string_view storage_id, const Json* observ
     return written;
   }
   if (Status written = sources(storage_id, list_of(object, "sources")); !written.ok()) return written;
-  return entries(storage_id, list_of(object, "expandedEntries", "expanded_entries"));
+  if (Status written = entries(storage_id, list_of(object, "expandedEntries", "expanded_entries")); !written.ok())
+    return written;
+  if (Status written = flight(storage_id, list_of(object, "mutationFlight")); !written.ok()) return written;
+  if (Status written = failures(storage_id, list_of(object, "apply_failures")); !written.ok()) return written;
+  return inspections(storage_id, object);
 }
 
 Status ObservationWriter::file_changes(std::string_view storage_id, std::string_view relation,
@@ -358,6 +368,121 @@ Status ObservationWriter::sources(std::string_view storage_id, const Json* list)
   return {};
 }
 
+Status ObservationWriter::flight(std::string_view storage_id, const Json* flight) {
+  if (flight == nullptr || !flight->is_object()) return {};
+  const Json& face = *flight;
+  auto statement = prepared(connection_, statements_->flight, flight_insert_sql());
+  if (!statement.ok()) return Err(statement);
+  const Json* partial = json_member(face, "partial");
+  static const Json kNoPartial = Json::object();
+  const Json& partial_object = partial != nullptr && partial->is_object() ? *partial : kNoPartial;
+  RowBinder row(**statement);
+  row.add(storage_id)
+      .add(text_of(face, "mutationFlightId"))
+      .add(text_of(face, "status"))
+      .add(integer_of(face, "targetCount"))
+      .add(integer_of(face, "changeCount"))
+      .add(integer_of(face, "completedCount"))
+      .add(integer_of(face, "fileCount"))
+      .add(integer_of(face, "streamedBytes"))
+      .add(integer_of(face, "createCount"))
+      .add(integer_of(face, "editCount"))
+      .add(text_of(face, "verb"))
+      .add(integer_of(partial_object, "completed"))
+      .add(integer_of(partial_object, "targetCount"));
+  if (Status written = row.run(); !written.ok()) return written;
+
+  // The files keep their stage in the `status` column.
+  if (const Json* files = json_member(face, "files"); files != nullptr && files->is_array()) {
+    std::int64_t ordinal = -1;
+    for (const Json& file : *files) {
+      ++ordinal;
+      auto path = text_of(file, "path");
+      if (!path) continue;
+      auto insert = prepared(connection_, statements_->files, kFilesSql);
+      if (!insert.ok()) return Err(insert);
+      const std::optional<std::string> none;
+      const std::optional<std::int64_t> no_number;
+      RowBinder file_row(**insert);
+      file_row.add(storage_id)
+          .add(kFlightFilesRelation)
+          .add(ordinal)
+          .add(*path)
+          .add(none)
+          .add(none)
+          .add(none)
+          .add(text_of(file, "stage"))
+          .add(no_number)
+          .add(no_number)
+          .add(none)
+          .add(no_number)
+          .add(no_number)
+          .add(no_number)
+          .add(none)
+          .add(none);
+      if (Status written = file_row.run(); !written.ok()) return written;
+    }
+  }
+  if (Status written = paths(storage_id, kFlightNominatedPathsRelation, json_member(face, "nominatedPaths"));
+      !written.ok()) {
+    return written;
+  }
+  return paths(storage_id, kFlightFailedPathsRelation, json_member(face, "failedPaths"));
+}
+
+Status ObservationWriter::failures(std::string_view storage_id, const Json* list) {
+  if (list == nullptr || !list->is_array()) return {};
+  // Texts are kept as they are; a missing or non-text one is kept as the empty text.
+  const auto text_or_empty = [](const Json& failure, const char* key) {
+    const Json* value = json_member(failure, key);
+    return value != nullptr && value->is_string() ? value->get<std::string>() : std::string();
+  };
+  std::int64_t ordinal = -1;
+  for (const Json& failure : *list) {
+    ++ordinal;
+    if (!failure.is_object()) continue;
+    auto statement = prepared(connection_, statements_->failures, failure_insert_sql());
+    if (!statement.ok()) return Err(statement);
+    RowBinder row(**statement);
+    row.add(storage_id)
+        .add(ordinal)
+        .add(text_or_empty(failure, "path"))
+        .add(text_or_empty(failure, "code"))
+        .add(text_or_empty(failure, "message"));
+    if (Status written = row.run(); !written.ok()) return written;
+  }
+  return {};
+}
+
+Status ObservationWriter::inspections(std::string_view storage_id, const Json& observation) {
+  const std::optional<std::int64_t> no_progress = flag_of(observation, "noProgress");
+  const std::optional<std::int64_t> miss_count = integer_of(observation, "missCount");
+  if (no_progress || miss_count) {
+    auto statement = prepared(connection_, statements_->read_outcome, read_outcome_insert_sql());
+    if (!statement.ok()) return Err(statement);
+    RowBinder row(**statement);
+    row.add(storage_id).add(no_progress).add(miss_count);
+    if (Status written = row.run(); !written.ok()) return written;
+  }
+  const Json* list = json_member(observation, "inspections");
+  if (list == nullptr || !list->is_array()) return {};
+  std::int64_t ordinal = -1;
+  for (const Json& inspection : *list) {
+    ++ordinal;
+    if (!inspection.is_object()) continue;
+    auto statement = prepared(connection_, statements_->inspections, inspection_insert_sql());
+    if (!statement.ok()) return Err(statement);
+    RowBinder row(**statement);
+    row.add(storage_id)
+        .add(ordinal)
+        .add(text_of(inspection, "path"))
+        .add(text_of(inspection, "status"))
+        .add(text_of(inspection, "reason"));
+    if (Status written = row.run(); !written.ok()) return written;
+  }
+  return {};
+}
+
 Status upsert_raw_event_observation(sqlite::Connection& connection, std::string_view storage_id,
                                     const Json* observation) {
   return ObservationWriter(connection).upsert(storage_id, observation);
@@ -386,6 +511,20 @@ Status write_observation_entries(sqlite::Connection& connection, std::string_vie
 Status write_observation_sources(sqlite::Connection& connection, std::string_view storage_id,
                                  const Json* list) {
   return ObservationWriter(connection).sources(storage_id, list);
+}
+
+Status write_observation_flight(sqlite::Connection& connection, std::string_view storage_id, const Json* flight) {
+  return ObservationWriter(connection).flight(storage_id, flight);
+}
+
+Status write_observation_failures(sqlite::Connection& connection, std::string_view storage_id,
+                                  const Json* list) {
+  return ObservationWriter(connection).failures(storage_id, list);
+}
+
+Status write_observation_inspections(sqlite::Connection& connection, std::string_view storage_id,
+                                     const Json& observation) {
+  return ObservationWriter(connection).inspections(storage_id, observation);
 }
 
 }  // namespace quorvex::brain

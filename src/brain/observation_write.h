@@ -29,6 +29,15 @@ Status write_observation_entries(sqlite::Connection& connection, std::string_vie
                                  const Json* list);
 Status write_observation_sources(sqlite::Connection& connection, std::string_view storage_id,
                                  const Json* list);
+// An edit call's flight face (`mutationFlight`) and the changes it could not make (`apply_failures`),
+// kept as observation_edit_rows.h describes; a value that is not an object (an array) writes nothing.
+Status write_observation_flight(sqlite::Connection& connection, std::string_view storage_id, const Json* flight);
+Status write_observation_failures(sqlite::Connection& connection, std::string_view storage_id,
+                                  const Json* list);
+// A read's inspections (path, status, reason of each) and its `noProgress` and `missCount`, kept as
+// observation_inspection_rows.h describes.
+Status write_observation_inspections(sqlite::Connection& connection, std::string_view storage_id,
+                                     const Json& observation);
 
 // The same writes for many events in a row: each statement is prepared on first
 // use and then re-bound for every later row. Lives no longer than the connection.
@@ -45,6 +54,9 @@ class ObservationWriter {
   Status blocks(std::string_view storage_id, std::string_view relation, const Json* list);
   Status entries(std::string_view storage_id, const Json* list);
   Status sources(std::string_view storage_id, const Json* list);
+  Status flight(std::string_view storage_id, const Json* flight);
+  Status failures(std::string_view storage_id, const Json* list);
+  Status inspections(std::string_view storage_id, const Json& observation);
 
  private:
   struct Statements;

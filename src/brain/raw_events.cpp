@@ -94,7 +94,9 @@ Status delete_raw_event_rows(sqlite::Connection& connection, std::string_view wh
                              const std::optional<std::int64_t>& index) {
   static constexpr const char* kTables[] = {
       "raw_event_observation_entries", "raw_event_observation_sources", "raw_event_observation_blocks",
-      "raw_event_observation_files",   "raw_event_observation_paths",   "raw_event_observations",
+      "raw_event_observation_files",   "raw_event_observation_paths",   "raw_event_observation_failures",
+      "raw_event_observation_flights", "raw_event_observation_inspections", "raw_event_observation_reads",
+      "raw_event_observations",
   };
   const std::string picked = "SELECT storage_id FROM raw_events WHERE " + std::string(where);
   std::vector<std::string> deletes;
