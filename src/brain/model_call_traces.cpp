@@ -189,6 +189,8 @@ Status replace_turn_model_call_traces(sqlite::Connection& connection, std::strin
   if (Status bound = removal->bind(1, turn_id); !bound.ok()) return bound;
   if (Status removed = removal->run(); !removed.ok()) return removed;
   if (traces == nullptr || !traces->is_array() || traces->empty()) return {};
+  auto recorded = record_trace_bytes_before_write(connection);
+  if (!recorded.ok()) return Err(recorded);
 
   auto insert = connection.prepare_kept(
       "INSERT INTO model_call_traces (storage_id, turn_id, trace_index, iteration, model, prompt_tokens, "
@@ -214,6 +216,9 @@ Status replace_turn_model_call_traces(sqlite::Connection& connection, std::strin
     } else if (shares_request_list(trace)) {
       next = nullptr;  // the traces before it share with a list that is gone: they are stored as they are
     }
+  }
+  if (*recorded) {
+    if (Status settled = settle_recorded_trace_bytes(connection); !settled.ok()) return settled;
   }
   return keep_model_call_traces_within(connection, kModelCallTraceBytesCap);
 }

@@ -77,6 +77,26 @@ Result<std::int64_t> model_call_trace_bytes(sqlite::Connection& connection) {
   return *counted;
 }
 
+Result<bool> record_trace_bytes_before_write(sqlite::Connection& connection) {
+  // A row the triggers already change, whatever it holds, is left to them.
+  auto held = connection.prepare_kept("SELECT 1 FROM meta WHERE key = ?");
+  if (!held.ok()) return Err(held);
+  if (Status bound = held->bind(1, kTraceBytesKey); !bound.ok()) return Err(bound);
+  auto row = held->step();
+  if (!row.ok()) return Err(row);
+  held->reset();
+  if (*row) return false;
+  auto counted = model_call_trace_bytes(connection);
+  if (!counted.ok()) return Err(counted);
+  return true;
+}
+
+Status settle_recorded_trace_bytes(sqlite::Connection& connection) {
+  auto bytes = model_call_trace_bytes(connection);
+  if (!bytes.ok()) return Err(bytes);
+  return save_meta_value(connection, kTraceBytesKey, *bytes);
+}
+
 Status keep_model_call_traces_within(sqlite::Connection& connection, std::int64_t cap) {
   auto bytes = model_call_trace_bytes(connection);
   if (!bytes.ok()) return Err(bytes);

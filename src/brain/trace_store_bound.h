@@ -25,6 +25,16 @@ inline constexpr std::int64_t kModelCallTraceBytesCap = std::int64_t{256} << 20;
 // The store's trace bytes, counted now (and recorded) when the key is missing.
 Result<std::int64_t> model_call_trace_bytes(sqlite::Connection& connection);
 
+// Records the store's trace bytes under the key, counted now, when the key is missing, before a write
+// of traces: the triggers then add the write's rows as they go in, where a count after the write would
+// read every trace it wrote back. True when it recorded them; the write then ends with
+// `settle_recorded_trace_bytes`.
+Result<bool> record_trace_bytes_before_write(sqlite::Connection& connection);
+
+// The trace bytes as the triggers left them after such a write, recorded again as a count taken now
+// records them.
+Status settle_recorded_trace_bytes(sqlite::Connection& connection);
+
 // Prunes as described above when the trace bytes exceed `cap`. Runs inside the caller's
 // transaction.
 Status keep_model_call_traces_within(sqlite::Connection& connection, std::int64_t cap);

@@ -151,6 +151,38 @@ TEST_F(TraceStoreBoundTest, TheCounterFollowsEveryWayTracesComeAndGo) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM model_call_traces"), 0);
 }
 
+TEST_F(TraceStoreBoundTest, AWriteThatFindsNoCounterLeavesTheCountOfTheStoreAfterIt) {
+  struct Case {
+    const char* name;
+    int earlier_turns;  // of another chat, written before the counter is taken away
+    int turns;          // then written without a counter
+    int again;          // and then written again over the first of them
+  };
+  const Case cases[] = {
+      {"a fresh store", 0, 3, 0},
+      {"older traces, no counter", 4, 2, 0},
+      {"a turn written again over its own traces", 0, 3, 2},
+      {"older traces, a turn written again", 2, 3, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    exec("DELETE FROM model_call_traces; DELETE FROM model_call_trace_parts; DELETE FROM turns;");
+    if (c.earlier_turns > 0) write_chat("older", c.earlier_turns);
+    exec("DELETE FROM meta WHERE key = 'modelCallTraceBytes'");
+    write_chat("b", c.turns, 20);
+    if (c.again > 0) {
+      exec("DELETE FROM meta WHERE key = 'modelCallTraceBytes'");
+      write_chat("b", c.again, 20);
+    }
+    // The row as a count taken after the write records it: its text, the store's bytes.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM meta WHERE key = 'modelCallTraceBytes' AND typeof(value_json) = 'text' "
+                    "AND CAST(value_json AS INTEGER) = (" + std::string(kCountedBytes) + ")"),
+              1);
+    write_chat("b", c.turns + 1, 20);  // the triggers follow on from it
+    expect_counter_exact("a later write");
+  }
+}
+
 TEST_F(TraceStoreBoundTest, AStoreOfWholeTracesIsCountedOnceAndPrunedLikeAnother) {
   write_chat("a", 6);
   // As an older writer left it: whole objects, no parts, no counter.
