@@ -169,6 +169,26 @@ export const TerminalControlObservationSchema = {"additionalProperties":true,"pr
 export const readTerminalControlObservation = (value: unknown): TerminalControlObservation | null =>
   readRecord<TerminalControlObservation>(value, TerminalControlObservationSchema, 'TerminalControlObservation');
 
+/** The observation of a done whiteboard call, as the side panel's whiteboard and the thread's list of whiteboards read it: a drawn scene with its script and plan, or an undrawable one that may be tried again. */
+export interface WhiteboardObservation {
+  readonly kind: string;
+  readonly summary: string;
+  readonly title: string;
+  readonly sceneCount: number;
+  readonly drawPlan: unknown;
+  readonly whiteboard?: { readonly panelState: string; readonly sceneCount: number; readonly sceneScriptReady: boolean; } | null;
+  readonly panel?: { readonly player: string; readonly state: string; readonly target: string; } | null;
+  readonly sceneScript?: unknown | null;
+  readonly assets?: unknown | null;
+  readonly whiteboardRenderUnavailable?: boolean;
+  readonly retryable?: boolean;
+}
+
+export const WhiteboardObservationSchema = {"additionalProperties":true,"properties":{"assets":{},"drawPlan":{},"kind":{"type":"string"},"panel":{"additionalProperties":false,"properties":{"player":{"type":"string"},"state":{"type":"string"},"target":{"type":"string"}},"required":["target","state","player"],"type":"object"},"retryable":{"type":"boolean"},"sceneCount":{"type":"integer"},"sceneScript":{},"summary":{"type":"string"},"title":{"type":"string"},"whiteboard":{"additionalProperties":false,"properties":{"panelState":{"type":"string"},"sceneCount":{"type":"integer"},"sceneScriptReady":{"type":"boolean"}},"required":["sceneCount","panelState","sceneScriptReady"],"type":"object"},"whiteboardRenderUnavailable":{"type":"boolean"}},"required":["kind","summary","title","sceneCount","drawPlan"],"type":"object"} as const;
+
+export const readWhiteboardObservation = (value: unknown): WhiteboardObservation | null =>
+  readRecord<WhiteboardObservation>(value, WhiteboardObservationSchema, 'WhiteboardObservation');
+
 /** A "vantor://host-turn-request" event: what a turn asks of the window, answered under its id. */
 export interface HostTurnRequestEvent {
   readonly requestId: string;
