@@ -7,6 +7,8 @@
 #include "agent/feed/host_turn_feed_records.h"
 #include "agent/core/host_turn_kill.h"
 #include "agent/core/host_turn_request.h"
+#include "agent/loop/end/sealed_turn_receipt.h"
+#include "agent/side_calls/verification_receipt.h"
 #include "agent/chat_terminal/confinement/terminal_confinement.h"
 #include "agent/tools/edit/edit_approval_ask.h"
 #include "agent/tools/tool_result_page_records.h"
@@ -62,6 +64,18 @@ std::string page_records_typescript() {
   module.add_head<tools::EditApprovalAsk>(
       "EditApprovalAsk", "The body of a \"host_turn_file_edit_approval\" request: the edit the window is asked to approve.");
   tools::add_tool_result_page_records(module);
+  module.add<gates::BuildCheckReceipt>(
+      "BuildCheckReceipt", "A sealed turn's receipt of its automatic build check: the command it ran and how it ended.");
+  module.add<gates::RenderCheckReceipt>(
+      "RenderCheckReceipt",
+      "A sealed turn's receipt of its automatic render check: the preview it loaded (or could not) and what it found.");
+  module.add_union("VerificationReceipt", "",
+                   "One receipt of a sealed turn's automatic verification: a build check's or a render check's.",
+                   {"BuildCheckReceipt", "RenderCheckReceipt"});
+  module.add_head<host_turn::SealedTurnReceipt>(
+      "SealedTurnReceipt",
+      "The receipt a completed turn's seal carries: the files it wrote, its verification receipts, its usage and its "
+      "step budget.");
   module.add<tools::HostTurnRequestEvent>(
       "HostTurnRequestEvent", "A \"vantor://host-turn-request\" event: what a turn asks of the window, answered under its id.");
   module.add<feed::HostTurnNotify>(

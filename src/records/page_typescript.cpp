@@ -59,8 +59,21 @@ std::string member_line(const std::string& key, const std::string& type, Presenc
 }
 
 // A type inside a union or an array keeps its own parts together.
+// Whether the type is one object type: its opening brace is closed by its last character.
+bool one_object_type(const std::string& type) {
+  if (type.front() != '{') return false;
+  std::size_t depth = 0;
+  for (std::size_t i = 0; i < type.size(); ++i) {
+    if (type[i] == '{') ++depth;
+    if (type[i] == '}' && --depth == 0) return i + 1 == type.size();
+  }
+  return false;
+}
+
+// The type as an array's element or a union's member: a type of more than one word (a union, even of
+// object types, or a readonly array) in parentheses.
 std::string grouped(std::string type) {
-  return type.find(' ') == std::string::npos || type.front() == '{' ? type : "(" + type + ")";
+  return type.find(' ') == std::string::npos || one_object_type(type) ? type : "(" + type + ")";
 }
 
 }  // namespace
@@ -180,8 +193,8 @@ void PageTypeScript::add_union(std::string_view name, std::string_view event, st
   text_ += "export type " + type + " = " + members + ";\n\n";
   text_ += "export const " + type + "Schema = { anyOf: [" + schemas + "] } as const;\n\n";
   text_ += "export const read" + type + " = (value: unknown): " + type + " | null =>\n";
-  text_ += "  readRecord<" + type + ">(value, " + type + "Schema, " + typescript_quoted(type) + ", " +
-           typescript_quoted(event) + ");\n";
+  text_ += "  readRecord<" + type + ">(value, " + type + "Schema, " + typescript_quoted(type) +
+           (event.empty() ? std::string() : ", " + typescript_quoted(event)) + ");\n";
 }
 
 void PageTypeScript::add_commands(const std::vector<PageCommand>& commands) {

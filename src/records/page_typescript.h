@@ -99,7 +99,7 @@ class PageTypeScript {
   // The payload of `event` ("vantor://desktop-brain-notify"), one of the records already added under
   // `records` (each told apart by a word field, records/word.h): the union of their types, and a reader
   // that takes a payload of any of their shapes and, outside a production build, tells one of none of them
-  // by the event's name.
+  // by the event's name (by the union's name for a member of a larger payload, whose `event` is "").
   void add_union(std::string_view name, std::string_view event, std::string_view what,
                  const std::vector<std::string>& records);
 

@@ -307,6 +307,13 @@ TEST(PageRecords, TypesOfTheSchemas) {
        "Node"},
       {R"({"type": "array", "items": {"$ref": "#Node"}})", "readonly Node[]"},
       {R"({"$ref": "elsewhere"})", "unknown"},
+      // A union of object types is grouped as an array's element; one object type needs no grouping.
+      {R"({"type": "array", "items": {"anyOf": [{"type": "object", "properties": {"a": {}}, "required": ["a"]},
+                                                {"type": "object", "properties": {"b": {}}, "required": ["b"]}]}})",
+       "readonly ({ readonly a: unknown; } | { readonly b: unknown; })[]"},
+      {R"({"type": "array", "items": {"type": "object", "properties": {"a": {"type": "array", "items": {"type": "string"}}},
+                                      "required": ["a"]}})",
+       "readonly { readonly a: readonly string[]; }[]"},
   };
   for (const auto& each : cases) {
     EXPECT_EQ(records::typescript_type_of(Json::parse(each.schema)), each.type) << each.schema;

@@ -63,6 +63,11 @@ TEST(RecordWord, ThePageTellsTheRecordsOfAUnionApartByTheirWord) {
        }) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\nin\n" << text;
   }
+  // A union that is a member of a larger payload, not an event's, names itself alone.
+  module.add_union("Member", "", "One member.", {"Opened", "ClosedThere"});
+  const std::string member = "export const readMember = (value: unknown): Member | null =>\n"
+                             "  readRecord<Member>(value, MemberSchema, 'Member');\n";
+  EXPECT_NE(module.text().find(member), std::string::npos) << module.text();
   // The joined record's schema: every key of both, the required ones of each in turn, closed.
   const Json joined = joined_schema<Closed, Where>();
   EXPECT_EQ(joined["required"], (Json{"kind", "kept", "window"}));

@@ -8,6 +8,7 @@
 
 #include "commands/core/agent_tool_host_of.h"
 #include "agent/side_calls/automatic_verification.h"
+#include "agent/side_calls/verification_receipt.h"
 #include "records/record_json.h"
 #include "agent/side_calls/quality_gate.h"
 #include "agent/side_calls/reasoning_condense.h"
@@ -176,11 +177,8 @@ runtime::Task<Json> run_verify(shell::App& app, const Json& args) {
   input.round_results = tools::tool_results_from_json(list_arg(args, "roundResults"));
   input.cancel = turn_token(app, args);
   if (input.window_label) registry::bind_thread_window(host.dispatch.routing(), input.thread_id, *input.window_label);
-  const gates::VerificationReceipts checked = co_await gates::run_automatic_verification(host, std::move(input));
-  Json receipts = Json::array();
-  if (checked.build) receipts.push_back(records::to_json_value(*checked.build));
-  if (checked.render) receipts.push_back(records::to_json_value(*checked.render));
-  co_return Json{{"receipts", std::move(receipts)}};
+  gates::VerificationReceipts checked = co_await gates::run_automatic_verification(host, std::move(input));
+  co_return Json{{"receipts", records::to_json_value(gates::verification_receipt_list(std::move(checked)))}};
 }
 
 runtime::Task<void> run_gate(shell::App& app, shell::InvokeCall call) {

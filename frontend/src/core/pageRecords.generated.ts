@@ -169,6 +169,89 @@ export const TerminalControlObservationSchema = {"additionalProperties":true,"pr
 export const readTerminalControlObservation = (value: unknown): TerminalControlObservation | null =>
   readRecord<TerminalControlObservation>(value, TerminalControlObservationSchema, 'TerminalControlObservation');
 
+/** The observation of a done whiteboard call, as the side panel's whiteboard and the thread's list of whiteboards read it: a drawn scene with its script and plan, or an undrawable one that may be tried again. */
+export interface WhiteboardObservation {
+  readonly kind: string;
+  readonly summary: string;
+  readonly title: string;
+  readonly sceneCount: number;
+  readonly drawPlan: unknown;
+  readonly whiteboard?: { readonly panelState: string; readonly sceneCount: number; readonly sceneScriptReady: boolean; } | null;
+  readonly panel?: { readonly player: string; readonly state: string; readonly target: string; } | null;
+  readonly sceneScript?: unknown | null;
+  readonly assets?: unknown | null;
+  readonly whiteboardRenderUnavailable?: boolean;
+  readonly retryable?: boolean;
+}
+
+export const WhiteboardObservationSchema = {"additionalProperties":true,"properties":{"assets":{},"drawPlan":{},"kind":{"type":"string"},"panel":{"additionalProperties":false,"properties":{"player":{"type":"string"},"state":{"type":"string"},"target":{"type":"string"}},"required":["target","state","player"],"type":"object"},"retryable":{"type":"boolean"},"sceneCount":{"type":"integer"},"sceneScript":{},"summary":{"type":"string"},"title":{"type":"string"},"whiteboard":{"additionalProperties":false,"properties":{"panelState":{"type":"string"},"sceneCount":{"type":"integer"},"sceneScriptReady":{"type":"boolean"}},"required":["sceneCount","panelState","sceneScriptReady"],"type":"object"},"whiteboardRenderUnavailable":{"type":"boolean"}},"required":["kind","summary","title","sceneCount","drawPlan"],"type":"object"} as const;
+
+export const readWhiteboardObservation = (value: unknown): WhiteboardObservation | null =>
+  readRecord<WhiteboardObservation>(value, WhiteboardObservationSchema, 'WhiteboardObservation');
+
+/** A sealed turn's receipt of its automatic build check: the command it ran and how it ended. */
+export interface BuildCheckReceipt {
+  readonly kind: 'automatic_build_check';
+  readonly status: string;
+  readonly command: string;
+  readonly label: string;
+  readonly ecosystem: string;
+  readonly cwd: string;
+  readonly exitCode?: number | null;
+  readonly summary: string;
+  readonly detail: string;
+  readonly text?: string | null;
+}
+
+export const BuildCheckReceiptSchema = {"additionalProperties":false,"properties":{"command":{"type":"string"},"cwd":{"type":"string"},"detail":{"type":"string"},"ecosystem":{"type":"string"},"exitCode":{"type":"integer"},"kind":{"enum":["automatic_build_check"],"type":"string"},"label":{"type":"string"},"status":{"type":"string"},"summary":{"type":"string"},"text":{"type":"string"}},"required":["kind","status","command","label","ecosystem","cwd","summary","detail"],"type":"object"} as const;
+
+export const readBuildCheckReceipt = (value: unknown): BuildCheckReceipt | null =>
+  readRecord<BuildCheckReceipt>(value, BuildCheckReceiptSchema, 'BuildCheckReceipt');
+
+/** A sealed turn's receipt of its automatic render check: the preview it loaded (or could not) and what it found. */
+export interface RenderCheckReceipt {
+  readonly kind: 'automatic_render_check';
+  readonly status: string;
+  readonly url: string;
+  readonly title?: string | null;
+  readonly label: string;
+  readonly ecosystem: string;
+  readonly cwd: string;
+  readonly previewCommand: string;
+  readonly uncaughtExceptions?: readonly { readonly columnNumber?: number | null; readonly lineNumber?: number | null; readonly source: string; readonly text: string; readonly url?: string | null; }[] | null;
+  readonly durationMs?: number | null;
+  readonly loadPhase: string;
+  readonly provider?: string | null;
+  readonly summary: string;
+  readonly detail: string;
+}
+
+export const RenderCheckReceiptSchema = {"additionalProperties":false,"properties":{"cwd":{"type":"string"},"detail":{"type":"string"},"durationMs":{"type":"integer"},"ecosystem":{"type":"string"},"kind":{"enum":["automatic_render_check"],"type":"string"},"label":{"type":"string"},"loadPhase":{"type":"string"},"previewCommand":{"type":"string"},"provider":{"type":"string"},"status":{"type":"string"},"summary":{"type":"string"},"title":{"type":"string"},"uncaughtExceptions":{"items":{"additionalProperties":false,"properties":{"columnNumber":{"type":"integer"},"lineNumber":{"type":"integer"},"source":{"type":"string"},"text":{"type":"string"},"url":{"type":"string"}},"required":["source","text"],"type":"object"},"type":"array"},"url":{"type":"string"}},"required":["kind","status","url","label","ecosystem","cwd","previewCommand","loadPhase","summary","detail"],"type":"object"} as const;
+
+export const readRenderCheckReceipt = (value: unknown): RenderCheckReceipt | null =>
+  readRecord<RenderCheckReceipt>(value, RenderCheckReceiptSchema, 'RenderCheckReceipt');
+
+/** One receipt of a sealed turn's automatic verification: a build check's or a render check's. */
+export type VerificationReceipt = BuildCheckReceipt | RenderCheckReceipt;
+
+export const VerificationReceiptSchema = { anyOf: [BuildCheckReceiptSchema, RenderCheckReceiptSchema] } as const;
+
+export const readVerificationReceipt = (value: unknown): VerificationReceipt | null =>
+  readRecord<VerificationReceipt>(value, VerificationReceiptSchema, 'VerificationReceipt');
+
+/** The receipt a completed turn's seal carries: the files it wrote, its verification receipts, its usage and its step budget. */
+export interface SealedTurnReceipt {
+  readonly mutationReceipts: readonly { readonly kind: string; readonly path: string; }[];
+  readonly verificationReceipts: readonly ({ readonly command: string; readonly cwd: string; readonly detail: string; readonly ecosystem: string; readonly exitCode?: number | null; readonly kind: 'automatic_build_check'; readonly label: string; readonly status: string; readonly summary: string; readonly text?: string | null; } | { readonly cwd: string; readonly detail: string; readonly durationMs?: number | null; readonly ecosystem: string; readonly kind: 'automatic_render_check'; readonly label: string; readonly loadPhase: string; readonly previewCommand: string; readonly provider?: string | null; readonly status: string; readonly summary: string; readonly title?: string | null; readonly uncaughtExceptions?: readonly { readonly columnNumber?: number | null; readonly lineNumber?: number | null; readonly source: string; readonly text: string; readonly url?: string | null; }[] | null; readonly url: string; })[];
+  readonly usage: unknown;
+  readonly stepBudgetExhausted: boolean;
+}
+
+export const SealedTurnReceiptSchema = {"additionalProperties":true,"properties":{"mutationReceipts":{"items":{"additionalProperties":false,"properties":{"kind":{"type":"string"},"path":{"type":"string"}},"required":["path","kind"],"type":"object"},"type":"array"},"stepBudgetExhausted":{"type":"boolean"},"usage":{},"verificationReceipts":{"items":{"anyOf":[{"additionalProperties":false,"properties":{"command":{"type":"string"},"cwd":{"type":"string"},"detail":{"type":"string"},"ecosystem":{"type":"string"},"exitCode":{"type":"integer"},"kind":{"enum":["automatic_build_check"],"type":"string"},"label":{"type":"string"},"status":{"type":"string"},"summary":{"type":"string"},"text":{"type":"string"}},"required":["kind","status","command","label","ecosystem","cwd","summary","detail"],"type":"object"},{"additionalProperties":false,"properties":{"cwd":{"type":"string"},"detail":{"type":"string"},"durationMs":{"type":"integer"},"ecosystem":{"type":"string"},"kind":{"enum":["automatic_render_check"],"type":"string"},"label":{"type":"string"},"loadPhase":{"type":"string"},"previewCommand":{"type":"string"},"provider":{"type":"string"},"status":{"type":"string"},"summary":{"type":"string"},"title":{"type":"string"},"uncaughtExceptions":{"items":{"additionalProperties":false,"properties":{"columnNumber":{"type":"integer"},"lineNumber":{"type":"integer"},"source":{"type":"string"},"text":{"type":"string"},"url":{"type":"string"}},"required":["source","text"],"type":"object"},"type":"array"},"url":{"type":"string"}},"required":["kind","status","url","label","ecosystem","cwd","previewCommand","loadPhase","summary","detail"],"type":"object"}]},"type":"array"}},"required":["mutationReceipts","verificationReceipts","usage","stepBudgetExhausted"],"type":"object"} as const;
+
+export const readSealedTurnReceipt = (value: unknown): SealedTurnReceipt | null =>
+  readRecord<SealedTurnReceipt>(value, SealedTurnReceiptSchema, 'SealedTurnReceipt');
+
 /** A "vantor://host-turn-request" event: what a turn asks of the window, answered under its id. */
 export interface HostTurnRequestEvent {
   readonly requestId: string;

@@ -2,7 +2,9 @@
 // and the pure steps the thread store is changed by: index entries, sorting,
 // merging, the core's notify events, the listed threads and whiteboards.
 import { sameRoot } from '../workspace/paths';
-import { readBrainNotify } from '../core/pageRecords.generated';
+import type { KeysOf } from '../core/pageRecords';
+import { readBrainNotify, type WhiteboardObservation } from '../core/pageRecords.generated';
+import { canonicalToolName } from '../feed/toolNames';
 
 export type ThreadRecord = Record<string, unknown> & {
   id: string;
@@ -345,10 +347,11 @@ export function whiteboardsOf(thread: ThreadRecord | null, project: Record<strin
     const turnId = text(turn.id);
     const events = Array.isArray(turn.rawEvents) ? (turn.rawEvents as Record<string, unknown>[]) : [];
     for (const event of events) {
-      if (text(event?.type) !== 'tool_result' || text(event.name) !== 'whiteboard' || text(event.status) !== 'done') continue;
+      if (text(event?.type) !== 'tool_result' || canonicalToolName(event.name) !== 'user.explain_with_whiteboard') continue;
+      if (text(event.status) !== 'done') continue;
       if (record(event.metadata)?.whiteboardDeletedAt) continue;
-      const observation = record(event.observation);
-      const scene = observation?.scene ?? observation?.sceneScript;
+      const observation: KeysOf<WhiteboardObservation> | null = record(event.observation);
+      const scene = observation?.sceneScript;
       if (!scene) continue;
       const toolCallId = text(event.toolCallId);
       const id = `${thread.id}:${turnId}:${toolCallId}`;
@@ -360,9 +363,9 @@ export function whiteboardsOf(thread: ThreadRecord | null, project: Record<strin
         turnId,
         toolCallId,
         title:
-          text(record(drawPlan)?.title) || text(record(observation?.whiteboard)?.title) || text(thread.title) || 'Whiteboard',
+          text(record(drawPlan)?.title) || text(observation?.title) || text(thread.title) || 'Whiteboard',
         createdAt: typeof event.createdAt === 'string' ? event.createdAt : null,
-        sceneScript: observation?.sceneScript ?? scene,
+        sceneScript: scene,
         scene,
         sceneCount: typeof observation?.sceneCount === 'number' ? observation.sceneCount : 1,
         assets: observation?.assets ?? null,

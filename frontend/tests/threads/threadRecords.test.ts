@@ -165,6 +165,37 @@ describe('listed threads and history rows', () => {
   });
 
   it('finds the whiteboards of a thread, newest first, without deleted ones', () => {
+    // Stored as the core writes them: the tool under the name the model called it by, a done call's
+    // observation with its scene script, plan and title.
+    const drawn = (title: string, plan: Record<string, unknown>) => ({
+      kind: 'user.explain_with_whiteboard',
+      summary: 'Whiteboard explanation generated and sent to the side panel.',
+      title,
+      sceneCount: 2,
+      drawPlan: plan,
+      whiteboard: { sceneCount: 2, panelState: 'scene_ready', sceneScriptReady: true },
+      panel: { target: 'side_panel', state: 'scene_ready', player: 'whiteboard' },
+      sceneScript: { actions: [] },
+      assets: [],
+    });
+    const undrawable = {
+      kind: 'user.explain_with_whiteboard',
+      summary: 'Whiteboard scene generation did not produce a drawable scene.',
+      title: 'Cats',
+      sceneCount: 1,
+      drawPlan: { scenes: [{ scene: 'a cat' }] },
+      whiteboardRenderUnavailable: true,
+      retryable: true,
+    };
+    const result = (toolCallId: string, observation: Record<string, unknown>, more: Record<string, unknown> = {}) => ({
+      type: 'tool_result',
+      name: 'user_explain_with_whiteboard',
+      wireKind: 'whiteboard',
+      status: 'done',
+      toolCallId,
+      observation,
+      ...more,
+    });
     const thread = {
       id: 't',
       title: 'Chat',
@@ -172,18 +203,23 @@ describe('listed threads and history rows', () => {
         {
           id: 'u1',
           rawEvents: [
-            { type: 'tool_result', name: 'whiteboard', status: 'done', toolCallId: 'c1', observation: { scene: { actions: [] } } },
-            { type: 'tool_result', name: 'whiteboard', status: 'done', toolCallId: 'c2', observation: { scene: {}, drawPlan: { title: 'Plan' } } },
-            { type: 'tool_result', name: 'whiteboard', status: 'done', toolCallId: 'c3', metadata: { whiteboardDeletedAt: 'x' }, observation: { scene: {} } },
+            result('c1', drawn('', { scenes: [] })),
+            result('c2', drawn('Loops', { title: 'Plan', scenes: [] })),
+            result('c3', drawn('Gone', { scenes: [] }), { metadata: { whiteboardDeletedAt: 'x' } }),
+            result('c4', undrawable),
+            result('c5', drawn('Failed', { scenes: [] }), { status: 'error' }),
+            { ...result('c6', drawn('Read', { scenes: [] })), name: 'workspace_read_files', wireKind: 'inspect' },
           ],
         },
+        { id: 'u2', rawEvents: [result('c7', drawn('Loops', { scenes: [] }))] },
       ],
     };
-    const boards = whiteboardsOf(thread, { whiteboardDeletedIds: [] });
-    expect(boards.map((b) => [b.id, b.title])).toEqual([
-      ['t:u1:c2', 'Plan'],
-      ['t:u1:c1', 'Chat'],
+    expect(whiteboardsOf(thread, { whiteboardDeletedIds: [] }).map((b) => [b.id, b.title, b.sceneCount])).toEqual([
+      ['t:u2:c7', 'Loops', 2],
+      ['t:u1:c2', 'Plan', 2],
+      ['t:u1:c1', 'Chat', 2],
     ]);
-    expect(whiteboardsOf(thread, { whiteboardDeletedIds: ['t:u1:c1'] }).map((b) => b.id)).toEqual(['t:u1:c2']);
+    expect(whiteboardsOf(thread, { whiteboardDeletedIds: [] })[0].sceneScript).toEqual({ actions: [] });
+    expect(whiteboardsOf(thread, { whiteboardDeletedIds: ['t:u1:c1'] }).map((b) => b.id)).toEqual(['t:u2:c7', 't:u1:c2']);
   });
 });

@@ -31,6 +31,7 @@
 #include "agent/side_calls/project_check_detection.h"
 #include "agent/side_calls/render_check_receipt.h"
 #include "records/description.h"
+#include "records/word.h"
 #include "runtime/cancellation.h"
 #include "runtime/runtime.h"
 #include "support/result.h"
@@ -38,7 +39,6 @@
 namespace quorvex::gates {
 
 inline constexpr std::uint64_t kBuildCheckTimeoutMs = 180000;
-inline constexpr std::string_view kBuildCheckKind = "automatic_build_check";
 inline constexpr std::string_view kBuildCheckPassed = "Automatic build check passed.";
 inline constexpr std::string_view kBuildCheckFailed = "Automatic build check failed.";
 
@@ -66,10 +66,11 @@ VerificationNote verification_note(std::string_view thread_id, std::string_view 
 void emit_verification_note(const tools::HostTurnWindows* to, std::string_view thread_id, std::string_view kind,
                             std::string_view phase);
 
-// A build check's receipt: {kind, status "passed"/"failed", command, label, ecosystem, cwd (the
-// relative folder), exitCode, summary, detail, text}; exitCode and text only for a check that ran.
+// A build check's receipt: {kind "automatic_build_check", status "passed"/"failed", command, label,
+// ecosystem, cwd (the relative folder), exitCode, summary, detail, text}; exitCode and text only for a
+// check that ran.
 struct BuildCheckReceipt {
-  std::string kind{kBuildCheckKind};
+  records::Word<"automatic_build_check"> kind;
   std::string status;
   std::string command;
   std::string label;

@@ -15,11 +15,11 @@
 
 #include "browser/cdp/console_entry.h"
 #include "records/description.h"
+#include "records/word.h"
 #include "agent/side_calls/project_check_detection.h"
 
 namespace quorvex::gates {
 
-inline constexpr std::string_view kRenderCheckKind = "automatic_render_check";
 inline constexpr std::string_view kRenderCheckPassed = "Automatic render check passed.";
 inline constexpr std::string_view kRenderCheckFailed = "Automatic render check failed.";
 inline constexpr std::string_view kInvalidPreviewUrl = "URL is empty or invalid.";
@@ -55,7 +55,7 @@ struct ReceiptConsoleEntry {
 // A render check's receipt; the members only the full receipt has are absent in the short one (the
 // full one's provider is null when none was chosen).
 struct RenderCheckReceipt {
-  std::string kind{kRenderCheckKind};
+  records::Word<"automatic_render_check"> kind;
   std::string status;
   std::string url;
   std::optional<std::string> title;

@@ -6,6 +6,7 @@
 #include "agent/tools/shared/research_result/research_result.h"
 #include "agent/tools/terminal/terminal_control_result.h"
 #include "agent/tools/terminal/terminal_results.h"
+#include "agent/tools/whiteboard/whiteboard_observation.h"
 #include "agent/tools/workspace_query/workspace_query_observation.h"
 #include "agent/tools/workspace_query/workspace_query_result.h"
 
@@ -39,6 +40,10 @@ void add_tool_result_page_records(records::PageTypeScript& module) {
       "TerminalControlObservation",
       "The observation of a terminal send or stop, as its tool row reads it: the session, its status at the call's end "
       "and its command.");
+  module.add_head<WhiteboardObservation>(
+      "WhiteboardObservation",
+      "The observation of a done whiteboard call, as the side panel's whiteboard and the thread's list of whiteboards "
+      "read it: a drawn scene with its script and plan, or an undrawable one that may be tried again.");
 }
 
 }  // namespace quorvex::tools

@@ -8,7 +8,8 @@ namespace quorvex::tools {
 
 // Adds a read's and a lookup's observation (and the marks of a batched lookup's later calls), a browser
 // call's observation, a terminal run's receipt observation, a research call's observation, an edit call's
-// receipt observation and a terminal send's or stop's observation to `module`.
+// receipt observation, a terminal send's or stop's observation and a done whiteboard call's observation to
+// `module`.
 void add_tool_result_page_records(records::PageTypeScript& module);
 
 }  // namespace quorvex::tools

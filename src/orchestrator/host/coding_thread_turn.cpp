@@ -24,15 +24,19 @@ CodingTurnStatus status_of(host_turn::TurnStatus status) {
   return CodingTurnStatus::kFailed;
 }
 
-// The turn's receipt as the job keeps it. The turn writes its usage in the provider's spelling, which
-// the usage reader takes in every spelling; the rest is read as it is.
-TurnReceipt turn_receipt_of(const Json& written) {
-  if (!written.is_object()) return TurnReceipt{};
-  Json rest = written;
-  rest.erase("usage");
+// The turn's receipt as the job keeps it: the written paths and check receipts as its store holds them.
+// The turn writes its usage in the provider's spelling, which the usage reader takes in every spelling.
+TurnReceipt turn_receipt_of(const std::optional<host_turn::SealedTurnReceipt>& sealed) {
   TurnReceipt receipt;
-  if (auto read = records::read_from_value<TurnReceipt>(rest); read.ok()) receipt = std::move(read).value();
-  if (written.contains("usage") && written["usage"].is_object()) receipt.usage = llm::read_llm_usage(written);
+  if (!sealed) return receipt;
+  for (const tools::WrittenPath& path : sealed->mutation_receipts) {
+    receipt.mutation_receipts.push_back(records::to_json_value(path));
+  }
+  for (const gates::VerificationReceipt& check : sealed->verification_receipts) {
+    receipt.verification_receipts.push_back(records::to_json_value(check));
+  }
+  if (sealed->usage.is_object()) receipt.usage = llm::read_llm_usage(Json{{"usage", sealed->usage}});
+  receipt.step_budget_exhausted = sealed->step_budget_exhausted;
   return receipt;
 }
 

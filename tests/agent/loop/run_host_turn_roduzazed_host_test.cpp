@@ -1,6 +1,7 @@
 // The branches of a turn in the Roduzazed's mode that a start can reach through the test host: the
 // CURRENT VERSIONS deposit a read leaves (seated for the next wake, kept with the thread after the
-// turn), edits without asking, and the step budget of 30 wakes.
+// turn), edits without asking, the step budget of 30 wakes, and the build check of the files a turn
+// wrote, whose receipts the seal carries.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -137,6 +138,68 @@ TEST_F(RoduzazedTurn, AStopDuringTheBuildCheckEndsTheCheckAndTheTurn) {
   const Json thread = stored_thread("job-chat");
   ASSERT_EQ(thread["turns"].size(), 1u);
   EXPECT_EQ(thread["turns"][0]["status"], "cancelled");
+}
+
+// The seal's turn receipt, its checks' output left out (the terminal's and npm's own, looked at apart): the
+// output tail and a failed check's detail.
+std::string receipt_without_output(Json receipt) {
+  for (Json& check : receipt["verificationReceipts"]) {
+    check.erase("text");
+    if (check["status"] == "failed") check.erase("detail");
+  }
+  return receipt.dump();
+}
+
+TEST_F(RoduzazedTurn, EachTurnThatWritesCarriesItsBuildChecksReceiptAcrossARestart) {
+  write_project_file("package.json", R"({"name":"shop","private":true,"scripts":{"build":"node -e \"console.log('built ok')\""}})");
+  write_project_file("node_modules/.keep", "");
+  provider_.enqueue(testing::tool_reply("call_new", "files_create_new",
+                                        {{"path", "src/cart.js"}, {"content", "export const cart = [];\n"}}));
+  provider_.enqueue(testing::text_reply("Created the cart."));
+  roduzazed_start("Add a cart module.");
+  TurnEvents built = until_seal();
+  ASSERT_EQ(built.seal["status"], "turn_complete") << built.seal.dump();
+  EXPECT_EQ(receipt_without_output(built.seal["turnReceipt"]),
+            R"({"mutationReceipts":[{"kind":"create","path":"src/cart.js"}],"stepBudgetExhausted":false,)"
+            R"("usage":{"cached_tokens":0,"completion_tokens":50,"cost":0.0,"prompt_tokens":300,"total_tokens":350},)"
+            R"("verificationReceipts":[{"command":"npm run build","cwd":".","detail":"","ecosystem":"node","exitCode":0,)"
+            R"("kind":"automatic_build_check","label":"npm run build","status":"passed",)"
+            R"("summary":"Automatic build check passed."}]})");
+  EXPECT_NE(built.seal["turnReceipt"]["verificationReceipts"][0].value("text", "").find("built ok"), std::string::npos);
+
+  // A turn that writes nothing is not checked.
+  provider_.enqueue(testing::tool_reply("call_read", "workspace_read_files", {{"paths", {"src/cart.js"}}}));
+  provider_.enqueue(testing::text_reply("Read it."));
+  roduzazed_start("Look at the cart.");
+  TurnEvents read = until_seal();
+  ASSERT_EQ(read.seal["status"], "turn_complete") << read.seal.dump();
+  EXPECT_EQ(receipt_without_output(read.seal["turnReceipt"]),
+            R"({"mutationReceipts":[],"stepBudgetExhausted":false,)"
+            R"("usage":{"cached_tokens":0,"completion_tokens":50,"cost":0.0,"prompt_tokens":300,"total_tokens":350},)"
+            R"("verificationReceipts":[]})");
+
+  // After a restart, a build that fails leaves a failed receipt with the build's output as its detail.
+  start_host_again();
+  SetUp();
+  write_project_file("package.json",
+                     R"({"name":"shop","private":true,"scripts":{"build":"node -e \"console.error('no cart'); process.exit(3)\""}})");
+  provider_.enqueue(testing::tool_reply(
+      "call_edit", "files_make_edits",
+      {{"edits", Json::array({Json{{"path", "src/app.ts"}, {"exact_text_to_replace", "total = 1"},
+                                   {"replacement_text", "total = 2"}}})}}));
+  provider_.enqueue(testing::text_reply("Bumped."));
+  roduzazed_start("Bump the total.");
+  TurnEvents failed = until_seal();
+  ASSERT_EQ(failed.seal["status"], "turn_complete") << failed.seal.dump();
+  EXPECT_EQ(receipt_without_output(failed.seal["turnReceipt"]),
+            R"({"mutationReceipts":[{"kind":"edit","path":"/src/app.ts"}],"stepBudgetExhausted":false,)"
+            R"("usage":{"cached_tokens":0,"completion_tokens":50,"cost":0.0,"prompt_tokens":300,"total_tokens":350},)"
+            R"("verificationReceipts":[{"command":"npm run build","cwd":".","ecosystem":"node","exitCode":3,)"
+            R"("kind":"automatic_build_check","label":"npm run build","status":"failed",)"
+            R"("summary":"Automatic build check failed."}]})");
+  const Json& check = failed.seal["turnReceipt"]["verificationReceipts"][0];
+  EXPECT_NE(check.value("detail", "").find("no cart"), std::string::npos) << check.dump();
+  EXPECT_NE(check.value("text", "").find("no cart"), std::string::npos) << check.dump();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // (scaffold, install, research, planning, build and render checks) whose
 // phase and lists a later call of the same kind updates. The labels come from
 // the kind, the phase and what the step lists, unless the caller names one.
+import { readVerificationReceipt } from '../../core/pageRecords.generated';
 import { isObject, metaOf, text, type FeedItem } from '../../feed/feedItem';
 import { threadFeedItem, upsertThreadFeedItem } from '../../feed/feedStore';
 
@@ -165,9 +166,10 @@ export function prepStepFromActivity(body: Record<string, unknown>): PrepStepInp
 }
 
 /** The step of a sealed turn's verification receipt: a build or render check, failed or done, the failure's output as detail. */
-export function prepStepFromReceipt(receipt: Record<string, unknown>): PrepStepInput | null {
-  const kind = receipt.kind === 'automatic_build_check' ? 'build_check' : receipt.kind === 'automatic_render_check' ? 'render_check' : '';
-  if (!kind) return null;
+export function prepStepFromReceipt(value: unknown): PrepStepInput | null {
+  const receipt = readVerificationReceipt(value);
+  if (!receipt) return null;
+  const kind = receipt.kind === 'automatic_build_check' ? 'build_check' : 'render_check';
   const failed = receipt.status === 'failed';
   const step: PrepStepInput = { kind, phase: failed ? 'error' : 'done' };
   const detail = failed ? text(receipt.detail) || text(receipt.summary) : '';

@@ -1,7 +1,7 @@
 // The core's `vantor://host-turn-notify` notices: a turn opening, a feed
 // record relayed, a gate settled, preparation steps, and the seal that writes
 // the turn's final metadata onto its reply.
-import type { HostTurnNotify } from '../../core/pageRecords.generated';
+import { readVerificationReceipt, type HostTurnNotify, type SealedTurnReceipt } from '../../core/pageRecords.generated';
 import { setCurrentThread, setThreadActiveRun, threadFeedItem, threadTurnItems, updateThreadFeedItem, upsertThreadFeedItem } from '../../feed/feedStore';
 import { metaOf, type FeedItem } from '../../feed/feedItem';
 import { readUsage } from '../../feed/itemMerge';
@@ -208,11 +208,12 @@ export async function handleNotify(event: unknown): Promise<void> {
         window.dispatchEvent(new CustomEvent('vantor:roduzazed-seated', { detail: body }));
         return;
       case 'seal_host_turn': {
-        const receipt = isObject(body.turnReceipt) ? body.turnReceipt : {};
+        const receipt: KeysOf<SealedTurnReceipt> = isObject(body.turnReceipt) ? body.turnReceipt : {};
         for (const entry of Array.isArray(receipt.verificationReceipts) ? receipt.verificationReceipts : []) {
-          if (!isObject(entry)) continue;
-          const kind = entry.kind === 'automatic_build_check' ? 'build_check' : entry.kind === 'automatic_render_check' ? 'render_check' : '';
-          if (kind) prepSteps({ ...body, kind, phase: entry.status === 'failed' ? 'error' : 'done', receipt: entry });
+          const check = readVerificationReceipt(entry);
+          if (!check) continue;
+          const kind = check.kind === 'automatic_build_check' ? 'build_check' : 'render_check';
+          prepSteps({ ...body, kind, phase: check.status === 'failed' ? 'error' : 'done', receipt: check });
         }
         await sealHostTurn(body).catch((error) => console.warn('[host-seal] sealHostTurn rejected:', error));
         return;

@@ -3,11 +3,56 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { metaOf } from '../../../src/feed/feedItem';
 import { resetThreadFeedsForTests, threadFeedItems } from '../../../src/feed/feedStore';
 import { designerSummary } from '../../../src/roduzazed/coding/liteDesignerCards';
-import { appendPrepStep, cleanList, prepStepFromActivity, prepStepFromReceipt, prepStepLabel, type PrepPhase } from '../../../src/roduzazed/coding/prepSteps';
+import { writePrepNotice } from '../../../src/roduzazed/coding/jobEvents';
+import { appendPrepStep, cleanList, prepStepFromActivity, prepStepFromReceipt, prepStepLabel, threadPrepStep, type PrepPhase } from '../../../src/roduzazed/coding/prepSteps';
+import { handleNotify, setPrepStepWriter } from '../../../src/turn/hostTurn/notices';
 import { sessionCardId, sessionPayload, writeSessionCard } from '../../../src/roduzazed/coding/sessionCards';
 import { SCROLL_TO_RODUZAZED_SESSION_EVENT } from '../../../src/roduzazed/windowEvents';
 import type { DesignerFinishedEvent } from '../../../src/core/pageRecords.generated';
 import { designerFinished } from '../../support/liteDesignerEvents';
+
+// Verification receipts as the core writes them.
+const BUILT = {
+  kind: 'automatic_build_check',
+  status: 'passed',
+  command: 'npm run build',
+  label: 'npm run build',
+  ecosystem: 'node',
+  cwd: '.',
+  exitCode: 0,
+  summary: 'Automatic build check passed.',
+  detail: '',
+  text: 'built ok',
+};
+const UNRUN = { kind: 'automatic_build_check', status: 'failed', command: 'npm run build', label: 'npm run build', ecosystem: 'node', cwd: '.', summary: 'Automatic build check failed.', detail: 'spawn failed' };
+const RENDER_FAILED = {
+  cwd: 'app',
+  detail: '[runtime.exceptionThrown] boom',
+  durationMs: 42,
+  ecosystem: 'vite',
+  kind: 'automatic_render_check',
+  label: 'vite preview',
+  loadPhase: 'exception',
+  previewCommand: 'npm run preview',
+  provider: null,
+  status: 'failed',
+  summary: 'Automatic render check failed.',
+  title: 'Broken',
+  uncaughtExceptions: [{ columnNumber: 7, lineNumber: 3, source: 'runtime.exceptionThrown', text: 'boom', url: 'http://127.0.0.1:5173/a.js' }],
+  url: 'http://127.0.0.1:5173/',
+};
+const RENDER_SHORT = {
+  cwd: 'app',
+  detail: 'no npm',
+  ecosystem: 'vite',
+  kind: 'automatic_render_check',
+  label: 'vite preview',
+  loadPhase: 'spawn_failed',
+  previewCommand: 'npm run preview',
+  status: 'failed',
+  summary: 'Automatic render check failed.',
+  url: '',
+};
 
 let scrolls: unknown[] = [];
 const onScroll = (event: Event) => scrolls.push((event as CustomEvent).detail);
@@ -155,13 +200,32 @@ describe('preparation steps', () => {
     else expect(step).toEqual(expected);
   });
 
-  it.each<[string, Record<string, unknown>, Record<string, unknown> | null]>([
-    ['a passed build check', { kind: 'automatic_build_check', status: 'passed', detail: '' }, { kind: 'build_check', phase: 'done' }],
-    ['a failed render check with its output', { kind: 'automatic_render_check', status: 'failed', detail: 'blank page' }, { kind: 'render_check', phase: 'error', detail: 'blank page' }],
-    ['another receipt', { kind: 'lint', status: 'failed' }, null],
+  it.each<[string, Record<string, unknown>, Record<string, unknown>]>([
+    ['a passed build check', BUILT, { kind: 'build_check', phase: 'done' }],
+    ['a failed build check with its output', { ...BUILT, status: 'failed', exitCode: 3, summary: 'Automatic build check failed.', detail: ' no cart ', text: 'no cart' }, { kind: 'build_check', phase: 'error', detail: 'no cart' }],
+    ['a build check that could not run, told by its summary', { ...UNRUN, detail: '' }, { kind: 'build_check', phase: 'error', detail: 'Automatic build check failed.' }],
+    ['a failed render check with its output', RENDER_FAILED, { kind: 'render_check', phase: 'error', detail: '[runtime.exceptionThrown] boom' }],
+    ['a render check whose preview never ran', RENDER_SHORT, { kind: 'render_check', phase: 'error', detail: 'no npm' }],
   ])('a verification receipt: %s', (_name, receipt, expected) => {
-    const step = prepStepFromReceipt(receipt);
-    if (expected === null) expect(step).toBeNull();
-    else expect(step).toEqual(expected);
+    expect(prepStepFromReceipt(receipt)).toEqual(expected);
+  });
+
+  it('a receipt that is none of the core\u2019s is told loudly', () => {
+    expect(() => prepStepFromReceipt({ kind: 'lint', status: 'failed' })).toThrow(/none of the shapes of its record VerificationReceipt/);
+  });
+
+  it('a sealed turn writes a step row for each check its receipt lists, the failure\u2019s output as detail', async () => {
+    setPrepStepWriter(writePrepNotice);
+    try {
+      const failed = { ...BUILT, status: 'failed', exitCode: 3, summary: 'Automatic build check failed.', detail: 'no cart', text: 'no cart' };
+      const turnReceipt = { mutationReceipts: [{ kind: 'create', path: 'src/cart.js' }], verificationReceipts: [failed, RENDER_SHORT], usage: {}, stepBudgetExhausted: false };
+      await handleNotify({ action: 'seal_host_turn', body: { threadId: 'a1', turnId: 't1', status: 'turn_complete', turnReceipt } });
+      expect(threadPrepStep('a1', 'build_check')).toEqual({ kind: 'build_check', phase: 'error', label: 'Build check failed', detail: 'no cart' });
+      expect(threadPrepStep('a1', 'render_check')).toEqual({ kind: 'render_check', phase: 'error', label: 'Render check failed', detail: 'no npm' });
+      await handleNotify({ action: 'seal_host_turn', body: { threadId: 'a1', turnId: 't2', status: 'turn_complete', turnReceipt: { ...turnReceipt, verificationReceipts: [BUILT] } } });
+      expect(threadPrepStep('a1', 'build_check')).toEqual({ kind: 'build_check', phase: 'done', label: 'Build checked' });
+    } finally {
+      setPrepStepWriter(null);
+    }
   });
 });

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "agent/loop/end/sealed_turn_receipt.h"
 #include "records/current_versions_deposit.h"
-#include "support/json.h"
 
 namespace quorvex::host_turn {
 
@@ -15,7 +15,7 @@ enum class TurnStatus { Completed, Failed, Stopped };
 
 struct TurnOutcome {
   TurnStatus status = TurnStatus::Completed;
-  Json turn_receipt = Json::object();  // {} for failed and stopped turns
+  std::optional<SealedTurnReceipt> turn_receipt;  // none for failed and stopped turns
   std::string assistant_text;
   std::string thread_id;
   std::optional<std::string> turn_id;  // none when the turn never got one

@@ -7,10 +7,12 @@
 #include "agent/current_versions/deposit_entries.h"
 #include "agent/current_versions/deposit_text.h"
 #include "agent/feed/host_turn_feed_records.h"
+#include "agent/loop/end/sealed_turn_receipt.h"
 #include "agent/loop/keep/turn_keep.h"
 #include "agent/loop/rounds/browser_idle_release.h"
 #include "agent/loop/wake/context_seating.h"
 #include "agent/side_calls/automatic_verification.h"
+#include "agent/side_calls/verification_receipt.h"
 #include "agent/turn/context/current_versions_resync.h"
 #include "agent/turn/context/current_versions_storage.h"
 #include "agent/turn/context/path_notes.h"
@@ -68,7 +70,7 @@ struct SealBaseFields {
   std::optional<std::string> assistant_text;
   std::optional<std::string> reasoning;
   std::optional<Json> usage;
-  std::optional<Json> turn_receipt;
+  std::optional<SealedTurnReceipt> turn_receipt;
 };
 
 const records::RecordDescription<SealBaseFields>& describe(records::Tag<SealBaseFields>) {
@@ -265,29 +267,24 @@ runtime::Task<TurnOutcome> seal_completed_turn(HostTurnServices& services, HostT
   fields.assistant_text = state.final_text;
   fields.reasoning = state.final_reasoning;
   fields.usage = turn::snake_case_usage_json(state.final_usage);
-  const Json aggregate = turn::snake_case_usage_json(state.run.record.usage);
 
   // The files the turn wrote, from its receipts' observations.
-  const std::vector<tools::WrittenPath> written_paths = tools::collect_written_paths(state.run.receipts);
-  Json written = records::to_json_value(written_paths);
-  std::vector<Json> verification;
-  if (state.args.launch.policy.build_check && !written_paths.empty()) {
+  SealedTurnReceipt receipt;
+  receipt.mutation_receipts = tools::collect_written_paths(state.run.receipts);
+  receipt.usage = turn::snake_case_usage_json(state.run.record.usage);
+  receipt.step_budget_exhausted = state.step_budget_exhausted;
+  if (state.args.launch.policy.build_check && !receipt.mutation_receipts.empty()) {
     std::vector<tools::ChangedFileEntry> changed;
-    changed.reserve(written_paths.size());
-    for (const tools::WrittenPath& path : written_paths) changed.push_back(tools::ChangedFileEntry{path.path});
+    changed.reserve(receipt.mutation_receipts.size());
+    for (const tools::WrittenPath& path : receipt.mutation_receipts) changed.push_back(tools::ChangedFileEntry{path.path});
     gates::VerificationInput input{state.args.launch.window_label, state.args.launch.thread_id, std::move(changed),
                                    state.run.results, state.args.cancel};
-    const gates::VerificationReceipts checked =
-        co_await gates::run_automatic_verification(services.tools, std::move(input));
+    gates::VerificationReceipts checked = co_await gates::run_automatic_verification(services.tools, std::move(input));
     // A stop during the check ends the check and with it the turn.
     if (is_stopped(state)) co_return co_await seal_stopped_turn(services, state);
-    if (checked.build) verification.push_back(records::to_json_value(*checked.build));
-    if (checked.render) verification.push_back(records::to_json_value(*checked.render));
+    receipt.verification_receipts = gates::verification_receipt_list(std::move(checked));
   }
-  fields.turn_receipt = Json{{"mutationReceipts", std::move(written)},
-                             {"verificationReceipts", std::move(verification)},
-                             {"usage", aggregate},
-                             {"stepBudgetExhausted", state.step_budget_exhausted}};
+  fields.turn_receipt = std::move(receipt);
   Json base = seal_base(state, fields);
   release_generation(services, state);
   co_await keep_turn_deposit(services, state);

@@ -9,6 +9,7 @@
 #include "support/text.h"
 #include "agent/core/round/tool_receipts.h"
 #include "agent/tools/whiteboard/whiteboard_input.h"
+#include "agent/tools/whiteboard/whiteboard_observation.h"
 #include "agent/tools/whiteboard/whiteboard_scene_service.h"
 #include "agent/tools/whiteboard/whiteboard_scenes.h"
 #include "agent/core/arguments/tool_input.h"
@@ -22,7 +23,6 @@ using tools::WhiteboardOutcome;
 
 namespace {
 
-constexpr const char* kWhiteboardObservationKind = "user.explain_with_whiteboard";
 constexpr std::string_view kNoKey = "OpenRouter key is required for explain_with_whiteboard.";
 constexpr std::string_view kNoSceneScript = "Whiteboard service returned no sceneScript.";
 constexpr std::string_view kUndrawable =
@@ -98,21 +98,12 @@ runtime::Task<void> generate_whiteboard_scenes(tools::ToolRound& round, const To
     const std::size_t count = scene_count_of(reply, requested);
     const std::string content = "Whiteboard explanation generated and mounted in the side panel. Scene count: " +
                                 std::to_string(count) + ".";
-    Json observation{
-        {"kind", kWhiteboardObservationKind},
-        {"summary", "Whiteboard explanation generated and sent to the side panel."},
-        {"title", title},
-        {"whiteboard", {{"sceneCount", count}, {"panelState", "scene_ready"}, {"sceneScriptReady", true}}},
-        {"panel", {{"target", "side_panel"}, {"state", "scene_ready"}, {"player", "whiteboard"}}},
-        {"sceneCount", count},
-        {"sceneScript", *script},
-        {"drawPlan", reply.draw_plan ? *reply.draw_plan : request},
-        {"assets", reply.assets ? *reply.assets : Json::array()},
-    };
+    const WhiteboardObservation observation = drawn_whiteboard_observation(
+        title, count, *script, reply.draw_plan ? *reply.draw_plan : request, reply.assets ? *reply.assets : Json::array());
     outcome.scene_count = count;
     outcome.content = content;
     tools::push_tool_done_receipt(output, call, tools::whiteboard_tool_result(call, outcome), content,
-                                  std::move(observation));
+                                  records::to_json_value(observation));
     co_return;
   }
 
@@ -120,15 +111,9 @@ runtime::Task<void> generate_whiteboard_scenes(tools::ToolRound& round, const To
   if (tools::is_image_safety_block(error)) {
     outcome.content = std::string(kUndrawable);
     outcome.error = std::string(kUndrawable);
-    Json observation{{"kind", kWhiteboardObservationKind},
-                     {"whiteboardRenderUnavailable", true},
-                     {"retryable", true},
-                     {"summary", "Whiteboard scene generation did not produce a drawable scene."},
-                     {"drawPlan", request},
-                     {"sceneCount", requested},
-                     {"title", title}};
+    const WhiteboardObservation observation = undrawable_whiteboard_observation(title, requested, request);
     tools::push_tool_done_receipt(output, call, tools::whiteboard_tool_result(call, outcome),
-                                  std::string(kUndrawable), std::move(observation));
+                                  std::string(kUndrawable), records::to_json_value(observation));
     co_return;
   }
   push_failure(output, call, std::move(outcome), std::move(error));

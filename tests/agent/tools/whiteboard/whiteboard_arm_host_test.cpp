@@ -30,6 +30,16 @@ void answer_scenes(const RecordedRequest& request, HttpResponseWriter& out) {
     out.respond(503, R"({"ok":false,"error":""})", "application/json");
   } else if (scene == "unsafe") {
     out.respond(200, R"({"ok":false,"error":"Gemini Blocked The Request: photo"})", "application/json");
+  } else if (scene == "planned") {
+    out.respond(200,
+                Json{{"ok", true},
+                     {"scene_script", Json{{"frames", Json::array()}, {"title", "Plan"}}},
+                     {"sceneScript", kScript},
+                     {"sceneCount", 3},
+                     {"drawPlan", Json{{"scenes", Json::array({"one", "two", "three"})}, {"style", "chalk"}}},
+                     {"assets", Json::array({Json{{"id", "a1"}, {"url", "https://assets.example/a1.png"}}})}}
+                    .dump(),
+                "application/json");
   } else if (scene == "garbled") {
     out.respond(200, "<html>not json</html>", "text/html");
   } else {
@@ -87,6 +97,41 @@ TEST_F(WhiteboardArmHost, ADrawnSceneIsMountedInTheSidePanel) {
   EXPECT_EQ(observation["drawPlan"],
             (Json{{"scenes", Json::array({Json{{"order", 1}, {"scene", "a loop"}}, Json{{"scene", "second"}}})}}));
   EXPECT_EQ(observation["assets"], Json::array());
+}
+
+// The whole observation each way the call can end done, as the receipt carries it to the feed and the store.
+TEST_F(WhiteboardArmHost, TheObservationsOfADoneCallKeyForKey) {
+  struct Case {
+    const char* scene;
+    const char* observation;
+  };
+  const std::vector<Case> cases = {
+      {"a loop",
+       R"({"assets":[],"drawPlan":{"scenes":[{"order":1,"scene":"a loop"},{"scene":"second"}]},)"
+       R"("kind":"user.explain_with_whiteboard","panel":{"player":"whiteboard","state":"scene_ready",)"
+       R"("target":"side_panel"},"sceneCount":2,"sceneScript":{"frames":[{"shape":"circle"}]},)"
+       R"("summary":"Whiteboard explanation generated and sent to the side panel.","title":"Loops",)"
+       R"("whiteboard":{"panelState":"scene_ready","sceneCount":2,"sceneScriptReady":true}})"},
+      {"planned",
+       R"({"assets":[{"id":"a1","url":"https://assets.example/a1.png"}],)"
+       R"("drawPlan":{"scenes":["one","two","three"],"style":"chalk"},)"
+       R"("kind":"user.explain_with_whiteboard","panel":{"player":"whiteboard","state":"scene_ready",)"
+       R"("target":"side_panel"},"sceneCount":3,"sceneScript":{"frames":[],"title":"Plan"},)"
+       R"("summary":"Whiteboard explanation generated and sent to the side panel.","title":"Loops",)"
+       R"("whiteboard":{"panelState":"scene_ready","sceneCount":3,"sceneScriptReady":true}})"},
+      {"unsafe",
+       R"({"drawPlan":{"scenes":[{"order":1,"scene":"unsafe"},{"scene":"second"}]},)"
+       R"("kind":"user.explain_with_whiteboard","retryable":true,"sceneCount":2,)"
+       R"("summary":"Whiteboard scene generation did not produce a drawable scene.","title":"Loops",)"
+       R"("whiteboardRenderUnavailable":true})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scene);
+    const Json round = run_round("c1", Json::array({whiteboard("o1", c.scene)}), {{"apiKey", "k"}});
+    ASSERT_EQ(round["toolEvents"].size(), 1u) << round.dump();
+    EXPECT_EQ(round["toolEvents"][0]["status"], "done");
+    EXPECT_EQ(round["toolEvents"][0]["observation"].dump(), c.observation);
+  }
 }
 
 TEST_F(WhiteboardArmHost, TheServicesFailures) {
