@@ -178,8 +178,11 @@ TEST_P(ChatClosedWhileItsTurnRuns, StaysClosedThroughEveryDoorAndARestart) {
                                                    Json{{"threadId", chat_}, {"updatedAt", "2027-01-02T10:00:00Z"}}));
     EXPECT_EQ(archived, Json::array({chat_}));
   }
-  // The close answered once the turn had ended.
+  // The close answered once the turn had ended; the stopped turn's last store found the chat deleted.
   EXPECT_FALSE(generating());
+  if (c.close == Close::kDelete) {
+    EXPECT_TRUE(testing::wait_for_stderr(host(), "of deleted chat " + chat_ + " not stored")) << host().stderr_text();
+  }
 
   switch (c.late) {
     case Late::kNothing:
@@ -202,7 +205,7 @@ TEST_P(ChatClosedWhileItsTurnRuns, StaysClosedThroughEveryDoorAndARestart) {
       const Json answer = broker_.command(Json{{"type", "workspace_brain_upsert_thread"}, {"thread", read_before},
                                                {"windowLabel", "main"}, {"workspaceRootPath", folder_}});
       EXPECT_EQ(answer.value("text", std::string()), "thread upserted") << answer.dump();
-      EXPECT_TRUE(testing::wait_for_stderr(host(), "of deleted chat " + chat_ + " not stored"));
+      EXPECT_TRUE(testing::wait_for_stderr(host(), "[brain] thread of deleted chat " + chat_ + " not stored"));
       break;
     }
   }
