@@ -230,10 +230,6 @@ DROP VIEW IF EXISTS conversation_feed_ui_v1;
 // Run after the column top-ups at every open: each statement changes nothing when its object exists.
 constexpr std::string_view kAdditions = R"sql(
 CREATE INDEX IF NOT EXISTS idx_raw_events_thread_turn ON raw_events(thread_id, turn_id, event_index);
-CREATE TABLE IF NOT EXISTS deleted_threads (
-  id TEXT PRIMARY KEY,
-  deleted_at TEXT NOT NULL
-);
 CREATE TABLE IF NOT EXISTS model_call_trace_parts (
   id TEXT PRIMARY KEY,
   level INTEGER NOT NULL DEFAULT 0,

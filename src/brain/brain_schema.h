@@ -12,9 +12,8 @@ using paths::kBrainFileName;
 inline constexpr std::string_view kFeedViewName = "conversation_feed_ui_v1";
 inline constexpr std::string_view kShapeVersionKey = "desktopWorkspaceBrainShapeVersion";
 // The shape tells whether the schema script must run. What was added since shape 2 (the
-// raw_events index on (thread_id, turn_id, event_index), the trace parts table, the table of
-// deleted chats, the trace columns of the top-ups and the trace byte triggers) is brought in by
-// every open, so it needs no
+// raw_events index on (thread_id, turn_id, event_index), the trace parts table, the trace
+// columns of the top-ups and the trace byte triggers) is brought in by every open, so it needs no
 // new shape; a store that an earlier build marked 3 is not current, runs the script once (which
 // changes nothing it holds) and is marked 2 again.
 inline constexpr int kShapeVersion = 2;
@@ -25,8 +24,7 @@ inline constexpr std::string_view kTraceBytesKey = "modelCallTraceBytes";
 // Every CREATE carries IF NOT EXISTS; the view is dropped and created again.
 std::string_view brain_schema_script();
 
-// The index, the trace parts table, the table of deleted chats (deleted_threads.h) and the trace
-// byte triggers, each made only when missing;
+// The index, the trace parts table and the trace byte triggers, each made only when missing;
 // run at every open after the column top-ups.
 std::string_view brain_schema_additions_script();
 

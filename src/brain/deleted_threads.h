@@ -2,7 +2,9 @@
 // The chats deleted from a store: each deletion leaves the thread's id behind, so that no writer that
 // still holds the chat (a turn that was running, a queued message's start, a job's note, a device's
 // save of the thread it read before) brings it back. Such a write stores nothing of the chat and
-// says so on standard error; for its writer it went through.
+// says so on standard error; for its writer it went through. The ids are kept in the table
+// `deleted_threads` (id, deleted_at), which the first deletion makes, so that a store nothing was
+// ever deleted from is as it was.
 
 #include <string_view>
 #include <vector>

@@ -42,7 +42,7 @@ class BrainOpenTest : public quorvex::testing::BrainStoreTest {
 
 TEST_F(BrainOpenTest, FreshStoreHasTheWholeSchema) {
   sqlite::Connection db = connect();
-  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 17);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 16);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"), 8);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'view' AND name = 'conversation_feed_ui_v1'"),
             1);
@@ -70,7 +70,7 @@ TEST_F(BrainOpenTest, ReopeningKeepsRowsAndSchema) {
   }
   sqlite::Connection db = connect();
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM turns"), 1);
-  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 17);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 16);
   // Cascades are live on the returned connection.
   ASSERT_TRUE(db.exec("DELETE FROM threads").ok());
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM turns"), 0);
@@ -170,7 +170,7 @@ TEST_F(BrainOpenTest, GarbageFileIsSetAsideAndReplaced) {
   }
   store();  // vetted before its first open
   sqlite::Connection db = connect();
-  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 17);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 16);
   const auto aside = set_aside_files("unreadable");
   ASSERT_EQ(aside.size(), 1u);
   std::ifstream kept(store_path().parent_path() / aside[0], std::ios::binary);

@@ -116,6 +116,19 @@ TEST_F(DeletedThreadsTest, TheDeletionOutlivesTheStoreObjectAsARestartDoes) {
   EXPECT_FALSE(*is_thread_deleted(store(), "t2"));
 }
 
+// The table of deleted chats is made by the first deletion: a store nothing was deleted from is as it was.
+TEST_F(DeletedThreadsTest, TheFirstDeletionMakesTheTableOfDeletedChats) {
+  const std::string table = "SELECT COUNT(*) FROM sqlite_master WHERE name = 'deleted_threads'";
+  ASSERT_TRUE(upsert_brain_turn(store(), "t1", turn("t1-1", "first")));
+  ASSERT_TRUE(remove_moved_thread(store(), "t1"));
+  EXPECT_EQ(count(table), 0);
+  EXPECT_FALSE(*is_thread_deleted(store(), "t1"));
+  ASSERT_TRUE(upsert_brain_turn(store(), "t2", turn("t2-1", "first")));
+  ASSERT_TRUE(delete_brain_threads(store(), {"t2"}, std::nullopt, "", "", {}));
+  EXPECT_EQ(count(table), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM deleted_threads WHERE id = 't2'"), 1);
+}
+
 TEST_F(DeletedThreadsTest, ADeviceSaveOfADeletedChatStillSavesItsTabMapAndProject) {
   ASSERT_TRUE(upsert_brain_turn(store(), "t1", turn("t1-1", "first")));
   ASSERT_TRUE(delete_brain_threads(store(), {"t1"}, std::nullopt, "", "", {}));
