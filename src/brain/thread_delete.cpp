@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "brain/brain_open.h"
+#include "brain/deleted_threads.h"
 #include "brain/history_store.h"
 #include "brain/mutation_ledger.h"
 #include "brain/roduzazed_unit_threads.h"
@@ -60,9 +61,13 @@ Status run_for_each(sqlite::Connection& connection, std::string_view sql, const 
   return {};
 }
 
+// Whether the deleted ids are noted as deleted: a user's delete is, a chat moving to another store is not.
+enum class Leaving { kDeleted, kMoved };
+
 SetOutcome delete_thread_set(sqlite::Connection& connection, const std::vector<std::string>& thread_ids,
                              const std::optional<Json>& tab_thread_map, std::string_view roduzazed_job_id,
-                             std::string_view thread_id_b, const std::set<std::string>& live_job_ids) {
+                             std::string_view thread_id_b, const std::set<std::string>& live_job_ids,
+                             Leaving leaving) {
   if (!trim_white_space(roduzazed_job_id).empty()) {
     std::string first;
     for (const std::string& raw : thread_ids) {
@@ -87,6 +92,10 @@ SetOutcome delete_thread_set(sqlite::Connection& connection, const std::vector<s
   if (auto deleted = run_for_each(connection, "DELETE FROM threads WHERE id = ?", *set, {}); !deleted) {
     return {Err(deleted)};
   }
+  // A writer that still holds one of them (a turn that was running, a job, a device) stores nothing of it.
+  if (leaving == Leaving::kDeleted) {
+    if (auto noted = note_threads_deleted(connection, *set); !noted) return {Err(noted)};
+  }
   if (tab_thread_map) {
     if (auto replaced = replace_tab_thread_map(connection, *tab_thread_map); !replaced) {
       return {Err(replaced)};
@@ -107,8 +116,18 @@ Result<std::vector<std::string>> delete_brain_threads(HistoryStore& store,
   if (!connection) return Err(connection.error(), connection.error_kind());
   return in_write_transaction(*connection, [&] {
     return delete_thread_set(*connection, thread_ids, tab_thread_map, roduzazed_job_id, thread_id_b,
-                             live_job_ids);
+                             live_job_ids, Leaving::kDeleted);
   });
+}
+
+Status remove_moved_thread(HistoryStore& store, std::string_view thread_id) {
+  auto connection = store.writer();
+  if (!connection) return Err(connection.error(), connection.error_kind());
+  auto removed = in_write_transaction(*connection, [&] {
+    return delete_thread_set(*connection, {std::string(thread_id)}, std::nullopt, "", "", {}, Leaving::kMoved);
+  });
+  if (!removed) return Err(removed);
+  return {};
 }
 
 Result<std::vector<std::string>> set_thread_archive_status(HistoryStore& store,

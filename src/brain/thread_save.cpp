@@ -1,6 +1,7 @@
 #include "brain/thread_save.h"
 
 #include "brain/brain_open.h"
+#include "brain/deleted_threads.h"
 #include "brain/history_store.h"
 #include "brain/thread_writer.h"
 #include "brain/workspace_meta_writes.h"
@@ -27,7 +28,9 @@ Status save_brain_state(HistoryStore& store,
   sqlite::Transaction transaction(*connection, sqlite::TransactionMode::kImmediate);
   if (!transaction.begun().ok()) return transaction.begun();
 
-  auto st = write_thread_row(*connection, thread);
+  // A device's save of a chat deleted since it read it leaves the chat deleted; the rest of the save stands.
+  const bool deleted = refuse_deleted_thread(*connection, id->get_ref<const std::string&>(), "thread");
+  Status st = deleted ? Status() : write_thread_row(*connection, thread);
   if (st.ok() && given(args.tab_thread_map)) st = replace_tab_thread_map(*connection, *args.tab_thread_map);
   if (st.ok() && given(args.project)) st = save_meta_value(*connection, "workspace", *args.project);
   return transaction.commit_or_rollback(std::move(st));

@@ -10,6 +10,8 @@
 
 namespace quorvex::brain {
 
+// The thread object (its row and turns), then the tab map and the project when given, in one
+// transaction. A thread deleted from the store is left deleted (deleted_threads.h); the rest is saved.
 Status save_brain_state(HistoryStore& store,
                         const records::stored::UpsertThreadArgs& args);
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "brain/brain_open.h"
+#include "brain/deleted_threads.h"
 #include "brain/store_helpers.h"
 #include "brain/thread_writer.h"
 #include "brain/turn_upsert.h"
@@ -75,6 +76,7 @@ Status write_brain_turn_last(HistoryStore& store, std::string_view thread_id, co
   if (!connection.ok()) return Err(connection.error(), connection.error_kind());
   sqlite::Transaction transaction(*connection, sqlite::TransactionMode::kImmediate);
   if (!transaction.begun().ok()) return transaction.begun();
+  if (refuse_deleted_thread(*connection, thread, "turn " + id->get<std::string>())) return {};
   return transaction.commit_or_rollback(write_last(*connection, thread, id->get<std::string>(), turn));
 }
 

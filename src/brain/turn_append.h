@@ -12,7 +12,7 @@ namespace quorvex::brain {
 
 // The thread id is trimmed and must not be blank; the turn's `id` must be a string. A thread that is
 // not stored yet is made ("New Chat"). The thread's turns keep their order and indexes without gaps:
-// the turns after the old place of a moved turn move up by one.
+// the turns after the old place of a moved turn move up by one. A deleted chat is not written.
 Status write_brain_turn_last(HistoryStore& store, std::string_view thread_id, const Json& turn);
 
 }  // namespace quorvex::brain

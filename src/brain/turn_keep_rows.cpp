@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "brain/deleted_threads.h"
 #include "brain/model_call_traces.h"
 #include "brain/observation_write.h"
 #include "brain/raw_events.h"
@@ -74,6 +75,8 @@ Result<bool> keep_brain_turn_rows(HistoryStore& store, std::string_view thread_i
   if (!connection.ok()) return Err(connection.error(), connection.error_kind());
   sqlite::Transaction transaction(*connection, sqlite::TransactionMode::kImmediate);
   if (!transaction.begun().ok()) return Err(transaction.begun());
+  // A chat deleted while its turn ran stays deleted: its keeps are done with, nothing written.
+  if (refuse_deleted_thread(*connection, thread, "turn " + turn_id)) return true;
   Result<bool> kept = keep_in_transaction(*connection, thread, turn_id, rows);
   if (!kept.ok() || !*kept) {
     transaction.rollback();

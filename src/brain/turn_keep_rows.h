@@ -31,7 +31,8 @@ struct KeptTurnRows {
 };
 
 // The thread id is trimmed and must not be blank; the turn's `id` must be a string. True when written; false
-// when the turn is not stored with `stored_events` events (nothing is written then).
+// when the turn is not stored with `stored_events` events (nothing is written then). A chat deleted from the
+// store (deleted_threads.h) is not written either, and gives true: its turn has nothing left to keep.
 Result<bool> keep_brain_turn_rows(HistoryStore& store, std::string_view thread_id, const KeptTurnRows& rows);
 
 }  // namespace quorvex::brain

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "brain/brain_open.h"
+#include "brain/deleted_threads.h"
 #include "brain/history_store.h"
 #include "brain/queued_send_taking.h"
 #include "brain/store_helpers.h"
@@ -79,6 +80,8 @@ Status upsert_brain_turn(HistoryStore& store, std::string_view thread_id, const 
   if (!connection.ok()) return Err(connection.error(), connection.error_kind());
   sqlite::Transaction transaction(*connection, sqlite::TransactionMode::kImmediate);
   if (!transaction.begun().ok()) return transaction.begun();
+  // A chat deleted while its writer held it stays deleted: the turn is not stored, nor its thread made again.
+  if (refuse_deleted_thread(*connection, thread, "turn " + turn_id)) return {};
   Status stored =
       transaction.commit_or_rollback(upsert_in_transaction(*connection, thread, turn_id, turn, sent, queued_send));
   // Marked while the write connection is still held: no write of the chat's queue lands between the two.

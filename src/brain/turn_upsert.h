@@ -21,6 +21,7 @@ namespace quorvex::brain {
 // `sent`: the texts its traces' requests name by part id (replace_turn_model_call_traces).
 // `queued_send`: the key of the chat's kept queued message the turn's user message came from; it
 // leaves the kept queue in the same transaction (queued_send_taking.h).
+// A chat deleted from the store (deleted_threads.h) is not written: the call stores nothing and succeeds.
 Status upsert_brain_turn(HistoryStore& store, std::string_view thread_id, const Json& turn,
                          const SentMessageTexts* sent = nullptr, std::string_view queued_send = {});
 

@@ -50,7 +50,7 @@ void drop_thread(ChatLaneState& lanes, brain::HistoryStores& stores, const std::
   if (!path.ok()) return;
   auto store = stores.open(*path);
   if (!store.ok()) return;
-  (void)brain::delete_brain_threads(**store, {chat_id}, std::nullopt, "", "", {});
+  (void)brain::remove_moved_thread(**store, chat_id);
 }
 
 }  // namespace

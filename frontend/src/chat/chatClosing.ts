@@ -1,7 +1,8 @@
-// A chat about to be deleted or archived: what it queued is dropped, and a turn
-// it runs is stopped and waited for. A stopped turn still stores what it had in
-// its thread as it ends, after its stop has answered; deleted or archived before
-// that, the chat would come back, active, with the turn's store.
+// A chat about to be deleted or archived: what it queued in this page is dropped
+// (the page would send it once the turn ends), and a turn it runs is stopped at
+// once, so the user sees it stop, and waited for. The core stops and waits for
+// the turn of a chat it deletes or archives too, and keeps nothing a turn stores
+// in a deleted chat, so the chat stays closed whichever door closed it.
 import { subscribeThreadFeed, threadActiveRun } from '../feed/feedStore';
 import { isChatGenerating } from '../lanes/generatingChats';
 import { stopHostChatTurn } from '../turn/hostTurn/hostTurnCommands';

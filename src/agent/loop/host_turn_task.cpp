@@ -3,10 +3,12 @@
 #include <utility>
 
 #include "agent/loop/run_host_turn.h"
+#include "agent/loop/state/chat_turn_tasks.h"
 #include "lanes/lane_reads.h"
 #include "lanes/live_generations.h"
 #include "support/heap.h"
 #include "agent/turn/context/current_versions_storage.h"
+#include "agent/turn/context/deleted_chat_check.h"
 #include "registry/host_turn_dispatch.h"
 
 namespace quorvex::host_turn {
@@ -35,6 +37,15 @@ runtime::Task<void> drop_deposit(HostTurnServices& services, lanes::ChatLaneHost
   co_await services.tools.runtime.run_blocking_to_end(std::move(clear));
 }
 
+runtime::Task<bool> chat_was_deleted(HostTurnServices& services, std::optional<std::string> root,
+                                     std::string thread) {
+  if (!services.stores) co_return false;
+  auto check = [&services, root = std::move(root), thread = std::move(thread)] {
+    return turn::chat_deleted(services.tools.paths, *services.stores, root, thread);
+  };
+  co_return co_await services.tools.runtime.run_blocking(std::move(check));
+}
+
 }  // namespace
 
 runtime::Task<Result<TurnOutcome>> run_host_turn_task(HostTurnServices& services, start::TurnLaunch launch,
@@ -52,6 +63,8 @@ runtime::Task<Result<TurnOutcome>> run_host_turn_task(HostTurnServices& services
   // The starter checked the launch: its ids are trimmed and given, its text is not blank. The turn
   // holds the thread's window binding and folder for its own life.
   const std::string thread_id = launch.thread_id;
+  // Until the task ends, its last store included: a deletion of the chat waits for that.
+  const ChatTurnTask task_of_chat(thread_id);
   const std::optional<std::string> window_label = launch.window_label;
   if (window_label) registry::bind_thread_window(dispatch.routing(), thread_id, *window_label);
 
@@ -60,6 +73,13 @@ runtime::Task<Result<TurnOutcome>> run_host_turn_task(HostTurnServices& services
     registry::unbind_thread_window(dispatch.routing(), thread_id);
     tell(Err(resolved));
     co_return Result<TurnOutcome>(Err(resolved));
+  }
+  // A message that reaches a chat after its deletion (queued behind its stopped turn, a peer's, a
+  // device's) starts nothing there: the store would keep none of it.
+  if (co_await chat_was_deleted(services, *resolved, thread_id)) {
+    registry::unbind_thread_window(dispatch.routing(), thread_id);
+    tell(Err(turn::kChatDeleted));
+    co_return Result<TurnOutcome>(Err(turn::kChatDeleted));
   }
   // A turn of the window's own is stopped when the app quits; the quit waits until it is stored.
   TurnsInFlight::Hold in_flight;

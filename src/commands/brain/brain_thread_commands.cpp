@@ -22,6 +22,7 @@
 #include "brain/workspace_meta_writes.h"
 #include "commands/brain/brain_command_frame.h"
 #include "commands/brain/brain_store_paths.h"
+#include "commands/brain/closing_chat_turns.h"
 #include "commands/lanes/lane_saved_answer.h"
 #include "commands/core/respond.h"
 #include "commands/core/service_context.h"
@@ -97,6 +98,8 @@ runtime::Task<void> set_archive_status(shell::InvokeCall call, ArchiveThreadArgs
   };
   auto changed = co_await run_brain_job(call, *path, std::move(job));
   if (changed.ok()) {
+    // An archived chat's running turn ends now; its stopped turn is kept in the chat, archived.
+    if (!unarchive) co_await stop_turns_of_closed_chats(*call.app, *changed);
     desk::emit_thread_status_changed(event_sink(*call.app), *changed, unarchive ? "active" : "archived",
                                     args.updated_at);
   }
@@ -311,6 +314,8 @@ runtime::Task<void> brain_delete_threads(shell::InvokeCall call, DeleteThreadsAr
   };
   auto deleted = co_await run_brain_job(call, *path, std::move(job));
   if (deleted.ok()) {
+    // A deleted chat's running turn ends now; the store keeps nothing it stores on its way out.
+    co_await stop_turns_of_closed_chats(*call.app, *deleted);
     desk::emit_threads_deleted(event_sink(*call.app), *deleted);
   }
   respond_command_result(call, deleted);
@@ -393,6 +398,7 @@ runtime::Task<void> brain_archive_roduzazed_units(shell::InvokeCall call, Archiv
     return archived;
   };
   auto archived = co_await run_brain_job(call, std::move(stores), std::move(job));
+  if (archived.ok()) co_await stop_turns_of_closed_chats(*call.app, *archived);
   if (archived.ok()) desk::emit_thread_status_changed(event_sink(*call.app), *archived, "archived", args.updated_at);
   respond_command_result(call, archived);
 }

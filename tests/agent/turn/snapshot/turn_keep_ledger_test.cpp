@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "brain/thread_delete.h"
+#include "brain/thread_load.h"
 #include "paths/brain_paths.h"
 #include "sqlite/sqlite.h"
 #include "testing/store_rows.h"
@@ -61,8 +62,8 @@ TurnSnapshotState opened_turn() {
 }
 
 // One step of a running turn: a round settles, or the reply streams (each text kept in turn from the
-// source taken when the stream began), the thread deleted behind the turn's back first when so marked (the
-// next round's keep gives it the whole turn again).
+// source taken when the stream began), the thread deleted behind the turn's back first when so marked (it
+// stays deleted: no later keep of the turn brings it back).
 struct Step {
   std::optional<AssistantSegment> round;
   std::vector<std::string> streamed;
@@ -81,12 +82,14 @@ class TurnKeepLedgerTest : public ::testing::Test {
   }
 
   void run(const std::vector<Step>& steps) {
+    bool deleted = false;
     TurnSnapshotState state = opened_turn();
     keep_both(state, take_turn_keep_source(state, ledger), "", "opened");
     for (std::size_t at = 0; at < steps.size(); ++at) {
       const Step& step = steps[at];
       const std::string context = "step " + std::to_string(at);
       if (step.thread_deleted) {
+        deleted = true;
         for (KeptStore* kept : {&by_rows, &whole})
           ASSERT_TRUE(brain::delete_brain_threads(kept->store(), {"thread-1"}, std::nullopt, "", "", {}).ok()) << context;
       }
@@ -97,6 +100,13 @@ class TurnKeepLedgerTest : public ::testing::Test {
         state.tool_count += static_cast<std::uint32_t>(step.round->tool_events.size());
         state.usage.prompt_tokens += 100;
         keep_both(state, take_turn_keep_source(state, ledger), "", context + " settled");
+      }
+      if (deleted) {
+        for (KeptStore* kept : {&by_rows, &whole}) {
+          auto thread = brain::load_stored_thread(kept->store(), "thread-1");
+          ASSERT_TRUE(thread.ok()) << thread.error();
+          EXPECT_FALSE(thread->has_value()) << context;
+        }
       }
     }
   }
