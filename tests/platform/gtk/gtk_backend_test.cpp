@@ -21,6 +21,7 @@
 #include "platform/gtk/gtk_backend.h"
 #include "platform/gtk/gtk_test_support.h"
 #include "shell/backend.h"
+#include "testing/eventually.h"
 #include "testing/local_http_server.h"
 
 namespace quorvex::platform::gtk {
@@ -175,6 +176,13 @@ TEST_F(GtkBackendTest, PageTalksThroughTheTransportAndLastWindowEndsTheLoop) {
 TEST_F(GtkBackendTest, APageWhoseWebProcessCrashesIsLoadedAgainAFewTimes) {
   pages_->add_html("/index.html", std::string("<!doctype html><html><head><script>") + kPost +
                                       "('loaded');</script></head><body></body></html>");
+  // The web process of an earlier test's window ends on its own a while after that window (the main
+  // loop reaps it): the crashes below are of this window's process alone.
+  ASSERT_TRUE(quorvex::testing::eventually([] {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    return own_web_processes().empty();
+  })) << "an earlier window's web process is still running";
   int crashes = 0;
   record([this, &crashes](const std::string&, const std::string&) {
     const std::vector<pid_t> web = own_web_processes();
