@@ -189,22 +189,9 @@ export interface RunningApp {
   stop(): Promise<void>;
 }
 
-/**
- * Which screenshots are taken: every one (a person's run, to look through afterwards), or with
- * QUORVEX_E2E_SCREENSHOTS=failures (CI, where no one looks through them) only those of a failure, whose
- * names say "failure". A capture costs the browser's processes some 140 ms of CPU (a paint of the
- * whole page and its PNG), over 400 of them a run.
- */
-const failureScreenshotsOnly = process.env.QUORVEX_E2E_SCREENSHOTS === 'failures';
-
-/**
- * Saves a PNG of what the page shows once it has drawn its latest changes, under the artefacts folder,
- * and gives its path (or "" for one that is not taken). The wait for the page's frames is the same
- * either way, so that a test's pace does not depend on which screenshots are kept.
- */
+/** Saves a PNG of what the page shows once it has drawn its latest changes, under the artefacts folder. */
 export async function saveScreenshot(session: WebDriverSession, name: string): Promise<string> {
   await session.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 50)));');
-  if (failureScreenshotsOnly && !name.includes('failure')) return '';
   const file = join(artefactsDir, `${name}.png`);
   writeFileSync(file, await session.screenshot());
   return file;

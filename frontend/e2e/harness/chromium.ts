@@ -2,11 +2,11 @@
 // phone, with the few steps the page tests take in it: what a person sees,
 // clicking by text, and screenshots into the artefacts folder.
 import { spawn, type ChildProcess } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-import { artefactsDir, saveScreenshot } from './app';
+import { artefactsDir } from './app';
 import { portTaken } from './listeningPorts';
 import { newSession, waitFor, type WebDriverSession } from './webdriver';
 
@@ -78,7 +78,12 @@ export async function startChromium(form: 'desktop' | 'phone'): Promise<Chromium
   return {
     session,
     shownTexts,
-    screenshot: (name) => saveScreenshot(session, name),
+    async screenshot(name) {
+      await session.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 50)));');
+      const file = join(artefactsDir, `${name}.png`);
+      writeFileSync(file, await session.screenshot());
+      return file;
+    },
     async clickText(css, text, what, timeoutMs = 30000) {
       const element = await waitFor(
         what,
