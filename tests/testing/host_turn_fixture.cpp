@@ -91,7 +91,7 @@ TurnEvents HostTurnTest::until_seal(const std::function<std::optional<Json>(cons
       return events;
     }
   }
-  ADD_FAILURE() << "the turn was not sealed";
+  ADD_FAILURE() << "the turn was not sealed; the host wrote:\n" << host().stderr_text();
   return events;
 }
 

@@ -214,6 +214,26 @@ describe('the stored feed as the phone shows it', () => {
     ]);
     expect(shown([user('t1:user', 'Explain'), reply('a1', 'Writing', { stopped: true })]).at(-1)).toEqual(['notice', 'Stopped by you.']);
   });
+
+  it('shows a round the app was killed in while its edit waited for approval, as the core keeps it', () => {
+    const cutOff = { stopped: true, error: 'Cut off when the app quit.' };
+    const waiting = tool('c_wait:result', {
+      name: 'files_make_edits',
+      status: 'error',
+      args: { edits: [{ path: 'src/cart.ts' }] },
+      error: 'Not applied: the app quit before the user answered; the file was not changed.',
+      label: 'Apply failed',
+      metadata: { wireKind: 'mutation' },
+    });
+    const after = tool('c_after:result', { name: 'terminal_run', status: 'error', args: { command: 'touch ran.txt' }, error: 'Not run: the app quit before this call ran.', label: 'Terminal failed', metadata: { wireKind: 'terminal' } });
+    expect(shown([user('t1:user', 'Make the total two.'), reply('a1', 'Now I change the total.', cutOff), waiting, after])).toEqual([
+      ['user', 'Make the total two.'],
+      ['assistant', 'Now I change the total.'],
+      ['tool', 'Not applied · the turn stopped before this edit ran; nothing was changed: src/cart.ts'],
+      ['tool', 'Terminal failed: touch ran.txt'],
+      ['notice', 'Cut off when the app quit.'],
+    ]);
+  });
 });
 
 describe('a turn begun elsewhere while the phone watches', () => {

@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +33,8 @@ namespace {
 
 // A repeat is answered instead of run once the same call ran three times in a row.
 constexpr std::uint32_t kRepeatsBeforeRedirect = 3;
+// The card of a call after one that waits on the user, as an app killed during the wait leaves it.
+constexpr std::string_view kNotRunAtQuit = "Not run: the app quit before this call ran.";
 
 // The registry row the call names (its trimmed name, canonicalised where possible), or null.
 const tools::AgentToolSpec* row_of(const ToolCall& call) {
@@ -60,6 +63,23 @@ void stop_remaining(std::span<const ToolCall> calls, std::size_t from, ToolRound
     output.results.push_back(tools::build_stopped_tool_result(calls[i], tools::kStoppedByUser));
     output.receipts.push_back(tools::build_tool_stopped_receipt(calls[i], tools::kStoppedByUser));
   }
+}
+
+// Every call's card while a call of the arm that runs the calls from `from` waits on the user: those the round
+// has settled, the arm's (up to the waiting one), and each call after them as one that never ran.
+std::vector<tools::ToolReceipt> round_cards_at_wait(std::span<const ToolCall> calls, std::size_t from,
+                                                    const ToolRoundOutput& output,
+                                                    std::vector<tools::ToolReceipt> arm_cards) {
+  std::vector<tools::ToolReceipt> cards = output.receipts;
+  std::set<std::string> carded;
+  for (tools::ToolReceipt& card : arm_cards) {
+    carded.insert(card.id);
+    cards.push_back(std::move(card));
+  }
+  for (std::size_t i = from; i < calls.size(); ++i) {
+    if (!carded.contains(calls[i].id)) cards.push_back(tools::build_tool_error_receipt(calls[i], kNotRunAtQuit));
+  }
+  return cards;
 }
 
 // The run of calls from `from` whose kind is `kind` (the first is known to be).
@@ -193,8 +213,14 @@ runtime::Task<ToolRoundOutput> execute_agent_tool(tools::AgentToolHost& host, To
                   terminal_target_for_window(host, request.window_label, request.turn.thread_id),
                   build_side_call_context(host, request.turn, request.cancel, ledger)};
   round.workspace_tools = workspace_tools_of(round);
-
   std::size_t position = 0;
+  if (request.keep_before_wait) {
+    round.keep_before_wait = [keep = std::move(request.keep_before_wait), calls, &position,
+                              &output](std::vector<tools::ToolReceipt> arm_cards) {
+      return keep(round_cards_at_wait(calls, position, output, std::move(arm_cards)));
+    };
+  }
+
   while (position < calls.size()) {
     const ToolCall& call = calls[position];
     if (request.cancel.is_cancelled()) {

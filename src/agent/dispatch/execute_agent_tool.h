@@ -5,6 +5,7 @@
 // receipt for the window; the dispatcher itself never fails. Consecutive file mutations and
 // consecutive workspace queries go to their arms as one batch.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -38,6 +39,9 @@ struct ToolRoundRequest {
   records::TurnPolicy policy;         // the turn's: who approves its edits and answers its questions
   // The tool names the request offered; when given, a call to another known tool is refused unrun.
   const std::unordered_set<std::string>* offered = nullptr;
+  // The turn's keep before a call waits on the user: `cards` hold a card for every call of the round, in call
+  // order, as an app killed during the wait leaves them (tools::ToolRound); none keeps nothing.
+  std::function<runtime::Task<void>(std::vector<tools::ToolReceipt> cards)> keep_before_wait;
 };
 
 runtime::Task<tools::ToolRoundOutput> execute_agent_tool(tools::AgentToolHost& host, ToolRoundRequest request);

@@ -39,6 +39,17 @@ describe('edit card label', () => {
     ['not run: the turn was stopped while it waited', edit('error', { result: CALL_STOPPED, error: CALL_STOPPED }), true, false, false, NOT_RUN_EDIT],
     ['not run: the stored turn had no result for it', edit('error', { result: NO_RESULT }), true, false, false, NOT_RUN_EDIT],
     ['not applied: stopped before the user answered', edit('error', { result: EDIT_NOT_ANSWERED, error: EDIT_NOT_ANSWERED }), true, false, false, NOT_RUN_EDIT],
+    [
+      'not applied: the app was killed before the user answered (read back after a restart)',
+      edit('error', {
+        result: 'No edit applied to src/cart.ts.\nReason: Not applied: the app quit before the user answered; the file was not changed.',
+        error: 'Not applied: the app quit before the user answered; the file was not changed.',
+      }),
+      true,
+      false,
+      false,
+      NOT_RUN_EDIT,
+    ],
     ['applied', applied, true, false, false, 'Applied 1 change across 1 file'],
     ['applied and undone since', applied, true, false, true, 'Applied 1 change across 1 file · undone'],
   ])('%s', (_name, event, settled, awaitingApproval, undone, label) => {

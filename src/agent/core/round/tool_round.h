@@ -19,6 +19,7 @@
 #include "agent/core/host_turn_request.h"
 #include "agent/side_call_context/side_call_context.h"
 #include "agent/core/terminal_target.h"
+#include "agent/core/round/tool_receipt.h"
 #include "agent/core/tool_turn_context.h"
 
 namespace quorvex::tools {
@@ -42,6 +43,9 @@ struct ToolRound {
   std::optional<TerminalTarget> terminal;   // none: no window, chat or terminal host
   SideCallContext side;                     // the round's side calls
   WorkspaceToolRunner workspace_tools;      // the chat's workspace search and read, for a codebase research
+  // Before a call waits on the user, the turn keeps its round so far: `cards` are those of the arm's calls up
+  // to the waiting one, that one last, as an app killed during the wait leaves them; none keeps nothing.
+  std::function<runtime::Task<void>(std::vector<ToolReceipt> cards)> keep_before_wait;
 };
 
 }  // namespace quorvex::tools

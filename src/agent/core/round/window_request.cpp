@@ -17,7 +17,7 @@ void add_if_missing(Json& payload, const char* key, const std::string& value) {
 }  // namespace
 
 runtime::Task<std::optional<Result<Json>>> request_from_turn_window(ToolRound& round, std::string_view kind,
-                                                                     Json payload) {
+                                                                     Json payload, std::vector<ToolReceipt> cards) {
   const std::string label = trimmed(round.window_label);
   if (payload.is_object()) {
     add_if_missing(payload, "windowLabel", label);
@@ -28,6 +28,7 @@ runtime::Task<std::optional<Result<Json>>> request_from_turn_window(ToolRound& r
   if (!round.host.events || !round.host.windows) {
     co_return Result<Json>(Err("Quorvex window `" + label + "` is not available for host turn."));
   }
+  if (round.keep_before_wait) co_await round.keep_before_wait(std::move(cards));
   const tools::HostTurnWindows to{*round.host.events, *round.host.windows, round.host.dispatch};
   auto request = tools::emit_host_turn_request(to, std::move(payload), std::string(kind),
                                               round.host.host_turn_request_timeout_ms);

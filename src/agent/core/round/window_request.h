@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "agent/core/round/tool_round.h"
 #include "runtime/runtime.h"
@@ -16,8 +17,10 @@
 namespace quorvex::tools {
 
 // The window's reply or the request's error text (turn/host_turn_request.h); none when the turn was
-// stopped first. An app without events or windows fails as a window that is not open.
+// stopped first. An app without events or windows fails as a window that is not open. Before the request
+// is raised the turn keeps its round with `cards` (the arm's calls up to the asking one, that one last):
+// what is left of them should the app be killed while the user has not answered.
 runtime::Task<std::optional<Result<Json>>> request_from_turn_window(ToolRound& round, std::string_view kind,
-                                                                     Json payload);
+                                                                     Json payload, std::vector<ToolReceipt> cards);
 
 }  // namespace quorvex::tools

@@ -24,15 +24,15 @@ std::shared_ptr<const turn::TurnKeepSource> source_so_far(HostTurnState& state) 
   return std::make_shared<const turn::TurnKeepSource>(turn::take_turn_keep_source(state.run.record, state.run.kept_rows));
 }
 
-// `whole`: the turn's record, when the turn waits for this write (and so leaves its record alone).
+// `open`: the round not yet settled (streaming, or waiting on the user). `whole`: the turn's record, when
+// the turn waits for this write (and so leaves its record alone).
 runtime::Task<void> store_record(HostTurnServices& services, HostTurnState& state,
-                                 std::shared_ptr<const turn::TurnKeepSource> source, std::string text,
-                                 std::string reasoning, const turn::TurnSnapshotState* whole) {
+                                 std::shared_ptr<const turn::TurnKeepSource> source, turn::AssistantSegment open,
+                                 const turn::TurnSnapshotState* whole) {
   turn::TurnKeepLedger& ledger = state.run.kept_rows;
-  auto store = [&services, &ledger, whole, source = std::move(source), text = std::move(text),
-                reasoning = std::move(reasoning)] {
+  auto store = [&services, &ledger, whole, source = std::move(source), open = std::move(open)] {
     try {
-      (void)turn::keep_turn_rows(turn::TurnStoreAccess{services.tools.paths, *services.stores}, *source, text, reasoning,
+      (void)turn::keep_turn_rows(turn::TurnStoreAccess{services.tools.paths, *services.stores}, *source, open,
                                  kCutOffAtQuit, ledger, whole);
     } catch (const std::exception&) {
       // A record that cannot be kept leaves the one before it; the turn goes on.
@@ -58,7 +58,8 @@ runtime::Task<bool> keep_while_streaming(HostTurnServices& services, HostTurnSta
     std::string thought = *reasoning->lock_or_fatal();
     kept = now;
     if (!source) source = source_so_far(state);
-    co_await store_record(services, state, source, std::move(now), std::move(thought), nullptr);
+    turn::AssistantSegment streaming{std::move(now), std::move(thought), {}};
+    co_await store_record(services, state, source, std::move(streaming), nullptr);
   }
   co_return true;
 }
@@ -74,7 +75,13 @@ runtime::Task<bool> stream_to_end(runtime::Task<void> stream, std::shared_ptr<st
 runtime::Task<void> keep_turn_so_far(HostTurnServices& services, HostTurnState& state) {
   if (!keeps_record(services, state)) co_return;
   turn::mark_turn_live(state.args.launch.thread_id, state.turn_id);
-  co_await store_record(services, state, source_so_far(state), std::string(), std::string(), &state.run.record);
+  turn::AssistantSegment none;
+  co_await store_record(services, state, source_so_far(state), std::move(none), &state.run.record);
+}
+
+runtime::Task<void> keep_waiting_round(HostTurnServices& services, HostTurnState& state, turn::AssistantSegment open) {
+  if (!keeps_record(services, state)) co_return;
+  co_await store_record(services, state, source_so_far(state), std::move(open), &state.run.record);
 }
 
 runtime::Task<void> keeping_streamed_reply(HostTurnServices& services, HostTurnState& state,

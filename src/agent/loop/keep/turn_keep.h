@@ -1,6 +1,7 @@
 #pragma once
 // A window turn keeps its record in its thread while it runs: the user's message once the turn has opened,
-// the reply as it streams (at most once a second) and each tool round once it is settled, every time as a
+// the reply as it streams (at most once a second), a round before it waits on the user (an approval, a
+// question) and each tool round once it is settled, every time as a
 // turn cut off when the app quit. A process that ends without a word (killed, crashed, the power gone)
 // leaves the turn so; a turn that ends stores its final record over it.
 
@@ -18,6 +19,10 @@ inline constexpr std::chrono::milliseconds kKeepStreamingReplyEvery{1000};
 
 // Stores the turn so far (its message and the rounds it has settled). Only for a window turn.
 runtime::Task<void> keep_turn_so_far(HostTurnServices& services, HostTurnState& state);
+
+// Stores the turn so far with the round that waits on the user: its text and reasoning and the cards of its
+// calls as a kill during the wait leaves them (only this round's rows are written). Only for a window turn.
+runtime::Task<void> keep_waiting_round(HostTurnServices& services, HostTurnState& state, turn::AssistantSegment open);
 
 // Runs `stream` while the reply it streams into `text` and `reasoning` is kept in the thread; the last
 // write has landed when this returns.

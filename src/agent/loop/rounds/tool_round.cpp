@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "agent/dispatch/execute_agent_tool.h"
+#include "agent/loop/keep/turn_keep.h"
 #include "agent/loop/wake/unoffered_calls.h"
 #include "llm/provider_settings.h"
 #include "agent/core/agent_tool_registry.h"
@@ -132,6 +133,12 @@ runtime::Task<RoundEnd> run_turn_tool_round(HostTurnServices& services, HostTurn
                                      turn,          state.args.cancel,
                                      state.repeats, state.args.launch.window_label.value_or(""),
                                      state.args.launch.policy, &offered};
+  // A call that waits on the user first has the round kept as far as it stands: its text and reasoning and the
+  // waiting call's card, which is all a kill during the wait leaves of the round.
+  request.keep_before_wait = [&services, &state, &reply](std::vector<tools::ToolReceipt> cards) {
+    return keep_waiting_round(services, state,
+                              turn::AssistantSegment{reply.content, reply.reasoning, tools::tool_receipts_json(cards)});
+  };
   round = co_await dispatch::execute_agent_tool(services.tools, std::move(request));
   refuse_cut_off_calls(expanded, cut_off, round);
   // The receipts leave as JSON: to the window, and into the run's record the stored turn is made of.

@@ -24,6 +24,8 @@ namespace {
 constexpr std::string_view kCancelled = "cancelled";
 constexpr std::string_view kAskFailed = "Ask failed.";
 constexpr const char* kObservationKind = "user_ask_question";
+// A question's card, kept while it waits for the user, as an app killed before the user answered leaves it.
+constexpr std::string_view kNotAnsweredAtQuit = "Not answered: the app quit before the user answered.";
 
 void push_ask_failure(ToolRoundOutput& output, const ToolCall& call, std::string_view text) {
   tools::push_tool_error_receipt(output, call, tools::build_ask_result(call, {{}, {}, std::string(text)}), text);
@@ -92,7 +94,9 @@ runtime::Task<void> ask_user_question(tools::ToolRound& round, const ToolCall& c
     co_return;
   }
   payload.update(records::to_json_value(AskWindowRequest{input.questions, call.id, call.name}));
-  auto reply = co_await tools::request_from_turn_window(round, kAskKind, std::move(payload));
+  std::vector<tools::ToolReceipt> waiting;
+  waiting.push_back(tools::build_tool_error_receipt(call, kNotAnsweredAtQuit));
+  auto reply = co_await tools::request_from_turn_window(round, kAskKind, std::move(payload), std::move(waiting));
   if (!reply) {
     push_ask_failure(output, call, kCancelled);
     co_return;

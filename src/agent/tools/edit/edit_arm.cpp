@@ -41,6 +41,9 @@ using edit::EditResult;
 namespace {
 
 constexpr std::string_view kStoppedLabel = "Stopped";
+// An edit's card, kept while its approval waits, as an app killed before the user answered leaves it.
+constexpr std::string_view kNotAnsweredAtQuit =
+    "Not applied: the app quit before the user answered; the file was not changed.";
 
 std::string tool_name_of(const ToolCall& call) {
   const std::string name = trimmed(call.name);
@@ -72,10 +75,15 @@ const records::RecordDescription<ApprovalAnswer>& describe(records::Tag<Approval
   return description;
 }
 
+ToolReceipt finished_receipt(const ToolCall& call, const EditResult& result);
+
 // None when the user approved; otherwise the call's outcome (stopped, declined, or the request's
-// failure).
-runtime::Task<std::optional<EditResult>> ask_approval(ToolRound& round, const ToolCall& call) {
-  auto reply = co_await request_from_turn_window(round, kFileEditApprovalKind, approval_payload(call));
+// failure). `cards`: those of the batch's calls before this one, kept with this one's while the user is asked.
+runtime::Task<std::optional<EditResult>> ask_approval(ToolRound& round, const ToolCall& call,
+                                                      std::vector<ToolReceipt> cards) {
+  cards.push_back(finished_receipt(call, edit::edit_write_failed_result(call, "", kNotAnsweredAtQuit)));
+  auto reply =
+      co_await request_from_turn_window(round, kFileEditApprovalKind, approval_payload(call), std::move(cards));
   if (!reply) co_return stopped(call);
   if (!reply->ok()) {
     if (reply->error() == "cancelled" || round.cancel.is_cancelled()) co_return stopped(call);
@@ -292,6 +300,12 @@ runtime::Task<void> apply_edits_with_approval(ToolRound& round, std::span<const 
   std::vector<EditResult> outcomes;
   outcomes.reserve(batch.size());
   std::vector<bool> refused;  // per call: the folder's file policy refused it
+  // The card of each call of the batch as it ends.
+  auto card = [&](std::size_t at) {
+    ToolReceipt receipt = finished_receipt(batch[at], outcomes[at]);
+    if (refused[at]) mark_policy_refusal(receipt);
+    return receipt;
+  };
   for (const ToolCall& call : batch) {
     refused.push_back(false);
     if (round.cancel.is_cancelled()) {
@@ -308,7 +322,9 @@ runtime::Task<void> apply_edits_with_approval(ToolRound& round, std::span<const 
     }
     if (!decided && round.edit_approvals == records::ApprovalAsker::kWindow &&
         edit::is_existing_file_edit_call(call.name)) {
-      decided = co_await ask_approval(round, call);
+      std::vector<ToolReceipt> before;
+      for (std::size_t at = 0; at < outcomes.size(); ++at) before.push_back(card(at));
+      decided = co_await ask_approval(round, call, std::move(before));
     }
     if (!decided) {
       auto apply = [job = apply_job(round, call, seated)] { return apply_and_record(job); };
@@ -320,8 +336,7 @@ runtime::Task<void> apply_edits_with_approval(ToolRound& round, std::span<const 
 
   for (std::size_t i = 0; i < batch.size(); ++i) {
     output.results.push_back(outcomes[i].outcome());
-    output.receipts.push_back(finished_receipt(batch[i], outcomes[i]));
-    if (refused[i]) mark_policy_refusal(output.receipts.back());
+    output.receipts.push_back(card(i));
   }
 }
 

@@ -244,6 +244,11 @@ TurnKeepSource take_turn_keep_source(const TurnSnapshotState& state, const TurnK
 bool keep_turn_rows(const TurnStoreAccess& access, const TurnKeepSource& source, const std::string& text,
                     const std::string& reasoning, const std::string& error, TurnKeepLedger& ledger,
                     const TurnSnapshotState* state) {
+  return keep_turn_rows(access, source, AssistantSegment{text, reasoning, {}}, error, ledger, state);
+}
+
+bool keep_turn_rows(const TurnStoreAccess& access, const TurnKeepSource& source, const AssistantSegment& open,
+                    const std::string& error, TurnKeepLedger& ledger, const TurnSnapshotState* state) {
   // The source as it came, or a copy of it under its id trimmed when white space came about the id.
   std::optional<TurnKeepSource> retitled;
   if (const std::string turn_id = trimmed(source.head.turn_id); turn_id != source.head.turn_id) {
@@ -258,7 +263,7 @@ bool keep_turn_rows(const TurnStoreAccess& access, const TurnKeepSource& source,
   if (!store.ok()) return false;
 
   std::optional<AssistantSegment> streamed;
-  if (!trim_white_space(text).empty()) streamed = AssistantSegment{text, reasoning, {}};
+  if (!trim_white_space(open.content).empty() || !open.tool_events.empty()) streamed = open;
   const AssistantSegment* streaming = streamed ? &*streamed : nullptr;
 
   if (ledger.stored) {

@@ -53,6 +53,11 @@ bool keep_turn_rows(const TurnStoreAccess& access, const TurnKeepSource& source,
                     const std::string& reasoning, const std::string& error, TurnKeepLedger& ledger,
                     const TurnSnapshotState* state = nullptr);
 
+// The same with the round still open given whole: its text and reasoning so far and the cards of its calls
+// (a round that waits on the user), kept when its text is not blank or it holds a card.
+bool keep_turn_rows(const TurnStoreAccess& access, const TurnKeepSource& source, const AssistantSegment& open,
+                    const std::string& error, TurnKeepLedger& ledger, const TurnSnapshotState* state = nullptr);
+
 // Stores the turn's final record over what the ledger says its thread holds of it: the changed rows and the
 // turn's traces (moved out of the state on success), ended as `end` says. False when the ledger holds nothing or
 // the thread holds something else; nothing is written then, and the caller stores the record whole.
