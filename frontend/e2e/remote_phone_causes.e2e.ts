@@ -104,13 +104,23 @@ describe('a phone telling what went wrong', () => {
     );
     await waitFor('the phone connected again', async () => (await connectionState()) === 'connected', 120000);
 
+    // The round that waited on the approval is kept as well: its text, and its edit as not applied.
     const expected = [
       ['user', 'Rename the client state'],
       ['assistant', 'Reading the states.'],
       ['tool', 'Inspected: h11/_state.py'],
+      ['assistant', 'Renaming it.'],
+      ['tool', expect.stringMatching(/^Not applied · .+: h11\/_state\.py$/)],
       ['notice', ended],
     ];
-    const cutOff = async () => JSON.stringify(turnOf(await shownRows(), 'Rename the client state')) === JSON.stringify(expected);
+    const cutOff = async () => {
+      try {
+        expect(turnOf(await shownRows(), 'Rename the client state')).toEqual(expected);
+        return true;
+      } catch {
+        return null;
+      }
+    };
     await waitFor('the phone saying the turn was cut off', cutOff, 60000).catch(() => null);
     expect(turnOf(await shownRows(), 'Rename the client state')).toEqual(expected);
     expect(await phone!.shownTexts('[data-testid=phone-approval]')).toEqual([]);
