@@ -227,7 +227,7 @@ CREATE INDEX IF NOT EXISTS idx_workspace_mutation_files_path ON workspace_mutati
 )sql";
 
 // What the store keeps of an edit call's flight and failures (observation_edit_rows.h) and of a read's
-// inspections (observation_inspection_rows.h). Made by the
+// inspections (observation_read_tool_rows.h). Made by the
 // script, before the view that reads them, and among the additions, so that a store made before them
 // gains them at its next open.
 constexpr std::string_view kOutcomeTables = R"sql(

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "brain/observation_edit_rows.h"
-#include "brain/observation_inspection_rows.h"
+#include "brain/observation_read_tool_rows.h"
 
 namespace quorvex::brain {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 //   @turn_in_thread@   narrows the ranked tool results to those turns (one thread only)
 //   @thread:X@         "X.thread_id = ?1 AND " (one thread only)
 //   @flight@, @failures@  an edit call's kept flight and failures (observation_edit_rows.h), in both scopes
-//   @inspections@, @read_outcome@  a read's kept inspections and scalars (observation_inspection_rows.h), the same
+//   @inspections@, @read_outcome@  a read's kept inspections and scalars (observation_read_tool_rows.h), the same
 constexpr std::string_view kFeedRowsTemplate = R"sql(WITH @thread_turns@tool_result_rows AS (
   SELECT raw_events.*,
     ROW_NUMBER() OVER (PARTITION BY turn_id, tool_call_id ORDER BY event_index DESC) AS result_rank

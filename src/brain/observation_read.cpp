@@ -8,7 +8,7 @@
 #include "brain/conversation_feed.h"
 #include "brain/feed_values.h"
 #include "brain/observation_edit_rows.h"
-#include "brain/observation_inspection_rows.h"
+#include "brain/observation_read_tool_rows.h"
 #include "brain/store_helpers.h"
 
 namespace quorvex::brain {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "brain/observation_edit_rows.h"
-#include "brain/observation_inspection_rows.h"
+#include "brain/observation_read_tool_rows.h"
 #include "brain/store_helpers.h"
 #include "sqlite/row_binder.h"
 #include "support/line_endings.h"

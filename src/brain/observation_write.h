@@ -35,7 +35,7 @@ Status write_observation_flight(sqlite::Connection& connection, std::string_view
 Status write_observation_failures(sqlite::Connection& connection, std::string_view storage_id,
                                   const Json* list);
 // A read's inspections (path, status, reason of each) and its `noProgress` and `missCount`, kept as
-// observation_inspection_rows.h describes.
+// observation_read_tool_rows.h describes.
 Status write_observation_inspections(sqlite::Connection& connection, std::string_view storage_id,
                                      const Json& observation);
 

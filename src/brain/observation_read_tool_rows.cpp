@@ -1,4 +1,4 @@
-#include "brain/observation_inspection_rows.h"
+#include "brain/observation_read_tool_rows.h"
 
 namespace quorvex::brain {
 
