@@ -81,6 +81,7 @@ Messages order_context_messages(Messages messages) {
   SeatGroups seats;
   Messages system_texts;
   Messages conversation;
+  conversation.reserve(messages.size());  // a long turn's tail is nearly all conversation
   Messages rest;
   for (ProviderChatMessage& message : messages) {
     if (message.context_slot) {

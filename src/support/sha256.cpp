@@ -41,7 +41,19 @@ std::string hmac_sha256_hex(std::string_view key, std::string_view message) {
   return hex_of(digest.data(), length);
 }
 
-Sha256::Sha256() : algorithm_(EVP_MD_fetch(nullptr, "SHA256", nullptr)), context_(EVP_MD_CTX_new()) {
+namespace {
+
+// The algorithm fetched once for the process: a fetch looks the algorithm up among the providers under a
+// lock, which cost a hasher made for one short text more than its hashing. Each hasher holds a reference.
+evp_md_st* fetched_sha256() {
+  static evp_md_st* const algorithm = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  if (algorithm == nullptr || EVP_MD_up_ref(algorithm) != 1) return nullptr;
+  return algorithm;
+}
+
+}  // namespace
+
+Sha256::Sha256() : algorithm_(fetched_sha256()), context_(EVP_MD_CTX_new()) {
   if (algorithm_ == nullptr || context_ == nullptr) fatal("SHA-256 is not available from OpenSSL");
 }
 

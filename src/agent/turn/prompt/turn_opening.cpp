@@ -198,7 +198,10 @@ void trim_old_reasoning_details(std::vector<llm::ProviderChatMessage>& messages)
   if (positions.size() <= kFullReasoningMessages) return;
   for (std::size_t i = 0; i + kFullReasoningMessages < positions.size(); ++i) {
     llm::ProviderChatMessage& message = messages[positions[i]];
-    if (message.reasoning == std::string() && message.reasoning_details == Json::array()) continue;
+    // Already trimmed: an empty reasoning and an empty list of details, read without making either to compare.
+    const bool trimmed = message.reasoning && message.reasoning->empty() && message.reasoning_details &&
+                         message.reasoning_details->is_array() && message.reasoning_details->empty();
+    if (trimmed) continue;
     message.reasoning = std::string();
     message.reasoning_details = Json::array();
     llm::forget_wire_text(message);
