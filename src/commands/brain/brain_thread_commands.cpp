@@ -11,7 +11,7 @@
 
 #include "brain/history_stores.h"
 #include "browser/agent_browser.h"
-#include "browser/launch/agent_browser_paths.h"
+#include "browser/captures/kept_capture_previews.h"
 #include "brain/conversation_feed.h"
 #include "brain/roduzazed_unit_threads.h"
 #include "brain/thread_create.h"
@@ -25,7 +25,6 @@
 #include "commands/brain/brain_command_frame.h"
 #include "commands/brain/brain_store_paths.h"
 #include "commands/brain/closing_chat_turns.h"
-#include "commands/brain/kept_capture_previews.h"
 #include "commands/lanes/lane_saved_answer.h"
 #include "commands/core/respond.h"
 #include "commands/core/service_context.h"
@@ -132,17 +131,11 @@ std::string shown_as_running(std::string text, std::string_view thread_id, bool 
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-// The chat as read, with its browser steps' kept capture previews (kept_capture_previews.h); as read when the
-// app has no agent browser or its captures folder cannot be had. Blocking.
+// The chat as read, with its browser steps' kept capture previews (browser/captures/kept_capture_previews.h);
+// as read when the app has no agent browser. Blocking.
 std::string with_previews(std::string text, const std::shared_ptr<browser::AgentBrowser>& agent_browser) {
   if (!agent_browser) return text;
-  auto captures = browser::browser_captures_dir(agent_browser->process());
-  if (!captures) return text;
-  return with_kept_capture_previews(std::move(text), *captures);
-}
-void add_previews(std::vector<Json>& feed, const std::shared_ptr<browser::AgentBrowser>& agent_browser) {
-  if (!agent_browser) return;
-  if (auto captures = browser::browser_captures_dir(agent_browser->process())) add_kept_capture_previews(feed, *captures);
+  return browser::with_kept_capture_previews(std::move(text), agent_browser->process());
 }
 
 }  // namespace
@@ -161,13 +154,13 @@ runtime::Task<void> brain_load_index(shell::InvokeCall call) {
 runtime::Task<void> brain_load_thread(shell::InvokeCall call, std::string thread_id) {
   auto store = thread_store_of_call(call, thread_id);
   if (reject_on_error(call, store)) co_return;
-  auto job = [id = store->second, browser = call.app->state().try_get<browser::AgentBrowser>()](
+  auto job = [id = store->second, agent_browser = call.app->state().try_get<browser::AgentBrowser>()](
                  brain::HistoryStore& store) -> Result<JsonText> {
     auto db = store.reader();
     if (!db.ok()) return Err(db.error(), db.error_kind());
     auto text = brain::load_thread_text(*db, id);
     if (!text.ok()) return Err(text);
-    return JsonText{with_previews(shown_as_running(std::move(text).value(), id, false), browser)};
+    return JsonText{with_previews(shown_as_running(std::move(text).value(), id, false), agent_browser)};
   };
   respond_command_result(call, co_await run_brain_job(call, store->first, std::move(job)));
 }
@@ -175,11 +168,11 @@ runtime::Task<void> brain_load_thread(shell::InvokeCall call, std::string thread
 runtime::Task<void> brain_load_feed(shell::InvokeCall call, std::string thread_id) {
   auto store = thread_store_of_call(call, thread_id);
   if (reject_on_error(call, store)) co_return;
-  auto job = [id = store->second, browser = call.app->state().try_get<browser::AgentBrowser>()](
+  auto job = [id = store->second, agent_browser = call.app->state().try_get<browser::AgentBrowser>()](
                  brain::HistoryStore& store) -> Result<JsonText> {
     auto text = brain::load_conversation_feed_text(store, id);
     if (!text.ok()) return Err(text);
-    return JsonText{with_previews(shown_as_running(std::move(text).value(), id, true), browser)};
+    return JsonText{with_previews(shown_as_running(std::move(text).value(), id, true), agent_browser)};
   };
   respond_command_result(call, co_await run_brain_job(call, store->first, std::move(job)));
 }
@@ -353,10 +346,10 @@ runtime::Task<void> brain_truncate_thread(shell::InvokeCall call, TruncateThread
   if (reject_on_error(call, registry)) co_return;
   auto feed_path = registry::window_brain_db_path(**registry, call.window_label);
   if (reject_on_error(call, feed_path)) co_return;
-  auto read_feed = [id = args.thread_id, browser = call.app->state().try_get<browser::AgentBrowser>()](
+  auto read_feed = [id = args.thread_id, agent_browser = call.app->state().try_get<browser::AgentBrowser>()](
                        brain::HistoryStore& store) -> Result<std::vector<Json>> {
     auto feed = brain::load_conversation_feed(store, id);
-    if (feed.ok()) add_previews(*feed, browser);
+    if (feed.ok() && agent_browser) browser::add_kept_capture_previews(*feed, agent_browser->process());
     return feed;
   };
   auto feed = co_await run_brain_job(call, *feed_path, std::move(read_feed));

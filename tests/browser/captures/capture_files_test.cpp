@@ -11,6 +11,7 @@
 
 #include "browser/captures/capture_files.h"
 #include "browser/captures/capture_sweep.h"
+#include "browser/captures/kept_capture_previews.h"
 #include "browser/launch/agent_browser_process.h"
 #include "runtime/runtime.h"
 #include "support/base64.h"
@@ -110,6 +111,38 @@ TEST_F(CaptureFilesTest, OnlyACaptureOfTheFolderWithBothItsFilesGivesAPreview) {
   // Through a way that ends in the folder it is the same capture.
   EXPECT_EQ(kept_capture_preview(captures(), (captures() / ".." / "browser-captures" / "capture_5.jpg").string()),
             kPreview);
+}
+
+// A thread load and a feed read back: each step whose capture is kept gains its preview, a step that has one
+// keeps it, and a chat that names no capture reads as it was written.
+TEST_F(CaptureFilesTest, AChatReadBackGainsThePreviewOfEachKeptCapture) {
+  const fs::path kept = shot(11);
+  const std::string gone = (captures() / "capture_12.jpg").string();
+  const Json step = {{"observation", {{"action", "screenshot"}, {"screenshotPath", kept.string()}}}};
+  const Json swept = {{"observation", {{"action", "screenshot"}, {"screenshotPath", gone}}}};
+  const Json shown = {{"observation", {{"screenshotPath", kept.string()}, {"screenshotPreview", "data:image/jpeg;base64,QQ=="}}}};
+  const Json read = {{"observation", {{"path", "README.md"}}}};
+  const Json thread = {{"id", "th"}, {"turns", {{{"id", "tu"}, {"rawEvents", {read, step, swept, shown}}}}}};
+
+  const Json loaded = Json::parse(with_kept_capture_previews(thread.dump(), process_));
+  const Json& events = loaded["turns"][0]["rawEvents"];
+  EXPECT_EQ(events[0], read);
+  EXPECT_EQ(events[1]["observation"]["screenshotPreview"], kPreview);
+  EXPECT_EQ(events[2], swept);
+  EXPECT_EQ(events[3], shown);
+  const Json fed = Json::parse(with_kept_capture_previews(Json::array({read, step, swept}).dump(), process_));
+  EXPECT_EQ(fed[1]["observation"]["screenshotPreview"], kPreview);
+  EXPECT_EQ(fed[2], swept);
+  std::vector<Json> items = {read, step, swept, shown};
+  add_kept_capture_previews(items, process_);
+  EXPECT_EQ(items[1]["observation"]["screenshotPreview"], kPreview);
+  EXPECT_EQ(items[2], swept);
+  EXPECT_EQ(items[3], shown);
+
+  const std::string plain = R"({"id": "th",  "turns": []})";
+  EXPECT_EQ(with_kept_capture_previews(plain, process_), plain);
+  const std::string nothing_kept = Json::array({swept}).dump(2);
+  EXPECT_EQ(with_kept_capture_previews(nothing_kept, process_), nothing_kept);
 }
 
 }  // namespace

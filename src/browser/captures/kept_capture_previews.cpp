@@ -1,11 +1,13 @@
-#include "commands/brain/kept_capture_previews.h"
+#include "browser/captures/kept_capture_previews.h"
 
+#include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "browser/captures/capture_files.h"
-#include "support/json.h"
+#include "browser/launch/agent_browser_paths.h"
 
-namespace quorvex::commands {
+namespace quorvex::browser {
 namespace {
 
 // Gives the event's observation its kept preview; true when it gained one.
@@ -16,21 +18,13 @@ bool add_preview(Json& event, const std::filesystem::path& captures) {
     return false;
   const auto path = observation->find("screenshotPath");
   if (path == observation->end() || !path->is_string()) return false;
-  auto preview = browser::kept_capture_preview(captures, path->get_ref<const std::string&>());
+  auto preview = kept_capture_preview(captures, path->get_ref<const std::string&>());
   if (!preview) return false;
   (*observation)["screenshotPreview"] = std::move(*preview);
   return true;
 }
 
-}  // namespace
-
-bool add_kept_capture_previews(std::vector<Json>& feed, const std::filesystem::path& captures) {
-  bool changed = false;
-  for (Json& item : feed) changed = add_preview(item, captures) || changed;
-  return changed;
-}
-
-bool add_kept_capture_previews(Json& value, const std::filesystem::path& captures) {
+bool add_previews(Json& value, const std::filesystem::path& captures) {
   bool changed = false;
   if (value.is_array()) {
     for (Json& item : value) changed = add_preview(item, captures) || changed;
@@ -46,11 +40,30 @@ bool add_kept_capture_previews(Json& value, const std::filesystem::path& capture
   return changed;
 }
 
-std::string with_kept_capture_previews(std::string text, const std::filesystem::path& captures) {
+}  // namespace
+
+std::string with_kept_capture_previews(std::string text, const AgentBrowserProcess& process) {
   if (text.find("\"screenshotPath\"") == std::string::npos) return text;
+  auto captures = browser_captures_dir(process);
+  if (!captures) return text;
   Json value = Json::parse(text, nullptr, false);
-  if (value.is_discarded() || !add_kept_capture_previews(value, captures)) return text;
+  if (value.is_discarded() || !add_previews(value, *captures)) return text;
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-}  // namespace quorvex::commands
+void add_kept_capture_previews(std::vector<Json>& feed, const AgentBrowserProcess& process) {
+  std::optional<std::filesystem::path> captures;
+  for (Json& item : feed) {
+    if (!item.is_object() || !item.contains("observation")) continue;
+    const Json& observation = item["observation"];
+    if (!observation.is_object() || !observation.contains("screenshotPath")) continue;
+    if (!captures) {
+      auto folder = browser_captures_dir(process);
+      if (!folder) return;
+      captures = std::move(*folder);
+    }
+    add_preview(item, *captures);
+  }
+}
+
+}  // namespace quorvex::browser
