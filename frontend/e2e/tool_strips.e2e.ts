@@ -4,15 +4,14 @@
 // (open, type, click, screenshot) on a page served on 127.0.0.1 in a real headless chromium, with
 // the screenshot it took shown in the chat.
 import { readdirSync, rmSync } from 'node:fs';
-import { createServer, type Server } from 'node:http';
-import type { AddressInfo } from 'node:net';
 import { join } from 'node:path';
 
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 
 import { startApp, appBinary, type RunningApp } from './harness/app';
 import { connectEndpoint, feedText, folderBack, openFolder, openOrFindFolder, send, waitForSettledReply } from './harness/chatSteps';
 import { textReply, toolCallsReply } from './harness/scriptedProvider';
+import { browserSteps, fixtureShop, FOUR_STEPS, pictures, settledStrips, stepFaces } from './agent_browser_steps';
 import { chatSuite } from './harness/suite';
 import { waitFor } from './harness/webdriver';
 
@@ -27,74 +26,9 @@ const suite = chatSuite(
   ['scripted-coder'],
 );
 
-const SHOP = `<!DOCTYPE html><html><head><title>Fixture shop</title></head><body>
-<h1>Fixture shop</h1>
-<label for="item">Item name</label> <input id="item" type="text">
-<button id="add" onclick="document.getElementById('status').textContent = 'Added: ' + document.getElementById('item').value">Add to basket</button>
-<p id="status">Basket empty</p></body></html>`;
-
-let pages: Server;
-let shopUrl = '';
-beforeAll(async () => {
-  pages = createServer((request, response) => {
-    response.writeHead(request.url === '/shop' ? 200 : 404, { 'content-type': 'text/html; charset=utf-8' });
-    response.end(request.url === '/shop' ? SHOP : 'not here');
-  });
-  await new Promise<void>((resolve) => pages.listen(0, '127.0.0.1', resolve));
-  shopUrl = `http://127.0.0.1:${(pages.address() as AddressInfo).port}/shop`;
-});
-afterAll(() => new Promise<void>((resolve) => pages.close(() => resolve())));
+const shop = fixtureShop();
 
 const js = <T>(app: RunningApp, script: string, ...args: unknown[]) => app.session.execute<T>(script, ...args);
-
-let browserTurns = 0;
-
-/**
- * The agent browser's turn: open the shop, type, click, take a screenshot; each step picks its element
- * from the live browser section of the request it answers. Gives the turn's closing reply, its own in the chat.
- */
-async function browserSteps(app: RunningApp): Promise<string> {
-  browserTurns += 1;
-  const closing = `The pen is in the basket (turn ${browserTurns}).`;
-  const { provider } = suite;
-  const answered = (body: Record<string, any>, id: string) => (body.messages ?? []).some((m: any) => m.role === 'tool' && m.tool_call_id === id);
-  const refOf = (body: Record<string, any>, label: string) => JSON.stringify(body).match(new RegExp(`\\[(e\\d+)\\][^\\[]*${label}`))?.[1] ?? 'e0';
-  provider.setChooser((request) => {
-    if (!request.turn || !JSON.stringify(request.body).includes('fixture shop')) return undefined;
-    const body = request.body;
-    const reply = (calls: Parameters<typeof toolCallsReply>[0]) => ({ role: 'browser', answer: toolCallsReply(calls) });
-    if (!answered(body, 'call_open')) return reply([{ id: 'call_open', name: 'browser_inspect_page', args: { url: shopUrl } }]);
-    if (!answered(body, 'call_type')) return reply([{ id: 'call_type', name: 'browser_interact', args: { action: 'type', target: refOf(body, 'Item name'), text: 'blue pen' } }]);
-    if (!answered(body, 'call_click')) return reply([{ id: 'call_click', name: 'browser_interact', args: { action: 'click', target: refOf(body, 'Add to basket') } }]);
-    if (!answered(body, 'call_shot')) return reply([{ id: 'call_shot', name: 'browser_view', args: { action: 'screenshot' } }]);
-    return { role: 'browser', answer: textReply(closing) };
-  });
-  await send(app, 'Put a blue pen in the fixture shop\'s basket.');
-  await waitForSettledReply(app, closing, 120000);
-  return closing;
-}
-
-/** Every strip's text, its details opened first. */
-async function stripTexts(app: RunningApp): Promise<string[]> {
-  await js(app, `for (const b of document.querySelectorAll('[data-testid=tool-strip] .tool-summary')) if (b.getAttribute('aria-expanded') === 'false') b.click();`);
-  return js<string[]>(app, `return [...document.querySelectorAll('[data-testid=tool-strip]')].map((strip) => strip.innerText);`);
-}
-
-/** The strips once two looks in a row agree. */
-async function settledStrips(app: RunningApp, step: string): Promise<string[]> {
-  let last = '';
-  return waitFor(`the tool strips ${step}`, async () => {
-    const texts = await stripTexts(app);
-    const now = JSON.stringify(texts);
-    const same = now === last && texts.length > 0;
-    last = now;
-    return same ? texts : null;
-  }, 30000);
-}
-
-/** The screenshots shown, each as its image's address once it has loaded. */
-const pictures = (app: RunningApp) =>
-  js<string[]>(app, `return [...document.querySelectorAll('.tool-screenshot img')].filter((img) => img.complete && img.naturalWidth > 0).map((img) => img.src);`);
 
 /** The last strip's summary, opening its details when they are closed. */
 async function openLastStrip(app: RunningApp): Promise<string> {
@@ -129,7 +63,7 @@ describe('tool strips show what the tools found and did', () => {
     await app.screenshot('tool-strips-01-search-matches');
 
     // The agent browser: open the shop, type, click, take a screenshot.
-    await browserSteps(app);
+    await browserSteps(app, provider, shop.url());
 
     const strips = await js<string[]>(app, `return [...document.querySelectorAll('[data-testid=tool-strip] .tool-summary-text')].map((s) => s.textContent);`);
     const browserStrips = strips.slice(1).join(' | ');
@@ -161,13 +95,12 @@ describe('tool strips show what the tools found and did', () => {
     await openOrFindFolder(app, suite.folder, 'tides');
     if (!(await app.session.find('[data-testid=composer-input]').catch(() => null))) await connectEndpoint(app, provider, 'scripted-coder');
     const shotsBefore = (await pictures(app)).length;
-    const closing = await browserSteps(app);
+    const closing = await browserSteps(app, provider, shop.url());
     await waitFor('the screenshot shown', async () => (await pictures(app)).length > shotsBefore, 20000);
     const live = await settledStrips(app, 'live');
     const livePictures = await pictures(app);
     // This turn's four steps, each in a strip of its own, the last with its screenshot.
-    const steps = live.slice(-4).map((strip) => strip.split('\n').find((line) => line.startsWith('Agent Browser')));
-    expect(steps).toEqual(['Agent Browser: 127.0.0.1', 'Agent Browser: Typed', 'Agent Browser: Clicked e2', 'Agent Browser: Snapshot']);
+    expect(stepFaces(live)).toEqual(FOUR_STEPS);
     expect(live.at(-1)).toContain('Screenshot auto deletes in 48 hours\n\nFixture shop');
     expect(livePictures.at(-1)).toMatch(/^data:image\/jpeg;base64,/);
 
