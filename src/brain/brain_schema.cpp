@@ -226,8 +226,8 @@ CREATE TABLE IF NOT EXISTS workspace_mutation_files (
 CREATE INDEX IF NOT EXISTS idx_workspace_mutation_files_path ON workspace_mutation_files(path);
 )sql";
 
-// What the store keeps of an edit call's flight and failures (observation_edit_rows.h) and of a read's
-// inspections (observation_read_tool_rows.h). Made by the
+// What the store keeps of an edit call's flight and failures (observation_edit_rows.h), of a read's
+// inspections (observation_read_tool_rows.h) and of a browser step (observation_browser_rows.h). Made by the
 // script, before the view that reads them, and among the additions, so that a store made before them
 // gains them at its next open.
 constexpr std::string_view kOutcomeTables = R"sql(
@@ -266,6 +266,15 @@ CREATE TABLE IF NOT EXISTS raw_event_observation_reads (
   storage_id TEXT PRIMARY KEY REFERENCES raw_events(storage_id) ON DELETE CASCADE,
   no_progress INTEGER,
   miss_count INTEGER
+);
+CREATE TABLE IF NOT EXISTS raw_event_observation_browser_steps (
+  storage_id TEXT PRIMARY KEY REFERENCES raw_events(storage_id) ON DELETE CASCADE,
+  action TEXT,
+  url TEXT,
+  title TEXT,
+  screenshot_path TEXT,
+  screenshot_workspace_path TEXT,
+  screenshot_expires_at_ms INTEGER
 );
 )sql";
 

@@ -93,6 +93,11 @@ Result<Json> build_observation(const sqlite::Statement& row, const FeedColumns& 
   if (*outcome && (*outcome)->is_object()) {
     for (auto& [key, value] : (*outcome)->items()) observation[key] = value;
   }
+  auto step = json_column(row, c.browser_step);
+  if (!step.ok()) return Err(step);
+  if (*step && (*step)->is_object()) {
+    for (auto& [key, value] : (*step)->items()) observation[key] = value;
+  }
   return observation;
 }
 
@@ -155,6 +160,7 @@ Result<FeedColumns> feed_columns(const sqlite::Statement& row) {
   c.apply_failures = find("observation_apply_failures_json");
   c.inspections = find("observation_inspections_json");
   c.read_outcome = find("observation_read_outcome_json");
+  c.browser_step = find("observation_browser_step_json");
   for (const auto& entry : observation_text_columns()) c.observation_texts.push_back(find(entry.view_column));
   for (const auto& entry : observation_integer_columns()) c.observation_integers.push_back(find(entry.view_column));
   for (const auto& entry : observation_flag_columns()) c.observation_flags.push_back(find(entry.view_column));

@@ -24,7 +24,7 @@ struct FeedColumns {
   int kind = -1, role = -1, turn_id = -1, item_id = -1, thread_id = -1, turn_index = -1, event_index = -1;
   int content = -1, images = -1, name = -1, status = -1, args = -1, result = -1, error = -1, created_at = -1;
   int metadata = -1, turn_completed_at = -1, turn_model = -1, token_usage = -1, tool_count = -1;
-  int completed_changes = -1, flight = -1, apply_failures = -1, inspections = -1, read_outcome = -1;
+  int completed_changes = -1, flight = -1, apply_failures = -1, inspections = -1, read_outcome = -1, browser_step = -1;
   std::vector<int> observation_texts, observation_integers, observation_flags;
   std::array<int, 4> observation_lists{};
 };

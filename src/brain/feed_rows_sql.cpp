@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "brain/observation_browser_rows.h"
 #include "brain/observation_edit_rows.h"
 #include "brain/observation_read_tool_rows.h"
 
@@ -14,6 +15,7 @@ namespace {
 //   @thread:X@         "X.thread_id = ?1 AND " (one thread only)
 //   @flight@, @failures@  an edit call's kept flight and failures (observation_edit_rows.h), in both scopes
 //   @inspections@, @read_outcome@  a read's kept inspections and scalars (observation_read_tool_rows.h), the same
+//   @browser_step@     a browser step's kept action, page and capture (observation_browser_rows.h), the same
 constexpr std::string_view kFeedRowsTemplate = R"sql(WITH @thread_turns@tool_result_rows AS (
   SELECT raw_events.*,
     ROW_NUMBER() OVER (PARTITION BY turn_id, tool_call_id ORDER BY event_index DESC) AS result_rank
@@ -152,7 +154,8 @@ SELECT
   @flight@ AS observation_flight_json,
   @failures@ AS observation_apply_failures_json,
   @inspections@ AS observation_inspections_json,
-  @read_outcome@ AS observation_read_outcome_json
+  @read_outcome@ AS observation_read_outcome_json,
+  @browser_step@ AS observation_browser_step_json
 FROM feed_rows
 JOIN turns ON turns.id = feed_rows.turn_id
 LEFT JOIN raw_event_observations AS obs ON obs.storage_id = COALESCE(feed_rows.result_storage_id, feed_rows.storage_id))sql";
@@ -196,6 +199,10 @@ std::string feed_rows_sql(FeedRowsScope scope) {
     }
     if (marker == "read_outcome") {
       sql += read_outcome_json_sql(kObservationStorageId);
+      continue;
+    }
+    if (marker == "browser_step") {
+      sql += browser_step_json_sql(kObservationStorageId);
       continue;
     }
     if (!one_thread) continue;

@@ -7,6 +7,7 @@
 
 #include "brain/conversation_feed.h"
 #include "brain/feed_values.h"
+#include "brain/observation_browser_rows.h"
 #include "brain/observation_edit_rows.h"
 #include "brain/observation_read_tool_rows.h"
 #include "brain/store_helpers.h"
@@ -342,6 +343,11 @@ const std::string& read_outcome_query() {
   return query;
 }
 
+const std::string& browser_step_query() {
+  static const std::string query = "SELECT " + browser_step_json_sql("?1");
+  return query;
+}
+
 }  // namespace
 
 std::span<const ObservationColumn> observation_text_columns() { return kTextColumns; }
@@ -382,7 +388,7 @@ void insert_nonempty_array(Json& object, std::string_view key, Json array) {
 
 struct ObservationReader::Statements {
   std::optional<sqlite::Statement> scalar, paths, files, blocks, entries, sources, flight, failures, inspections,
-      read_outcome;
+      read_outcome, browser_step;
 };
 
 ObservationReader::ObservationReader(sqlite::Connection& connection)
@@ -457,6 +463,13 @@ Result<std::optional<Json>> ObservationReader::read(std::string_view storage_id)
   if (!outcome.ok()) return Err(outcome);
   if (*outcome && (*outcome)->is_object()) {
     for (auto& [key, value] : (*outcome)->items()) observation[key] = value;
+  }
+  auto browser_step = cached(connection_, s.browser_step, browser_step_query());
+  if (!browser_step.ok()) return Err(browser_step);
+  auto step = read_json_value(**browser_step, storage_id);
+  if (!step.ok()) return Err(step);
+  if (*step && (*step)->is_object()) {
+    for (auto& [key, value] : (*step)->items()) observation[key] = value;
   }
 
   if (observation.empty()) return std::optional<Json>();

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "brain/observation_browser_rows.h"
 #include "brain/observation_edit_rows.h"
 #include "brain/observation_read_tool_rows.h"
 #include "brain/store_helpers.h"
@@ -182,6 +183,7 @@ struct ObservationWriter::Statements {
   std::optional<sqlite::Statement> failures;
   std::optional<sqlite::Statement> inspections;
   std::optional<sqlite::Statement> read_outcome;
+  std::optional<sqlite::Statement> browser_step;
 };
 
 namespace {
@@ -236,7 +238,8 @@ Status ObservationWriter::upsert(std::string_view storage_id, const Json* observ
     return written;
   if (Status written = flight(storage_id, list_of(object, "mutationFlight")); !written.ok()) return written;
   if (Status written = failures(storage_id, list_of(object, "apply_failures")); !written.ok()) return written;
-  return inspections(storage_id, object);
+  if (Status written = inspections(storage_id, object); !written.ok()) return written;
+  return browser_step(storage_id, object);
 }
 
 Status ObservationWriter::file_changes(std::string_view storage_id, std::string_view relation,
@@ -481,6 +484,22 @@ Status ObservationWriter::inspections(std::string_view storage_id, const Json& o
     if (Status written = row.run(); !written.ok()) return written;
   }
   return {};
+}
+
+Status ObservationWriter::browser_step(std::string_view storage_id, const Json& observation) {
+  const std::optional<std::string> action = text_of(observation, "action");
+  if (!action) return {};
+  auto statement = prepared(connection_, statements_->browser_step, browser_step_insert_sql());
+  if (!statement.ok()) return Err(statement);
+  RowBinder row(**statement);
+  row.add(storage_id)
+      .add(action)
+      .add(text_of(observation, "url"))
+      .add(text_of(observation, "title"))
+      .add(text_of(observation, "screenshotPath"))
+      .add(text_of(observation, "screenshotWorkspacePath"))
+      .add(integer_of(observation, "screenshotExpiresAtMs"));
+  return row.run();
 }
 
 Status upsert_raw_event_observation(sqlite::Connection& connection, std::string_view storage_id,

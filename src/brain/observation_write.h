@@ -57,6 +57,8 @@ class ObservationWriter {
   Status flight(std::string_view storage_id, const Json* flight);
   Status failures(std::string_view storage_id, const Json* list);
   Status inspections(std::string_view storage_id, const Json& observation);
+  // A browser step's action, page and capture, kept as observation_browser_rows.h describes.
+  Status browser_step(std::string_view storage_id, const Json& observation);
 
  private:
   struct Statements;

@@ -96,7 +96,7 @@ Status delete_raw_event_rows(sqlite::Connection& connection, std::string_view wh
       "raw_event_observation_entries", "raw_event_observation_sources", "raw_event_observation_blocks",
       "raw_event_observation_files",   "raw_event_observation_paths",   "raw_event_observation_failures",
       "raw_event_observation_flights", "raw_event_observation_inspections", "raw_event_observation_reads",
-      "raw_event_observations",
+      "raw_event_observation_browser_steps", "raw_event_observations",
   };
   const std::string picked = "SELECT storage_id FROM raw_events WHERE " + std::string(where);
   std::vector<std::string> deletes;

@@ -42,7 +42,7 @@ class BrainOpenTest : public quorvex::testing::BrainStoreTest {
 
 TEST_F(BrainOpenTest, FreshStoreHasTheWholeSchema) {
   sqlite::Connection db = connect();
-  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 20);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 21);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"), 8);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'view' AND name = 'conversation_feed_ui_v1'"),
             1);
@@ -52,7 +52,7 @@ TEST_F(BrainOpenTest, FreshStoreHasTheWholeSchema) {
   EXPECT_EQ(count(db, "PRAGMA user_version"), 1);
   EXPECT_EQ(count(db, "PRAGMA foreign_keys"), 1);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM pragma_table_info('raw_event_observations')"), 37);
-  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM pragma_table_info('conversation_feed_ui_v1')"), 67);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM pragma_table_info('conversation_feed_ui_v1')"), 68);
   auto shape = load_meta_value(db, kShapeVersionKey);
   ASSERT_TRUE(shape.ok());
   EXPECT_EQ(**shape, Json(2));
@@ -70,7 +70,7 @@ TEST_F(BrainOpenTest, ReopeningKeepsRowsAndSchema) {
   }
   sqlite::Connection db = connect();
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM turns"), 1);
-  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 20);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 21);
   // Cascades are live on the returned connection.
   ASSERT_TRUE(db.exec("DELETE FROM threads").ok());
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM turns"), 0);
@@ -157,15 +157,17 @@ TEST_F(BrainOpenTest, ACurrentStoreGainsTheLaterIndexTableAndTriggers) {
                         "DROP TABLE raw_event_observation_flights;"
                         "DROP TABLE raw_event_observation_failures;"
                         "DROP TABLE raw_event_observation_inspections;"
-                        "DROP TABLE raw_event_observation_reads;")
+                        "DROP TABLE raw_event_observation_reads;"
+                        "DROP TABLE raw_event_observation_browser_steps;")
                     .ok());
   }
   sqlite::Connection db = connect();
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE name IN ('idx_raw_events_thread_turn', "
                       "'model_call_trace_parts', 'model_call_trace_bytes_inserted', "
                       "'raw_event_observation_flights', 'raw_event_observation_failures', "
-                      "'raw_event_observation_inspections', 'raw_event_observation_reads')"),
-            7);
+                      "'raw_event_observation_inspections', 'raw_event_observation_reads', "
+                      "'raw_event_observation_browser_steps')"),
+            8);
 }
 
 TEST_F(BrainOpenTest, GarbageFileIsSetAsideAndReplaced) {
@@ -176,7 +178,7 @@ TEST_F(BrainOpenTest, GarbageFileIsSetAsideAndReplaced) {
   }
   store();  // vetted before its first open
   sqlite::Connection db = connect();
-  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 20);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 21);
   const auto aside = set_aside_files("unreadable");
   ASSERT_EQ(aside.size(), 1u);
   std::ifstream kept(store_path().parent_path() / aside[0], std::ios::binary);

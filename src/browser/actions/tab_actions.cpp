@@ -2,8 +2,6 @@
 // status and release.
 #include <algorithm>
 #include <cmath>
-#include <fcntl.h>
-#include <unistd.h>
 #include <utility>
 
 #include "browser/actions/browser_actions.h"
@@ -12,13 +10,13 @@
 #include "browser/launch/agent_browser_paths.h"
 #include "browser/launch/agent_browser_process.h"
 #include "browser/actions/browser_outcomes.h"
+#include "browser/captures/capture_files.h"
 #include "browser/page/browser_urls.h"
 #include "browser/page/page_ready.h"
 #include "browser/page/webmcp_page_scripts.h"
 #include "runtime/timer.h"
 #include "support/base64.h"
 #include "support/float_text.h"
-#include "support/os_error.h"
 #include "support/text.h"
 #include "support/text_clip.h"
 #include "support/time.h"
@@ -29,41 +27,9 @@ namespace {
 constexpr double kMaxWaitSeconds = 60;
 constexpr std::uint64_t kCaptureLifetimeMs = 48ULL * 60 * 60 * 1000;
 constexpr std::size_t kMaxWebMcpResultChars = 4000;
-// The window's copy of a capture: the viewport at most this wide, as a JPEG data URL of at most
-// this many characters (a larger one is left out; the window then shows none).
+// The window's copy of a capture: the viewport at most this wide, as a JPEG data URL whose data stays
+// within kMaxCapturePreviewChars (a larger one is left out; the window then shows none).
 constexpr double kPreviewWidth = 480;
-constexpr std::size_t kMaxPreviewChars = 200 * 1024;
-
-// Writes a new capture file named after the time it was taken (never replacing one: a second
-// capture in the same millisecond gets a counter), readable by its owner only.
-Result<std::filesystem::path> write_capture_file(const std::filesystem::path& folder, std::int64_t stamp,
-                                                 const std::string& bytes) {
-  std::filesystem::path path;
-  int fd = -1;
-  for (int attempt = 0; fd < 0; ++attempt) {
-    std::string name = "capture_" + std::to_string(stamp) + (attempt == 0 ? "" : "_" + std::to_string(attempt)) + ".jpg";
-    path = folder / name;
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0 && (errno != EEXIST || attempt >= 1000)) {
-      return Err("Could not write the screenshot: " + os_err(errno).message);
-    }
-  }
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int error = errno;
-      ::close(fd);
-      std::error_code ignored;
-      std::filesystem::remove(path, ignored);
-      return Err("Could not write the screenshot: " + os_err(error).message);
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0) return Err("Could not write the screenshot: " + os_err(errno).message);
-  return path;
-}
 
 // The capture of a small JPEG of what the tab shows, for the window (which may not read the
 // captures folder), from the tab's Page.getLayoutMetrics; none when they name no viewport.
@@ -91,7 +57,7 @@ std::optional<CdpCall> preview_call(const Result<Json>& metrics) {
 std::string preview_of(const Result<Json>& shot) {
   if (!shot) return std::string();
   std::string data = string_member(*shot, "data");
-  if (data.empty() || data.size() > kMaxPreviewChars) return std::string();
+  if (data.empty() || data.size() > kMaxCapturePreviewChars) return std::string();
   return "data:image/jpeg;base64," + data;
 }
 
@@ -158,10 +124,14 @@ BrowserActionTask screenshot_action(const BrowserActionRun& run) {
 
   AgentBrowserProcess& process = run.browser.process();
   std::int64_t now = now_epoch_millis();
-  auto write = [&process, now, image = std::move(*bytes)]() -> Result<std::filesystem::path> {
+  // The preview is kept beside the capture for the chat after a reload; without it the chat shows no
+  // preview then, which fails nothing here.
+  auto write = [&process, now, image = std::move(*bytes), &preview]() -> Result<std::filesystem::path> {
     auto folder = browser_captures_dir(process);
     if (!folder) return Err(folder);
-    return write_capture_file(*folder, now, image);
+    auto path = write_capture_file(*folder, now, image);
+    if (path && !preview.empty()) (void)write_capture_preview(*path, preview);
+    return path;
   };
   auto path = co_await run.browser.runtime().run_blocking(std::move(write));
   if (!path) co_return run.failed(path.error());

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "brain/history_stores.h"
+#include "browser/agent_browser.h"
+#include "browser/captures/kept_capture_previews.h"
 #include "brain/conversation_feed.h"
 #include "brain/roduzazed_unit_threads.h"
 #include "brain/thread_create.h"
@@ -129,6 +131,13 @@ std::string shown_as_running(std::string text, std::string_view thread_id, bool 
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+// The chat as read, with its browser steps' kept capture previews (browser/captures/kept_capture_previews.h);
+// as read when the app has no agent browser. Blocking.
+std::string with_previews(std::string text, const std::shared_ptr<browser::AgentBrowser>& agent_browser) {
+  if (!agent_browser) return text;
+  return browser::with_kept_capture_previews(std::move(text), agent_browser->process());
+}
+
 }  // namespace
 
 runtime::Task<void> brain_load_index(shell::InvokeCall call) {
@@ -145,12 +154,13 @@ runtime::Task<void> brain_load_index(shell::InvokeCall call) {
 runtime::Task<void> brain_load_thread(shell::InvokeCall call, std::string thread_id) {
   auto store = thread_store_of_call(call, thread_id);
   if (reject_on_error(call, store)) co_return;
-  auto job = [id = store->second](brain::HistoryStore& store) -> Result<JsonText> {
+  auto job = [id = store->second, agent_browser = call.app->state().try_get<browser::AgentBrowser>()](
+                 brain::HistoryStore& store) -> Result<JsonText> {
     auto db = store.reader();
     if (!db.ok()) return Err(db.error(), db.error_kind());
     auto text = brain::load_thread_text(*db, id);
     if (!text.ok()) return Err(text);
-    return JsonText{shown_as_running(std::move(text).value(), id, false)};
+    return JsonText{with_previews(shown_as_running(std::move(text).value(), id, false), agent_browser)};
   };
   respond_command_result(call, co_await run_brain_job(call, store->first, std::move(job)));
 }
@@ -158,10 +168,11 @@ runtime::Task<void> brain_load_thread(shell::InvokeCall call, std::string thread
 runtime::Task<void> brain_load_feed(shell::InvokeCall call, std::string thread_id) {
   auto store = thread_store_of_call(call, thread_id);
   if (reject_on_error(call, store)) co_return;
-  auto job = [id = store->second](brain::HistoryStore& store) -> Result<JsonText> {
+  auto job = [id = store->second, agent_browser = call.app->state().try_get<browser::AgentBrowser>()](
+                 brain::HistoryStore& store) -> Result<JsonText> {
     auto text = brain::load_conversation_feed_text(store, id);
     if (!text.ok()) return Err(text);
-    return JsonText{shown_as_running(std::move(text).value(), id, true)};
+    return JsonText{with_previews(shown_as_running(std::move(text).value(), id, true), agent_browser)};
   };
   respond_command_result(call, co_await run_brain_job(call, store->first, std::move(job)));
 }
@@ -335,8 +346,11 @@ runtime::Task<void> brain_truncate_thread(shell::InvokeCall call, TruncateThread
   if (reject_on_error(call, registry)) co_return;
   auto feed_path = registry::window_brain_db_path(**registry, call.window_label);
   if (reject_on_error(call, feed_path)) co_return;
-  auto read_feed = [id = args.thread_id](brain::HistoryStore& store) {
-    return brain::load_conversation_feed(store, id);
+  auto read_feed = [id = args.thread_id, agent_browser = call.app->state().try_get<browser::AgentBrowser>()](
+                       brain::HistoryStore& store) -> Result<std::vector<Json>> {
+    auto feed = brain::load_conversation_feed(store, id);
+    if (feed.ok() && agent_browser) browser::add_kept_capture_previews(*feed, agent_browser->process());
+    return feed;
   };
   auto feed = co_await run_brain_job(call, *feed_path, std::move(read_feed));
   if (reject_on_error(call, feed)) co_return;

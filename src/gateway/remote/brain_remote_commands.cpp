@@ -17,6 +17,8 @@
 #include "brain/thread_meta_update.h"
 #include "brain/thread_save.h"
 #include "brain/workspace_meta_writes.h"
+#include "browser/agent_browser.h"
+#include "browser/captures/kept_capture_previews.h"
 #include "gateway/remote/remote_blocking.h"
 #include "lanes/live_generations.h"
 #include "paths/brain_paths.h"
@@ -121,9 +123,12 @@ runtime::Task<GatewayCommandResult> brain_load_feed_command(const RemoteRequest&
     // The messages the chat's window holds queued behind its running turn (it keeps them with the
     // chat's thread), so that a phone that reloads or comes back still sees them waiting.
     Json queued = Json::array();
-    auto load = [&id, &queued](brain::HistoryStore& store) {
+    // The browser steps' capture previews, while their captures are kept, as the window reads them.
+    auto agent_browser = state.try_get<browser::AgentBrowser>();
+    auto load = [&id, &queued, &agent_browser](brain::HistoryStore& store) {
       auto feed = brain::load_conversation_feed(store, id);
       if (!feed.ok()) return feed;
+      if (agent_browser) browser::add_kept_capture_previews(*feed, agent_browser->process());
       auto reader = store.reader();
       if (!reader.ok()) return feed;
       auto row = brain::read_thread_row(*reader, id);

@@ -118,7 +118,7 @@ runtime::Task<RoundEnd> run_turn_tool_round(HostTurnServices& services, HostTurn
   const std::vector<turn::ExpandedToolCall>& expanded = intake.expansion.calls;
   if (is_stopped(state)) {
     // What the reply said before its calls stays with the stopped turn.
-    state.run.record.segments.push_back(turn::AssistantSegment{reply.content, reply.reasoning, {}});
+    state.run.record.segments.push_back(turn::AssistantSegment{reply.content, reply.reasoning, {}, false, state.wake_index});
     co_return RoundEnd::Stopped;
   }
   const tools::TurnRequestMetadata metadata = batch_context(state, reply, intake);
@@ -137,7 +137,8 @@ runtime::Task<RoundEnd> run_turn_tool_round(HostTurnServices& services, HostTurn
   // waiting call's card, which is all a kill during the wait leaves of the round.
   request.keep_before_wait = [&services, &state, &reply](std::vector<tools::ToolReceipt> cards) {
     return keep_waiting_round(services, state,
-                              turn::AssistantSegment{reply.content, reply.reasoning, tools::tool_receipts_json(cards)});
+                              turn::AssistantSegment{reply.content, reply.reasoning, tools::tool_receipts_json(cards), false,
+                                                     state.wake_index});
   };
   round = co_await dispatch::execute_agent_tool(services.tools, std::move(request));
   refuse_cut_off_calls(expanded, cut_off, round);
@@ -168,7 +169,8 @@ runtime::Task<RoundEnd> run_turn_tool_round(HostTurnServices& services, HostTurn
   run.record.model_call_traces.push_back(turn::snapshot_turn_run(reply, state.wake_index, state.world.messages.size(),
                                                                  state.request_tool_names, state.request_model,
                                                                  state.request_started_at));
-  run.record.segments.push_back(turn::AssistantSegment{reply.content, reply.reasoning, std::move(receipts)});
+  run.record.segments.push_back(
+      turn::AssistantSegment{reply.content, reply.reasoning, std::move(receipts), false, state.wake_index});
   co_return stopped ? RoundEnd::Stopped : RoundEnd::Done;
 }
 

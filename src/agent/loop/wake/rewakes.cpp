@@ -27,7 +27,8 @@ void show_unoffered_calls(HostTurnServices& services, HostTurnState& state, cons
   std::vector<Json> refused = tools::tool_receipts_json(refusals);
   turn::emit_paint_face(services.emit, feed_identity(state), unoffered_calls(intake.expansion));
   emit_feed(services, state, Json{{"kind", "tool_results"}, {"events", refused}});
-  state.run.record.segments.push_back(turn::AssistantSegment{std::string(), std::string(), std::move(refused)});
+  state.run.record.segments.push_back(
+      turn::AssistantSegment{std::string(), std::string(), std::move(refused), false, state.wake_index});
 }
 
 }  // namespace

@@ -606,7 +606,14 @@ void append_round_events(std::vector<Json>& events, const TurnSnapshotState& sta
     }
   }
   for (const Json& tool_event : segment.tool_events) {
-    for (Json& item : brain::tool_event_feed_item(tool_event, state.started_at)) events.push_back(std::move(item));
+    for (Json& item : brain::tool_event_feed_item(tool_event, state.started_at)) {
+      if (segment.wake_index > 0 && item.is_object()) {
+        Json& metadata = item["metadata"];
+        if (metadata.is_null()) metadata = Json::object();
+        if (metadata.is_object()) metadata["wakeIndex"] = segment.wake_index;
+      }
+      events.push_back(std::move(item));
+    }
   }
 }
 

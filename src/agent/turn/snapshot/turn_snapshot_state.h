@@ -22,6 +22,9 @@ struct AssistantSegment {
   std::string reasoning;          // may be empty
   std::vector<Json> tool_events;  // as the brain store keeps them, in order
   bool cut_short = false;         // the content is what streamed of a reply before a failure cut it short
+  // The wake whose reply the round answers (from 1; 0 when not known): its tool events carry it, so that a
+  // reloaded chat shows each wake's tools apart as the live one did.
+  std::uint32_t wake_index = 0;
 };
 
 struct TurnSnapshotState {
