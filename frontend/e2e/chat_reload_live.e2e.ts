@@ -1,13 +1,15 @@
 // A window reloaded while its chat's turn runs takes the turn up where it is: the reply streamed so far,
 // then every piece that follows as it comes, the Stop control, and once the turn ends the reply once,
-// whole. An edit that waited for the user's approval when the page reloaded still waits, and approved
-// after the reload it changes the file in the chat's folder once.
-import { readFileSync } from 'node:fs';
-import { join } from 'node:path';
+// whole. An edit that waited for the user's approval when the page reloaded still waits (its card waiting,
+// not told as lost), and approved after the reload it changes the file in the chat's folder once. An app
+// killed while the edit waits shows, started again, the turn as the kill left it: its text, its read, the
+// edit not applied and the turn cut off, nothing to approve; the chat goes on from there.
+import { readFileSync, readlinkSync, realpathSync } from 'node:fs';
+import { dirname, join } from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
 
-import type { RunningApp } from './harness/app';
-import { connectEndpoint, openFolder, send } from './harness/chatSteps';
+import { appBinary, type RunningApp } from './harness/app';
+import { connectEndpoint, folderBack, openFolder, send } from './harness/chatSteps';
 import { textReply, toolCallsReply } from './harness/scriptedProvider';
 import { chatSuite, type ChatSuite } from './harness/suite';
 import { waitFor } from './harness/webdriver';
@@ -23,6 +25,8 @@ async function reload(app: RunningApp) {
 }
 
 /** The user messages and the assistant blocks of the feed, in order, as the page shows them. */
+const feedText = (app: RunningApp) => js<string>(app, `return document.querySelector('[data-testid=thread-feed]')?.innerText ?? '';`);
+
 const feedBlocks = (app: RunningApp) =>
   js<{ user: string[]; assistant: string[]; settled: boolean[] }>(
     app,
@@ -40,6 +44,24 @@ const stopShown = (app: RunningApp) =>
   js<boolean>(app, `return document.querySelector('[data-testid=composer-send]')?.getAttribute('title') === 'Stop';`);
 
 const count = (haystack: string, needle: string) => haystack.split(needle).length - 1;
+
+const mutationLabels = (app: RunningApp) => app.session.texts('[data-testid=thread-feed] [data-testid=mutation-row] .tool-mutation-label');
+
+/** Kills the app's own process (no word to it, as a crash or a power cut), then lets the driver and the rest go. */
+async function killApp(app: RunningApp) {
+  // The app's programs lie beside the one started (a launcher may run the app proper); WebKit's lie elsewhere.
+  const folder = dirname(realpathSync(appBinary));
+  const own = app.processes().filter((pid) => {
+    try {
+      return dirname(readlinkSync(`/proc/${pid}/exe`)) === folder;
+    } catch {
+      return false;
+    }
+  });
+  expect(own.length).toBeGreaterThan(0);
+  for (const pid of own) process.kill(pid, 'SIGKILL');
+  await app.stop();
+}
 
 function failureLog(suite: ChatSuite, name: string) {
   afterEach(async (context) => {
@@ -153,6 +175,12 @@ describe('an edit waiting for approval while the window reloads', () => {
     expect(before.user.filter((text) => text.includes('Bump the total'))).toHaveLength(1);
     expect(before.assistant.join('\n')).toContain('Let me look at the code.');
     await waitFor('the read card after the reload', async () => (await app.session.texts('[data-testid=thread-feed] [data-testid=tool-strip] .tool-summary-text')).some((text) => text.includes('app.ts')), 30000);
+    // The waiting edit's card waits, as before the reload: nothing tells of a quit that did not happen.
+    await waitFor('the edit card after the reload', async () => (await mutationLabels(app)).length > 0, 30000);
+    for (let look = 0; look < 5; look += 1) {
+      expect((await mutationLabels(app)).filter((label) => label.startsWith('Not applied'))).toEqual([]);
+      expect(await feedText(app)).not.toContain('the app quit');
+    }
     await app.screenshot('reload-live-06-approval-after-reload');
     await app.session.click(approve);
 
@@ -168,5 +196,60 @@ describe('an edit waiting for approval while the window reloads', () => {
     await waitFor('the applied mutation row', async () => (await app.session.texts('[data-testid=mutation-row] .tool-mutation-label')).some((text) => text.startsWith('Applied 1 change')), 30000);
     expect(await app.session.findByText('[data-testid=approval-row] button', 'Approve')).toBeFalsy();
     await app.screenshot('reload-live-07-approved-after-reload');
+  });
+});
+
+describe('an edit waiting for approval when the app is killed', () => {
+  const suite = chatSuite('killedwait', { 'src/app.ts': ORIGINAL }, [MODEL]);
+  failureLog(suite, 'killed-approval');
+
+  it('shows after a restart what the kill left, asks nothing, and the chat goes on', { timeout: 240000 }, async () => {
+    let app = await suite.start();
+    const { provider, folder } = suite;
+    await openFolder(app, folder, 'killedwait');
+    await connectEndpoint(app, provider, MODEL);
+    provider.enqueue(toolCallsReply([{ id: 'call_read', name: 'workspace_read_files', args: { paths: ['src/app.ts'] } }], 'Let me look at the code.'));
+    provider.enqueue(
+      toolCallsReply(
+        [{ id: 'call_edit', name: 'files_make_edits', args: { edits: [{ path: 'src/app.ts', exact_text_to_replace: 'total = 1', replacement_text: 'total = 2' }] } }],
+        'Now the total.',
+      ),
+    );
+    await send(app, 'Bump the total');
+    await waitFor('the approval bar', () => app.session.findByText('[data-testid=approval-row] button', 'Approve'), 30000);
+    await waitFor('the waiting round shown', async () => (await feedText(app)).includes('Now the total.'), 30000);
+    await app.screenshot('killed-wait-01-approval');
+
+    await killApp(app);
+    app = await suite.start();
+    await folderBack(app, 'killedwait');
+    const shown = await waitFor('the cut-off turn', async () => {
+      const text = await feedText(app);
+      return text.includes('Cut off when the app quit.') ? text : null;
+    }, 60000);
+    expect(count(shown, 'Bump the total')).toBe(1);
+    expect(count(shown, 'Let me look at the code.')).toBe(1);
+    expect(count(shown, 'Now the total.')).toBe(1);
+    await waitFor('the read card', async () => (await app.session.texts('[data-testid=thread-feed] [data-testid=tool-strip] .tool-summary-text')).some((text) => text.includes('app.ts')), 30000);
+    await waitFor('the edit told as not applied', async () => (await mutationLabels(app)).some((label) => label.startsWith('Not applied')), 30000);
+    expect(await app.session.findByText('[data-testid=approval-row] button', 'Approve')).toBeFalsy();
+    expect(await stopShown(app)).toBe(false);
+    expect(readFileSync(join(folder, 'src/app.ts'), 'utf8')).toBe(ORIGINAL);
+    await app.screenshot('killed-wait-02-after-restart');
+
+    // The next message answers, and the model is told of the cut-off turn once: its message and its last words.
+    provider.enqueue(textReply('Back and ready.'));
+    await send(app, 'Are you there?');
+    await waitFor('the next reply', async () => {
+      const blocks = await feedBlocks(app);
+      const index = blocks.assistant.findIndex((text) => text.includes('Back and ready.'));
+      return index >= 0 && blocks.settled[index];
+    }, 30000);
+    const turnRequest = [...provider.requests].reverse().find((request) => JSON.stringify(request.body.messages).includes('Are you there?') && request.body.stream === true);
+    const sent = JSON.stringify(turnRequest?.body.messages ?? []);
+    expect(count(sent, 'Bump the total')).toBe(1);
+    expect(count(sent, 'Now the total.')).toBe(1);
+    expect(readFileSync(join(folder, 'src/app.ts'), 'utf8')).toBe(ORIGINAL);
+    await app.screenshot('killed-wait-03-next-turn');
   });
 });

@@ -54,8 +54,8 @@ void keep_slot_text(LiveTurn& turn, const std::string& turn_id, const Json& reco
                     bool reply) {
   const std::string id = slot_id_of(record, turn_id, reply);
   LiveTurnSlot& slot = reply ? turn.reply : turn.reasoning;
-  const bool holds = slot.held && slot.id == id && slot.message < turn.sent.size();
-  const std::string_view held_text = holds ? std::string_view(turn.sent[slot.message].text) : std::string_view();
+  const bool holds = slot.held && slot.id == id && slot.message < turn.sent.size() && turn.sent[slot.message].text;
+  const std::string_view held_text = holds ? std::string_view(*turn.sent[slot.message].text) : std::string_view();
   const auto content_at = delta.find("content");
   const std::string content =
       content_at != delta.end() && content_at->is_string() ? content_at->get<std::string>() : "";
@@ -66,16 +66,19 @@ void keep_slot_text(LiveTurn& turn, const std::string& turn_id, const Json& reco
   const auto closed_at = delta.find("revealComplete");
   const bool closed = reply && closed_at != delta.end() && closed_at->is_boolean() && closed_at->get<bool>();
 
+  // A text the slot still holds goes on in its own message, or, past other messages, in one more that shares
+  // its text with the earlier ones; a text the slot does not hold starts afresh.
   const bool in_place = holds && slot.message + 1 == turn.sent.size();
   if (!in_place) {
-    std::string whole = fragment || is_blank(content) ? std::string(held_text) : std::string();
-    turn.sent.push_back(LiveTurnMessage{true, Json(), std::move(whole), id, false});
+    std::shared_ptr<std::string> text =
+        holds ? turn.sent[slot.message].text : std::make_shared<std::string>();
+    turn.sent.push_back(LiveTurnMessage{true, Json(), std::move(text), id, false});
   }
   LiveTurnMessage& message = turn.sent.back();
   if (fragment) {
-    message.text += content;
+    *message.text += content;
   } else if (!is_blank(content)) {
-    message.text = content;
+    *message.text = content;
   }
   message.payload = record;
   message.closed = closed;
@@ -88,7 +91,7 @@ Json replayed(const LiveTurnMessage& message) {
   if (message.slot_id.empty()) return message.payload;
   Json record = message.payload;
   Json& delta = record["delta"];
-  delta["content"] = message.text;
+  delta["content"] = message.text ? *message.text : std::string();
   delta["fragment"] = false;
   if (message.closed) delta["revealComplete"] = true;
   return record;
@@ -105,7 +108,7 @@ void keep_feed(LiveTurn& turn, const std::string& turn_id, const Json& record) {
     return;
   }
   if (empties_reply(kind)) turn.reply.held = false;
-  turn.sent.push_back(LiveTurnMessage{true, record, "", "", false});
+  turn.sent.push_back(LiveTurnMessage{true, record, nullptr, "", false});
 }
 
 }  // namespace
@@ -142,11 +145,11 @@ void send_live_turn_notice(const HostTurnDispatch& dispatch, const std::string& 
         turns[turn_id] = LiveTurn{label, {}, {}, {}};
         found = turns.find(turn_id);
       }
-      found->second.sent.push_back(LiveTurnMessage{false, notice, "", "", false});
+      found->second.sent.push_back(LiveTurnMessage{false, notice, nullptr, "", false});
     } else if (action == "seal_host_turn") {
       if (found != turns.end()) turns.erase(found);
     } else if (action == "prep_activity" && found != turns.end() && found->second.window_label == label) {
-      found->second.sent.push_back(LiveTurnMessage{false, notice, "", "", false});
+      found->second.sent.push_back(LiveTurnMessage{false, notice, nullptr, "", false});
     }
   }
   send();

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,10 +30,12 @@ struct LiveTurnSlot {
 
 // One message a window was sent: a feed record, or a notice ({action, body, windowLabel}). A reply or
 // reasoning record names its slot and carries the slot's whole text, sent in place of the record's own.
+// The records of one text that streamed in between other messages (the calls' faces) share that text: each
+// is sent again with all of it, so that a page that loads again never shows a start of a text it held whole.
 struct LiveTurnMessage {
   bool feed = true;
   Json payload;
-  std::string text;
+  std::shared_ptr<std::string> text;
   std::string slot_id;
   bool closed = false;  // a reply text the window commits
 };

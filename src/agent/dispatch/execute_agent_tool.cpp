@@ -19,6 +19,7 @@
 #include "agent/core/agent_tool_registry.h"
 #include "agent/core/round/tool_receipts.h"
 #include "agent/core/round/unrun_tool_calls.h"
+#include "agent/core/round/wait_cards.h"
 #include "agent/core/tool_wire_text.h"
 #include "agent/core/host_turn_events.h"
 #include "workspace/tool_path_resolution.h"
@@ -33,8 +34,6 @@ namespace {
 
 // A repeat is answered instead of run once the same call ran three times in a row.
 constexpr std::uint32_t kRepeatsBeforeRedirect = 3;
-// The card of a call after one that waits on the user, as an app killed during the wait leaves it.
-constexpr std::string_view kNotRunAtQuit = "Not run: the app quit before this call ran.";
 
 // The registry row the call names (its trimmed name, canonicalised where possible), or null.
 const tools::AgentToolSpec* row_of(const ToolCall& call) {
@@ -77,7 +76,7 @@ std::vector<tools::ToolReceipt> round_cards_at_wait(std::span<const ToolCall> ca
     cards.push_back(std::move(card));
   }
   for (std::size_t i = from; i < calls.size(); ++i) {
-    if (!carded.contains(calls[i].id)) cards.push_back(tools::build_tool_error_receipt(calls[i], kNotRunAtQuit));
+    if (!carded.contains(calls[i].id)) cards.push_back(tools::build_tool_error_receipt(calls[i], tools::kCallNotRunAtQuit));
   }
   return cards;
 }

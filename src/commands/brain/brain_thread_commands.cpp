@@ -30,6 +30,7 @@
 #include "commands/core/service_context.h"
 #include "agent/loop/state/turns_in_flight.h"
 #include "agent/turn/rounds/thread_exchange_cache.h"
+#include "agent/turn/live_reads/running_record_reads.h"
 #include "agent/turn/snapshot/live_turns.h"
 #include "desk/brain_notify_events.h"
 #include "desk/desk_chats.h"

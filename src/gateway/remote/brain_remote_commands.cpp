@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "agent/loop/state/turns_in_flight.h"
-#include "agent/turn/snapshot/live_turns.h"
+#include "agent/turn/live_reads/running_record_reads.h"
 #include "brain/conversation_feed.h"
 #include "brain/history_stores.h"
 #include "brain/sound_brain_stores.h"

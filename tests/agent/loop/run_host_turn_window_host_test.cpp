@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -626,6 +627,17 @@ class ReloadedWindow : public testing::HostTurnTest {
     bool opening_sent = false;
     for (const Json& line : again) opening_sent = opening_sent || is_notice(line, "host_turn_context");
     EXPECT_TRUE(opening_sent) << Json(again).dump();
+    // Each reply the page is sent again comes as the whole text it holds now, however the text streamed in
+    // between the calls' faces: never a start of it that a later record completes.
+    std::map<std::string, std::vector<std::string>> replies;
+    for (const Json& line : again) {
+      const Json& payload = line["payload"];
+      if (line["event"] != testing::kFeedEvent || payload["delta"].value("kind", std::string()) != "assistant") continue;
+      EXPECT_FALSE(payload["delta"].value("fragment", true)) << line.dump();
+      replies[payload.value("assistantLiveId", std::string())].push_back(payload["delta"].value("content", std::string()));
+    }
+    for (const auto& [slot, texts] : replies)
+      for (const std::string& text : texts) EXPECT_EQ(text, texts.back()) << slot << ": " << Json(again).dump();
     return asked;
   }
 

@@ -85,24 +85,43 @@ void merge_in_call_order(std::vector<T>& into, std::vector<T> items, Position po
   }
 }
 
-// The calls cut off in transport answered as refused: a refused card each and the refusal the model reads,
-// merged into the round's results and receipts in call order.
+// The calls cut off in transport answered as refused: a refused card each and the refusal the model reads.
+tools::ToolRoundOutput cut_off_refusals(std::span<const tools::ToolCall> cut_off) {
+  tools::ToolRoundOutput refused = tools::reject_all_tool_calls(cut_off, turn::kCutOffCallRefusal);
+  for (tools::ToolReceipt& receipt : refused.receipts) tools::mark_policy_refusal(receipt);
+  return refused;
+}
+
+// Where the call of `id` stands among the reply's calls.
+std::size_t place_of(const std::vector<turn::ExpandedToolCall>& expanded, const std::string& id) {
+  for (std::size_t i = 0; i < expanded.size(); ++i) {
+    if (expanded[i].id == id || expanded[i].transport_tool_call_id == id) return i;
+  }
+  return kUnplaced;
+}
+
+// The cards of a round that waits on the user with the cut-off calls' refused cards among them, in call order:
+// what a kill during the wait leaves of every call of the reply, as the settled round would have them.
+std::vector<tools::ToolReceipt> with_cut_off_cards(const std::vector<turn::ExpandedToolCall>& expanded,
+                                                   std::span<const tools::ToolCall> cut_off,
+                                                   std::vector<tools::ToolReceipt> cards) {
+  if (cut_off.empty()) return cards;
+  merge_in_call_order(cards, std::move(cut_off_refusals(cut_off).receipts),
+                      [&](const tools::ToolReceipt& receipt) { return place_of(expanded, receipt.id); });
+  return cards;
+}
+
+// The calls cut off in transport answered as refused, merged into the round's results and receipts in call
+// order.
 void refuse_cut_off_calls(const std::vector<turn::ExpandedToolCall>& expanded,
                           std::span<const tools::ToolCall> cut_off, tools::ToolRoundOutput& round) {
   if (cut_off.empty()) return;
-  tools::ToolRoundOutput refused = tools::reject_all_tool_calls(cut_off, turn::kCutOffCallRefusal);
-  for (tools::ToolReceipt& receipt : refused.receipts) tools::mark_policy_refusal(receipt);
-  auto place_of = [&](const std::string& id) {
-    for (std::size_t i = 0; i < expanded.size(); ++i) {
-      if (expanded[i].id == id || expanded[i].transport_tool_call_id == id) return i;
-    }
-    return kUnplaced;
-  };
+  tools::ToolRoundOutput refused = cut_off_refusals(cut_off);
   merge_in_call_order(round.results, std::move(refused.results), [&](const tools::ToolResult& result) {
-    return place_of(result.transport_tool_call_id.empty() ? result.id : result.transport_tool_call_id);
+    return place_of(expanded, result.transport_tool_call_id.empty() ? result.id : result.transport_tool_call_id);
   });
   merge_in_call_order(round.receipts, std::move(refused.receipts),
-                      [&](const tools::ToolReceipt& receipt) { return place_of(receipt.id); });
+                      [&](const tools::ToolReceipt& receipt) { return place_of(expanded, receipt.id); });
 }
 
 template <class T>
@@ -133,11 +152,13 @@ runtime::Task<RoundEnd> run_turn_tool_round(HostTurnServices& services, HostTurn
                                      turn,          state.args.cancel,
                                      state.repeats, state.args.launch.window_label.value_or(""),
                                      state.args.launch.policy, &offered};
-  // A call that waits on the user first has the round kept as far as it stands: its text and reasoning and the
-  // waiting call's card, which is all a kill during the wait leaves of the round.
-  request.keep_before_wait = [&services, &state, &reply](std::vector<tools::ToolReceipt> cards) {
+  // A call that waits on the user first has the round kept as far as it stands: its text and reasoning and every
+  // call's card (the cut-off calls' refused ones among them), which is all a kill during the wait leaves of it.
+  request.keep_before_wait = [&services, &state, &reply, &expanded,
+                              &cut_off](std::vector<tools::ToolReceipt> cards) {
+    std::vector<tools::ToolReceipt> all = with_cut_off_cards(expanded, cut_off, std::move(cards));
     return keep_waiting_round(services, state,
-                              turn::AssistantSegment{reply.content, reply.reasoning, tools::tool_receipts_json(cards), false,
+                              turn::AssistantSegment{reply.content, reply.reasoning, tools::tool_receipts_json(all), false,
                                                      state.wake_index});
   };
   round = co_await dispatch::execute_agent_tool(services.tools, std::move(request));

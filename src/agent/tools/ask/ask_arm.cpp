@@ -8,6 +8,7 @@
 #include "support/text.h"
 #include "agent/tools/ask/ask_user_options.h"
 #include "agent/core/round/tool_receipts.h"
+#include "agent/core/round/wait_cards.h"
 #include "agent/tools/ask/ask_answers.h"
 #include "agent/tools/ask/ask_input.h"
 #include "agent/tools/ask/ask_user_results.h"
@@ -24,8 +25,6 @@ namespace {
 constexpr std::string_view kCancelled = "cancelled";
 constexpr std::string_view kAskFailed = "Ask failed.";
 constexpr const char* kObservationKind = "user_ask_question";
-// A question's card, kept while it waits for the user, as an app killed before the user answered leaves it.
-constexpr std::string_view kNotAnsweredAtQuit = "Not answered: the app quit before the user answered.";
 
 void push_ask_failure(ToolRoundOutput& output, const ToolCall& call, std::string_view text) {
   tools::push_tool_error_receipt(output, call, tools::build_ask_result(call, {{}, {}, std::string(text)}), text);
@@ -95,7 +94,7 @@ runtime::Task<void> ask_user_question(tools::ToolRound& round, const ToolCall& c
   }
   payload.update(records::to_json_value(AskWindowRequest{input.questions, call.id, call.name}));
   std::vector<tools::ToolReceipt> waiting;
-  waiting.push_back(tools::build_tool_error_receipt(call, kNotAnsweredAtQuit));
+  waiting.push_back(tools::build_tool_error_receipt(call, tools::kQuestionNotAnsweredAtQuit));
   auto reply = co_await tools::request_from_turn_window(round, kAskKind, std::move(payload), std::move(waiting));
   if (!reply) {
     push_ask_failure(output, call, kCancelled);

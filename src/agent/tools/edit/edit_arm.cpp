@@ -13,6 +13,7 @@
 #include "agent/core/arguments/tool_argument_readers.h"
 #include "agent/core/arguments/tool_input.h"
 #include "agent/core/round/tool_receipts.h"
+#include "agent/core/round/wait_cards.h"
 #include "agent/core/round/unrun_tool_calls.h"
 #include "agent/core/round/window_request.h"
 #include "agent/current_versions/seated_file_blocks.h"
@@ -41,9 +42,6 @@ using edit::EditResult;
 namespace {
 
 constexpr std::string_view kStoppedLabel = "Stopped";
-// An edit's card, kept while its approval waits, as an app killed before the user answered leaves it.
-constexpr std::string_view kNotAnsweredAtQuit =
-    "Not applied: the app quit before the user answered; the file was not changed.";
 
 std::string tool_name_of(const ToolCall& call) {
   const std::string name = trimmed(call.name);
@@ -81,7 +79,7 @@ ToolReceipt finished_receipt(const ToolCall& call, const EditResult& result);
 // failure). `cards`: those of the batch's calls before this one, kept with this one's while the user is asked.
 runtime::Task<std::optional<EditResult>> ask_approval(ToolRound& round, const ToolCall& call,
                                                       std::vector<ToolReceipt> cards) {
-  cards.push_back(finished_receipt(call, edit::edit_write_failed_result(call, "", kNotAnsweredAtQuit)));
+  cards.push_back(finished_receipt(call, edit::edit_write_failed_result(call, "", kEditNotAppliedAtQuit)));
   auto reply =
       co_await request_from_turn_window(round, kFileEditApprovalKind, approval_payload(call), std::move(cards));
   if (!reply) co_return stopped(call);

@@ -7,17 +7,21 @@
 
 namespace quorvex::turn {
 
+std::optional<Json> painted_call_face(std::string_view id, std::string_view name, const Json& arguments) {
+  const std::string call_id = trimmed(id);
+  if (call_id.empty()) return std::nullopt;
+  const std::string named = trimmed(name);
+  const auto resolved = offered_tool_name(named);
+  if (!resolved) return std::nullopt;
+  return records::to_json_value(
+      paint_tool_call_face(call_id, named, *resolved, face_arguments_for_tool(*resolved, arguments), std::nullopt, 0));
+}
+
 void emit_paint_face(const feed::HostTurnEventEmitter& emit, const feed::HostTurnFeedIdentity& identity,
                      const std::vector<ExpandedToolCall>& calls) {
   std::vector<Json> faces;
   for (const ExpandedToolCall& call : calls) {
-    const std::string id = trimmed(call.id);
-    if (id.empty()) continue;
-    const std::string name = trimmed(call.name);
-    const auto resolved = offered_tool_name(name);
-    if (!resolved) continue;
-    faces.push_back(records::to_json_value(paint_tool_call_face(
-        id, name, *resolved, face_arguments_for_tool(*resolved, call.arguments), std::nullopt, 0)));
+    if (std::optional<Json> face = painted_call_face(call.id, call.name, call.arguments)) faces.push_back(std::move(*face));
   }
   for (Json& face : faces) {
     Json delta = Json{{"kind", "paint_face"}, {"face", std::move(face)}};

@@ -2,7 +2,9 @@
 // The faces and feed forms of a tool round's finished calls: one "paint_face" feed record per call the
 // dispatcher is handed, and the JSON lists the turn's own feed events carry.
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "agent/feed/host_turn_context.h"
@@ -17,6 +19,10 @@ namespace quorvex::turn {
 // are skipped.
 void emit_paint_face(const feed::HostTurnEventEmitter& emit, const feed::HostTurnFeedIdentity& identity,
                      const std::vector<ExpandedToolCall>& calls);
+
+// The face of the call as the window is painted it ({id, type "tool", status "running", ...}), from its id,
+// name and arguments; none for a blank id or a name offered_tool_name does not resolve.
+std::optional<Json> painted_call_face(std::string_view id, std::string_view name, const Json& arguments);
 
 // A finished call as the turn's feed events name it: {id, name, transportToolCallId}. (The notes on
 // refused or salvaged calls are written as they are, ToolCallExpandNote.)

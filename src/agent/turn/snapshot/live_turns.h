@@ -1,14 +1,12 @@
 #pragma once
 // The turns of this process whose record is kept in their thread while they still run. Such a record
 // is what the turn has so far; the turn's own conversation, rebuilt from its thread, leaves it out,
-// since the turn carries its message and rounds itself.
+// since the turn carries its message and rounds itself. How the window and the phone read such a record is
+// agent/turn/live_reads/running_record_reads.h.
 
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
-
-#include "support/json.h"
 
 namespace quorvex::turn {
 
@@ -20,14 +18,5 @@ void unmark_turn_live(std::string_view turn_id);
 bool is_turn_live(std::string_view turn_id);
 // The turn of the thread running in this process with a kept record, if one does.
 std::optional<std::string> live_turn_of_thread(std::string_view thread_id);
-
-// A kept record read while its turn still runs here is shown as running, not as cut off: the stop marks
-// its events carry (`metadata` of its events, or of the turn) are taken off, and a turn's status reads
-// "running". `cut_off` is the error text the kept record carries.
-void unmark_running_event(Json& event, std::string_view cut_off);
-void unmark_running_turn(Json& turn, std::string_view cut_off);
-// A thread's feed items as they read while its turn still runs here (the items of that turn unmarked);
-// unchanged when none runs.
-void unmark_running_feed(std::vector<Json>& items, std::string_view thread_id, std::string_view cut_off);
 
 }  // namespace quorvex::turn

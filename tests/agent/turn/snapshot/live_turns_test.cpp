@@ -1,6 +1,7 @@
 // A kept record read while its turn still runs in this process reads as running: the stop marks the record
 // carries for a process that ends without a word come off, and nothing else changes.
 
+#include "agent/turn/live_reads/running_record_reads.h"
 #include "agent/turn/snapshot/live_turns.h"
 
 #include <gtest/gtest.h>

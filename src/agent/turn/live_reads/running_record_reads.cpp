@@ -1,0 +1,72 @@
+#include "agent/turn/live_reads/running_record_reads.h"
+
+#include <optional>
+#include <string>
+
+#include "agent/turn/live_reads/running_wait_cards.h"
+#include "agent/turn/snapshot/live_turns.h"
+
+namespace quorvex::turn {
+
+namespace {
+
+// What a running turn's record says of its status where it holds one.
+enum class RunningStatus {
+  kNone,            // nothing (an event's metadata)
+  kWhereItIs,       // "running" in place of a status the object holds (the turn itself)
+  kAlways,          // "running" (the turn's metadata)
+};
+
+// Takes the stop marks off one object of a kept record: "stopped", the "error" that is the cut-off text, and
+// the status as `status` says.
+void take_off_stop_marks(Json& object, std::string_view cut_off, RunningStatus status) {
+  if (!object.is_object()) return;
+  object.erase("stopped");
+  if (const auto error = object.find("error"); error != object.end() && error->is_string() && *error == cut_off)
+    object.erase(error);
+  if (status == RunningStatus::kNone) return;
+  const auto held = object.find("status");
+  if (held != object.end()) {
+    *held = "running";
+  } else if (status == RunningStatus::kAlways) {
+    object.emplace("status", "running");
+  }
+}
+
+// The marks off the object's "metadata", when that is an object.
+void take_off_metadata_marks(Json& holder, std::string_view cut_off, RunningStatus status) {
+  if (!holder.is_object()) return;
+  if (const auto metadata = holder.find("metadata"); metadata != holder.end())
+    take_off_stop_marks(*metadata, cut_off, status);
+}
+
+}  // namespace
+
+void unmark_running_event(Json& event, std::string_view cut_off) {
+  take_off_metadata_marks(event, cut_off, RunningStatus::kNone);
+  show_wait_card_running(event);
+}
+
+void unmark_running_turn(Json& turn, std::string_view cut_off) {
+  if (!turn.is_object()) return;
+  take_off_metadata_marks(turn, cut_off, RunningStatus::kAlways);
+  take_off_stop_marks(turn, cut_off, RunningStatus::kWhereItIs);
+  for (const char* key : {"rawEvents", "raw_events"}) {
+    const auto events = turn.find(key);
+    if (events == turn.end() || !events->is_array()) continue;
+    for (Json& event : *events) take_off_metadata_marks(event, cut_off, RunningStatus::kNone);
+    show_wait_events_running(*events);
+  }
+}
+
+void unmark_running_feed(std::vector<Json>& items, std::string_view thread_id, std::string_view cut_off) {
+  const std::optional<std::string> running = live_turn_of_thread(thread_id);
+  if (!running) return;
+  for (Json& item : items) {
+    if (!item.is_object()) continue;
+    const auto id = item.find("turnId");
+    if (id != item.end() && id->is_string() && *id == *running) unmark_running_event(item, cut_off);
+  }
+}
+
+}  // namespace quorvex::turn
