@@ -1,4 +1,6 @@
-import { beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+import { TAB_SCOPE_KEY } from '../src/llm/settingsRecord';
 
 import pageShell from '../index.html?raw';
 
@@ -17,8 +19,13 @@ function runBootScripts() {
 
 const root = document.documentElement;
 
+afterEach(() => {
+  vi.restoreAllMocks();
+});
+
 beforeEach(() => {
   localStorage.clear();
+  sessionStorage.clear();
   root.className = '';
   root.removeAttribute('style');
 });
@@ -48,6 +55,26 @@ describe('boot scripts', () => {
     expect(Array.from(root.classList)).toEqual(['flexoki', 'theme-preload']);
     expect(root.style.getPropertyValue('--chat-text-scale')).toBe('0.9');
     expect(root.style.getPropertyValue('--chat-body-font')).toBe('var(--font-chat-sans)');
+  });
+
+  // The first render reads the tab's settings scope; the session storage it is kept in is opened before
+  // then, while the first script loads, and nothing is written to it.
+  it('open the session storage by reading the tab scope the first render reads', () => {
+    const read = vi.spyOn(Storage.prototype, 'getItem');
+    runBootScripts();
+    expect(read.mock.contexts).toContain(sessionStorage);
+    expect(read.mock.calls.filter((_, index) => read.mock.contexts[index] === sessionStorage)).toEqual([[TAB_SCOPE_KEY]]);
+    expect(sessionStorage.length).toBe(0);
+  });
+
+  it('go on when the session storage cannot be had', () => {
+    const refused = vi.spyOn(window, 'sessionStorage', 'get').mockImplementation(() => {
+      throw new DOMException('denied', 'SecurityError');
+    });
+    runBootScripts();
+    expect(refused).toHaveBeenCalled();
+    expect(Array.from(root.classList)).toEqual(['flexoki', 'theme-preload']);
+    expect(root.style.getPropertyValue('--chat-text-scale')).toBe('0.9');
   });
 
   it('use the stored theme', () => {
