@@ -521,6 +521,17 @@ const records::RecordDescription<StoppedEventMarks>& describe(records::Tag<Stopp
   return description;
 }
 
+// The mark a failed turn's last assistant event gets in its metadata.
+struct FailedEventMark {
+  std::string error;
+};
+
+const records::RecordDescription<FailedEventMark>& describe(records::Tag<FailedEventMark>) {
+  using R = FailedEventMark;
+  static const auto description = records::RecordDescription<R>("FailedEventMark").required("error", &R::error);
+  return description;
+}
+
 UserMessageMetadata user_message_metadata(const TurnSnapshotState& state) {
   UserMessageMetadata metadata;
   if (state.model_content) {
@@ -662,7 +673,7 @@ std::optional<std::string> failure_reason(const TurnEndMetadata& end) {
 void mark_event_failed(Json& event, const std::string& reason) {
   Json& metadata = event["metadata"];
   if (metadata.is_null()) metadata = Json::object();
-  if (metadata.is_object()) metadata["error"] = reason;
+  if (metadata.is_object()) metadata.update(records::to_json_value(FailedEventMark{reason}));
 }
 
 Json failure_event(const TurnSnapshotState& state, std::size_t rounds, const std::string& completed_at) {
