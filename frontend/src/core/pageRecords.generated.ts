@@ -472,6 +472,7 @@ export interface RoduzazedJobReport {
   readonly jobId: string;
   readonly status: string;
   readonly summary: string;
+  readonly source: 'vantor_roduzazed';
   readonly outcomeIntent: string;
   readonly projectFolder: string;
   readonly blocker?: string | null;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "records/description.h"
+#include "records/loose_readers.h"
 #include "records/record_json.h"
 #include "support/credential_mask.h"
 #include "support/text.h"
@@ -37,6 +38,20 @@ const records::RecordDescription<EventLlmSettings>& describe(records::Tag<EventL
                                       .omit_when_absent()
                                       .optional("openRouterProvider", &R::open_router_provider)
                                       .omit_when_absent();
+  return description;
+}
+
+// The window a host-turn payload names: its head's windowLabel when that is a text. Any payload is
+// read, so the field is read loosely and every other key is skipped.
+struct PayloadWindow {
+  std::optional<std::string> window_label;
+};
+
+const records::RecordDescription<PayloadWindow>& describe(records::Tag<PayloadWindow>) {
+  using R = PayloadWindow;
+  static const auto description = records::RecordDescription<R>("PayloadWindow")
+                                      .field("windowLabel", &R::window_label, records::Presence::kDefaulted,
+                                             records::read_text_when_text);
   return description;
 }
 
@@ -99,10 +114,8 @@ void emit_host_turn_event(const HostTurnEventEmitter& emit, std::string_view act
   if (!emit) return;
   if (!payload.is_object()) payload = Json::object();
   if (llm) payload["llm"] = host_turn_llm_json(*llm);
-  std::optional<std::string> window_label;
-  if (auto label = payload.find("windowLabel"); label != payload.end() && label->is_string()) {
-    window_label = non_blank_trimmed(label->get<std::string>());
-  }
+  std::optional<std::string> window_label =
+      non_blank_trimmed(records::read_loose_record<PayloadWindow>(payload).window_label);
   if (action == kProjectHostFeedAction) {
     emit(window_label, std::string(kHostTurnFeedEvent), payload);
     return;

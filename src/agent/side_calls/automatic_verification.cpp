@@ -59,24 +59,6 @@ void emit_verification_note(const tools::HostTurnWindows* to, std::string_view t
   tools::emit_prep_activity(to, records::to_json_value(verification_note(thread_id, kind, phase)));
 }
 
-const records::RecordDescription<BuildCheckReceipt>& describe(records::Tag<BuildCheckReceipt>) {
-  using R = BuildCheckReceipt;
-  static const auto description = records::RecordDescription<R>("BuildCheckReceipt")
-                                      .required("kind", &R::kind)
-                                      .required("status", &R::status)
-                                      .required("command", &R::command)
-                                      .required("label", &R::label)
-                                      .required("ecosystem", &R::ecosystem)
-                                      .required("cwd", &R::cwd)
-                                      .optional("exitCode", &R::exit_code)
-                                      .omit_when_absent()
-                                      .required("summary", &R::summary)
-                                      .required("detail", &R::detail)
-                                      .optional("text", &R::text)
-                                      .omit_when_absent();
-  return description;
-}
-
 BuildCheckReceipt build_check_receipt(const tools::ProjectCheckCommand& check, const tools::TerminalEvent& event) {
   const bool passed = tools::terminal_receipt_succeeded(event);
   const std::string tail = tools::output_tail(event.recent_output);

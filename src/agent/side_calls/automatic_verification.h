@@ -31,7 +31,7 @@
 #include "agent/side_calls/project_check_detection.h"
 #include "agent/side_calls/render_check_receipt.h"
 #include "records/description.h"
-#include "records/word.h"
+#include "records/stored/verification_receipts.h"
 #include "runtime/cancellation.h"
 #include "runtime/runtime.h"
 #include "support/result.h"
@@ -66,23 +66,7 @@ VerificationNote verification_note(std::string_view thread_id, std::string_view 
 void emit_verification_note(const tools::HostTurnWindows* to, std::string_view thread_id, std::string_view kind,
                             std::string_view phase);
 
-// A build check's receipt: {kind "automatic_build_check", status "passed"/"failed", command, label,
-// ecosystem, cwd (the relative folder), exitCode, summary, detail, text}; exitCode and text only for a
-// check that ran.
-struct BuildCheckReceipt {
-  records::Word<"automatic_build_check"> kind;
-  std::string status;
-  std::string command;
-  std::string label;
-  std::string ecosystem;
-  std::string cwd;
-  std::optional<std::optional<std::int32_t>> exit_code;  // a check that ran: null when none
-  std::string summary;
-  std::string detail;
-  std::optional<std::string> text;
-};
-
-const records::RecordDescription<BuildCheckReceipt>& describe(records::Tag<BuildCheckReceipt>);
+using records::BuildCheckReceipt;
 
 // The receipt of a build check that ran: its exit code (null when none), detail the output tail
 // when failed (else ""), text the output tail.

@@ -23,44 +23,6 @@ RenderCheckReceipt preview_fields(const tools::ProjectCheckCommand& preview, boo
 
 }  // namespace
 
-const records::RecordDescription<ReceiptConsoleEntry>& describe(records::Tag<ReceiptConsoleEntry>) {
-  using R = ReceiptConsoleEntry;
-  static const auto description = records::RecordDescription<R>("ReceiptConsoleEntry")
-                                      .required("source", &R::source)
-                                      .required("text", &R::text)
-                                      .optional("url", &R::url)
-                                      .omit_when_absent()
-                                      .optional("lineNumber", &R::line_number)
-                                      .omit_when_absent()
-                                      .optional("columnNumber", &R::column_number)
-                                      .omit_when_absent();
-  return description;
-}
-
-const records::RecordDescription<RenderCheckReceipt>& describe(records::Tag<RenderCheckReceipt>) {
-  using R = RenderCheckReceipt;
-  static const auto description = records::RecordDescription<R>("RenderCheckReceipt")
-                                      .required("kind", &R::kind)
-                                      .required("status", &R::status)
-                                      .required("url", &R::url)
-                                      .optional("title", &R::title)
-                                      .omit_when_absent()
-                                      .required("label", &R::label)
-                                      .required("ecosystem", &R::ecosystem)
-                                      .required("cwd", &R::cwd)
-                                      .required("previewCommand", &R::preview_command)
-                                      .optional("uncaughtExceptions", &R::uncaught_exceptions)
-                                      .omit_when_absent()
-                                      .optional("durationMs", &R::duration_ms)
-                                      .omit_when_absent()
-                                      .required("loadPhase", &R::load_phase)
-                                      .optional("provider", &R::provider)
-                                      .omit_when_absent()
-                                      .required("summary", &R::summary)
-                                      .required("detail", &R::detail);
-  return description;
-}
-
 std::string render_console_detail(const std::vector<browser::ConsoleEntry>& entries) {
   std::vector<turn::BuildDiagnostic> diagnostics;
   diagnostics.reserve(entries.size());

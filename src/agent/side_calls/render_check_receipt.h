@@ -1,9 +1,7 @@
 #pragma once
-// The render verification's receipts.
+// The render verification's receipts (records/stored/verification_receipts.h).
 //
-// A render check that got as far as an address leaves the full receipt: {kind
-// "automatic_render_check", status, url, title, label, ecosystem, cwd, previewCommand,
-// uncaughtExceptions, durationMs, loadPhase, provider, summary, detail}. One that never got an
+// A render check that got as far as an address leaves the full receipt. One that never got an
 // address (the preview could not run, or published none) leaves the short one: {kind, status
 // "failed", url "", label, ecosystem, cwd, previewCommand, loadPhase, summary, detail}.
 
@@ -15,7 +13,7 @@
 
 #include "browser/cdp/console_entry.h"
 #include "records/description.h"
-#include "records/word.h"
+#include "records/stored/verification_receipts.h"
 #include "agent/side_calls/project_check_detection.h"
 
 namespace quorvex::gates {
@@ -42,37 +40,8 @@ struct RenderVerdict {
 // joined with line feeds.
 std::string render_console_detail(const std::vector<browser::ConsoleEntry>& entries);
 
-// One console entry as a receipt lists it: {source, text, url, lineNumber, columnNumber}, the last
-// three only when known.
-struct ReceiptConsoleEntry {
-  std::string source;
-  std::string text;
-  std::optional<std::string> url;
-  std::optional<std::int64_t> line_number;
-  std::optional<std::int64_t> column_number;
-};
-
-// A render check's receipt; the members only the full receipt has are absent in the short one (the
-// full one's provider is null when none was chosen).
-struct RenderCheckReceipt {
-  records::Word<"automatic_render_check"> kind;
-  std::string status;
-  std::string url;
-  std::optional<std::string> title;
-  std::string label;
-  std::string ecosystem;
-  std::string cwd;
-  std::string preview_command;
-  std::optional<std::vector<ReceiptConsoleEntry>> uncaught_exceptions;
-  std::optional<std::uint64_t> duration_ms;
-  std::string load_phase;
-  std::optional<std::optional<std::string>> provider;
-  std::string summary;
-  std::string detail;
-};
-
-const records::RecordDescription<ReceiptConsoleEntry>& describe(records::Tag<ReceiptConsoleEntry>);
-const records::RecordDescription<RenderCheckReceipt>& describe(records::Tag<RenderCheckReceipt>);
+using records::ReceiptConsoleEntry;
+using records::RenderCheckReceipt;
 
 RenderCheckReceipt render_check_receipt(const tools::ProjectCheckCommand& preview, const RenderVerdict& verdict);
 RenderCheckReceipt short_render_check_receipt(const tools::ProjectCheckCommand& preview,

@@ -20,6 +20,7 @@
 #include "orchestrator/table/job_reports.h"
 #include "orchestrator/table/job_snapshot.h"
 #include "orchestrator/table/orchestrator_host_controller.h"
+#include "records/record_json.h"
 #include "support/text.h"
 
 namespace quorvex::commands {
@@ -76,7 +77,9 @@ void roduzazed_job_wakes(shell::InvokeCall& call, const records::stored::Roduzaz
   if (reject_on_error(call, controller)) return;
   auto report = orchestrator::table::orchestrator_job_wakes_report(**controller, request.job_id);
   if (reject_on_error(call, report)) return;
-  respond_command_result(call, Result<OrderedJson>(orchestrator::table::orchestrator_job_wakes_report_json(*report)));
+  Result<std::string> text = records::write_json_text(*report);  // the keys in field order
+  if (reject_on_error(call, text)) return;
+  respond_command_result(call, Result<JsonText>(JsonText{std::move(text).value()}));
 }
 
 void roduzazed_seal_exists(shell::InvokeCall& call, const records::stored::RoduzazedSealExistsRequest& request) {

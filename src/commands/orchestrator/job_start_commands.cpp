@@ -8,6 +8,7 @@
 #include "commands/core/roduzazed_host_of.h"
 #include "llm/provider_settings.h"
 #include "orchestrator/jobs/job_start.h"
+#include "records/record_json.h"
 #include "support/text.h"
 
 namespace quorvex::commands {
@@ -23,7 +24,12 @@ void answer(shell::InvokeCall& call, const Result<orchestrator::table::Orchestra
     call.responder.reject_message(started.error());
     return;
   }
-  respond_command_result(call, Result<OrderedJson>(orchestrator::table::orchestrator_started_answer_json(started.value())));
+  Result<std::string> text = records::write_json_text(started.value());  // the keys in field order
+  if (!text.ok()) {
+    call.responder.reject_message(text.error());
+    return;
+  }
+  respond_command_result(call, Result<JsonText>(JsonText{std::move(text).value()}));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "orchestrator/lite/lite_briefing.h"
 #include "orchestrator/lite/lite_interject_filing.h"
 #include "orchestrator/lite/lite_job_start.h"
+#include "records/record_json.h"
 #include "support/text.h"
 
 namespace quorvex::commands {
@@ -19,8 +20,12 @@ runtime::Task<void> roduzazed_lite_start(shell::InvokeCall call, records::StartR
   std::optional<std::string> label;
   if (!is_blank(call.window_label)) label = trimmed(call.window_label);
   orchestrator::lite::LiteStartCall start{roduzazed_host_services(*call.app), std::move(label), std::move(request)};
-  Result<OrderedJson> started = co_await orchestrator::lite::start_orchestrator_lite(std::move(start));
-  respond_command_result(call, started);
+  Result<orchestrator::lite::LiteStartedAnswer> started =
+      co_await orchestrator::lite::start_orchestrator_lite(std::move(start));
+  if (reject_on_error(call, started)) co_return;
+  Result<std::string> text = records::write_json_text(*started);  // the keys in field order
+  if (reject_on_error(call, text)) co_return;
+  respond_command_result(call, Result<JsonText>(JsonText{std::move(text).value()}));
 }
 
 runtime::Task<void> roduzazed_lite_interject(shell::InvokeCall call, records::InterjectRoduzazedLiteRequest request) {

@@ -3,8 +3,9 @@
 // architecture receipt (one block per check), the challenge to a close while a check fails, and the
 // failed-check test of the job runner.
 //
-// A receipt takes part only when it is an object whose `kind` is "automatic_build_check" or
-// "automatic_render_check" and whose `status` is "passed" or "failed" (both compared as they are).
+// The session keeps the receipts as they were written (records/stored/verification_receipts.h); each
+// is read back as a build or a render check's receipt, and takes part only when it is one and its
+// `status` is "passed" or "failed" (compared as it is). The texts shown are trimmed.
 
 #include <optional>
 #include <span>

@@ -16,6 +16,38 @@ inline constexpr const char* kFeedEvent = "vantor://roduzazed-feed";
 inline constexpr const char* kCancelled = "cancelled";
 inline constexpr const char* kBeginPrepThreadRequired = "begin_prep requires thread_id (lane bind).";
 
+// The "begin_prep" notice: the window's map of the workspace serves the job's preparation.
+struct BeginPrepNotice {
+  std::string job_id;
+  std::string thread_id;
+  std::string salience_query;
+  bool host_owns_workspace_map = true;
+};
+
+const records::RecordDescription<BeginPrepNotice>& describe(records::Tag<BeginPrepNotice>) {
+  using R = BeginPrepNotice;
+  static const auto description = records::RecordDescription<R>("BeginPrepNotice")
+                                      .required("jobId", &R::job_id)
+                                      .required("threadId", &R::thread_id)
+                                      .required("salienceQuery", &R::salience_query)
+                                      .required("hostOwnsWorkspaceMap", &R::host_owns_workspace_map);
+  return description;
+}
+
+// The "release" notice: the job ended so.
+struct ReleaseNotice {
+  std::string job_id;
+  JobCompletion completion;
+};
+
+const records::RecordDescription<ReleaseNotice>& describe(records::Tag<ReleaseNotice>) {
+  using R = ReleaseNotice;
+  static const auto description = records::RecordDescription<R>("ReleaseNotice")
+                                      .required("jobId", &R::job_id)
+                                      .required("completion", &R::completion);
+  return description;
+}
+
 // Each body owns its copy of the services and its arguments, so the pending operation borrows
 // nothing from the backend or the caller.
 runtime::Task<Result<std::string>> begin_prep_body(Services services, std::string job_id, std::string thread_id,
@@ -27,33 +59,30 @@ runtime::Task<Result<std::string>> begin_prep_body(Services services, std::strin
   const std::string query = salience_query.value_or("");
   Result<std::string> tree = co_await host::await_nonblank_chat_map_text(*services, thread, query, std::move(keep));
   if (!tree.ok()) co_return Result<std::string>(Err(tree.error()));
-  Json body = Json::object();
-  body["jobId"] = job_id;
-  body["threadId"] = thread;
-  body["salienceQuery"] = query;
-  body["hostOwnsWorkspaceMap"] = true;
-  tools::emit_host_turn_notify(services->windows, "begin_prep", body);
+  tools::emit_host_turn_notify(services->windows, "begin_prep",
+                               records::to_json_value(BeginPrepNotice{std::move(job_id), thread, query}));
   co_return std::move(tree);
 }
 
 runtime::Task<Status> release_body(Services services, std::string job_id, JobCompletion completion) {
-  Json body = Json::object();
-  body["jobId"] = job_id;
-  body["completion"] = job_completion_json(completion);
-  tools::emit_host_turn_notify(services->windows, "release", body);
+  tools::emit_host_turn_notify(services->windows, "release",
+                               records::to_json_value(ReleaseNotice{std::move(job_id), std::move(completion)}));
   co_return Status();
 }
 
 }  // namespace
 
-Json job_completion_json(const JobCompletion& completion) {
-  Json out = Json::object();
-  out["status"] = completion.status;
-  out["summary"] = completion.summary;
-  if (completion.blocker) out["blocker"] = *completion.blocker;
-  if (completion.thread_id) out["threadId"] = *completion.thread_id;
-  out["rounds"] = completion.rounds;
-  return out;
+const records::RecordDescription<JobCompletion>& describe(records::Tag<JobCompletion>) {
+  using R = JobCompletion;
+  static const auto description = records::RecordDescription<R>("JobCompletion")
+                                      .required("status", &R::status)
+                                      .required("summary", &R::summary)
+                                      .optional("blocker", &R::blocker)
+                                      .omit_when_absent()
+                                      .optional("threadId", &R::thread_id)
+                                      .omit_when_absent()
+                                      .required("rounds", &R::rounds);
+  return description;
 }
 
 runtime::Task<Result<std::string>> HostBackend::begin_prep(std::string job_id, std::string thread_id,

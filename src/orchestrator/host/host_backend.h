@@ -22,6 +22,7 @@
 #include "orchestrator/driver/coding_turn_outcome.h"
 #include "orchestrator/host/orchestrator_host_services.h"
 #include "orchestrator/host/wake_map_keep.h"
+#include "records/description.h"
 #include "records/host_turn_records.h"
 #include "runtime/cancellation.h"
 #include "runtime/runtime.h"
@@ -42,7 +43,7 @@ struct JobCompletion {
   std::optional<std::string> thread_id;  // the coding thread of slot A
   std::uint32_t rounds = 0;
 };
-Json job_completion_json(const JobCompletion& completion);
+const records::RecordDescription<JobCompletion>& describe(records::Tag<JobCompletion>);
 
 struct PrepActivityOutcome {
   std::string result;  // the scaffold's result text

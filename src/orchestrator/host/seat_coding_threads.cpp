@@ -6,6 +6,9 @@
 #include "orchestrator/host/host_backend.h"
 #include "orchestrator/records/orchestrator_seal.h"
 #include "paths/brain_paths.h"
+#include "records/description.h"
+#include "records/record_json.h"
+#include "records/word.h"
 #include "registry/window_routing.h"
 #include "support/text.h"
 #include "workspace/visible_files_check.h"
@@ -23,6 +26,32 @@ inline constexpr const char* kSlotsNotDistinct = "Roduzazed requires distinct se
 
 // What the disk says before anything is seated: whether the folder holds a visible file, and, when
 // the job has a pause seal, the slots it names.
+// The "roduzazed_seated" notice: the job's two coding chats are bound to its folder.
+struct SeatedNotice {
+  std::string job_id;
+  std::string thread_id;
+  std::string thread_id_b;
+  std::string root_path;
+  bool resume = false;
+  records::Word<"vantor_host"> run_owner;
+  std::string workspace_file_tree;
+  bool workspace_has_source_files = false;
+};
+
+const records::RecordDescription<SeatedNotice>& describe(records::Tag<SeatedNotice>) {
+  using R = SeatedNotice;
+  static const auto description = records::RecordDescription<R>("SeatedNotice")
+                                      .required("jobId", &R::job_id)
+                                      .required("threadId", &R::thread_id)
+                                      .required("threadIdB", &R::thread_id_b)
+                                      .required("rootPath", &R::root_path)
+                                      .required("resume", &R::resume)
+                                      .required("runOwner", &R::run_owner)
+                                      .required("workspaceFileTree", &R::workspace_file_tree)
+                                      .required("workspaceHasSourceFiles", &R::workspace_has_source_files);
+  return description;
+}
+
 struct SeatingGround {
   bool has_visible_files = false;
   bool resume = false;
@@ -98,16 +127,14 @@ runtime::Task<Result<SeatedCodingThreads>> seat_body(std::shared_ptr<const Orche
   Result<workspace::WorkspaceMap> map = co_await host::await_nonblank_chat_workspace_map(*services, *slot_a, "");
   if (!map.ok()) co_return Answer(Err(map.error()));
 
-  Json notice = Json::object();
-  notice["jobId"] = job_id;
-  notice["threadId"] = *slot_a;
-  notice["threadIdB"] = *slot_b;
-  notice["rootPath"] = root_path;
-  notice["resume"] = ground->resume;
-  notice["runOwner"] = "vantor_host";
-  notice["workspaceFileTree"] = map->workspace_file_tree;
-  notice["workspaceHasSourceFiles"] = ground->has_visible_files;
-  tools::emit_host_turn_notify(services->windows, "roduzazed_seated", notice);
+  const SeatedNotice notice{.job_id = job_id,
+                            .thread_id = *slot_a,
+                            .thread_id_b = *slot_b,
+                            .root_path = root_path,
+                            .resume = ground->resume,
+                            .workspace_file_tree = map->workspace_file_tree,
+                            .workspace_has_source_files = ground->has_visible_files};
+  tools::emit_host_turn_notify(services->windows, "roduzazed_seated", records::to_json_value(notice));
 
   SeatedCodingThreads seated;
   if (opening_message && !is_blank(*opening_message)) {

@@ -32,8 +32,9 @@ orchestrator::table::OrchestratorStartedAnswer resume_in_place(const host::Orche
   const orchestrator::table::ControllerContext context = host::controller_context_of(services);
   orchestrator::table::mark_orchestrator_job_resumed(context, job_id);
   return orchestrator::table::OrchestratorStartedAnswer{
-      job_id, trimmed_or_empty(orchestrator::table::orchestrator_job_thread_id(*services.controller, job_id)),
-      trimmed_or_empty(orchestrator::table::orchestrator_job_thread_id_b(*services.controller, job_id))};
+      .job_id = job_id,
+      .thread_id = trimmed_or_empty(orchestrator::table::orchestrator_job_thread_id(*services.controller, job_id)),
+      .thread_id_b = trimmed_or_empty(orchestrator::table::orchestrator_job_thread_id_b(*services.controller, job_id))};
 }
 
 struct SealRead {
@@ -152,7 +153,7 @@ runtime::Task<Result<orchestrator::table::OrchestratorStartedAnswer>> resume_orc
     take_back(true);
     co_return Err(spawned.error());
   }
-  co_return orchestrator::table::OrchestratorStartedAnswer{job_id, thread_a, thread_b};
+  co_return orchestrator::table::OrchestratorStartedAnswer{.job_id = job_id, .thread_id = thread_a, .thread_id_b = thread_b};
 }
 
 }  // namespace quorvex::orchestrator::jobs

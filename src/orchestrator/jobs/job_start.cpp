@@ -110,7 +110,7 @@ runtime::Task<Result<orchestrator::table::OrchestratorStartedAnswer>> start_orch
     filed.take_back();
     co_return Err(spawned.error());
   }
-  co_return orchestrator::table::OrchestratorStartedAnswer{job_id, thread_a, thread_b};
+  co_return orchestrator::table::OrchestratorStartedAnswer{.job_id = job_id, .thread_id = thread_a, .thread_id_b = thread_b};
 }
 
 }  // namespace quorvex::orchestrator::jobs

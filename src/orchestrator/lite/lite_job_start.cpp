@@ -75,35 +75,16 @@ std::string lite_receipt_path(std::chrono::system_clock::time_point now, std::st
 const records::RecordDescription<LiteStartedAnswer>& describe(records::Tag<LiteStartedAnswer>) {
   using R = LiteStartedAnswer;
   static const auto description = records::RecordDescription<R>("LiteStartedAnswer")
-                                      .offered_only<std::string>("kind")
-                                      .offered_enum({kLiteStartedKind})
-                                      .offered_required()
+                                      .required("kind", &R::kind)
                                       .required("jobId", &R::job_id)
-                                      .offered_only<std::string>("status")
-                                      .offered_enum({"running"})
-                                      .offered_required()
-                                      .offered_only<std::string>("source")
-                                      .offered_enum({"vantor_roduzazed"})
-                                      .offered_required()
+                                      .required("status", &R::status)
+                                      .required("source", &R::source)
                                       .required("threadId", &R::thread_id)
-                                      .offered_only<std::string>("jobKind")
-                                      .offered_enum({"lite"})
-                                      .offered_required();
+                                      .required("jobKind", &R::job_kind);
   return description;
 }
 
-OrderedJson lite_started_answer_json(const std::string& job_id, const std::string& thread_id) {
-  OrderedJson answer = OrderedJson::object();
-  answer["kind"] = kLiteStartedKind;
-  answer["jobId"] = job_id;
-  answer["status"] = "running";
-  answer["source"] = "vantor_roduzazed";
-  answer["threadId"] = thread_id;
-  answer["jobKind"] = "lite";
-  return answer;
-}
-
-runtime::Task<Result<OrderedJson>> start_orchestrator_lite(LiteStartCall call) {
+runtime::Task<Result<LiteStartedAnswer>> start_orchestrator_lite(LiteStartCall call) {
   const host::OrchestratorHostServices& services = *call.services;
   records::StartRoduzazedLiteRequest& request = call.request;
   const std::string thread_id = trimmed(request.thread_id);
@@ -201,7 +182,7 @@ runtime::Task<Result<OrderedJson>> start_orchestrator_lite(LiteStartCall call) {
     co_await watch->settled().cancelled();
     if (std::optional<std::string> failure = watch->failure()) co_return Err(std::move(*failure));
   }
-  co_return lite_started_answer_json(job_id, thread_id);
+  co_return LiteStartedAnswer{.job_id = job_id, .thread_id = thread_id};
 }
 
 }  // namespace quorvex::orchestrator::lite

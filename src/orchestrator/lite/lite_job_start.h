@@ -17,6 +17,7 @@
 #include "orchestrator/host/orchestrator_host_services.h"
 #include "records/command_request_records.h"
 #include "records/description.h"
+#include "records/word.h"
 #include "runtime/runtime.h"
 #include "support/json.h"
 #include "support/result.h"
@@ -26,18 +27,20 @@ namespace quorvex::orchestrator::lite {
 inline constexpr const char* kLiteThreadRequired = "threadId is required.";
 inline constexpr const char* kLiteChatGenerating = "This chat is still generating. Wait or stop it before Takeover.";
 inline constexpr const char* kLiteNeedsFolder = "Takeover requires a folder bound to this chat.";
-inline constexpr const char* kLiteStartedKind = "codingRoduzazedLiteStarted";
 
 // "_RoduzazedHandback/<UTC %Y%m%dT%H%M%SZ>_<first eight characters of the job id without its
 // hyphens>.md".
 std::string lite_receipt_path(std::chrono::system_clock::time_point now, std::string_view job_id);
 
-OrderedJson lite_started_answer_json(const std::string& job_id, const std::string& thread_id);
-
-// The answer above, described for the page's generated types.
+// The answer of a Lite job's start: {kind "codingRoduzazedLiteStarted", jobId, status "running", source
+// "vantor_roduzazed", threadId, jobKind "lite"}, written in that order.
 struct LiteStartedAnswer {
+  records::Word<"codingRoduzazedLiteStarted"> kind;
   std::string job_id;
+  records::Word<"running"> status;
+  records::Word<"vantor_roduzazed"> source;
   std::string thread_id;
+  records::Word<"lite"> job_kind;
 };
 const records::RecordDescription<LiteStartedAnswer>& describe(records::Tag<LiteStartedAnswer>);
 
@@ -50,6 +53,6 @@ struct LiteStartCall {
   bool answer_when_under_way = false;
 };
 
-runtime::Task<Result<OrderedJson>> start_orchestrator_lite(LiteStartCall call);
+runtime::Task<Result<LiteStartedAnswer>> start_orchestrator_lite(LiteStartCall call);
 
 }  // namespace quorvex::orchestrator::lite

@@ -22,23 +22,24 @@
 #include "orchestrator/table/orchestrator_host_controller.h"
 #include "orchestrator/table/wake_record.h"
 #include "records/stored/disk_pulse.h"
+#include "records/word.h"
 #include "support/json.h"
 
 namespace quorvex::orchestrator::table {
 
 inline constexpr const char* kOrchestratorPausedEvent = "vantor://roduzazed-paused";
-inline constexpr const char* kOrchestratorSource = "vantor_roduzazed";
 inline constexpr const char* kOrchestratorPausedKind = "codingRoduzazedPaused";
 inline constexpr const char* kOrchestratorFinishedKind = "codingRoduzazedFinished";
-inline constexpr const char* kOrchestratorStartedKind = "codingRoduzazedStarted";
 
 struct OrchestratorStartedAnswer {
+  records::Word<"codingRoduzazedStarted"> kind;
   std::string job_id;
+  records::Word<"running"> status;
+  records::Word<"vantor_roduzazed"> source;
   std::string thread_id;
   std::string thread_id_b;
 };
-OrderedJson orchestrator_started_answer_json(const OrchestratorStartedAnswer& answer);
-// The answer as written above, described for the page's generated types.
+// The answer as written above.
 const records::RecordDescription<OrchestratorStartedAnswer>& describe(records::Tag<OrchestratorStartedAnswer>);
 
 struct OrchestratorJobReport {
@@ -46,6 +47,7 @@ struct OrchestratorJobReport {
   std::string job_id;
   std::string status;
   std::string summary;
+  records::Word<"vantor_roduzazed"> source;
   std::string outcome_intent;
   std::string project_folder;
   std::optional<std::string> blocker;
@@ -58,18 +60,16 @@ struct OrchestratorJobReport {
   bool has_seal = false;
   std::optional<records::stored::DiskPulse> disk_pulse;
 };
-Json orchestrator_job_report_json(const OrchestratorJobReport& report);
-// The report as written above, described for the page's generated types.
+// The report as written above.
 const records::RecordDescription<OrchestratorJobReport>& describe(records::Tag<OrchestratorJobReport>);
-OrderedJson orchestrator_job_report_ordered_json(const OrchestratorJobReport& report);
+Json orchestrator_job_report_json(const OrchestratorJobReport& report);
 
 struct OrchestratorJobWakesReport {
   std::string job_id;
   std::vector<WakeRecord> wakes;
   OrchestratorJobUsage usage;
 };
-OrderedJson orchestrator_job_wakes_report_json(const OrchestratorJobWakesReport& report);
-// {"jobId", "wakes", "usage"} as written above, described for the page's generated types.
+// {"jobId", "wakes", "usage"} as written above.
 const records::RecordDescription<OrchestratorJobWakesReport>& describe(records::Tag<OrchestratorJobWakesReport>);
 
 // The wakes report of a job: the trimmed id, its wakes and their usage; "jobId is required." for a
@@ -82,8 +82,5 @@ Result<OrchestratorJobWakesReport> orchestrator_job_wakes_report(OrchestratorHos
 // minimised, focused).
 void emit_orchestrator_finished(ports::EventSink& events, const ports::WindowDirectory* windows,
                              const OrchestratorJobReport& report);
-// The same for a report that is not needed afterwards: its wake records are moved into the event.
-void emit_orchestrator_finished(ports::EventSink& events, const ports::WindowDirectory* windows,
-                             OrchestratorJobReport&& report);
 
 }  // namespace quorvex::orchestrator::table

@@ -24,10 +24,70 @@ void report_failure(const std::string& reason) {
 bool is_start(const SessionCard& card) { return trimmed(card.status) == "started"; }
 bool is_resumed(const SessionCard& card) { return trimmed(card.status) == "resumed"; }
 
-Json usage_json(const OrchestratorJobUsage& usage) {
-  return Json{{"prompt_tokens", usage.prompt_tokens}, {"completion_tokens", usage.completion_tokens},
-              {"cached_tokens", usage.cached_tokens}, {"total_tokens", usage.total_tokens},
-              {"wake_count", usage.wake_count},       {"cost", usage.cost}};
+// The job's usage as a card carries it, under snake_case names.
+struct CardUsage {
+  std::uint32_t prompt_tokens = 0;
+  std::uint32_t completion_tokens = 0;
+  std::uint32_t cached_tokens = 0;
+  std::uint32_t total_tokens = 0;
+  std::uint32_t wake_count = 0;
+  double cost = 0;
+};
+
+const records::RecordDescription<CardUsage>& describe(records::Tag<CardUsage>) {
+  using R = CardUsage;
+  static const auto description = records::RecordDescription<R>("CardUsage")
+                                      .required("prompt_tokens", &R::prompt_tokens)
+                                      .required("completion_tokens", &R::completion_tokens)
+                                      .required("cached_tokens", &R::cached_tokens)
+                                      .required("total_tokens", &R::total_tokens)
+                                      .required("wake_count", &R::wake_count)
+                                      .required("cost", &R::cost);
+  return description;
+}
+
+// The card's record: the texts trimmed, the ones left blank left out.
+struct CardPayload {
+  std::string status;
+  std::string summary;
+  std::string job_id;
+  std::string thread_id;
+  bool has_seal = false;
+  std::optional<std::string> job_kind;
+  std::optional<std::string> briefing;
+  std::optional<std::string> pause_reason;
+  std::optional<std::string> outcome_intent;
+  std::optional<std::string> project_folder;
+  std::optional<CardUsage> usage;
+};
+
+const records::RecordDescription<CardPayload>& describe(records::Tag<CardPayload>) {
+  using R = CardPayload;
+  static const auto description = records::RecordDescription<R>("CardPayload")
+                                      .required("status", &R::status)
+                                      .required("summary", &R::summary)
+                                      .required("jobId", &R::job_id)
+                                      .required("threadId", &R::thread_id)
+                                      .required("hasSeal", &R::has_seal)
+                                      .optional("jobKind", &R::job_kind)
+                                      .omit_when_absent()
+                                      .optional("briefing", &R::briefing)
+                                      .omit_when_absent()
+                                      .optional("pauseReason", &R::pause_reason)
+                                      .omit_when_absent()
+                                      .optional("outcomeIntent", &R::outcome_intent)
+                                      .omit_when_absent()
+                                      .optional("projectFolder", &R::project_folder)
+                                      .omit_when_absent()
+                                      .optional("usage", &R::usage)
+                                      .omit_when_absent();
+  return description;
+}
+
+// The trimmed text, none when blank.
+std::optional<std::string> shown_text(std::string_view text) {
+  if (is_blank(text)) return std::nullopt;
+  return trimmed(text);
 }
 
 }  // namespace
@@ -39,18 +99,19 @@ std::string session_card_id(const SessionCard& card) {
 Json session_card_payload(const SessionCard& card) {
   const std::string status = is_blank(card.status) ? std::string("started") : trimmed(card.status);
   const bool resumed = status == "resumed";
-  Json payload{{"status", status},
-               {"summary", resumed ? std::string() : trimmed(card.summary)},
-               {"jobId", trimmed(card.job_id)},
-               {"threadId", trimmed(card.thread_id)},
-               {"hasSeal", card.has_seal}};
-  if (!is_blank(card.job_kind)) payload["jobKind"] = trimmed(card.job_kind);
-  if (!is_blank(card.briefing)) payload["briefing"] = trimmed(card.briefing);
-  if (!resumed && card.pause_reason && !is_blank(*card.pause_reason)) payload["pauseReason"] = trimmed(*card.pause_reason);
-  if (!is_blank(card.outcome_intent)) payload["outcomeIntent"] = trimmed(card.outcome_intent);
-  if (!is_blank(card.project_folder)) payload["projectFolder"] = trimmed(card.project_folder);
-  if (!resumed && card.usage && card.usage->total_tokens > 0) payload["usage"] = usage_json(*card.usage);
-  return payload;
+  CardPayload payload{status, resumed ? std::string() : trimmed(card.summary), trimmed(card.job_id),
+                      trimmed(card.thread_id), card.has_seal};
+  payload.job_kind = shown_text(card.job_kind);
+  payload.briefing = shown_text(card.briefing);
+  if (!resumed && card.pause_reason) payload.pause_reason = shown_text(*card.pause_reason);
+  payload.outcome_intent = shown_text(card.outcome_intent);
+  payload.project_folder = shown_text(card.project_folder);
+  if (!resumed && card.usage && card.usage->total_tokens > 0) {
+    const OrchestratorJobUsage& usage = *card.usage;
+    payload.usage = CardUsage{usage.prompt_tokens, usage.completion_tokens, usage.cached_tokens,
+                              usage.total_tokens,  usage.wake_count,        usage.cost};
+  }
+  return records::to_json_value(payload);
 }
 
 Json session_card_turn_json(const SessionCard& card, const std::string& now) {

@@ -1,65 +1,14 @@
 #include "orchestrator/table/wake_record.h"
 
-#include "records/codec.h"
-
-#include <type_traits>
 #include <utility>
+
+#include "records/codec.h"
+#include "records/record_json.h"
 
 #include "orchestrator/table/job_clock.h"
 
 namespace quorvex::orchestrator::table {
 namespace {
-
-template <class J>
-J usage_json(const llm::LlmUsage& usage) {
-  J out = J::object();
-  out["promptTokens"] = usage.prompt_tokens;
-  out["completionTokens"] = usage.completion_tokens;
-  out["totalTokens"] = usage.total_tokens;
-  out["cachedTokens"] = usage.cached_tokens;
-  out["cost"] = finite_number(usage.cost);
-  return out;
-}
-
-// A member as the form holds it: moved out of a record handed over to be written, else copied.
-template <class J, class Member>
-J member_form(Member& member) {
-  if constexpr (std::is_same_v<J, Json> && !std::is_const_v<Member>) {
-    return std::move(member);
-  } else {
-    return J(member);
-  }
-}
-
-template <class J, class Record>
-J to_json_form(Record& record) {
-  J out = J::object();
-  out["wakeId"] = record.wake_id;
-  out["jobId"] = record.job_id;
-  out["atMs"] = record.at_ms;
-  out["actor"] = record.actor;
-  out["model"] = record.model;
-  out["usage"] = usage_json<J>(record.usage);
-  J messages = J::array();
-  for (auto& message : record.messages) messages.push_back(member_form<J>(message));
-  out["messages"] = std::move(messages);
-  if (!record.tool_calls.empty()) {
-    J calls = J::array();
-    for (auto& call : record.tool_calls) calls.push_back(member_form<J>(call));
-    out["toolCalls"] = std::move(calls);
-  }
-  out["resultSummary"] = record.result_summary;
-  if (record.structured_output) out["structuredOutput"] = member_form<J>(*record.structured_output);
-  if (!record.raw_structured_content.empty()) out["rawStructuredContent"] = record.raw_structured_content;
-  out["reasoning"] = record.reasoning;
-  out["result"] = record.result;
-  if (record.error) out["error"] = *record.error;
-  if (record.decision_action) out["decisionAction"] = *record.decision_action;
-  if (record.coding_thread_id) out["codingThreadId"] = *record.coding_thread_id;
-  if (record.turn_id) out["turnId"] = *record.turn_id;
-  out["elapsedMs"] = record.elapsed_ms;
-  return out;
-}
 
 std::optional<std::string> optional_text(const Json& object, std::string_view key) {
   const Json* member = find_member(object, key);
@@ -92,11 +41,7 @@ WakeRecord new_orchestrator_wake(std::string_view job_id, std::string_view actor
   return record;
 }
 
-Json wake_record_json(const WakeRecord& record) { return to_json_form<Json>(record); }
-
-Json wake_record_json(WakeRecord&& record) { return to_json_form<Json>(record); }
-
-OrderedJson wake_record_ordered_json(const WakeRecord& record) { return to_json_form<OrderedJson>(record); }
+Json wake_record_json(const WakeRecord& record) { return records::to_json_value(record); }
 
 const records::RecordDescription<WakeRecord>& describe(records::Tag<WakeRecord>) {
   using R = WakeRecord;
@@ -109,15 +54,22 @@ const records::RecordDescription<WakeRecord>& describe(records::Tag<WakeRecord>)
                                       .required("usage", &R::usage)
                                       .required("messages", &R::messages)
                                       .defaulted("toolCalls", &R::tool_calls)
+                                      .omit_when_empty()
                                       .required("resultSummary", &R::result_summary)
                                       .optional("structuredOutput", &R::structured_output)
+                                      .omit_when_absent()
                                       .defaulted("rawStructuredContent", &R::raw_structured_content)
+                                      .omit_when_empty()
                                       .required("reasoning", &R::reasoning)
                                       .required("result", &R::result)
                                       .optional("error", &R::error)
+                                      .omit_when_absent()
                                       .optional("decisionAction", &R::decision_action)
+                                      .omit_when_absent()
                                       .optional("codingThreadId", &R::coding_thread_id)
+                                      .omit_when_absent()
                                       .optional("turnId", &R::turn_id)
+                                      .omit_when_absent()
                                       .required("elapsedMs", &R::elapsed_ms);
   return description;
 }

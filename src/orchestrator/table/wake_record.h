@@ -44,13 +44,10 @@ struct WakeRecord {
 // A fresh record: a time-based wake id, the job, actor and model, stamped now, result "ok".
 WakeRecord new_orchestrator_wake(std::string_view job_id, std::string_view actor, std::string_view model);
 
-Json wake_record_json(const WakeRecord& record);
-// The same, the record's messages, tool calls and structured output moved into it.
-Json wake_record_json(WakeRecord&& record);
-// The same with its members in the order above, for answers written as text.
-OrderedJson wake_record_ordered_json(const WakeRecord& record);
-// The form above, described for the page's generated types.
+// The form above, as the record's description writes it (records::write_json_text writes the members in
+// that order).
 const records::RecordDescription<WakeRecord>& describe(records::Tag<WakeRecord>);
+Json wake_record_json(const WakeRecord& record);
 // Reads the form above; "wakeId" and "jobId" are required, the rest default. "struct WakeRecord"
 // names what a value that is not an object was expected to be.
 Result<WakeRecord> read_wake_record(const Json& value);

@@ -185,14 +185,19 @@ runtime::Task<PeerReply> handle_route(PeerRouteCall call) {
   // The caller is told the job is on it only once it is: a job whose first model call fails (a
   // model that answers the intent call with nothing) is a failed start, with its reason.
   start.answer_when_under_way = true;
-  Result<OrderedJson> started = co_await orchestrator::lite::start_orchestrator_lite(std::move(start));
+  Result<orchestrator::lite::LiteStartedAnswer> started =
+      co_await orchestrator::lite::start_orchestrator_lite(std::move(start));
   if (!started.ok()) co_return peer_error(kFailed, started.error());
 
+  // The start's answer behind "ok", naming the new chat.
   OrderedJson answer = OrderedJson::object();
   answer["ok"] = true;
-  for (auto& [key, value] : started->items()) answer[key] = std::move(value);
+  answer["kind"] = started->kind.text();
+  answer["jobId"] = started->job_id;
+  answer["status"] = started->status.text();
+  answer["source"] = started->source.text();
   answer["threadId"] = chat->thread_id;
-  if (!answer.contains("jobId")) answer["jobId"] = nullptr;
+  answer["jobKind"] = started->job_kind.text();
   co_return peer_ok(std::move(answer));
 }
 

@@ -53,6 +53,33 @@ TEST(FeedHostTurnContext, FeedAndNotifyRoutesWithoutApiKey) {
   EXPECT_EQ(sent[1].payload, (Json{{"action", "seal_host_turn"}, {"body", {{"y", 2}}}, {"windowLabel", nullptr}}));
 }
 
+TEST(FeedHostTurnContext, TheWindowIsThePayloadsLabelWhenItIsANonBlankText) {
+  struct Case {
+    Json payload;
+    std::optional<std::string> window;
+  };
+  const std::vector<Case> cases = {
+      {Json{{"windowLabel", " w1 "}, {"jobId", "j"}}, "w1"},
+      {Json{{"windowLabel", "   "}}, std::nullopt},
+      {Json{{"windowLabel", 5}}, std::nullopt},
+      {Json{{"windowLabel", {{"w", 1}}}}, std::nullopt},
+      {Json{{"windowLabel", nullptr}}, std::nullopt},
+      {Json{{"other", "w1"}}, std::nullopt},
+      {Json::array({"w1"}), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::vector<Sent> sent;
+    HostTurnEventEmitter emit = [&](const std::optional<std::string>& window, const std::string& event,
+                                    const Json& payload) { sent.push_back({window, event, payload}); };
+    emit_host_turn_event(emit, "project_host_feed", c.payload, std::nullopt);
+    emit_host_turn_event(emit, "seal_host_turn", c.payload, std::nullopt);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].window, c.window) << c.payload.dump();
+    EXPECT_EQ(sent[1].window, c.window) << c.payload.dump();
+    EXPECT_EQ(sent[1].payload["windowLabel"], c.window ? Json(*c.window) : Json(nullptr)) << c.payload.dump();
+  }
+}
+
 TEST(FeedHostTurnContext, SettingsCarryAnyOpenRouterProviderValue) {
   struct Case {
     const char* name;

@@ -9,9 +9,23 @@
 #include "orchestrator/driver/architecture_receipt.h"
 #include "orchestrator/driver/driver_prompts.h"
 #include "orchestrator/driver/driver_read_tools.h"
+#include "records/record_json.h"
+#include "records/stored/verification_receipts.h"
 
 namespace quorvex::orchestrator {
 namespace {
+
+// The receipt of a build check that could not run, as the turn's seal writes it.
+Json failed_build_receipt() {
+  records::BuildCheckReceipt receipt;
+  receipt.status = "failed";
+  receipt.command = receipt.label = "npm run build";
+  receipt.ecosystem = "node";
+  receipt.cwd = ".";
+  receipt.summary = "Automatic build check failed.";
+  receipt.detail = "spawn failed";
+  return records::to_json_value(receipt);
+}
 
 OrchestratorBrief a_brief() {
   OrchestratorBrief brief;
@@ -122,7 +136,7 @@ TEST(DriverMessagesTest, BuildsTheListInCanonicalOrder) {
   brief.resolved_skills = {{"polish.md", "tight"}};
   OrchestratorSession session;
   session.latest_current_versions_content = "  CV TEXT  ";
-  session.latest_verification_receipts = {Json{{"kind", "automatic_build_check"}, {"status", "failed"}}};
+  session.latest_verification_receipts = {failed_build_receipt()};
   session.verification_close_challenge_issued = true;
   session.turns = {{"user", "  build the list ", "a"}, {"assistant", " done it ", "a"}, {"user", "  ", std::nullopt},
                    {"other", "odd", std::nullopt}};
@@ -158,7 +172,7 @@ TEST(DriverMessagesTest, BuildsTheListInCanonicalOrder) {
 
 TEST(DriverMessagesTest, AMinimalListHasTheSystemTextAndTheBrief) {
   OrchestratorSession session;
-  session.latest_verification_receipts = {Json{{"kind", "automatic_build_check"}, {"status", "failed"}}};
+  session.latest_verification_receipts = {failed_build_receipt()};
   const std::vector<llm::ProviderChatMessage> messages =
       build_orchestrator_driver_messages(a_brief(), session, std::nullopt);
   ASSERT_EQ(messages.size(), 3U);

@@ -276,6 +276,10 @@ TEST_F(Seating, SeatsTheJobsThreadsInItsFolderAndWindowAndAnnouncesThem) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0]["windowLabel"], "main");
   const Json& body = sent[0]["body"];
+  EXPECT_EQ(body.dump(), Json({{"jobId", body["jobId"]}, {"resume", false}, {"rootPath", project()},
+                               {"runOwner", "vantor_host"}, {"threadId", "chat-a"}, {"threadIdB", "chat-b"},
+                               {"workspaceFileTree", seated->workspace_map}, {"workspaceHasSourceFiles", true}})
+                             .dump());
   EXPECT_EQ(body["resume"], false);
   EXPECT_EQ(body["runOwner"], "vantor_host");
   EXPECT_EQ(body["threadId"], "chat-a");

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "lanes/folder_bindings.h"
+#include "records/record_json.h"
 #include "orchestrator/host/backend_host_turn.h"
 #include "orchestrator/host/host_backend_fixture.h"
 
@@ -86,7 +87,7 @@ TEST_F(HostBackendOperations, ReleaseCompletesWithOrWithoutAWindowAndLeavesOutWh
   EXPECT_EQ(sent[0]["body"].dump(), R"({"completion":{"rounds":3,"status":"done","summary":"Shipped."},"jobId":"job-1"})");
 
   JobCompletion blocked{"blocked", "Stuck.", std::string("no key"), std::string("chat-a"), 1};
-  EXPECT_EQ(job_completion_json(blocked),
+  EXPECT_EQ(records::to_json_value(blocked),
             (Json{{"status", "blocked"}, {"summary", "Stuck."}, {"blocker", "no key"}, {"threadId", "chat-a"}, {"rounds", 1}}));
 }
 

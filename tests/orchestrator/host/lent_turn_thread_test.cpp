@@ -80,7 +80,7 @@ class JobRunTaskThreadOfEveryKind : public HostBackendTest {
     return ::testing::AssertionFailure() << "the job made " << provider_.chat_requests().size() << " calls";
   }
 
-  Result<OrderedJson> start_lite() {
+  Result<lite::LiteStartedAnswer> start_lite() {
     Json request{{"threadId", kChat},   {"triggerQuery", "Add a greeting file."},
                  {"apiKey", kTestKey},  {"model", "local/driver"},
                  {"provider", "openai_compatible"}, {"baseUrl", provider_.base_url()}};
@@ -114,9 +114,9 @@ TEST_F(JobRunTaskThreadOfEveryKind, ALiteJobsRunHoldsALentTurnThreadUntilItsCanc
   stall_every_call();
   ASSERT_TRUE(turn_threads_become({}));
   for (int job = 0; job < 2; ++job) {
-    Result<OrderedJson> started = start_lite();
+    Result<lite::LiteStartedAnswer> started = start_lite();
     ASSERT_TRUE(started.ok()) << started.error();
-    const std::string job_id = started->value("jobId", std::string());
+    const std::string job_id = started->job_id;
     ASSERT_TRUE(calls_reach(job + 1));
     // The run stands on its intent call on the first number of the book, given back by the job before it.
     EXPECT_TRUE(turn_threads_become({"turn-0"})) << "job " << job;
@@ -144,7 +144,7 @@ TEST_F(JobRunTaskThreadOfEveryKind, ADesignersFightHoldsALentTurnThreadUntilItsC
 TEST_F(JobRunTaskThreadOfEveryKind, ALiteAndADesignerJobAtOnceRunOnTwoThreads) {
   stall_every_call();
   ASSERT_TRUE(lanes::bind_chat_folder(lanes_->lanes(), "chat-other", project()).ok());
-  Result<OrderedJson> lite = start_lite();
+  Result<lite::LiteStartedAnswer> lite = start_lite();
   ASSERT_TRUE(lite.ok()) << lite.error();
   ASSERT_TRUE(calls_reach(1));
   start::TurnLaunch launch;
@@ -157,7 +157,7 @@ TEST_F(JobRunTaskThreadOfEveryKind, ALiteAndADesignerJobAtOnceRunOnTwoThreads) {
   ASSERT_TRUE(design.ok()) << design.error();
   ASSERT_TRUE(calls_reach(2));
   EXPECT_TRUE(turn_threads_become({"turn-0", "turn-1"}));
-  EXPECT_EQ(cancel(lite->value("jobId", std::string())), 1u);
+  EXPECT_EQ(cancel(lite->job_id), 1u);
   EXPECT_EQ(cancel(design->turn_receipt.designer_job_id), 1u);
   EXPECT_TRUE(turn_threads_become({}));
 }
@@ -165,7 +165,7 @@ TEST_F(JobRunTaskThreadOfEveryKind, ALiteAndADesignerJobAtOnceRunOnTwoThreads) {
 TEST_F(JobRunTaskThreadOfEveryKind, NoJobOfEitherKindStartsOnceTheApplicationTakesNoTasks) {
   stall_every_call();
   app_->call_tasks().cancel();  // the application takes no more tasks
-  Result<OrderedJson> lite = start_lite();
+  Result<lite::LiteStartedAnswer> lite = start_lite();
   ASSERT_FALSE(lite.ok());
   EXPECT_EQ(lite.error(), "Roduzazed job could not start: the application is shutting down.");
   Result<designer::DesignerStartedAnswer> design = start_designer();

@@ -172,7 +172,7 @@ class LiteStart : public host::HostBackendTest {
 TEST_F(LiteStart, ThatCannotSpawnItsTaskLeavesNothingRegistered) {
   open_window("main");
   services_->tasks.cancel();
-  Result<OrderedJson> started = run(start_orchestrator_lite(LiteStartCall{services_, std::string("main"), request()}));
+  Result<LiteStartedAnswer> started = run(start_orchestrator_lite(LiteStartCall{services_, std::string("main"), request()}));
   ASSERT_FALSE(started.ok());
   EXPECT_EQ(started.error(), "Roduzazed job could not start: the application is shutting down.");
   EXPECT_EQ(orchestrator::table::find_live_job_for_thread(*controller_, "chat-1"), std::nullopt);
@@ -185,7 +185,7 @@ TEST_F(LiteStart, RefusesAChatThatAlreadyHasALiveJob) {
   const orchestrator::table::ControllerContext context = host::controller_context_of(*services_);
   orchestrator::table::register_orchestrator_job(context, orchestrator::table::JobRegistration{"job-old", "", project(), {}, "vantor_host", "lite"});
   orchestrator::table::bind_orchestrator_job_thread(context, "job-old", "chat-1");
-  Result<OrderedJson> started = run(start_orchestrator_lite(LiteStartCall{services_, std::nullopt, request()}));
+  Result<LiteStartedAnswer> started = run(start_orchestrator_lite(LiteStartCall{services_, std::nullopt, request()}));
   ASSERT_FALSE(started.ok());
   EXPECT_EQ(started.error(), "This chat already has a live Roduzazed job (job-old).");
   EXPECT_EQ(controller_->jobs.lock_or_fatal()->size(), 1u);

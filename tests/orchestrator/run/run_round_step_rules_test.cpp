@@ -2,6 +2,8 @@
 
 #include "orchestrator/run/coding_send.h"
 #include "orchestrator/run/run_round_step.h"
+#include "records/record_json.h"
+#include "records/stored/verification_receipts.h"
 
 namespace quorvex::orchestrator::run {
 namespace {
@@ -78,7 +80,16 @@ TEST(RoundRulesTest, DoneClosesUnlessWorkHangsOrAFailedCheckWasNotYetChallenged)
   ASSERT_TRUE(std::holds_alternative<RunFailure>(refused));
   EXPECT_EQ(std::get<RunFailure>(refused).message, kUnfinishedBusinessCloseError);
 
-  const Json failed_render = {{"kind", "automatic_render_check"}, {"status", "failed"}};
+  records::RenderCheckReceipt render;
+  render.status = "failed";
+  render.label = "vite preview";
+  render.ecosystem = "vite";
+  render.cwd = ".";
+  render.preview_command = "npm run preview";
+  render.load_phase = "spawn_failed";
+  render.summary = "Automatic render check failed.";
+  render.detail = "no npm";
+  const Json failed_render = records::to_json_value(render);
   JobRunProgress failing = progress_with(std::nullopt, {failed_render});
   EXPECT_TRUE(std::holds_alternative<NextRound>(close_on_done(failing, done)));
   EXPECT_TRUE(failing.session.verification_close_challenge_issued);

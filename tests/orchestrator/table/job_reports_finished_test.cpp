@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 
 #include "orchestrator/table/job_reports.h"
 #include "orchestrator/table/wake_record.h"
+#include "records/record_json.h"
 #include "testing/kept_windows.h"
 
 namespace quorvex::orchestrator::table {
@@ -105,6 +107,45 @@ TEST(JobFinishedReport, WakeRecordHandedOverIsWrittenAsALentOne) {
     WakeRecord copy = wake;
     EXPECT_EQ(wake_record_json(std::move(copy)).dump(), wake_record_json(wake).dump());
   }
+}
+
+
+// What the windows and the commands receive, byte for byte: a full and a sparse report on the
+// finish event, the wakes report and the started answer as their commands write them.
+TEST(JobFinishedReport, ReportsAreWrittenByteForByte) {
+  OrchestratorJobReport full;
+  full.kind = kOrchestratorPausedKind;
+  full.job_id = "job-1";
+  full.status = "paused";
+  full.summary = "Waiting.";
+  full.outcome_intent = "A cart";
+  full.project_folder = "/w/shop";
+  full.blocker = "Need a key";
+  full.thread_id = "thread-1";
+  full.window_label = "main";
+  full.rounds = 3;
+  full.wakes = {full_wake("1"), WakeRecord{}};
+  full.usage = OrchestratorJobUsage{10, 2, 12, 4, 2, 0.5};
+  full.pause_reason = "tokens";
+  full.has_seal = true;
+  full.disk_pulse = records::stored::DiskPulse{1, 2, 3, 4, 5, 6, true};
+  OrchestratorJobReport sparse;
+  sparse.kind = kOrchestratorFinishedKind;
+  sparse.usage.cost = std::numeric_limits<double>::infinity();
+  std::vector<std::string> events;
+  for (const OrchestratorJobReport& report : {full, sparse}) {
+    testing::KeptWindows windows;
+    emit_orchestrator_finished(windows, nullptr, report);
+    ASSERT_EQ(windows.sent_count(), 1u);
+    events.push_back(windows.sent()[0].payload.dump());
+  }
+  EXPECT_EQ(events[0], R"({"blocker":"Need a key","diskPulse":{"addedLines":5,"created":1,"deleted":3,"edited":2,"files":4,"hasActivity":true,"removedLines":6},"hasSeal":true,"jobId":"job-1","kind":"codingRoduzazedPaused","outcomeIntent":"A cart","pauseReason":"tokens","projectFolder":"/w/shop","rounds":3,"source":"vantor_roduzazed","status":"paused","summary":"Waiting.","threadId":"thread-1","usage":{"cachedTokens":4,"completionTokens":2,"cost":0.5,"promptTokens":10,"totalTokens":12,"wakeCount":2},"wakes":[{"actor":"roduzazed","atMs":1700000000000,"codingThreadId":"coding-1","decisionAction":"message","elapsedMs":42,"jobId":"job-1","messages":[{"content":"Drive the job.","role":"system"},{"content":[{"text":"Round 1","type":"text"}],"role":"user"}],"model":"vendor/driver","rawStructuredContent":"{\"files\":[\"src/cart.ts\"]}","reasoning":"The cart first.","result":"ok","resultSummary":"Handed off.","structuredOutput":{"files":["src/cart.ts"]},"toolCalls":[{"function":{"arguments":"{}","name":"hand_off"},"id":"call-1"}],"turnId":"turn-1","usage":{"cachedTokens":0,"completionTokens":7,"cost":0.25,"promptTokens":120,"totalTokens":127},"wakeId":"1"},{"actor":"","atMs":0,"elapsedMs":0,"jobId":"","messages":[],"model":"","reasoning":"","result":"ok","resultSummary":"","usage":{"cachedTokens":0,"completionTokens":0,"cost":0.0,"promptTokens":0,"totalTokens":0},"wakeId":""}],"windowLabel":"main"})");
+  EXPECT_EQ(events[1], R"({"diskPulse":null,"hasSeal":false,"jobId":"","kind":"codingRoduzazedFinished","outcomeIntent":"","projectFolder":"","rounds":0,"source":"vantor_roduzazed","status":"","summary":"","usage":{"cachedTokens":0,"completionTokens":0,"cost":null,"promptTokens":0,"totalTokens":0,"wakeCount":0},"wakes":[]})");
+  const OrchestratorJobWakesReport wakes{"job-1", full.wakes, full.usage};
+  EXPECT_EQ(records::write_json_text(wakes).value(), R"({"jobId":"job-1","wakes":[{"wakeId":"1","jobId":"job-1","atMs":1700000000000,"actor":"roduzazed","model":"vendor/driver","usage":{"promptTokens":120,"completionTokens":7,"totalTokens":127,"cachedTokens":0,"cost":0.25},"messages":[{"content":"Drive the job.","role":"system"},{"content":[{"text":"Round 1","type":"text"}],"role":"user"}],"toolCalls":[{"function":{"arguments":"{}","name":"hand_off"},"id":"call-1"}],"resultSummary":"Handed off.","structuredOutput":{"files":["src/cart.ts"]},"rawStructuredContent":"{\"files\":[\"src/cart.ts\"]}","reasoning":"The cart first.","result":"ok","decisionAction":"message","codingThreadId":"coding-1","turnId":"turn-1","elapsedMs":42},{"wakeId":"","jobId":"","atMs":0,"actor":"","model":"","usage":{"promptTokens":0,"completionTokens":0,"totalTokens":0,"cachedTokens":0,"cost":0.0},"messages":[],"resultSummary":"","reasoning":"","result":"ok","elapsedMs":0}],"usage":{"promptTokens":10,"completionTokens":2,"totalTokens":12,"cachedTokens":4,"wakeCount":2,"cost":0.5}})");
+  EXPECT_EQ(records::write_json_text(OrchestratorStartedAnswer{.job_id = "job-1", .thread_id = "a", .thread_id_b = "b"}).value(),
+            R"({"kind":"codingRoduzazedStarted","jobId":"job-1","status":"running","source":"vantor_roduzazed","threadId":"a","threadIdB":"b"})");
+  EXPECT_EQ(wake_record_json(full_wake("1")).dump(), R"({"actor":"roduzazed","atMs":1700000000000,"codingThreadId":"coding-1","decisionAction":"message","elapsedMs":42,"jobId":"job-1","messages":[{"content":"Drive the job.","role":"system"},{"content":[{"text":"Round 1","type":"text"}],"role":"user"}],"model":"vendor/driver","rawStructuredContent":"{\"files\":[\"src/cart.ts\"]}","reasoning":"The cart first.","result":"ok","resultSummary":"Handed off.","structuredOutput":{"files":["src/cart.ts"]},"toolCalls":[{"function":{"arguments":"{}","name":"hand_off"},"id":"call-1"}],"turnId":"turn-1","usage":{"cachedTokens":0,"completionTokens":7,"cost":0.25,"promptTokens":120,"totalTokens":127},"wakeId":"1"})");
 }
 
 }  // namespace

@@ -346,7 +346,7 @@ TEST_F(JobTable, WakesAreFiledOncePerIdFillTheirThreadAndSumIntoUsage) {
   EXPECT_EQ(report->usage.wake_count, 2u);
   EXPECT_DOUBLE_EQ(report->usage.cost, 0.75);
   EXPECT_EQ(orchestrator_job_wakes_report(controller, "  ").error(), "jobId is required.");
-  const Json empty = orchestrator_job_wakes_report_json(*orchestrator_job_wakes_report(controller, "none"));
+  const Json empty = records::to_json_value(*orchestrator_job_wakes_report(controller, "none"));
   EXPECT_EQ(empty["wakes"], Json::array());
   EXPECT_EQ(empty["usage"]["wakeCount"], 0);
 
@@ -379,7 +379,7 @@ TEST_F(JobTable, WakeRecordReadsBackWhatItWrites) {
   auto read = read_wake_record(written);
   ASSERT_TRUE(read.ok()) << read.error();
   EXPECT_EQ(wake_record_json(*read), written);
-  EXPECT_EQ(wake_record_ordered_json(wake).begin().key(), "wakeId");
+  EXPECT_EQ(records::write_json_text(wake).value().rfind(R"({"wakeId":)", 0), 0u);
   EXPECT_FALSE(read_wake_record(Json::array()).ok());
 }
 

@@ -383,6 +383,9 @@ TEST_F(PeerTurnRoutes, HandleStartsALiteJobOnANewChatOfTheFolder) {
   EXPECT_EQ(answer.body["ok"], true);
   EXPECT_EQ(answer.body["kind"], "codingRoduzazedLiteStarted");
   EXPECT_EQ(answer.body["jobKind"], "lite");
+  EXPECT_EQ(answer.body["status"], "running");
+  EXPECT_EQ(answer.body["source"], "vantor_roduzazed");
+  EXPECT_EQ(answer.body.size(), 7u) << answer.body.dump();
   const std::string job = answer.body.value("jobId", std::string());
   const std::string thread = answer.body.value("threadId", std::string());
   ASSERT_FALSE(job.empty()) << answer.body.dump();

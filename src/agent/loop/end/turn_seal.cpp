@@ -6,6 +6,7 @@
 #include "agent/current_versions/current_versions_reading.h"
 #include "agent/current_versions/deposit_entries.h"
 #include "agent/current_versions/deposit_text.h"
+#include "agent/feed/feed_record.h"
 #include "agent/feed/host_turn_feed_records.h"
 #include "agent/loop/end/sealed_turn_receipt.h"
 #include "agent/loop/keep/turn_keep.h"
@@ -24,7 +25,6 @@
 #include "lanes/lane_reads.h"
 #include "lanes/live_generations.h"
 #include "records/description.h"
-#include "records/record_json.h"
 #include "records/record_json.h"
 #include "support/text.h"
 #include "support/time.h"
@@ -209,8 +209,8 @@ void emit_seal_host_turn(const feed::HostTurnEventEmitter& emit, const turn::Tur
 
   if (!state.running_paint_ids.empty()) {
     Json abandon = payload;
-    abandon["delta"] =
-        Json{{"kind", std::string(feed::kAbandonRunningPaintsKind)}, {"ids", state.running_paint_ids}};
+    abandon["delta"] = records::to_json_value(
+        feed::AbandonRunningPaintsDelta{std::string(feed::kAbandonRunningPaintsKind), state.running_paint_ids});
     feed::emit_host_turn_event(emit, feed::kProjectHostFeedAction, std::move(abandon), llm);
     state.running_paint_ids.clear();
   }

@@ -5,10 +5,25 @@
 
 #include "agent/turn/live_reads/running_wait_cards.h"
 #include "agent/turn/snapshot/live_turns.h"
+#include "records/description.h"
+#include "records/loose_readers.h"
 
 namespace quorvex::turn {
 
 namespace {
+
+// The turn a feed item belongs to, when it names one by a text.
+struct FeedItemTurn {
+  std::optional<std::string> turn_id;
+};
+
+const records::RecordDescription<FeedItemTurn>& describe(records::Tag<FeedItemTurn>) {
+  using R = FeedItemTurn;
+  static const auto description = records::RecordDescription<R>("FeedItemTurn")
+                                      .field("turnId", &R::turn_id, records::Presence::kDefaulted,
+                                             records::read_text_when_text);
+  return description;
+}
 
 // What a running turn's record says of its status where it holds one.
 enum class RunningStatus {
@@ -63,9 +78,7 @@ void unmark_running_feed(std::vector<Json>& items, std::string_view thread_id, s
   const std::optional<std::string> running = live_turn_of_thread(thread_id);
   if (!running) return;
   for (Json& item : items) {
-    if (!item.is_object()) continue;
-    const auto id = item.find("turnId");
-    if (id != item.end() && id->is_string() && *id == *running) unmark_running_event(item, cut_off);
+    if (records::read_loose_record<FeedItemTurn>(item).turn_id == running) unmark_running_event(item, cut_off);
   }
 }
 

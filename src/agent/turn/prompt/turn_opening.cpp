@@ -6,7 +6,9 @@
 
 #include "llm/kept_wire_text_release.h"
 #include "brain/prompt_budget.h"
+#include "records/description.h"
 #include "records/image_reference.h"
+#include "records/loose_readers.h"
 #include "support/text.h"
 #include "support/text_clip.h"
 #include "agent/turn/prompt/previous_turns.h"
@@ -18,6 +20,18 @@ namespace {
 
 constexpr std::size_t kFullReasoningMessages = 6;
 constexpr std::size_t kReasoningClipChars = 9999;
+
+// The name an image object gives itself, when it is a text.
+struct ImageName {
+  std::optional<std::string> name;
+};
+
+const records::RecordDescription<ImageName>& describe(records::Tag<ImageName>) {
+  using R = ImageName;
+  static const auto description = records::RecordDescription<R>("ImageName").field(
+      "name", &R::name, records::Presence::kDefaulted, records::read_text_when_text);
+  return description;
+}
 
 // The labels of the images the list names (see render_user_message_content).
 std::vector<std::string> image_labels(const Json& images) {
@@ -32,9 +46,8 @@ std::vector<std::string> image_labels(const Json& images) {
     }
     // An object names its image by its url; a string is one even when empty (unlike read_image_reference).
     if (!image.is_object() || !records::read_image_reference(image)) continue;
-    auto name = image.find("name");
-    std::string label =
-        name != image.end() && name->is_string() ? trimmed(name->get_ref<const std::string&>()) : "";
+    const std::optional<std::string> name = records::read_loose_record<ImageName>(image).name;
+    std::string label = name ? trimmed(*name) : "";
     labels.push_back(label.empty() ? numbered : std::move(label));
   }
   return labels;

@@ -308,26 +308,45 @@ const records::RecordDescription<UserMessageMetadata>& describe(records::Tag<Use
   return description;
 }
 
-// What the last assistant message of a turn says of the finished turn.
-struct ClosingMessageMetadata {
-  std::string feed_lane = "durable";
-  bool streaming = false;
-  bool pending = false;
-  std::string model;
-  std::string turn_completed_at;
-  SnakeCaseUsage usage;
+// What an assistant message says in its metadata: the last round that spoke tells of the finished turn
+// (its lane, model, completion and usage), and a reply a failure cut short says so.
+struct AssistantMessageMetadata {
+  std::optional<std::string> feed_lane;
+  std::optional<bool> streaming;
+  std::optional<bool> pending;
+  std::optional<std::string> model;
+  std::optional<std::string> turn_completed_at;
+  std::optional<SnakeCaseUsage> usage;
+  bool cut_short = false;
+
+  bool empty() const { return !turn_completed_at && !cut_short; }
 };
 
-const records::RecordDescription<ClosingMessageMetadata>& describe(records::Tag<ClosingMessageMetadata>) {
-  using R = ClosingMessageMetadata;
-  static const auto description = records::RecordDescription<R>("ClosingMessageMetadata")
-                                      .required("feedLane", &R::feed_lane)
-                                      .required("streaming", &R::streaming)
-                                      .required("pending", &R::pending)
-                                      .required("model", &R::model)
-                                      .required("turnCompletedAt", &R::turn_completed_at)
-                                      .required("usage", &R::usage);
+const records::RecordDescription<AssistantMessageMetadata>& describe(records::Tag<AssistantMessageMetadata>) {
+  using R = AssistantMessageMetadata;
+  static const auto description = records::RecordDescription<R>("AssistantMessageMetadata")
+                                      .optional("feedLane", &R::feed_lane)
+                                      .omit_when_absent()
+                                      .optional("streaming", &R::streaming)
+                                      .omit_when_absent()
+                                      .optional("pending", &R::pending)
+                                      .omit_when_absent()
+                                      .optional("model", &R::model)
+                                      .omit_when_absent()
+                                      .optional("turnCompletedAt", &R::turn_completed_at)
+                                      .omit_when_absent()
+                                      .optional("usage", &R::usage)
+                                      .omit_when_absent()
+                                      .defaulted("cutShort", &R::cut_short)
+                                      .omit_when_empty();
   return description;
+}
+
+// The metadata of the last assistant message of a turn finished at `completed_at`.
+AssistantMessageMetadata closing_metadata(const TurnSnapshotState& state, const std::string& completed_at) {
+  SnakeCaseUsage snake_usage = snake_case_usage(state.usage);
+  snake_usage.fresh_prompt_tokens = fresh_prompt_tokens(state.usage);
+  return AssistantMessageMetadata{"durable", false, false, state.model, completed_at, snake_usage};
 }
 
 // The user's "message" event of a stored turn.
@@ -365,7 +384,7 @@ struct AssistantMessageEvent {
   std::string content;
   std::string created_at;
   std::optional<std::string> reasoning;
-  std::optional<ClosingMessageMetadata> metadata;
+  std::optional<AssistantMessageMetadata> metadata;
 };
 
 const records::RecordDescription<AssistantMessageEvent>& describe(records::Tag<AssistantMessageEvent>) {
@@ -502,6 +521,17 @@ const records::RecordDescription<StoppedEventMarks>& describe(records::Tag<Stopp
   return description;
 }
 
+// The mark a failed turn's last assistant event gets in its metadata.
+struct FailedEventMark {
+  std::string error;
+};
+
+const records::RecordDescription<FailedEventMark>& describe(records::Tag<FailedEventMark>) {
+  using R = FailedEventMark;
+  static const auto description = records::RecordDescription<R>("FailedEventMark").required("error", &R::error);
+  return description;
+}
+
 UserMessageMetadata user_message_metadata(const TurnSnapshotState& state) {
   UserMessageMetadata metadata;
   if (state.model_content) {
@@ -592,18 +622,12 @@ void append_round_events(std::vector<Json>& events, const TurnSnapshotState& sta
     event.content = segment.content;
     event.created_at = state.started_at;
     if (!segment.reasoning.empty()) event.reasoning = segment.reasoning;
-    if (completed_at != nullptr) {
-      SnakeCaseUsage snake_usage = snake_case_usage(state.usage);
-      snake_usage.fresh_prompt_tokens = fresh_prompt_tokens(state.usage);
-      event.metadata = ClosingMessageMetadata{"durable", false, false, state.model, *completed_at, snake_usage};
-    }
-    events.push_back(records::to_json_value(event));
+    AssistantMessageMetadata metadata;
+    if (completed_at != nullptr) metadata = closing_metadata(state, *completed_at);
     // A reply a failure cut short says so, for the chat and for the turns after it.
-    if (segment.cut_short) {
-      Json& metadata = events.back()["metadata"];
-      if (!metadata.is_object()) metadata = Json::object();
-      metadata["cutShort"] = true;
-    }
+    metadata.cut_short = segment.cut_short;
+    if (!metadata.empty()) event.metadata = std::move(metadata);
+    events.push_back(records::to_json_value(event));
   }
   for (const Json& tool_event : segment.tool_events) {
     for (Json& item : brain::tool_event_feed_item(tool_event, state.started_at)) {
@@ -656,7 +680,7 @@ std::optional<std::string> failure_reason(const TurnEndMetadata& end) {
 void mark_event_failed(Json& event, const std::string& reason) {
   Json& metadata = event["metadata"];
   if (metadata.is_null()) metadata = Json::object();
-  if (metadata.is_object()) metadata["error"] = reason;
+  if (metadata.is_object()) metadata.update(records::to_json_value(FailedEventMark{reason}));
 }
 
 Json failure_event(const TurnSnapshotState& state, std::size_t rounds, const std::string& completed_at) {
@@ -666,9 +690,7 @@ Json failure_event(const TurnSnapshotState& state, std::size_t rounds, const std
                                         ? static_cast<std::uint32_t>(rounds + 1)
                                         : std::numeric_limits<std::uint32_t>::max());
   event.created_at = state.started_at;
-  SnakeCaseUsage snake_usage = snake_case_usage(state.usage);
-  snake_usage.fresh_prompt_tokens = fresh_prompt_tokens(state.usage);
-  event.metadata = ClosingMessageMetadata{"durable", false, false, state.model, completed_at, snake_usage};
+  event.metadata = closing_metadata(state, completed_at);
   return records::to_json_value(event);
 }
 

@@ -5,7 +5,9 @@
 
 #include "orchestrator/host/host_backend.h"
 #include "orchestrator/host/host_reach.h"
+#include "orchestrator/host/prep/prep_activity_notice.h"
 #include "orchestrator/host/prep/scaffold_preparation.h"
+#include "records/record_json.h"
 #include "paths/same_path.h"
 #include "registry/window_routing.h"
 #include "support/text.h"
@@ -34,13 +36,8 @@ Status check_scaffold_in_project(const OrchestratorHostServices& services, const
 
 void notify_scaffold(const OrchestratorHostServices& services, const std::string& job_id, const std::string& thread_id,
                      const std::string& framework, std::string_view phase) {
-  Json body = Json::object();
-  body["jobId"] = job_id;
-  body["threadId"] = thread_id;
-  body["kind"] = "scaffold";
-  body["phase"] = phase;
-  body["framework"] = framework;
-  host::notify_window(services, "prep_activity", body);
+  PrepActivityNotice notice{job_id, thread_id, "scaffold", std::string(phase), framework, std::nullopt, std::nullopt};
+  host::notify_window(services, "prep_activity", records::to_json_value(notice));
 }
 
 runtime::Task<Result<PrepActivityOutcome>> run_prep_activity(std::shared_ptr<const OrchestratorHostServices> services,

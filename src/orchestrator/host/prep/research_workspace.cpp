@@ -14,7 +14,9 @@
 #include "agent/tools/desktop_tool_executor.h"
 #include "orchestrator/host/host_backend.h"
 #include "orchestrator/host/host_reach.h"
+#include "orchestrator/host/prep/prep_activity_notice.h"
 #include "orchestrator/host/prep/repo_search.h"
+#include "records/record_json.h"
 #include "orchestrator/host/prep/research_steps.h"
 #include "support/text.h"
 
@@ -35,13 +37,12 @@ struct ResearchInputs {
   runtime::CancellationToken token;
 };
 
-Json research_notice(const ResearchInputs& inputs, std::string_view phase) {
-  Json body = Json::object();
-  body["jobId"] = inputs.job_id;
-  body["threadId"] = inputs.thread_id;
-  body["kind"] = "research";
-  body["phase"] = phase;
-  return body;
+// The research step's notice in the phase; the paths read and the strings sought when given.
+Json research_notice(const ResearchInputs& inputs, std::string_view phase,
+                     std::optional<std::vector<std::string>> paths_to_read = std::nullopt,
+                     std::optional<std::vector<std::string>> search_strings = std::nullopt) {
+  return records::to_json_value(PrepActivityNotice{inputs.job_id, inputs.thread_id, "research", std::string(phase),
+                                                   std::nullopt, std::move(paths_to_read), std::move(search_strings)});
 }
 
 using PrepBranch = std::optional<Result<prep::PrepResearchResult>>;
@@ -52,10 +53,8 @@ runtime::Task<PrepBranch> prep_branch(std::shared_ptr<const OrchestratorHostServ
   if (inputs.paths_to_read.empty() && inputs.search_strings.empty()) {
     co_return PrepBranch(prep::PrepResearchResult{});
   }
-  Json running = research_notice(inputs, "running");
-  running["pathsToRead"] = inputs.paths_to_read;
-  running["searchRepoForStrings"] = inputs.search_strings;
-  host::notify_window(*services, "prep_activity", running);
+  host::notify_window(*services, "prep_activity",
+                      research_notice(inputs, "running", inputs.paths_to_read, inputs.search_strings));
   auto job = [services, &inputs]() -> Result<prep::PrepResearchResult> {
     try {
       return prep::run_prep_research_for_thread(*services, inputs.thread_id, inputs.paths_to_read,
@@ -66,10 +65,8 @@ runtime::Task<PrepBranch> prep_branch(std::shared_ptr<const OrchestratorHostServ
   };
   Result<prep::PrepResearchResult> researched = co_await services->runtime.run_blocking(std::move(job));
   if (researched.ok()) {
-    Json done = research_notice(inputs, "done");
-    done["pathsToRead"] = researched->paths_to_seal;
-    done["searchRepoForStrings"] = inputs.search_strings;
-    host::notify_window(*services, "prep_activity", done);
+    host::notify_window(*services, "prep_activity",
+                        research_notice(inputs, "done", researched->paths_to_seal, inputs.search_strings));
   } else {
     host::notify_window(*services, "prep_activity", research_notice(inputs, "error"));
   }

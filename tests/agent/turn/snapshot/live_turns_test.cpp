@@ -50,6 +50,7 @@ TEST(LiveTurns, TheFeedOfARunningTurnLosesItsStopMarksAndOnlyThatTurns) {
       Json::parse(R"({"turnId":"turn-running","metadata":{"error":"Cut off when the app quit.","stopped":true},"status":"x"})"),
       Json::parse(R"({"turnId":"turn-earlier","metadata":{"error":"Cut off when the app quit.","stopped":true}})"),
       Json::parse(R"("a text")"),
+      Json::parse(R"({"turnId":["turn-running"],"metadata":{"stopped":true}})"),
   };
   unmark_running_feed(items, "thread-b", kQuitCutOff);
   EXPECT_EQ(items[0].dump(), R"({"metadata":{"error":"Cut off when the app quit.","stopped":true},"status":"x","turnId":"turn-running"})");
@@ -57,6 +58,7 @@ TEST(LiveTurns, TheFeedOfARunningTurnLosesItsStopMarksAndOnlyThatTurns) {
   EXPECT_EQ(items[0].dump(), R"({"metadata":{},"status":"x","turnId":"turn-running"})");
   EXPECT_EQ(items[1].dump(), R"({"metadata":{"error":"Cut off when the app quit.","stopped":true},"turnId":"turn-earlier"})");
   EXPECT_EQ(items[2].dump(), R"("a text")");
+  EXPECT_EQ(items[3].dump(), R"({"metadata":{"stopped":true},"turnId":["turn-running"]})");
   EXPECT_TRUE(is_turn_live("turn-running"));
   EXPECT_EQ(live_turn_of_thread("thread-a"), "turn-running");
   unmark_turn_live("turn-running");

@@ -77,6 +77,34 @@ TEST(TurnRecord, SilentRoundsLeaveOnlyTheirToolEvents) {
   EXPECT_TRUE(record["tokenUsage"]["cost"].is_null());
 }
 
+TEST(TurnRecord, AReplyCutShortSaysSoWithOrWithoutTheClosingMetadata) {
+  const TurnSnapshotState state = three_round_state();
+  const std::string completed_at = "2026-12-18T10:05:00Z";
+  const std::string closing = R"("feedLane":"durable","streaming":false,"pending":false,"model":"model-x",
+      "turnCompletedAt":"2026-12-18T10:05:00Z","usage":{"prompt_tokens":100,"completion_tokens":20,
+      "total_tokens":120,"cached_tokens":120,"fresh_prompt_tokens":0,"cost":0.5})";
+  struct Case {
+    bool cut_short;
+    const std::string* completed_at;
+    std::string metadata;  // "" when the event has none
+  };
+  const Case cases[] = {
+      {false, nullptr, ""},
+      {true, nullptr, R"({"cutShort":true})"},
+      {false, &completed_at, "{" + closing + "}"},
+      {true, &completed_at, "{" + closing + R"(,"cutShort":true})"},
+  };
+  for (const Case& c : cases) {
+    std::vector<Json> events;
+    append_round_events(events, state, AssistantSegment{"Half a rep", "", {}, c.cut_short}, 0, c.completed_at);
+    ASSERT_EQ(events.size(), 1u);
+    Json expected = Json::parse(R"({"id":"assistant_turn-1","type":"message","role":"assistant",
+                                    "content":"Half a rep","createdAt":"2026-12-18T10:00:00Z"})");
+    if (!c.metadata.empty()) expected["metadata"] = Json::parse(c.metadata);
+    EXPECT_EQ(events[0].dump(), expected.dump()) << c.metadata;
+  }
+}
+
 TEST(UserMetadata, ModelContentAndRoduzazedMarks) {
   struct Case {
     std::optional<std::string> model_content;

@@ -19,6 +19,8 @@ class PrepActivityTest : public PrepHostTest {
   std::vector<std::string> phases() {
     std::vector<std::string> seen;
     for (const Json& notice : notices()) {
+      EXPECT_EQ(notice["body"].size(), 5u) << notice["body"].dump();
+      EXPECT_EQ(notice["body"]["threadId"], "chat-1");
       EXPECT_EQ(notice["action"], "prep_activity");
       EXPECT_EQ(notice["windowLabel"], "main");
       EXPECT_EQ(notice["body"]["jobId"], "job-1");

@@ -50,6 +50,12 @@ TEST_F(WorkspaceResearchTest, SearchesReadsAndSealsTheNominatedPaths) {
 
   const std::vector<Json> sent = notices();
   ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0]["body"].dump(),
+            R"({"jobId":"job-1","kind":"research","pathsToRead":["README.md","../secret.txt"],"phase":"running",)"
+            R"("searchRepoForStrings":["button","Button"],"threadId":"chat-1"})");
+  EXPECT_EQ(sent[1]["body"].dump(),
+            R"({"jobId":"job-1","kind":"research","pathsToRead":["/src/button.css","/src/Button.tsx","/README.md"],)"
+            R"("phase":"done","searchRepoForStrings":["button","Button"],"threadId":"chat-1"})");
   EXPECT_EQ(sent[0]["body"]["phase"], "running");
   EXPECT_EQ(sent[0]["body"]["kind"], "research");
   EXPECT_EQ(sent[0]["body"]["pathsToRead"], Json::array({"README.md", "../secret.txt"}));
