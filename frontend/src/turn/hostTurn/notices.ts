@@ -37,7 +37,7 @@ export interface ContextAnswer {
 export function openHostTurn(body: unknown): ContextAnswer {
   const raw = isObject(body) ? body : {};
   const context = hostTurnContext(raw);
-  const messageText = text(raw.text) || text(raw.content);
+  const messageText = text(raw.text);
   const rewake = Boolean(raw.rewake);
   const images = Array.isArray(raw.images) ? raw.images : null;
   const model = chatModel(context.threadId, raw.llm) || storedChatModel(context.threadId);

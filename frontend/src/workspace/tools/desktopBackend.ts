@@ -34,21 +34,6 @@ function chatIdOf(options: ChatOptions | undefined): string {
   return id;
 }
 
-function sessionIdOf(answer: unknown): string {
-  let value = answer;
-  if (typeof value === 'string') {
-    try {
-      value = JSON.parse(value);
-    } catch {
-      return '';
-    }
-  }
-  if (!value || typeof value !== 'object') return '';
-  const raw = value as Record<string, unknown>;
-  const id = raw.sessionId ?? raw.session_id;
-  return typeof id === 'string' ? id.trim() : '';
-}
-
 export class DesktopWorkspaceBackend {
   readonly bindings = new LaneBindingCache();
 
@@ -89,7 +74,7 @@ export class DesktopWorkspaceBackend {
     const waiter = createReceiptWaiter(options.signal);
     try {
       const answer = await invokeCore('vantor_execute_command', { command: line, threadId: chatId, options: options.options ?? {} });
-      const sessionId = sessionIdOf(answer);
+      const sessionId = answer.sessionId.trim();
       if (!sessionId) throw new Error(NO_SESSION_ID);
       waiter.setSessionId(sessionId);
       return await Promise.race([waiter.wait(), awaitBoundaryFromCore(sessionId, options.signal)]);
@@ -107,17 +92,9 @@ export class DesktopWorkspaceBackend {
   }
 
   async listTerminalSessions(): Promise<{ sessionId: string; status: string; command: string }[]> {
-    const answer = await invokeCore('vantor_list_terminal_sessions', {});
-    if (!Array.isArray(answer)) return [];
-    return answer
-      .map((entry) => {
-        const raw = (entry ?? {}) as Record<string, unknown>;
-        return {
-          sessionId: String(raw.sessionId ?? raw.session_id ?? ''),
-          status: String(raw.status ?? ''),
-          command: String(raw.command ?? ''),
-        };
-      })
+    const sessions = await invokeCore('vantor_list_terminal_sessions', {});
+    return sessions
+      .map(({ sessionId, status, command }) => ({ sessionId, status, command }))
       .filter((entry) => entry.sessionId !== '');
   }
 
