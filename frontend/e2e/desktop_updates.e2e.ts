@@ -164,10 +164,16 @@ async function clickUpdateNow(app: RunningApp) {
   await app.session.click(await app.session.find('.update-strip-button'));
 }
 
-/** What the page warned of since `watchWarnings`. */
-const warnings = (app: RunningApp) => app.session.execute<string[]>('return window.__e2eWarnings ?? [];');
+// Both through a probe: WebKitWebDriver now and then never answers a script, and a probe asks again
+// (watching again only empties the list once more).
+/** What the page warned of since `watchWarnings`, once it has warned of something. */
+const warningsSeen = (app: RunningApp, what: string) =>
+  waitFor(what, async () => {
+    const seen = await app.session.execute<string[]>('return window.__e2eWarnings ?? [];');
+    return seen.length > 0 ? seen : null;
+  }, CHECK_WAIT_MS);
 const watchWarnings = (app: RunningApp) =>
-  app.session.execute(
+  waitFor('the page\'s warnings watched', () => app.session.execute<boolean>(
     `if (!window.__e2eWarnings) {
        window.__e2eWarnings = [];
        const warn = console.warn.bind(console);
@@ -175,7 +181,7 @@ const watchWarnings = (app: RunningApp) =>
      }
      window.__e2eWarnings.length = 0;
      return true;`,
-  );
+  ), CHECK_WAIT_MS);
 
 describe('the update strip', () => {
   it('shows the verdicts of the policy and the updater, and "Update now" without a package opens the download page', { timeout: 240000 }, async () => {
@@ -313,7 +319,7 @@ describe('the update strip', () => {
       // Refused: the window opens the download page instead, offers the update again and says why.
       await waitFor(`the download page after a package ${refusal.name}`, async () => run.opened().length === index + 1, CHECK_WAIT_MS);
       expect(packageRequests()).toEqual(refusal.download ? [...downloads, refusal.download] : downloads);
-      const warned = await warnings(app);
+      const warned = await warningsSeen(app, `the warning of a package ${refusal.name}`);
       expect(warned).toHaveLength(1);
       expect(warned[0]).toMatch(/^\[desktop-update\] update failed: /);
       expect(warned[0]).toContain(refusal.error);
