@@ -46,9 +46,12 @@ export function freshDataHome({ modelProvider = true }: { modelProvider?: boolea
   // off: the page then stops its endless pulses (the live reply's dots, a running tool's pulse), which
   // WebKit composites on the CPU here for most of a core while they play. No test looks at them. The
   // caret of a focused text box stays lit instead of blinking, for the same reason: each blink is a
-  // frame WebKit composites while a test waits with the composer focused.
+  // frame WebKit composites while a test waits with the composer focused. And the scroll bars stay
+  // in place, as GTK's setting against overlay scroll bars has them: an overlay bar that appeared with
+  // new content fades out two seconds later, and WebKit composites every frame of that fade on the
+  // CPU, about three seconds of every core it has each time (a third of a tool card file's CPU).
   mkdirSync(join(env.XDG_CONFIG_HOME, 'gtk-3.0'), { mode: 0o700 });
-  writeFileSync(join(env.XDG_CONFIG_HOME, 'gtk-3.0', 'settings.ini'), '[Settings]\ngtk-enable-animations=0\ngtk-cursor-blink=0\n');
+  writeFileSync(join(env.XDG_CONFIG_HOME, 'gtk-3.0', 'settings.ini'), '[Settings]\ngtk-enable-animations=0\ngtk-cursor-blink=0\ngtk-overlay-scrolling=0\n');
   // Its peer server takes a port the system picks: the apps of tests running side by side (and a
   // person's own app) never contend for the standard range. The command line finds it through the
   // session file all the same.
