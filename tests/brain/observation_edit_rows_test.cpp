@@ -9,7 +9,7 @@
 #include "brain/conversation_feed.h"
 #include "brain/raw_events.h"
 #include "brain/thread_load.h"
-#include "testing/brain_store_fixture.h"
+#include "testing/observation_rows_fixture.h"
 
 namespace quorvex::brain {
 namespace {
@@ -41,30 +41,7 @@ Json change(const std::string& path) {
   return {{"kind", "edit"}, {"path", path}, {"editable_block_id", ""}, {"content_bytes", 9}, {"bytes_written", 9}};
 }
 
-class BrainObservationEditRows : public quorvex::testing::BrainStoreTest {
- protected:
-  void SetUp() override { add_thread_with_turns("th", {"tu"}); }
-
-  void write(const Json& observation) {
-    const Json events = edit_events(observation);
-    auto written = insert_turn_raw_events(db(), "th", "tu", &events);
-    ASSERT_TRUE(written.ok()) << written.error();
-  }
-  // The result's observation as the thread load gives it.
-  Json loaded() {
-    auto thread = load_thread_with_turns(db(), "th");
-    EXPECT_TRUE(thread.ok() && thread->has_value());
-    if (!thread.ok() || !thread->has_value()) return Json();
-    return (**thread)["turns"][0]["rawEvents"][1].value("observation", Json());
-  }
-  // The tool card's observation as the feed gives it.
-  Json fed() {
-    auto items = load_conversation_feed(store(), "th");
-    EXPECT_TRUE(items.ok()) << (items.ok() ? "" : items.error());
-    if (!items.ok() || items->size() != 1) return Json();
-    return (*items)[0].value("observation", Json());
-  }
-};
+class BrainObservationEditRows : public ObservationRowsTest<edit_events> {};
 
 struct FlightCase {
   const char* name;
