@@ -139,13 +139,9 @@ void send_live_turn_notice(const HostTurnDispatch& dispatch, const std::string& 
   if (!turn_id.empty()) {
     auto found = turns.find(turn_id);
     if (action == "host_turn_context") {
-      const auto rewake = body.find("rewake");
-      const bool again = rewake != body.end() && rewake->is_boolean() && rewake->get<bool>();
-      if (found == turns.end() || !again || found->second.window_label != label) {
-        turns[turn_id] = LiveTurn{label, {}, {}, {}};
-        found = turns.find(turn_id);
-      }
-      found->second.sent.push_back(LiveTurnMessage{false, notice, nullptr, "", false});
+      // A turn's context is sent once, as it opens: what a reloaded page is sent again starts there.
+      LiveTurn& opened = turns[turn_id] = LiveTurn{label, {}, {}, {}};
+      opened.sent.push_back(LiveTurnMessage{false, notice, nullptr, "", false});
     } else if (action == "seal_host_turn") {
       if (found != turns.end()) turns.erase(found);
     } else if (action == "prep_activity" && found != turns.end() && found->second.window_label == label) {

@@ -38,19 +38,18 @@ export function openHostTurn(body: unknown): ContextAnswer {
   const raw = isObject(body) ? body : {};
   const context = hostTurnContext(raw);
   const messageText = text(raw.text);
-  const rewake = Boolean(raw.rewake);
   const images = Array.isArray(raw.images) ? raw.images : null;
   const model = chatModel(context.threadId, raw.llm) || storedChatModel(context.threadId);
   if (!context.threadId) return { ok: false, code: 'host_thread_missing', error: 'This chat isn\u2019t ready yet. Open a chat and try again.' };
   if (!context.turnId) {
-    if (!rewake) console.warn('[hostTurnContext] host_turn_context without turnId');
-    return { ok: false, error: 'Coding turn was cancelled.', status: 'cancelled', code: rewake ? 'host_session_lost' : 'host_context_invariant' };
+    console.warn('[hostTurnContext] host_turn_context without turnId');
+    return { ok: false, error: 'Coding turn was cancelled.', status: 'cancelled', code: 'host_context_invariant' };
   }
   setThreadActiveRun(context.threadId, context.turnId, model);
   setCurrentThread(context.threadId);
-  if (!rewake) clearLiveSlots(context.threadId);
+  clearLiveSlots(context.threadId);
   paintOpening(context, { text: messageText, images, viaRoduzazed: context.viaRoduzazed }, model);
-  if (!rewake && !context.roduzazedDriven) setThreadState((state) => withTurnOpened(state, context.threadId, new Date().toISOString()));
+  if (!context.roduzazedDriven) setThreadState((state) => withTurnOpened(state, context.threadId, new Date().toISOString()));
   return { ok: true, sessionId: context.sessionId, threadId: context.threadId, turnId: context.turnId, model };
 }
 
