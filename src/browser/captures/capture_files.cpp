@@ -81,6 +81,10 @@ Result<fs::path> write_capture_file(const fs::path& folder, std::int64_t stamp, 
   return path;
 }
 
+bool is_capture_preview_name(std::string_view name) {
+  return name.size() > kPreviewSuffix.size() && name.substr(name.size() - kPreviewSuffix.size()) == kPreviewSuffix;
+}
+
 fs::path capture_preview_path(const fs::path& capture) {
   std::string name = capture.filename().string();
   if (name.ends_with(kCaptureSuffix)) name.resize(name.size() - kCaptureSuffix.size());

@@ -24,6 +24,9 @@ inline constexpr std::size_t kMaxCapturePreviewChars = 200 * 1024;
 Result<std::filesystem::path> write_capture_file(const std::filesystem::path& folder, std::int64_t stamp,
                                                  const std::string& bytes);
 
+// Whether a file name is a capture's preview ("capture_<ms>.preview.jpg").
+bool is_capture_preview_name(std::string_view name);
+
 // The preview file of a capture: its name with ".jpg" made ".preview.jpg".
 std::filesystem::path capture_preview_path(const std::filesystem::path& capture);
 

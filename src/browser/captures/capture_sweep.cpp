@@ -1,9 +1,11 @@
 #include "browser/captures/capture_sweep.h"
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <system_error>
 
+#include "browser/captures/capture_files.h"
 #include "browser/launch/agent_browser_paths.h"
 
 namespace quorvex::browser {
@@ -39,7 +41,8 @@ Result<std::uint32_t> sweep_browser_captures(const AgentBrowserProcess& process,
   for (auto it = fs::begin(entries); it != fs::end(entries); it.increment(error)) {
     if (error) return Err("Could not read browser capture entry: " + error.message());
     const fs::directory_entry& entry = *it;
-    if (!is_capture_file_name(entry.path().filename().string())) continue;
+    const std::string name = entry.path().filename().string();
+    if (!is_capture_file_name(name)) continue;
     // Only what the browser tool wrote: a regular file itself, not a link to one elsewhere.
     std::error_code kind_error;
     if (!entry.is_regular_file(kind_error) || kind_error) continue;
@@ -52,7 +55,8 @@ Result<std::uint32_t> sweep_browser_captures(const AgentBrowserProcess& process,
     if (remove_error) {
       return Err("Could not delete expired capture " + entry.path().string() + ": " + remove_error.message());
     }
-    ++deleted;
+    // The report counts the screenshots: a preview is part of its capture.
+    if (!is_capture_preview_name(name)) ++deleted;
   }
   if (error) return Err("Could not read browser capture entry: " + error.message());
   return deleted;

@@ -19,7 +19,8 @@ inline constexpr std::chrono::seconds kCaptureRetention{172'800};
 bool is_capture_file_name(std::string_view name);
 
 // Deletes, in the captures folder (created when missing), every regular file named "capture_*.jpg"
-// whose last write is strictly older than `now` minus 48 hours; gives how many it deleted. Folders,
+// whose last write is strictly older than `now` minus 48 hours (a capture's preview, "capture_*.preview.jpg",
+// goes at the same age); gives how many captures it deleted, their previews not counted. Folders,
 // links, other names and newer files stay. Errors: those of agent_data_dir and browser_captures_dir,
 // "Could not read browser captures: ", "Could not read browser capture entry: ", "Could not delete
 // expired capture <path>: ". Blocking.

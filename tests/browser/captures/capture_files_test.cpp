@@ -67,7 +67,7 @@ TEST_F(CaptureFilesTest, ThePreviewReadsBackBesideItsCaptureUntilTheJanitorSweep
   EXPECT_EQ(*kept, 0U);
   auto swept = sweep_browser_captures(process_, std::chrono::system_clock::now() + kCaptureRetention + 1h);
   ASSERT_TRUE(swept.ok()) << swept.error();
-  EXPECT_EQ(*swept, 4U);
+  EXPECT_EQ(*swept, 2U);  // two screenshots: their previews go with them, uncounted
   EXPECT_TRUE(fs::is_empty(captures()));
   EXPECT_EQ(kept_capture_preview(captures(), first.string()), std::nullopt);
 }

@@ -91,6 +91,23 @@ TEST_F(CaptureSweepTest, OnlyCapturesStrictlyOlderThanTwoDaysGo) {
   EXPECT_EQ(*again, 0U);
 }
 
+TEST_F(CaptureSweepTest, APreviewGoesWithItsCaptureAndIsNotCountedAsOne) {
+  const auto now = Clock::now();
+  const auto old_capture = file_written("capture_1.jpg", now - 30 * 24h);
+  const auto old_preview = file_written("capture_1.preview.jpg", now - 30 * 24h);
+  const auto second = file_written("capture_1_1.jpg", now - 30 * 24h);
+  const auto second_preview = file_written("capture_1_1.preview.jpg", now - 30 * 24h);
+  const auto fresh_capture = file_written("capture_2.jpg", now - 1h);
+  const auto fresh_preview = file_written("capture_2.preview.jpg", now - 1h);
+
+  auto swept = sweep_browser_captures(process_, now);
+  ASSERT_TRUE(swept.ok()) << swept.error();
+  EXPECT_EQ(*swept, 2U);
+  for (const auto& gone : {old_capture, old_preview, second, second_preview}) EXPECT_FALSE(fs::exists(gone)) << gone;
+  EXPECT_TRUE(fs::exists(fresh_capture));
+  EXPECT_TRUE(fs::exists(fresh_preview));
+}
+
 TEST_F(CaptureSweepTest, WithoutAnAgentDataFolderNothingIsSwept) {
   AgentBrowserProcess unplaced(runtime_, AgentBrowserSettings{});
   auto swept = sweep_browser_captures(unplaced);
