@@ -92,6 +92,19 @@ const records::RecordDescription<SealBaseFields>& describe(records::Tag<SealBase
   return description;
 }
 
+// The live id a seal's base names, when it names one by a text.
+struct BaseLiveId {
+  std::optional<std::string> assistant_live_id;
+};
+
+const records::RecordDescription<BaseLiveId>& describe(records::Tag<BaseLiveId>) {
+  using R = BaseLiveId;
+  static const auto description =
+      records::RecordDescription<R>("BaseLiveId")
+          .field("assistantLiveId", &R::assistant_live_id, records::Presence::kDefaulted, records::read_text_when_text);
+  return description;
+}
+
 // The request a trace kept, when it kept one.
 struct TracedRequest {
   std::optional<Json> request_body;
@@ -211,7 +224,7 @@ void emit_seal_host_turn(const feed::HostTurnEventEmitter& emit, const turn::Tur
   SealFields fields;
   if (const std::string id = trimmed(turn_id); !id.empty()) {
     fields.turn_id = id;
-    if (string_member(payload, "assistantLiveId").empty()) {
+    if (is_blank(records::read_loose_record<BaseLiveId>(payload).assistant_live_id.value_or(""))) {
       fields.assistant_live_id = turn::mint_assistant_live_id("", id, state.first_round);
     }
   }
