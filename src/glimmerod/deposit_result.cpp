@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "glimmerod/deposit_layout.h"
+#include "records/codec.h"
 #include "support/text.h"
 
 namespace quorvex::glimmerod {
@@ -36,6 +37,23 @@ std::size_t count_file_reports(const std::vector<std::string>& files) {
   }));
 }
 
+const records::RecordDescription<GlimmerodAnalysisResult>& describe(records::Tag<GlimmerodAnalysisResult>) {
+  using R = GlimmerodAnalysisResult;
+  static const auto description = records::RecordDescription<R>("GlimmerodAnalysisResult")
+                                      .required("kind", &R::kind)
+                                      .required("path", &R::path)
+                                      .required("folder", &R::folder)
+                                      .required("overviewPath", &R::overview_path)
+                                      .required("indexPath", &R::index_path)
+                                      .required("overviewContent", &R::overview_content)
+                                      .required("files", &R::files)
+                                      .required("fileCount", &R::file_count)
+                                      .required("status", &R::status)
+                                      .required("summary", &R::summary)
+                                      .required("receipt", &R::receipt);
+  return description;
+}
+
 GlimmerodAnalyzeOutcome glimmerod_outcome(std::string overview, const std::vector<std::string>& files,
                                           const std::optional<std::string>& human_view_url) {
   const std::string folder(kDepositFolderName);
@@ -46,19 +64,17 @@ GlimmerodAnalyzeOutcome glimmerod_outcome(std::string overview, const std::vecto
                         "\nIndex: " + index_path + "\nPer-file reports: " + std::to_string(reports);
   if (human_view_url) receipt += "\nHuman HTML view: " + *human_view_url;
 
-  OrderedJson result = OrderedJson::object();
-  result["kind"] = "glimmerod_analyze";
-  result["path"] = overview_path;
-  result["folder"] = folder;
-  result["overviewPath"] = overview_path;
-  result["indexPath"] = index_path;
-  result["overviewContent"] = overview;
-  result["files"] = files;
-  result["fileCount"] = reports;
-  result["status"] = "ok";
-  result["summary"] = "Architectural blueprints deposited under " + folder + "/ (overview + index + " +
-                      std::to_string(reports) + " per-file reports).";
-  result["receipt"] = std::move(receipt);
+  GlimmerodAnalysisResult result;
+  result.path = overview_path;
+  result.folder = folder;
+  result.overview_path = overview_path;
+  result.index_path = index_path;
+  result.overview_content = overview;
+  result.files = files;
+  result.file_count = reports;
+  result.summary = "Architectural blueprints deposited under " + folder + "/ (overview + index + " +
+                   std::to_string(reports) + " per-file reports).";
+  result.receipt = std::move(receipt);
   return GlimmerodAnalyzeOutcome{std::move(overview), std::move(result)};
 }
 

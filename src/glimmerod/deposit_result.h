@@ -3,12 +3,13 @@
 // result record built from it.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "support/json.h"
+#include "records/description.h"
 #include "support/result.h"
 
 namespace quorvex::glimmerod {
@@ -21,18 +22,28 @@ Result<std::vector<std::string>> list_glimmerod_deposit(const std::filesystem::p
 // The per-file reports of a listing: the names other than exactly OVERVIEW.md and INDEX.md.
 std::size_t count_file_reports(const std::vector<std::string>& files);
 
-// A finished analysis: the overview exactly as written to OVERVIEW.md, and the
-// result record.
+// The result record of a finished analysis, written in this order.
+struct GlimmerodAnalysisResult {
+  std::string kind = "glimmerod_analyze";
+  std::string path;              // the overview's ("_glimmerod_blueprints/OVERVIEW.md")
+  std::string folder;            // "_glimmerod_blueprints"
+  std::string overview_path;     // as path
+  std::string index_path;        // "_glimmerod_blueprints/INDEX.md"
+  std::string overview_content;  // the overview
+  std::vector<std::string> files;  // the listing
+  std::uint64_t file_count = 0;    // the per-file reports
+  std::string status = "ok";
+  std::string summary;
+  // Lines joined with "\n", no final one; the last names the human view address when the service gave one.
+  std::string receipt;
+};
+
+const records::RecordDescription<GlimmerodAnalysisResult>& describe(records::Tag<GlimmerodAnalysisResult>);
+
+// A finished analysis: the overview exactly as written to OVERVIEW.md, and the result record.
 struct GlimmerodAnalyzeOutcome {
   std::string overview;
-  // Keys in this order: kind ("glimmerod_analyze"), path
-  // ("_glimmerod_blueprints/OVERVIEW.md"), folder ("_glimmerod_blueprints"),
-  // overviewPath (as path), indexPath ("_glimmerod_blueprints/INDEX.md"),
-  // overviewContent (the overview), files (the listing), fileCount (the
-  // per-file reports), status ("ok"), summary and receipt (lines joined with
-  // "\n", no final one; the last names the human view address when the
-  // service gave one).
-  OrderedJson result;
+  GlimmerodAnalysisResult result;
 };
 
 GlimmerodAnalyzeOutcome glimmerod_outcome(std::string overview, const std::vector<std::string>& files,

@@ -86,8 +86,8 @@ std::optional<std::string> read_content_fingerprint_key(const ports::AppPaths& a
   return key;
 }
 
-Result<std::optional<OrderedJson>> live_file_fingerprint(const fs::path& root, std::string_view path) {
-  using Maybe = std::optional<OrderedJson>;
+Result<std::optional<LiveFileFingerprint>> live_file_fingerprint(const fs::path& root, std::string_view path) {
+  using Maybe = std::optional<LiveFileFingerprint>;
   if (trim_white_space(path).empty()) return Maybe{};
   auto store_path = guard_workspace_path(root, path);
   if (!store_path.ok()) return Maybe{};
@@ -98,18 +98,16 @@ Result<std::optional<OrderedJson>> live_file_fingerprint(const fs::path& root, s
   std::error_code error;
   const std::uintmax_t size = fs::file_size(target, error);
   if (error) return Err(error.message());
-  OrderedJson out = OrderedJson::object();
+  LiveFileFingerprint out;
   if (size > kIndexReadLimitBytes) {
-    out["contentSha256"] = "";
-    out["contentFingerprint"] = "name:" + std::to_string(size);
+    out.content_fingerprint = "name:" + std::to_string(size);
   } else {
     auto text = read_indexable_text(target);
     if (!text.ok()) return Err(text.error());
     if (!*text) return Maybe{};
-    out["contentSha256"] = short_content_hash(**text);
-    out["contentFingerprint"] = compute_content_fingerprint(**text);
+    out.content_sha256 = short_content_hash(**text);
+    out.content_fingerprint = compute_content_fingerprint(**text);
   }
-  out["indexedAt"] = "";
   return Maybe(std::move(out));
 }
 

@@ -48,11 +48,16 @@ Result<std::optional<IndexedFileRecord>> load_indexed_file_rows(const std::files
 std::optional<std::string> read_content_fingerprint_key(const ports::AppPaths& app,
                                                         const std::filesystem::path& root, std::string_view path);
 
-// {contentSha256, contentFingerprint, indexedAt: ""} of the file as it is on disk
-// now, the same values an index build would store; none for a blank path, a path
-// outside the workspace, a missing file or a binary extension.
-Result<std::optional<OrderedJson>> live_file_fingerprint(const std::filesystem::path& root,
-                                                         std::string_view path);
+// The hashes of a file as it is on disk now, the same values an index build would store.
+struct LiveFileFingerprint {
+  std::string content_sha256;       // empty for a file too large to index
+  std::string content_fingerprint;  // "name:<size>" for a file too large to index
+};
+
+// The file's live fingerprint; none for a blank path, a path outside the workspace, a missing file or a
+// binary extension.
+Result<std::optional<LiveFileFingerprint>> live_file_fingerprint(const std::filesystem::path& root,
+                                                                 std::string_view path);
 
 struct LargestIndexedFile {
   std::string path;  // prompt path

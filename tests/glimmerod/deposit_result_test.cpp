@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "records/record_json.h"
 #include "testing/temp_dir.h"
 
 namespace quorvex::glimmerod {
@@ -35,7 +36,7 @@ TEST(GlimmerodDeposit, ResultRecordCountsTheReportsAndNamesTheHumanView) {
       "# Overview", {"INDEX.md", "OVERVIEW.md", "auth.md", "db.md"}, "https://g.test/view/1");
   EXPECT_EQ(outcome.overview, "# Overview");
   EXPECT_EQ(
-      outcome.result.dump(),
+      records::write_json_text(outcome.result).value(),
       R"({"kind":"glimmerod_analyze","path":"_glimmerod_blueprints/OVERVIEW.md",)"
       R"("folder":"_glimmerod_blueprints","overviewPath":"_glimmerod_blueprints/OVERVIEW.md",)"
       R"("indexPath":"_glimmerod_blueprints/INDEX.md","overviewContent":"# Overview",)"
@@ -49,10 +50,9 @@ TEST(GlimmerodDeposit, ResultRecordCountsTheReportsAndNamesTheHumanView) {
 
 TEST(GlimmerodDeposit, OnlyOverviewAndIndexMakeZeroReports) {
   const GlimmerodAnalyzeOutcome outcome = glimmerod_outcome("x", {"INDEX.md", "OVERVIEW.md"}, std::nullopt);
-  EXPECT_EQ(outcome.result["fileCount"], 0);
-  EXPECT_TRUE(
-      outcome.result["summary"].get<std::string>().ends_with("(overview + index + 0 per-file reports)."));
-  EXPECT_TRUE(outcome.result["receipt"].get<std::string>().ends_with("\nPer-file reports: 0"));
+  EXPECT_EQ(outcome.result.file_count, 0u);
+  EXPECT_TRUE(outcome.result.summary.ends_with("(overview + index + 0 per-file reports)."));
+  EXPECT_TRUE(outcome.result.receipt.ends_with("\nPer-file reports: 0"));
   EXPECT_EQ(count_file_reports({"index.md", "OVERVIEW.md", "overview.md"}), 2u);
 }
 

@@ -170,11 +170,10 @@ TEST_F(GlimmerodAnalysisTest, UploadsOnlyTheKeptFilesAndDepositsTheBlueprints) {
                                                 {"auth.md", "auth report"},
                                                 {"db.md", "db report"}}));
   EXPECT_EQ(outcome->overview, overview);
-  EXPECT_EQ(outcome->result["files"], OrderedJson({"INDEX.md", "OVERVIEW.md", "auth.md", "db.md"}));
-  EXPECT_EQ(outcome->result["fileCount"], 2);
-  EXPECT_EQ(outcome->result["overviewContent"], overview);
-  EXPECT_TRUE(outcome->result["receipt"].get<std::string>().ends_with("\nHuman HTML view: " +
-                                                                      server_.url("/view/7")));
+  EXPECT_EQ(outcome->result.files, (std::vector<std::string>{"INDEX.md", "OVERVIEW.md", "auth.md", "db.md"}));
+  EXPECT_EQ(outcome->result.file_count, 2u);
+  EXPECT_EQ(outcome->result.overview_content, overview);
+  EXPECT_TRUE(outcome->result.receipt.ends_with("\nHuman HTML view: " + server_.url("/view/7")));
   // No archive is left anywhere, and the scratch folder is gone.
   EXPECT_FALSE(fs::exists(root_ / ".vantor-glimmerod-upload.zip"));
   EXPECT_FALSE(fs::exists(root_ / ".vantor-glimmerod-blueprints.zip"));
@@ -357,7 +356,7 @@ TEST_F(GlimmerodAnalysisTest, RunsOnTheBlockingPoolAndEndsWhenCancelled) {
         co_return co_await run_glimmerod_analysis(runtime, request());
       });
   ASSERT_TRUE(done.ok()) << done.error();
-  EXPECT_EQ(done->result["fileCount"], 2);
+  EXPECT_EQ(done->result.file_count, 2u);
 
   std::promise<void> arrived;
   server_.route("POST", "/vantor/analyze", [&](const RecordedRequest&, HttpResponseWriter& out) {

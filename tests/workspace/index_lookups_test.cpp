@@ -73,17 +73,16 @@ TEST_F(IndexLookupsTest, LiveFingerprintMatchesWhatTheIndexStores) {
   ASSERT_TRUE(live.ok() && live->has_value());
   auto stored = load_indexed_file_rows(root_, store_, "a.ts");
   ASSERT_TRUE(stored.ok() && stored->has_value());
-  EXPECT_EQ((**live)["contentFingerprint"], (*stored)->content_fingerprint);
-  EXPECT_EQ((**live)["contentSha256"], (*stored)->content_sha256);
-  EXPECT_EQ((**live)["indexedAt"], "");
+  EXPECT_EQ((*live)->content_fingerprint, (*stored)->content_fingerprint);
+  EXPECT_EQ((*live)->content_sha256, (*stored)->content_sha256);
 
   auto at_limit = live_file_fingerprint(root_, "limit.txt");
   ASSERT_TRUE(at_limit.ok() && at_limit->has_value());
-  EXPECT_EQ((**at_limit)["contentFingerprint"].get<std::string>().rfind("c_", 0), 0u);
+  EXPECT_EQ((*at_limit)->content_fingerprint.rfind("c_", 0), 0u);
   auto over = live_file_fingerprint(root_, "over.txt");
   ASSERT_TRUE(over.ok() && over->has_value());
-  EXPECT_EQ((**over)["contentFingerprint"], "name:2097153");
-  EXPECT_EQ((**over)["contentSha256"], "");
+  EXPECT_EQ((*over)->content_fingerprint, "name:2097153");
+  EXPECT_EQ((*over)->content_sha256, "");
 
   for (const std::string path : {"", "pic.png", "missing.ts", "../x.ts"}) {
     auto nothing = live_file_fingerprint(root_, path);

@@ -31,6 +31,19 @@ const records::RecordDescription<ChangeMembers>& describe(records::Tag<ChangeMem
   return description;
 }
 
+// The reads an object releases, as written.
+struct ReleasedReads {
+  std::vector<std::string> paths;
+};
+
+const records::RecordDescription<ReleasedReads>& describe(records::Tag<ReleasedReads>) {
+  using R = ReleasedReads;
+  static const auto description = records::RecordDescription<R>("ReleasedReads")
+                                      .field("previous_file_reads_no_longer_needed", &R::paths,
+                                             records::Presence::kDefaulted, records::read_texts_of_list);
+  return description;
+}
+
 ChangedFile changed_file(ChangeMembers members) {
   ChangedFile change;
   change.path = std::move(members.path);
@@ -58,14 +71,12 @@ ChangedFiles read_changed_files(const Json& members) {
     files.changes.reserve(list->size());
     for (const Json& item : *list) files.changes.push_back(changed_file(records::read_loose_record<ChangeMembers>(item)));
   }
-  if (const Json* released = array_member(members, "previous_file_reads_no_longer_needed")) {
-    for (const Json& item : *released) {
-      if (!item.is_string()) continue;
-      std::string path = trimmed(item.get_ref<const std::string&>());
-      if (!path.empty()) files.released_reads.push_back(std::move(path));
-    }
-  }
+  files.released_reads = read_released_reads(members);
   return files;
+}
+
+std::vector<std::string> read_released_reads(const Json& object) {
+  return collect_nonempty_trimmed(records::read_loose_record<ReleasedReads>(object).paths);
 }
 
 }  // namespace quorvex::tools

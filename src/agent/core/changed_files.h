@@ -41,4 +41,8 @@ ChangedFiles result_changed_files(const ToolResult& result);
 // "previous_file_reads_no_longer_needed".
 ChangedFiles read_changed_files(const Json& members);
 
+// The reads an object releases, as a mutation's members and its call's arguments both name them: the texts of
+// its "previous_file_reads_no_longer_needed" when a list, trimmed, blanks and items of other kinds left out.
+std::vector<std::string> read_released_reads(const Json& object);
+
 }  // namespace quorvex::tools

@@ -8,12 +8,31 @@
 #include "agent/core/host_turn_kill.h"
 #include "agent/core/host_turn_request.h"
 #include "records/description.h"
+#include "records/loose_readers.h"
 #include "records/record_json.h"
 #include "registry/window_routing.h"
 #include "support/text.h"
 
 namespace quorvex::tools {
 namespace {
+
+// The window a record names, stamped over it where it goes out to another.
+struct WindowStamp {
+  std::optional<std::string> window_label;  // when a text
+};
+
+const records::RecordDescription<WindowStamp>& describe(records::Tag<WindowStamp>) {
+  using R = WindowStamp;
+  static const auto description =
+      records::RecordDescription<R>("WindowStamp")
+          .field("windowLabel", &R::window_label, records::Presence::kDefaulted, records::read_text_when_text);
+  return description;
+}
+
+// The record stamped with the window it goes out to.
+void stamp_window(Json& record, const std::string& label) {
+  record.update(records::to_json_value(WindowStamp{label}));
+}
 
 void emit_if_open(const HostTurnWindows& to, const std::string& label, const std::string& event,
                   const Json& payload) {
@@ -91,12 +110,9 @@ void emit_host_turn_feed(const HostTurnWindows& to, const Json& record) {
   if (!label.ok()) return;
   // A record that names its window as resolved (a turn's own records do) goes out as it is; only
   // one that names it otherwise, or not at all, is copied to carry it.
-  const Json* named = find_member(record, "windowLabel");
+  const std::optional<std::string> named = records::read_loose_record<WindowStamp>(record).window_label;
   std::optional<Json> relabelled;
-  if (named == nullptr || !named->is_string() || named->get_ref<const std::string&>() != *label) {
-    relabelled.emplace(record);
-    (*relabelled)["windowLabel"] = *label;
-  }
+  if (named != *label) stamp_window(relabelled.emplace(record), *label);
   const Json& sent = relabelled ? *relabelled : record;
   turn::send_live_turn_feed(to.dispatch, *label, sent,
                             [&] { emit_if_open(to, *label, std::string(feed::kHostTurnFeedEvent), sent); });
@@ -168,7 +184,7 @@ void emit_job_window_event(const HostTurnWindows& to, std::string_view job_id, c
                            Json payload) {
   auto label = registry::lookup_job_window(to.dispatch.routing(), job_id);
   if (!label) return;
-  if (payload.is_object()) payload["windowLabel"] = *label;
+  if (payload.is_object()) stamp_window(payload, *label);
   emit_if_open(to, *label, event, payload);
 }
 

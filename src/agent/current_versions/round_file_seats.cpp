@@ -8,6 +8,8 @@
 #include "agent/current_versions/deposit_block.h"
 #include "agent/file_view/giant_base64.h"
 #include "paths/path_forms.h"
+#include "records/description.h"
+#include "records/record_json.h"
 #include "support/json_members.h"
 #include "support/text.h"
 #include "workspace/index_file_policy.h"
@@ -171,6 +173,44 @@ constexpr JsonMemberName<SeatBlockMembers> kSeatBlockMembers[] = {
     {"totalLines", &SeatBlockMembers::total_lines},
 };
 
+// The fingerprint a block is given when it holds none that is well formed.
+struct FingerprintMark {
+  std::string content_fingerprint;
+};
+
+const records::RecordDescription<FingerprintMark>& describe(records::Tag<FingerprintMark>) {
+  static const auto description = records::RecordDescription<FingerprintMark>("FingerprintMark")
+                                      .required("contentFingerprint", &FingerprintMark::content_fingerprint);
+  return description;
+}
+
+// The range of a block cut to the lines it shows, of how many the file holds.
+struct ShownRangeMark {
+  std::int64_t start = 0;
+  std::int64_t end = 0;
+  std::int64_t total_lines = 0;
+};
+
+const records::RecordDescription<ShownRangeMark>& describe(records::Tag<ShownRangeMark>) {
+  using R = ShownRangeMark;
+  static const auto description = records::RecordDescription<R>("ShownRangeMark")
+                                      .required("start", &R::start)
+                                      .required("end", &R::end)
+                                      .required("totalLines", &R::total_lines);
+  return description;
+}
+
+// The body a block shows in place of the one it held.
+struct ShownContentMark {
+  std::string content;
+};
+
+const records::RecordDescription<ShownContentMark>& describe(records::Tag<ShownContentMark>) {
+  static const auto description =
+      records::RecordDescription<ShownContentMark>("ShownContentMark").required("content", &ShownContentMark::content);
+  return description;
+}
+
 std::optional<std::int64_t> integer_of(const Json* value) {
   if (value == nullptr || !value->is_number_integer()) return std::nullopt;
   return value->get<std::int64_t>();
@@ -185,7 +225,7 @@ void prepare_seat_block(Json& block) {
   const std::string content = *content_member;
 
   const bool well_formed = deposit_block_fingerprint(block).find(':') != std::string::npos;
-  if (!well_formed) block["contentFingerprint"] = workspace::compute_content_fingerprint(content);
+  if (!well_formed) block.update(records::to_json_value(FingerprintMark{workspace::compute_content_fingerprint(content)}));
 
   const SeatBlockMembers members = json_members(block, kSeatBlockMembers);
   const std::int64_t block_lines = workspace::count_lines(content);
@@ -212,11 +252,9 @@ void prepare_seat_block(Json& block) {
             (to_file_end ? std::string("$") : last) + "p' " + path +
             " \u2014 sed bypasses inspect; cat would re-dump the whole file.";
     // The block's range tells the lines shown, of how many.
-    block["start"] = start;
-    block["end"] = shown_end;
-    block["totalLines"] = total;
+    block.update(records::to_json_value(ShownRangeMark{start, shown_end, total}));
   }
-  if (shown != content) block["content"] = std::move(shown);
+  if (shown != content) block.update(records::to_json_value(ShownContentMark{std::move(shown)}));
 }
 
 std::optional<Json> collect_block_fingerprints(const ToolResult& result) {

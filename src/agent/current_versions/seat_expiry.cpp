@@ -12,19 +12,6 @@
 namespace quorvex::tools::wire {
 namespace {
 
-// The non-blank trimmed texts the call's arguments list as reads no longer needed.
-std::vector<std::string> released_in_arguments(const Json& arguments) {
-  std::vector<std::string> texts;
-  if (const Json* list = array_member(arguments, "previous_file_reads_no_longer_needed")) {
-    for (const Json& item : *list) {
-      if (!item.is_string()) continue;
-      std::string text = trimmed(item.get_ref<const std::string&>());
-      if (!text.empty()) texts.push_back(std::move(text));
-    }
-  }
-  return texts;
-}
-
 void take_path(std::vector<std::string>& paths, std::string_view candidate) {
   std::string path = paths::rooted_path_form_or_empty(candidate);
   if (path.empty() || std::find(paths.begin(), paths.end(), path) != paths.end()) return;
@@ -76,7 +63,7 @@ std::vector<std::string> collect_emitted_mutation_paths(std::span<const ToolResu
     const ChangedFiles changed = result_changed_files(result);
     if (changed.changes.empty()) continue;
     const std::vector<std::string> released =
-        changed.released_reads.empty() ? released_in_arguments(result.emitted_arguments) : changed.released_reads;
+        changed.released_reads.empty() ? read_released_reads(result.emitted_arguments) : changed.released_reads;
     for (const std::string& path : released) take_path(paths, path);
   }
   return paths;

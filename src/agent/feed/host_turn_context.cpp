@@ -41,6 +41,23 @@ const records::RecordDescription<EventLlmSettings>& describe(records::Tag<EventL
   return description;
 }
 
+// The settings an event's payload carries.
+struct PayloadLlm {
+  EventLlmSettings llm;
+};
+
+const records::RecordDescription<PayloadLlm>& describe(records::Tag<PayloadLlm>) {
+  static const auto description =
+      records::RecordDescription<PayloadLlm>("PayloadLlm").required("llm", &PayloadLlm::llm);
+  return description;
+}
+
+EventLlmSettings event_llm_settings(const records::HostTurnLlmOverlay& llm) {
+  EventLlmSettings settings{llm.provider, llm.model, non_blank_trimmed(llm.endpoint), llm.open_router_provider};
+  if (settings.endpoint) settings.endpoint = mask_url_userinfo(*settings.endpoint);
+  return settings;
+}
+
 // The window a host-turn payload names: its head's windowLabel when that is a text. Any payload is
 // read, so the field is read loosely and every other key is skipped.
 struct PayloadWindow {
@@ -104,16 +121,14 @@ HostTurnEventEmitter event_sink_emitter(ports::EventSink& events) {
 }
 
 Json host_turn_llm_json(const records::HostTurnLlmOverlay& llm) {
-  EventLlmSettings settings{llm.provider, llm.model, non_blank_trimmed(llm.endpoint), llm.open_router_provider};
-  if (settings.endpoint) settings.endpoint = mask_url_userinfo(*settings.endpoint);
-  return records::to_json_value(settings);
+  return records::to_json_value(event_llm_settings(llm));
 }
 
 void emit_host_turn_event(const HostTurnEventEmitter& emit, std::string_view action, Json payload,
                           const std::optional<records::HostTurnLlmOverlay>& llm) {
   if (!emit) return;
   if (!payload.is_object()) payload = Json::object();
-  if (llm) payload["llm"] = host_turn_llm_json(*llm);
+  if (llm) payload.update(records::to_json_value(PayloadLlm{event_llm_settings(*llm)}));
   std::optional<std::string> window_label =
       non_blank_trimmed(records::read_loose_record<PayloadWindow>(payload).window_label);
   if (action == kProjectHostFeedAction) {

@@ -5,6 +5,7 @@
 #include "agent/core/tool_unit.h"
 #include "agent/tools/agent_tool_list.h"
 #include "records/codec.h"
+#include "records/record_json.h"
 
 namespace quorvex::tools {
 namespace {
@@ -15,6 +16,28 @@ const WorkspaceToolRun* workspace_run_serving(WorkspaceRunRole role) {
     if (family->workspace_run != nullptr && family->workspace_run->serves == role) return family->workspace_run;
   }
   return nullptr;
+}
+
+// The arguments of a run that reads exact paths.
+struct PathsReadArguments {
+  std::vector<std::string> paths;
+};
+
+const records::RecordDescription<PathsReadArguments>& describe(records::Tag<PathsReadArguments>) {
+  static const auto description = records::RecordDescription<PathsReadArguments>("PathsReadArguments")
+                                      .required("paths", &PathsReadArguments::paths);
+  return description;
+}
+
+// The arguments of a run that searches the files' contents.
+struct ContentSearchArguments {
+  std::string query;
+};
+
+const records::RecordDescription<ContentSearchArguments>& describe(records::Tag<ContentSearchArguments>) {
+  static const auto description = records::RecordDescription<ContentSearchArguments>("ContentSearchArguments")
+                                      .required("query", &ContentSearchArguments::query);
+  return description;
 }
 
 }  // namespace
@@ -77,16 +100,15 @@ std::string_view paths_read_tool_name() {
 
 WorkspacePathsRead workspace_paths_read(const WorkspaceToolServices& services) {
   return [services](const std::vector<std::string>& relative_paths, const lanes::ChatBinding& binding) {
-    return execute_desktop_tool(services, WorkspaceRunRole::kPathsRead, Json{{"paths", relative_paths}}, {},
-                                binding);
+    return execute_desktop_tool(services, WorkspaceRunRole::kPathsRead,
+                                records::to_json_value(PathsReadArguments{relative_paths}), {}, binding);
   };
 }
 
 Result<DesktopToolOutput> search_workspace_contents(const WorkspaceToolServices& services, const std::string& query,
                                                     const lanes::ChatBinding& binding) {
-  Json arguments = Json::object();
-  arguments["query"] = query;
-  return execute_desktop_tool(services, WorkspaceRunRole::kContentSearch, arguments, {}, binding);
+  return execute_desktop_tool(services, WorkspaceRunRole::kContentSearch,
+                              records::to_json_value(ContentSearchArguments{query}), {}, binding);
 }
 
 }  // namespace quorvex::tools

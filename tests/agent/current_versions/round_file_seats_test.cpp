@@ -222,6 +222,14 @@ TEST(InspectSeats, PreparesBlocks) {
       "\n\nbig.txt is 8001 lines; lines 1-8000 shown above. To read lines 8001-8001, run: sed -n '8001,$p' "
       "big.txt \u2014 sed bypasses inspect; cat would re-dump the whole file.";
   EXPECT_EQ(over["content"], expected);
+  // The whole block: its range says which lines it shows, of how many.
+  EXPECT_EQ(over, (Json{{"path", "big.txt"},
+                        {"content", expected},
+                        {"contentFingerprint", over.value("contentFingerprint", "")},
+                        {"start", 1},
+                        {"end", 8000},
+                        {"totalLines", 8001}}));
+  EXPECT_TRUE(over.value("contentFingerprint", "").starts_with("c_"));
 
   // What the block shows decides, not the file's length: a few lines of a long file are never cut.
   Json short_of_total = {{"path", "p"}, {"content", numbered_lines(20)}, {"totalLines", 9000}};

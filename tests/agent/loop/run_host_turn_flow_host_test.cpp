@@ -117,10 +117,21 @@ TEST_F(TurnFlow, EmptyRepliesRewakeTheModelUpToTheCap) {
   // One empty reply, then text: the turn goes on.
   provider_.enqueue(ReplyScript().finish("stop").done());
   provider_.enqueue(testing::text_reply("Here now."));
-  start("chat-1", "Hello?");
+  const std::string first_turn = start("chat-1", "Hello?")["turnId"];
   TurnEvents first = until_seal();
   EXPECT_EQ(first.seal["status"], "turn_complete");
   EXPECT_EQ(first.seal["assistantText"], "Here now.");
+  // The empty reply's stored trace says why the model was woken again, and the reply's own trace says nothing.
+  auto store_file = paths::workspace_history_db_path(host().app_paths(), folder_);
+  ASSERT_TRUE(store_file.ok()) << store_file.error();
+  auto db = sqlite::Connection::open(*store_file, {.create = false});
+  ASSERT_TRUE(db.ok()) << db.error();
+  const std::vector<Json> traces = brain::load_turn_model_call_traces(*db, first_turn);
+  ASSERT_EQ(traces.size(), 2u);
+  EXPECT_EQ(traces[0]["wakeDiagnostic"].dump(),
+            R"({"leftMachine":true,"phase":"empty_completion_rewake","reason":"Provider returned no tools and no )"
+            R"(speech. Architecture rewakes. This is not a shutoff.","stopKind":null})");
+  EXPECT_FALSE(traces[1].contains("wakeDiagnostic")) << traces[1].dump();
 
   // Nothing but empty replies: after three rewakes the turn ends with a clear message.
   const std::size_t before = provider_.chat_requests().size();

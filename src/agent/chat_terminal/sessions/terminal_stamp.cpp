@@ -31,6 +31,17 @@ const records::RecordDescription<StampedEntry>& describe(records::Tag<StampedEnt
   return description;
 }
 
+// The session a result was found to run in, stamped over its members before its state is.
+struct SessionStamp {
+  std::string session_id;
+};
+
+const records::RecordDescription<SessionStamp>& describe(records::Tag<SessionStamp>) {
+  static const auto description =
+      records::RecordDescription<SessionStamp>("SessionStamp").required("sessionId", &SessionStamp::session_id);
+  return description;
+}
+
 }  // namespace
 
 const records::RecordDescription<BuildErrorStamp>& describe(records::Tag<BuildErrorStamp>) {
@@ -101,7 +112,7 @@ void stamp_native_terminal_state(WindowTerminalHosts& hosts, const std::optional
       if (!found || found->empty()) continue;
       session_id = *found;
     }
-    entry["sessionId"] = session_id;
+    entry.update(records::to_json_value(SessionStamp{session_id}));
     auto report = host->poll_terminal_session(session_id);
     if (report.ok() && *report) entry.update(records::to_json_value(terminal_stamp_of((*report)->event)));
     // The members now say what the session is, no longer what the run answered: its answer is read of them,

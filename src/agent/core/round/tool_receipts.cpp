@@ -15,6 +15,28 @@ namespace {
 
 Json runtime_metadata() { return Json{{"workspaceRuntime", true}}; }
 
+// The mark a receipt carries of its result's kind, beside the others its metadata holds.
+struct WireKindMark {
+  std::string wire_kind;
+};
+
+const records::RecordDescription<WireKindMark>& describe(records::Tag<WireKindMark>) {
+  static const auto description =
+      records::RecordDescription<WireKindMark>("WireKindMark").required("wireKind", &WireKindMark::wire_kind);
+  return description;
+}
+
+// The mark of a call refused for what it named.
+struct RefusalMark {
+  bool refused = true;
+};
+
+const records::RecordDescription<RefusalMark>& describe(records::Tag<RefusalMark>) {
+  static const auto description =
+      records::RecordDescription<RefusalMark>("RefusalMark").required("refused", &RefusalMark::refused);
+  return description;
+}
+
 // The body of a workspace query that failed before it ran.
 struct QueryFailureBody {
   std::vector<std::string> queries;
@@ -64,13 +86,8 @@ std::string tool_receipt_label(const ToolCall& call, std::optional<std::string_v
 
 ToolReceipt& set_receipt_wire_kind(ToolReceipt& receipt, std::string_view wire_kind) {
   receipt.wire_kind = std::string(wire_kind);
-  Json& metadata = receipt.metadata;
-  if (metadata.is_object()) {
-    metadata["wireKind"] = std::string(wire_kind);
-  } else {
-    metadata = runtime_metadata();
-    metadata["wireKind"] = std::string(wire_kind);
-  }
+  if (!receipt.metadata.is_object()) receipt.metadata = runtime_metadata();
+  receipt.metadata.update(records::to_json_value(WireKindMark{std::string(wire_kind)}));
   return receipt;
 }
 
@@ -93,7 +110,7 @@ void push_tool_error_receipt(ToolRoundOutput& output, const ToolCall& call, Tool
 
 void mark_policy_refusal(ToolReceipt& receipt) {
   if (!receipt.metadata.is_object()) receipt.metadata = Json::object();
-  receipt.metadata["refused"] = true;
+  receipt.metadata.update(records::to_json_value(RefusalMark{}));
 }
 
 void push_tool_done_receipt(ToolRoundOutput& output, const ToolCall& call, ToolResult result, std::string result_text,

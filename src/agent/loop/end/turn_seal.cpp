@@ -25,6 +25,7 @@
 #include "lanes/lane_reads.h"
 #include "lanes/live_generations.h"
 #include "records/description.h"
+#include "records/loose_readers.h"
 #include "records/record_json.h"
 #include "support/text.h"
 #include "support/time.h"
@@ -91,14 +92,50 @@ const records::RecordDescription<SealBaseFields>& describe(records::Tag<SealBase
   return description;
 }
 
+// The live id a seal's base names, when it names one by a text.
+struct BaseLiveId {
+  std::optional<std::string> assistant_live_id;
+};
+
+const records::RecordDescription<BaseLiveId>& describe(records::Tag<BaseLiveId>) {
+  using R = BaseLiveId;
+  static const auto description =
+      records::RecordDescription<R>("BaseLiveId")
+          .field("assistantLiveId", &R::assistant_live_id, records::Presence::kDefaulted, records::read_text_when_text);
+  return description;
+}
+
+// The request a trace kept, when it kept one.
+struct TracedRequest {
+  std::optional<Json> request_body;
+};
+
+const records::RecordDescription<TracedRequest>& describe(records::Tag<TracedRequest>) {
+  using R = TracedRequest;
+  static const auto description =
+      records::RecordDescription<R>("TracedRequest")
+          .field("requestBody", &R::request_body, records::Presence::kDefaulted, records::read_value_when_present);
+  return description;
+}
+
+// Whether a request sent any message.
+struct SentMessages {
+  bool any = false;
+};
+
+const records::RecordDescription<SentMessages>& describe(records::Tag<SentMessages>) {
+  using R = SentMessages;
+  static const auto description =
+      records::RecordDescription<R>("SentMessages")
+          .field("messages", &R::any, records::Presence::kDefaulted, records::read_is_non_empty_list);
+  return description;
+}
+
 // The request body of the latest trace that sent messages, else {model}.
 Json failure_request_body(const turn::TurnSnapshotState& state) {
   for (auto trace = state.model_call_traces.rbegin(); trace != state.model_call_traces.rend(); ++trace) {
-    if (!trace->is_object()) continue;
-    const auto body = trace->find("requestBody");
-    if (body == trace->end() || !body->is_object()) continue;
-    const auto messages = body->find("messages");
-    if (messages != body->end() && messages->is_array() && !messages->empty()) return *body;
+    std::optional<Json> body = records::read_loose_record<TracedRequest>(*trace).request_body;
+    if (body && records::read_loose_record<SentMessages>(*body).any) return std::move(*body);
   }
   return Json{{"model", state.model}};
 }
@@ -187,7 +224,7 @@ void emit_seal_host_turn(const feed::HostTurnEventEmitter& emit, const turn::Tur
   SealFields fields;
   if (const std::string id = trimmed(turn_id); !id.empty()) {
     fields.turn_id = id;
-    if (string_member(payload, "assistantLiveId").empty()) {
+    if (is_blank(records::read_loose_record<BaseLiveId>(payload).assistant_live_id.value_or(""))) {
       fields.assistant_live_id = turn::mint_assistant_live_id("", id, state.first_round);
     }
   }

@@ -67,10 +67,7 @@ runtime::Task<void> rewake_after_empty_expansion(HostTurnServices& services, Hos
 
 void rewake_after_empty_completion(HostTurnServices& services, HostTurnState& state, ProviderReply& reply) {
   Json snapshot = wake_snapshot(state, reply);
-  snapshot["wakeDiagnostic"] = Json{{"phase", "empty_completion_rewake"},
-                                    {"leftMachine", true},
-                                    {"stopKind", nullptr},
-                                    {"reason", kEmptyCompletionReason}};
+  turn::mark_empty_completion_rewake(snapshot, kEmptyCompletionReason);
   state.run.record.model_call_traces.push_back(std::move(snapshot));
   next_wake(state);
   announce_provider_request(services, state, false);

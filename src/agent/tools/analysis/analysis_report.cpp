@@ -1,5 +1,6 @@
 #include "agent/tools/analysis/analysis_report.h"
 
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -11,33 +12,14 @@
 #include "support/text.h"
 
 namespace quorvex::tools {
-namespace {
-
-std::string text_member(const OrderedJson& record, const char* key) {
-  auto found = record.find(key);
-  return found != record.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
-// `fileCount` only when it is an integer within the signed 64-bit range.
-std::int64_t file_count_of(const OrderedJson& record) {
-  auto found = record.find("fileCount");
-  if (found == record.end()) return 0;
-  if (found->is_number_unsigned()) {
-    const auto count = found->get<std::uint64_t>();
-    return count <= static_cast<std::uint64_t>(INT64_MAX) ? static_cast<std::int64_t>(count) : 0;
-  }
-  return found->is_number_integer() ? found->get<std::int64_t>() : 0;
-}
-
-}  // namespace
-
-AnalysisReport read_analysis_report(const OrderedJson& record) {
+AnalysisReport read_analysis_report(const glimmerod::GlimmerodAnalysisResult& result) {
   AnalysisReport report;
-  report.overview_path = text_member(record, "overviewPath");
-  report.index_path = text_member(record, "indexPath");
-  report.file_count = file_count_of(record);
-  report.content = text_member(record, "overviewContent");
-  if (trim_white_space(report.content).empty()) report.content = text_member(record, "summary");
+  report.overview_path = result.overview_path;
+  report.index_path = result.index_path;
+  report.file_count = result.file_count <= static_cast<std::uint64_t>(INT64_MAX)
+                          ? static_cast<std::int64_t>(result.file_count)
+                          : 0;
+  report.content = trim_white_space(result.overview_content).empty() ? result.summary : result.overview_content;
   return report;
 }
 

@@ -1,12 +1,12 @@
 #pragma once
-// What the analysis tool (`glimmerod_analyze`) makes of the analysis service's result record: the
+// What the analysis tool (`glimmerod_analyze`) makes of a finished analysis's result record: the
 // report it reads from it, and the call's result and receipt, done with the report or an error
 // with the failure's text.
 
 #include <cstdint>
 #include <string>
 
-#include "support/json.h"
+#include "glimmerod/deposit_result.h"
 #include "agent/core/round/tool_round_output.h"
 #include "agent/core/tool_call.h"
 
@@ -20,9 +20,9 @@ struct AnalysisReport {
   std::string content;
 };
 
-// The overview and index paths, the count of per-file reports (`fileCount`, only an integer within the
-// signed 64-bit range) and the overview's text (else the summary's).
-AnalysisReport read_analysis_report(const OrderedJson& record);
+// The overview and index paths, the count of per-file reports (0 beyond the signed 64-bit range) and the
+// overview's text (else the summary's, when the overview is blank).
+AnalysisReport read_analysis_report(const glimmerod::GlimmerodAnalysisResult& result);
 
 // The call's analysis result with `error` and an error receipt with the same text.
 void push_analysis_failure(const ToolCall& call, const std::string& message, ToolRoundOutput& output);

@@ -15,8 +15,9 @@
 namespace quorvex::tools::edit {
 namespace {
 
-// The members of an edit result besides its changes and texts.
+// The members of an edit result besides its texts.
 struct EditMembers {
+  std::vector<Json> changes;                // "completedChanges": its items, when a list
   std::vector<std::string> inspect_paths;   // "inspectPaths": its texts
   std::optional<std::string> error;         // a text
   std::vector<std::string> previous_reads;  // "previous_file_reads_no_longer_needed": its texts
@@ -29,11 +30,23 @@ records::ReadStatus read_present(records::Deserializer& from, bool& present) {
   return from.skip();
 }
 
+// The items of a list, each as it is; a value that is no list gives none.
+records::ReadStatus read_items_of_list(records::Deserializer& from, std::vector<Json>& out) {
+  Json value;
+  if (records::ReadStatus status = from.any(value); !status.ok()) return status;
+  out.clear();
+  if (!value.is_array()) return {};
+  out.reserve(value.size());
+  for (Json& item : value) out.push_back(std::move(item));
+  return {};
+}
+
 const records::RecordDescription<EditMembers>& describe(records::Tag<EditMembers>) {
   using R = EditMembers;
   using records::Presence;
   static const auto description =
       records::RecordDescription<R>("EditMembers")
+          .field("completedChanges", &R::changes, Presence::kDefaulted, read_items_of_list)
           .field("inspectPaths", &R::inspect_paths, Presence::kDefaulted, records::read_texts_of_list)
           .field("error", &R::error, Presence::kDefaulted, records::read_text_when_text)
           .field("previous_file_reads_no_longer_needed", &R::previous_reads, Presence::kDefaulted, records::read_texts_of_list)
@@ -80,11 +93,9 @@ terminal::ToolchainRecord toolchain_record(const StoredToolchain& toolchain) {
 
 EditAnswer read_edit_answer(const Json& members) {
   EditAnswer answer;
-  if (const Json* changes = array_member(members, "completedChanges")) {
-    answer.completed_changes.reserve(changes->size());
-    for (const Json& item : *changes) answer.completed_changes.push_back(read_change(item));
-  }
   EditMembers read = records::read_loose_record<EditMembers>(members);
+  answer.completed_changes.reserve(read.changes.size());
+  for (const Json& item : read.changes) answer.completed_changes.push_back(read_change(item));
   const EditResultTexts texts = records::read_loose_record<EditResultTexts>(members);
   if (read.has_apply_failures) {
     std::vector<ApplyFailure>& failures = answer.apply_failures.emplace();

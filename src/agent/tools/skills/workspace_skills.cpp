@@ -13,6 +13,7 @@
 #include "agent/builtin_skills/builtin_skill_texts.h"
 #include "agent/tools/skills/skill_use_input.h"
 #include "agent/core/arguments/tool_input.h"
+#include "records/loose_readers.h"
 #include "records/record_json.h"
 #include "workspace/tool_path_resolution.h"
 #include "agent/core/read_in_answer.h"
@@ -186,15 +187,37 @@ const records::RecordDescription<SkillUseObservation>& describe(records::Tag<Ski
   return description;
 }
 
+namespace {
+
+// A skill use's members as written: each text when it is one; "content" (a text or empty whenever it is there)
+// else "skillBody".
+struct SkillUseMembers {
+  std::optional<std::string> skill;
+  std::optional<std::string> content;
+  std::optional<std::string> skill_body;
+  std::optional<std::string> error;
+};
+
+const records::RecordDescription<SkillUseMembers>& describe(records::Tag<SkillUseMembers>) {
+  using R = SkillUseMembers;
+  using records::Presence;
+  static const auto description =
+      records::RecordDescription<R>("SkillUseMembers")
+          .field("skill", &R::skill, Presence::kDefaulted, records::read_text_when_text)
+          .field("content", &R::content, Presence::kDefaulted, records::read_text_or_empty_when_present)
+          .field("skillBody", &R::skill_body, Presence::kDefaulted, records::read_text_when_text)
+          .field("error", &R::error, Presence::kDefaulted, records::read_text_when_text);
+  return description;
+}
+
+}  // namespace
+
 SkillUseBody read_skill_use_body(const Json& members) {
-  const auto text_of = [](const Json* value) {
-    return value != nullptr && value->is_string() ? value->get_ref<const std::string&>() : std::string();
-  };
+  SkillUseMembers read = records::read_loose_record<SkillUseMembers>(members);
   SkillUseBody body;
-  body.skill = text_of(find_member(members, "skill"));
-  const Json* content = find_member(members, "content");
-  body.content = text_of(content != nullptr ? content : find_member(members, "skillBody"));
-  if (const Json* error = find_member(members, "error"); error != nullptr && error->is_string()) body.error = text_of(error);
+  body.skill = read.skill.value_or(std::string());
+  body.content = read.content ? std::move(*read.content) : read.skill_body.value_or(std::string());
+  body.error = std::move(read.error);
   return body;
 }
 

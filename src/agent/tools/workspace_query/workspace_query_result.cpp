@@ -5,7 +5,7 @@
 #include "agent/core/fired_tool_call.h"
 #include "agent/core/read_in_answer.h"
 #include "agent/core/result_outcome.h"
-#include "records/json_text_lists.h"
+#include "agent/tools/shared/lists/text_list_field.h"
 #include "records/loose_readers.h"
 #include "records/record_json.h"
 #include "support/text.h"
@@ -45,8 +45,11 @@ ToolResult workspace_query_tool_result(const ToolCall& call, std::string wire_ki
 
 namespace {
 
-// The members of a query's result besides its queries, each as written.
+// The members of a query's result, each as written.
 struct QueryMembers {
+  std::optional<std::string> query;                       // the one query, when a text
+  std::vector<std::string> queries;                       // trimmed, blanks and other items left out
+  std::vector<std::string> paths;                         // the same
   std::optional<std::vector<std::string>> inspect_paths;  // "inspectPaths": its texts, when a list
   std::optional<bool> query_fold;                         // "queryFold", when a flag
   std::optional<std::string> content;                     // when a text
@@ -76,6 +79,9 @@ const records::RecordDescription<QueryMembers>& describe(records::Tag<QueryMembe
   using records::Presence;
   static const auto description =
       records::RecordDescription<R>("QueryMembers")
+          .field("query", &R::query, Presence::kDefaulted, records::read_text_when_text)
+          .field("queries", &R::queries, Presence::kDefaulted, read_trimmed_text_list)
+          .field("paths", &R::paths, Presence::kDefaulted, read_trimmed_text_list)
           .field("inspectPaths", &R::inspect_paths, Presence::kDefaulted, read_texts_when_list)
           .field("queryFold", &R::query_fold, Presence::kDefaulted, read_flag_when_flag)
           .field("content", &R::content, Presence::kDefaulted, records::read_text_when_text);
@@ -85,12 +91,10 @@ const records::RecordDescription<QueryMembers>& describe(records::Tag<QueryMembe
 }  // namespace
 
 WorkspaceQueryResult read_workspace_query_result(const Json& members) {
-  const Json* query = find_member(members, "query");
-  WorkspaceQueryResult read;
-  read.queries = query_list(trimmed_text_list(find_member(members, "queries")),
-                            query != nullptr && query->is_string() ? query->get_ref<const std::string&>() : "");
-  if (const Json* paths = find_member(members, "paths")) read.paths = records::collect_trimmed_json_strings(*paths);
   QueryMembers rest = records::read_loose_record<QueryMembers>(members);
+  WorkspaceQueryResult read;
+  read.queries = query_list(std::move(rest.queries), rest.query.value_or(std::string()));
+  read.paths = std::move(rest.paths);
   read.inspect_paths = std::move(rest.inspect_paths);
   read.query_fold = rest.query_fold;
   read.content = std::move(rest.content);

@@ -37,9 +37,7 @@ std::string current_fingerprint(const lanes::ChatBinding& binding, const std::st
   const std::string root = folder ? folder->folder : binding.main.folder;
   auto live = workspace::live_file_fingerprint(root, path);
   if (!live.ok() || !*live) return {};
-  const auto found = (*live)->find("contentFingerprint");
-  if (found == (*live)->end() || !found->is_string()) return {};
-  return trimmed(found->get<std::string>());
+  return trimmed((*live)->content_fingerprint);
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ const records::RecordDescription<FailedCallResponse>& describe(records::Tag<Fail
 struct WakeDiagnostic {
   std::string phase;
   bool left_machine = true;
-  std::string stop_kind;
+  std::optional<std::string> stop_kind;  // null when nothing stopped it
   std::string reason;
 };
 
@@ -83,8 +83,19 @@ const records::RecordDescription<WakeDiagnostic>& describe(records::Tag<WakeDiag
   static const auto description = records::RecordDescription<R>("WakeDiagnostic")
                                       .required("phase", &R::phase)
                                       .required("leftMachine", &R::left_machine)
-                                      .required("stopKind", &R::stop_kind)
+                                      .optional("stopKind", &R::stop_kind)
                                       .required("reason", &R::reason);
+  return description;
+}
+
+// The diagnostic a reply's trace is marked with when the model is woken again after it.
+struct RewakeMark {
+  WakeDiagnostic wake_diagnostic;
+};
+
+const records::RecordDescription<RewakeMark>& describe(records::Tag<RewakeMark>) {
+  static const auto description =
+      records::RecordDescription<RewakeMark>("RewakeMark").required("wakeDiagnostic", &RewakeMark::wake_diagnostic);
   return description;
 }
 
@@ -300,6 +311,12 @@ bool traces_have_error(const std::vector<Json>& traces) {
     if (errors && (errors.value().error || errors.value().response_error)) return true;
   }
   return false;
+}
+
+void mark_empty_completion_rewake(Json& trace, std::string_view reason) {
+  if (!trace.is_object()) return;
+  trace.update(records::to_json_value(
+      RewakeMark{WakeDiagnostic{"empty_completion_rewake", true, std::nullopt, std::string(reason)}}));
 }
 
 }  // namespace quorvex::turn

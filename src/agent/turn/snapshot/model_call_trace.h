@@ -31,6 +31,10 @@ Json snapshot_turn_outcome(std::uint32_t iteration, std::uint64_t message_count,
                            std::string_view started_at, std::string_view error, Json request_body,
                            const std::optional<std::string>& bailout_reasoning = std::nullopt);
 
+// Marks a reply's trace (snapshot_turn_run) as that of an empty reply the model is woken again after: a
+// wakeDiagnostic {phase "empty_completion_rewake", leftMachine true, stopKind null, reason}.
+void mark_empty_completion_rewake(Json& trace, std::string_view reason);
+
 // True when a trace carries a non-blank `error` text, at its top or in its `response`.
 bool traces_have_error(const std::vector<Json>& traces);
 

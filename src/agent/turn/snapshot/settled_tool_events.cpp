@@ -1,11 +1,29 @@
 #include "agent/turn/snapshot/settled_tool_events.h"
 
+#include <optional>
 #include <set>
 #include <string>
 
+#include "records/loose_readers.h"
 #include "support/text.h"
 
 namespace quorvex::turn {
+namespace {
+
+// The edit flight a receipt's metadata names, when it names one.
+struct FlightMark {
+  std::optional<std::string> mutation_flight_id;
+};
+
+const records::RecordDescription<FlightMark>& describe(records::Tag<FlightMark>) {
+  using R = FlightMark;
+  static const auto description = records::RecordDescription<R>("FlightMark")
+                                      .field("mutationFlightId", &R::mutation_flight_id,
+                                             records::Presence::kDefaulted, records::read_text_when_text);
+  return description;
+}
+
+}  // namespace
 
 void note_settled_tool_events(TurnSnapshotState& state, std::span<const tools::ToolReceipt> receipts) {
   std::set<std::string, std::less<>> settled;
@@ -13,7 +31,8 @@ void note_settled_tool_events(TurnSnapshotState& state, std::span<const tools::T
     const std::string status = trimmed(receipt.status);
     if (status != "stopped" && status != "error" && status != "done") continue;
     if (std::string id = trimmed(receipt.id); !id.empty()) settled.insert(std::move(id));
-    if (std::string flight = string_member(receipt.metadata, "mutationFlightId"); !flight.empty()) {
+    const FlightMark mark = records::read_loose_record<FlightMark>(receipt.metadata);
+    if (std::string flight = trimmed(mark.mutation_flight_id.value_or("")); !flight.empty()) {
       settled.insert(std::move(flight));
     }
   }

@@ -532,6 +532,30 @@ const records::RecordDescription<FailedEventMark>& describe(records::Tag<FailedE
   return description;
 }
 
+// The mark a tool event of a later wake gets in its metadata: the wake it came in.
+struct WakeIndexMark {
+  std::uint32_t wake_index = 0;
+};
+
+const records::RecordDescription<WakeIndexMark>& describe(records::Tag<WakeIndexMark>) {
+  static const auto description =
+      records::RecordDescription<WakeIndexMark>("WakeIndexMark").required("wakeIndex", &WakeIndexMark::wake_index);
+  return description;
+}
+
+// The metadata of an event, made an object when it has none; null when it holds something else.
+Json* event_metadata(Json& event) {
+  Json& metadata = event["metadata"];
+  if (metadata.is_null()) metadata = Json::object();
+  return metadata.is_object() ? &metadata : nullptr;
+}
+
+// The marks written over the metadata of an event (event_metadata), unless it holds something else.
+template <class Marks>
+void mark_event(Json& event, const Marks& marks) {
+  if (Json* metadata = event_metadata(event)) metadata->update(records::to_json_value(marks));
+}
+
 UserMessageMetadata user_message_metadata(const TurnSnapshotState& state) {
   UserMessageMetadata metadata;
   if (state.model_content) {
@@ -559,14 +583,13 @@ bool is_tool_call_event(const Json& event) {
 }
 
 void mark_event_stopped(Json& event, const std::optional<std::string>& error) {
-  Json& metadata = event["metadata"];
-  if (metadata.is_null()) metadata = Json::object();
-  if (!metadata.is_object()) return;
+  Json* metadata = event_metadata(event);
+  if (metadata == nullptr) return;
   const std::string reason = error ? trimmed(*error) : std::string();
   StoppedEventMarks marks{true, reason.empty() ? std::string(kStoppedByYou) : reason, std::nullopt};
-  const auto completed = records::read_loose_record<StoredCompletionTime>(metadata).turn_completed_at;
+  const auto completed = records::read_loose_record<StoredCompletionTime>(*metadata).turn_completed_at;
   if (!completed || trim_white_space(*completed).empty()) marks.turn_completed_at = now_rfc3339();
-  metadata.update(records::to_json_value(marks));
+  metadata->update(records::to_json_value(marks));
 }
 
 namespace {
@@ -631,11 +654,7 @@ void append_round_events(std::vector<Json>& events, const TurnSnapshotState& sta
   }
   for (const Json& tool_event : segment.tool_events) {
     for (Json& item : brain::tool_event_feed_item(tool_event, state.started_at)) {
-      if (segment.wake_index > 0 && item.is_object()) {
-        Json& metadata = item["metadata"];
-        if (metadata.is_null()) metadata = Json::object();
-        if (metadata.is_object()) metadata["wakeIndex"] = segment.wake_index;
-      }
+      if (segment.wake_index > 0 && item.is_object()) mark_event(item, WakeIndexMark{segment.wake_index});
       events.push_back(std::move(item));
     }
   }
@@ -678,9 +697,7 @@ std::optional<std::string> failure_reason(const TurnEndMetadata& end) {
 }
 
 void mark_event_failed(Json& event, const std::string& reason) {
-  Json& metadata = event["metadata"];
-  if (metadata.is_null()) metadata = Json::object();
-  if (metadata.is_object()) metadata.update(records::to_json_value(FailedEventMark{reason}));
+  mark_event(event, FailedEventMark{reason});
 }
 
 Json failure_event(const TurnSnapshotState& state, std::size_t rounds, const std::string& completed_at) {

@@ -9,30 +9,37 @@
 namespace quorvex::tools {
 namespace {
 
-TEST(AnalysisReport, ReadsTheServicesRecordLeniently) {
+TEST(AnalysisReport, ReadsTheAnalysisResultRecord) {
   struct Case {
-    const char* record;
-    std::int64_t file_count;
+    std::uint64_t file_count;
+    const char* overview;
+    const char* summary;
+    std::int64_t read_count;
     std::string content;
   };
   const std::vector<Case> cases = {
-      {R"({"fileCount": 3, "overviewContent": "Overview", "summary": "Summary"})", 3, "Overview"},
-      {R"({"fileCount": -2, "overviewContent": "  ", "summary": "Summary"})", -2, "Summary"},
-      {R"({"fileCount": 18446744073709551615, "summary": "Summary"})", 0, "Summary"},
-      {R"({"fileCount": 9223372036854775807})", INT64_MAX, ""},
-      {R"({"fileCount": "4", "overviewContent": 7})", 0, ""},
-      {R"({"fileCount": 2.5})", 0, ""},
-      {R"({})", 0, ""},
+      {3, "Overview", "Summary", 3, "Overview"},
+      {2, "  ", "Summary", 2, "Summary"},
+      {UINT64_MAX, "", "Summary", 0, "Summary"},
+      {static_cast<std::uint64_t>(INT64_MAX), "", "", INT64_MAX, ""},
+      {0, "", "", 0, ""},
   };
   for (const Case& c : cases) {
-    const AnalysisReport report = read_analysis_report(OrderedJson::parse(c.record));
-    EXPECT_EQ(report.file_count, c.file_count) << c.record;
-    EXPECT_EQ(report.content, c.content) << c.record;
+    glimmerod::GlimmerodAnalysisResult result;
+    result.file_count = c.file_count;
+    result.overview_content = c.overview;
+    result.summary = c.summary;
+    const AnalysisReport report = read_analysis_report(result);
+    EXPECT_EQ(report.file_count, c.read_count) << c.file_count;
+    EXPECT_EQ(report.content, c.content) << c.file_count;
   }
-  const AnalysisReport paths =
-      read_analysis_report(OrderedJson::parse(R"({"overviewPath": "a/overview.md", "indexPath": 5})"));
-  EXPECT_EQ(paths.overview_path, "a/overview.md");
-  EXPECT_EQ(paths.index_path, "");
+  const glimmerod::GlimmerodAnalyzeOutcome outcome =
+      glimmerod::glimmerod_outcome("# Overview", {"INDEX.md", "OVERVIEW.md", "auth.md"}, std::nullopt);
+  const AnalysisReport report = read_analysis_report(outcome.result);
+  EXPECT_EQ(report.overview_path, "_glimmerod_blueprints/OVERVIEW.md");
+  EXPECT_EQ(report.index_path, "_glimmerod_blueprints/INDEX.md");
+  EXPECT_EQ(report.file_count, 1);
+  EXPECT_EQ(report.content, "# Overview");
 }
 
 TEST(AnalysisReport, AReportWithoutAnOverviewHasNoJobAndAFailureEndsTheCallWithItsText) {
