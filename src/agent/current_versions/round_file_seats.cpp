@@ -78,8 +78,6 @@ std::string first_lines(std::string_view text, std::int64_t limit) {
 
 }  // namespace
 
-const Json* inspect_path_list(const Json& body) { return array_member(body, "inspectPaths"); }
-
 std::vector<std::string> inspect_path_texts(const ToolResult& result) {
   if (const SeatPaths* asked = result.answer_as<SeatPaths>()) return asked->paths;
   return read_seat_paths(result.body).paths;

@@ -24,8 +24,6 @@ struct InspectOutcome {
   std::vector<InspectSeat> seats;
 };
 
-// The member of a result body that names the files it asks to be shown: its "inspectPaths" when a list.
-const Json* inspect_path_list(const Json& body);
 // The texts of a result's "inspectPaths" as written: its answer's SeatPaths when it keeps them, else the
 // texts of the list (none without one).
 std::vector<std::string> inspect_path_texts(const ToolResult& result);
