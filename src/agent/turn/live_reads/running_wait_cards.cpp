@@ -61,7 +61,8 @@ void show_wait_events_running(Json& events) {
                                                        arguments_of(event))) {
         const std::string label = text_of(*face, "label");
         event["label"] = label;
-        if (event["metadata"].is_object()) event["metadata"]["label"] = label;
+        if (auto metadata = event.find("metadata"); metadata != event.end() && metadata->is_object())
+          (*metadata)["label"] = label;
       }
     }
     kept.push_back(std::move(event));

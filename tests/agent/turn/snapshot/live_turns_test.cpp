@@ -1,7 +1,9 @@
 // A kept record read while its turn still runs in this process reads as running: the stop marks the record
 // carries for a process that ends without a word come off, and nothing else changes.
 
+#include "agent/core/round/wait_cards.h"
 #include "agent/turn/live_reads/running_record_reads.h"
+#include "agent/turn/live_reads/running_wait_cards.h"
 #include "agent/turn/snapshot/live_turns.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +44,42 @@ TEST(LiveTurns, AKeptRecordReadWhileItsTurnRunsShowsItRunning) {
   Json not_an_object = Json::array({1});
   unmark_running_turn(not_an_object, kQuitCutOff);
   EXPECT_EQ(not_an_object.dump(), "[1]");
+}
+
+TEST(LiveTurns, AWaitingCallsKeptEventsReadAsItsRunningCallAddingNoMember) {
+  const std::string not_run(tools::kCallNotRunAtQuit);
+  struct Case {
+    const char* what;
+    const char* call_metadata;  // the call event's metadata member, or none
+    const char* read_metadata;  // what it reads as
+  };
+  const Case cases[] = {
+      {"a call without metadata gains none", nullptr, nullptr},
+      {"a call's metadata takes its face's label", R"({"wakeIndex":1})", R"({"label":"LABEL","wakeIndex":1})"},
+      {"metadata that is no object stays as it is", R"("x")", R"("x")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Json call = {{"type", "tool_call"}, {"toolCallId", "c1"}, {"name", "workspace_read_files"},
+                 {"args", {{"paths", Json::array({"a.txt"})}}}, {"status", "cancelled"}};
+    if (c.call_metadata) call["metadata"] = Json::parse(c.call_metadata);
+    Json events = Json::array({call, {{"type", "tool_result"}, {"toolCallId", "c1"}, {"error", not_run}},
+                               {{"type", "assistant"}, {"text", "after"}}});
+    show_wait_events_running(events);
+    ASSERT_EQ(events.size(), 2U) << events.dump();
+    const Json& read = events[0];
+    EXPECT_EQ(read["status"], "running");
+    ASSERT_TRUE(read.contains("label")) << read.dump();
+    if (!c.read_metadata) {
+      EXPECT_FALSE(read.contains("metadata")) << read.dump();
+    } else {
+      std::string expected = c.read_metadata;
+      if (const auto at = expected.find("LABEL"); at != std::string::npos)
+        expected.replace(at, 5, read["label"].get<std::string>());
+      EXPECT_EQ(read["metadata"].dump(), expected);
+    }
+    EXPECT_EQ(events[1]["text"], "after");
+  }
 }
 
 TEST(LiveTurns, TheFeedOfARunningTurnLosesItsStopMarksAndOnlyThatTurns) {
