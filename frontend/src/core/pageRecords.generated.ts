@@ -252,6 +252,21 @@ export const SealedTurnReceiptSchema = {"additionalProperties":true,"properties"
 export const readSealedTurnReceipt = (value: unknown): SealedTurnReceipt | null =>
   readRecord<SealedTurnReceipt>(value, SealedTurnReceiptSchema, 'SealedTurnReceipt');
 
+/** A model call's or a turn's token usage as a feed item's metadata, a model-call trace and a turn's seal carry it. */
+export interface TokenUsage {
+  readonly prompt_tokens: number;
+  readonly completion_tokens: number;
+  readonly total_tokens: number;
+  readonly cached_tokens: number;
+  readonly fresh_prompt_tokens?: number | null;
+  readonly cost?: number;
+}
+
+export const TokenUsageSchema = {"additionalProperties":false,"properties":{"cached_tokens":{"type":"integer"},"completion_tokens":{"type":"integer"},"cost":{"type":"number"},"fresh_prompt_tokens":{"type":"integer"},"prompt_tokens":{"type":"integer"},"total_tokens":{"type":"integer"}},"required":["prompt_tokens","completion_tokens","total_tokens","cached_tokens"],"type":"object"} as const;
+
+export const readTokenUsage = (value: unknown): TokenUsage | null =>
+  readRecord<TokenUsage>(value, TokenUsageSchema, 'TokenUsage');
+
 /** A "vantor://host-turn-request" event: what a turn asks of the window, answered under its id. */
 export interface HostTurnRequestEvent {
   readonly requestId: string;
