@@ -69,7 +69,7 @@ const toolAnswer = (id: string, name: string, args: unknown, text = ''): Script 
 });
 
 /** The token totals the replies' usage lines show, in order (0 for a reply that counted none). */
-const shownUsages = (items: FeedItem[]) => items.filter((item) => metaOf(item).usage !== undefined).map((item) => readUsage(metaOf(item).usage)?.total_tokens ?? 0);
+const shownUsages = (items: readonly FeedItem[]) => items.filter((item) => metaOf(item).usage !== undefined).map((item) => readUsage(metaOf(item).usage)?.total_tokens ?? 0);
 
 function folder(files: Record<string, string>): AgentWorkspace {
   return {
