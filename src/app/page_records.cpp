@@ -8,6 +8,7 @@
 #include "agent/core/host_turn_kill.h"
 #include "agent/core/host_turn_request.h"
 #include "agent/loop/end/sealed_turn_receipt.h"
+#include "agent/turn/snapshot/snake_case_usage.h"
 #include "agent/side_calls/verification_receipt.h"
 #include "agent/chat_terminal/confinement/terminal_confinement.h"
 #include "agent/tools/edit/edit_approval_ask.h"
@@ -76,6 +77,9 @@ std::string page_records_typescript() {
       "SealedTurnReceipt",
       "The receipt a completed turn's seal carries: the files it wrote, its verification receipts, its usage and its "
       "step budget.");
+  module.add<turn::SnakeCaseUsage>(
+      "TokenUsage",
+      "A model call's or a turn's token usage as a feed item's metadata, a model-call trace and a turn's seal carry it.");
   module.add<tools::HostTurnRequestEvent>(
       "HostTurnRequestEvent", "A \"vantor://host-turn-request\" event: what a turn asks of the window, answered under its id.");
   module.add<feed::HostTurnNotify>(

@@ -169,6 +169,16 @@ export const TerminalControlObservationSchema = {"additionalProperties":true,"pr
 export const readTerminalControlObservation = (value: unknown): TerminalControlObservation | null =>
   readRecord<TerminalControlObservation>(value, TerminalControlObservationSchema, 'TerminalControlObservation');
 
+/** The scene script of a drawn whiteboard, as its observation passes the scene service's on: the actions the side panel's player takes its scenes and captions from. */
+export interface WhiteboardSceneScript {
+  readonly actions?: readonly { readonly at?: unknown | null; readonly captionPlacement?: unknown | null; readonly height?: unknown | null; readonly id?: unknown | null; readonly kind?: unknown | null; readonly placement?: unknown | null; readonly sceneId?: unknown | null; readonly scene_id?: unknown | null; readonly svg?: unknown | null; readonly text?: unknown | null; readonly width?: unknown | null; }[] | null;
+}
+
+export const WhiteboardSceneScriptSchema = {"additionalProperties":true,"properties":{"actions":{"items":{"additionalProperties":true,"properties":{"at":{},"captionPlacement":{},"height":{},"id":{},"kind":{},"placement":{},"sceneId":{},"scene_id":{},"svg":{},"text":{},"width":{}},"type":"object"},"type":"array"}},"type":"object"} as const;
+
+export const readWhiteboardSceneScript = (value: unknown): WhiteboardSceneScript | null =>
+  readRecord<WhiteboardSceneScript>(value, WhiteboardSceneScriptSchema, 'WhiteboardSceneScript');
+
 /** The observation of a done whiteboard call, as the side panel's whiteboard and the thread's list of whiteboards read it: a drawn scene with its script and plan, or an undrawable one that may be tried again. */
 export interface WhiteboardObservation {
   readonly kind: string;
@@ -184,7 +194,7 @@ export interface WhiteboardObservation {
   readonly retryable?: boolean;
 }
 
-export const WhiteboardObservationSchema = {"additionalProperties":true,"properties":{"assets":{},"drawPlan":{},"kind":{"type":"string"},"panel":{"additionalProperties":false,"properties":{"player":{"type":"string"},"state":{"type":"string"},"target":{"type":"string"}},"required":["target","state","player"],"type":"object"},"retryable":{"type":"boolean"},"sceneCount":{"type":"integer"},"sceneScript":{},"summary":{"type":"string"},"title":{"type":"string"},"whiteboard":{"additionalProperties":false,"properties":{"panelState":{"type":"string"},"sceneCount":{"type":"integer"},"sceneScriptReady":{"type":"boolean"}},"required":["sceneCount","panelState","sceneScriptReady"],"type":"object"},"whiteboardRenderUnavailable":{"type":"boolean"}},"required":["kind","summary","title","sceneCount","drawPlan"],"type":"object"} as const;
+export const WhiteboardObservationSchema = {"additionalProperties":true,"properties":{"assets":{},"drawPlan":{},"kind":{"type":"string"},"panel":{"additionalProperties":false,"properties":{"player":{"type":"string"},"state":{"type":"string"},"target":{"type":"string"}},"required":["target","state","player"],"type":"object"},"retryable":{"type":"boolean"},"sceneCount":{"type":"integer"},"sceneScript":{"additionalProperties":true,"properties":{"actions":{"items":{"additionalProperties":true,"properties":{"at":{},"captionPlacement":{},"height":{},"id":{},"kind":{},"placement":{},"sceneId":{},"scene_id":{},"svg":{},"text":{},"width":{}},"type":"object"},"type":"array"}},"type":"object"},"summary":{"type":"string"},"title":{"type":"string"},"whiteboard":{"additionalProperties":false,"properties":{"panelState":{"type":"string"},"sceneCount":{"type":"integer"},"sceneScriptReady":{"type":"boolean"}},"required":["sceneCount","panelState","sceneScriptReady"],"type":"object"},"whiteboardRenderUnavailable":{"type":"boolean"}},"required":["kind","summary","title","sceneCount","drawPlan"],"type":"object"} as const;
 
 export const readWhiteboardObservation = (value: unknown): WhiteboardObservation | null =>
   readRecord<WhiteboardObservation>(value, WhiteboardObservationSchema, 'WhiteboardObservation');
@@ -251,6 +261,21 @@ export const SealedTurnReceiptSchema = {"additionalProperties":true,"properties"
 
 export const readSealedTurnReceipt = (value: unknown): SealedTurnReceipt | null =>
   readRecord<SealedTurnReceipt>(value, SealedTurnReceiptSchema, 'SealedTurnReceipt');
+
+/** A model call's or a turn's token usage as a feed item's metadata, a model-call trace and a turn's seal carry it. */
+export interface TokenUsage {
+  readonly prompt_tokens: number;
+  readonly completion_tokens: number;
+  readonly total_tokens: number;
+  readonly cached_tokens: number;
+  readonly fresh_prompt_tokens?: number | null;
+  readonly cost?: number;
+}
+
+export const TokenUsageSchema = {"additionalProperties":false,"properties":{"cached_tokens":{"type":"integer"},"completion_tokens":{"type":"integer"},"cost":{"type":"number"},"fresh_prompt_tokens":{"type":"integer"},"prompt_tokens":{"type":"integer"},"total_tokens":{"type":"integer"}},"required":["prompt_tokens","completion_tokens","total_tokens","cached_tokens"],"type":"object"} as const;
+
+export const readTokenUsage = (value: unknown): TokenUsage | null =>
+  readRecord<TokenUsage>(value, TokenUsageSchema, 'TokenUsage');
 
 /** A "vantor://host-turn-request" event: what a turn asks of the window, answered under its id. */
 export interface HostTurnRequestEvent {

@@ -1,6 +1,8 @@
 // One feed item, the unit of every transcript: its fields, its
 // classification (entry kind, lifecycle, visibility, presentation) and the
 // change signature that tells whether an update changes anything a view shows.
+import type { KeysOf } from '../core/pageRecords';
+import type { TokenUsage } from '../core/pageRecords.generated';
 
 export interface FeedItem {
   id: string;
@@ -144,19 +146,11 @@ function contentSig(content: unknown): string {
   return `${value.length}:${value.charCodeAt(0)}:${value.charCodeAt(value.length - 1)}`;
 }
 
-function usageSig(usage: unknown): string {
-  if (!isObject(usage)) return '';
-  const pick = (...keys: string[]) => {
-    for (const key of keys) if (typeof usage[key] === 'number') return usage[key];
-    return '';
-  };
-  return [
-    pick('total_tokens', 'totalTokens'),
-    pick('prompt_tokens', 'promptTokens'),
-    pick('completion_tokens', 'completionTokens'),
-    pick('cached_tokens', 'cachedTokens'),
-    pick('cost'),
-  ].join('/');
+function usageSig(raw: unknown): string {
+  if (!isObject(raw)) return '';
+  const usage: KeysOf<TokenUsage> = raw;
+  const count = (value: unknown) => (typeof value === 'number' ? value : '');
+  return [usage.total_tokens, usage.prompt_tokens, usage.completion_tokens, usage.cached_tokens, usage.cost].map(count).join('/');
 }
 
 /** The parts of a tool item a card shows: label, wire kind, jobs, queries, command, paths, observation and its flight. */

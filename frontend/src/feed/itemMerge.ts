@@ -1,6 +1,7 @@
 // How an update meets the stored version of an item: tool records merge by
 // status rank (a late "running" never undoes a "done"), other items take the
 // new fields with their metadata merged.
+import { readTokenUsage } from '../core/pageRecords.generated';
 import type { EditObservation } from './editObservation';
 import { isObject, metaOf, text, type FeedItem } from './feedItem';
 import { flightRecord, mergeFlights, readFlight } from './mutationFlight';
@@ -152,17 +153,12 @@ export interface UsageRecord {
   cost?: number;
 }
 
-const num = (value: unknown): number => (typeof value === 'number' && Number.isFinite(value) ? value : 0);
-
-/** Usage in the store's form, read from snake_case or camelCase keys; null when every token count is 0. */
+/** Usage in the store's form, read as the core writes it (and the page's own stores keep it); null when every token count is 0. */
 export function readUsage(raw: unknown): UsageRecord | null {
-  if (!isObject(raw)) return null;
-  const prompt = num(raw.prompt_tokens ?? raw.promptTokens);
-  const completion = num(raw.completion_tokens ?? raw.completionTokens);
-  const details = isObject(raw.prompt_tokens_details) ? raw.prompt_tokens_details : {};
-  const cached = num(raw.cached_tokens ?? raw.cachedTokens ?? details.cached_tokens);
-  const totalGiven = num(raw.total_tokens ?? raw.totalTokens);
-  const total = totalGiven || prompt + completion;
+  const read = readTokenUsage(raw);
+  if (!read) return null;
+  const { prompt_tokens: prompt, completion_tokens: completion, cached_tokens: cached } = read;
+  const total = read.total_tokens || prompt + completion;
   if (prompt === 0 && completion === 0 && total === 0) return null;
   const usage: UsageRecord = {
     prompt_tokens: prompt,
@@ -171,7 +167,7 @@ export function readUsage(raw: unknown): UsageRecord | null {
     cached_tokens: cached,
     fresh_prompt_tokens: Math.max(0, prompt - cached),
   };
-  if (typeof raw.cost === 'number' && Number.isFinite(raw.cost)) usage.cost = raw.cost;
+  if (typeof read.cost === 'number' && Number.isFinite(read.cost)) usage.cost = read.cost;
   return usage;
 }
 

@@ -28,7 +28,7 @@ function chatActions(): FeedAction[] {
       actions.push({ type: 'upsertItems', threadId: chat, turnId, items: [{ id: `${turnId}:reply${round}`, type: 'text', role: 'assistant', content: `round ${round}`, metadata: { streaming: true } }] });
       actions.push({ type: 'upsertItems', threadId: chat, turnId, items: [{ id: `${turnId}:reply${round}`, type: 'text', role: 'assistant', content: `round ${round} of turn ${n}.`, metadata: { streaming: false } }] });
     }
-    actions.push({ type: 'attachTurnUsage', threadId: chat, turnId, usage: { prompt_tokens: 10 * n, completion_tokens: n } });
+    actions.push({ type: 'attachTurnUsage', threadId: chat, turnId, usage: { prompt_tokens: 10 * n, completion_tokens: n, total_tokens: 11 * n, cached_tokens: 0 } });
     actions.push({ type: 'settleTurnTools', threadId: chat, turnId, options: stopped ? { status: 'stopped', error: 'Stopped by user.' } : { status: 'done' } });
     actions.push({ type: 'clearActiveRun', threadId: chat, turnId });
   };

@@ -113,16 +113,26 @@ describe('tool merges', () => {
 
 describe('usage', () => {
   it.each<[string, unknown, unknown]>([
-    ['snake case with cached details', { prompt_tokens: 10, completion_tokens: 5, prompt_tokens_details: { cached_tokens: 4 } }, { prompt_tokens: 10, completion_tokens: 5, total_tokens: 15, cached_tokens: 4, fresh_prompt_tokens: 6 }],
-    ['camel case and a cost', { promptTokens: 3, completionTokens: 2, totalTokens: 9, cost: 0.5 }, { prompt_tokens: 3, completion_tokens: 2, total_tokens: 9, cached_tokens: 0, fresh_prompt_tokens: 3, cost: 0.5 }],
-    ['all zero', { prompt_tokens: 0, completion_tokens: 0 }, null],
+    ['a seal\u2019s usage, with its cost', { prompt_tokens: 10, completion_tokens: 5, total_tokens: 15, cached_tokens: 4, cost: 0.5 }, { prompt_tokens: 10, completion_tokens: 5, total_tokens: 15, cached_tokens: 4, fresh_prompt_tokens: 6, cost: 0.5 }],
+    ['a loaded turn\u2019s usage, with no cost', { prompt_tokens: 3, completion_tokens: 2, total_tokens: 9, cached_tokens: 0, fresh_prompt_tokens: 3 }, { prompt_tokens: 3, completion_tokens: 2, total_tokens: 9, cached_tokens: 0, fresh_prompt_tokens: 3 }],
+    ['a trace whose cost was no number', { prompt_tokens: 3, completion_tokens: 2, total_tokens: 5, cached_tokens: 1, cost: null }, { prompt_tokens: 3, completion_tokens: 2, total_tokens: 5, cached_tokens: 1, fresh_prompt_tokens: 2 }],
+    ['no total given', { prompt_tokens: 3, completion_tokens: 2, total_tokens: 0, cached_tokens: 0 }, { prompt_tokens: 3, completion_tokens: 2, total_tokens: 5, cached_tokens: 0, fresh_prompt_tokens: 3 }],
+    ['all zero', { prompt_tokens: 0, completion_tokens: 0, total_tokens: 0, cached_tokens: 0 }, null],
     ['not an object', 'x', null],
   ])('%s', (_name, raw, expected) => {
     expect(readUsage(raw)).toEqual(expected);
   });
 
+  it.each<[string, unknown, RegExp]>([
+    ['a camel-case spelling', { promptTokens: 3, completionTokens: 2, totalTokens: 5, cachedTokens: 0 }, /TokenUsage/],
+    ['the provider\u2019s cached details', { prompt_tokens: 10, completion_tokens: 5, total_tokens: 15, cached_tokens: 0, prompt_tokens_details: { cached_tokens: 4 } }, /prompt_tokens_details/],
+    ['no cached count', { prompt_tokens: 1, completion_tokens: 1, total_tokens: 2 }, /cached_tokens/],
+  ])('%s is a usage the core never writes, told outside a production build', (_name, raw, told) => {
+    expect(() => readUsage(raw)).toThrow(told);
+  });
+
   it('sums field by field, with the cost when either side has one', () => {
-    expect(sumUsage({ prompt_tokens: 1, completion_tokens: 1 }, { prompt_tokens: 2, completion_tokens: 3, cost: 1 })).toEqual({
+    expect(sumUsage({ prompt_tokens: 1, completion_tokens: 1, total_tokens: 2, cached_tokens: 0 }, { prompt_tokens: 2, completion_tokens: 3, total_tokens: 5, cached_tokens: 0, cost: 1 })).toEqual({
       prompt_tokens: 3,
       completion_tokens: 4,
       total_tokens: 7,
@@ -138,7 +148,7 @@ describe('usage', () => {
       { id: 'r2', type: 'text', role: 'assistant', turnId: 't1', content: 'second' },
       { id: 'x', type: 'tool', turnId: 't1', status: 'done' },
     ]);
-    attachTurnUsage('c1', 't1', { prompt_tokens: 2, completion_tokens: 1 }, [{ model: 'm' }]);
+    attachTurnUsage('c1', 't1', { prompt_tokens: 2, completion_tokens: 1, total_tokens: 3, cached_tokens: 0 }, [{ model: 'm' }]);
     const [, second] = threadFeedItems('c1');
     expect(second.metadata).toMatchObject({ usage: { total_tokens: 3 }, modelCallTraces: [{ model: 'm' }] });
   });
@@ -203,7 +213,7 @@ describe('the store', () => {
 
   it('a sealed assistant message keeps its content', () => {
     upsertThreadFeedItem('c1', { id: 'a', type: 'text', role: 'assistant', content: 'final', metadata: { streaming: false } });
-    upsertThreadFeedItem('c1', { id: 'a', type: 'text', role: 'assistant', content: 'late', metadata: { usage: { prompt_tokens: 1 } } });
+    upsertThreadFeedItem('c1', { id: 'a', type: 'text', role: 'assistant', content: 'late', metadata: { usage: { prompt_tokens: 1, completion_tokens: 0, total_tokens: 1, cached_tokens: 0 } } });
     expect(threadFeedItems('c1')[0]).toMatchObject({ content: 'final', metadata: { usage: { prompt_tokens: 1 } } });
   });
 

@@ -97,7 +97,7 @@ function playChat(): string[] {
     upsertArchitectureCard({ id: `card:${turn % 2}`, kind: 'note', threadId: chat, content: `card after ${turn}`, atEnd: true });
     upsertArchitectureCard({ id: `current-card`, kind: 'note', content: `current card ${turn}`, beforeId: 'loose' });
     if (!stopped) finishTurnToolResults(chat, turnId, [{ type: 'tool_result', id: 'call_2', name: 'files_make_edits', status: 'done', result: 'applied', metadata: { providerToolCallId: 'call_2' } }]);
-    attachTurnUsage(chat, turnId, { prompt_tokens: 100 * turn, completion_tokens: turn }, [{ call: turn }]);
+    attachTurnUsage(chat, turnId, { prompt_tokens: 100 * turn, completion_tokens: turn, total_tokens: 101 * turn, cached_tokens: 0 }, [{ call: turn }]);
     settleTurnTools(chat, turnId, stopped ? { status: 'stopped', error: 'Stopped by user.' } : { status: 'done' });
     updateThreadFeedItem(chat, `${turnId}:reply:3`, (item) => ({ ...item, metadata: { ...(item.metadata as object), turnCompletedAt: `done ${turn}` } }));
     generating.delete(chat);

@@ -18,7 +18,9 @@ vi.mock('../../src/history/pageHistory', () => ({
   },
 }));
 
-import { resetThreadFeedsForTests } from '../../src/feed/feedStore';
+import { metaOf, type FeedItem } from '../../src/feed/feedItem';
+import { readUsage } from '../../src/feed/itemMerge';
+import { resetThreadFeedsForTests, threadFeedItems } from '../../src/feed/feedStore';
 import { createHistoryDatabase } from '../../src/history/historyDatabase';
 import { createRecordStore } from '../../src/history/recordStore';
 import { resetGeneratingChatsForTests } from '../../src/lanes/generatingChats';
@@ -65,6 +67,9 @@ const toolAnswer = (id: string, name: string, args: unknown, text = ''): Script 
     sse({ choices: [{ delta: {}, finish_reason: 'tool_calls' }], usage: { prompt_tokens: 40, completion_tokens: 7, total_tokens: 47 } }),
   ],
 });
+
+/** The token totals the replies' usage lines show, in order (0 for a reply that counted none). */
+const shownUsages = (items: readonly FeedItem[]) => items.filter((item) => metaOf(item).usage !== undefined).map((item) => readUsage(metaOf(item).usage)?.total_tokens ?? 0);
 
 function folder(files: Record<string, string>): AgentWorkspace {
   return {
@@ -152,6 +157,7 @@ async function walk(first: () => HistoryDatabase, make: () => HistoryDatabase = 
   await second;
   await page.follower.settled();
   const made = sealedObservations(chatId);
+  const live = shownUsages(threadFeedItems(chatId));
 
   // A reload: a new page reads the chat back.
   page.follower.stop();
@@ -173,7 +179,8 @@ async function walk(first: () => HistoryDatabase, make: () => HistoryDatabase = 
   // A fresh tab.
   const fresh = threadsOfIndex(await make().loadIndex(copy)).find((thread) => thread.id === chatId);
   const requests = server.requests.filter((request) => request.url.startsWith(`/${lane}/`)).map((request) => request.body);
-  return named({ requests, reloaded, fresh: feedItemsOfTurns(fresh?.turns ?? []), made, files: { ...files } }, chatId) as Record<string, unknown>;
+  const usages = { live, reloaded: shownUsages(reloaded), fresh: shownUsages(feedItemsOfTurns(fresh?.turns ?? [])) };
+  return named({ requests, reloaded, fresh: feedItemsOfTurns(fresh?.turns ?? []), made, files: { ...files }, usages }, chatId) as Record<string, unknown>;
 }
 
 describe('a browser chat kept in the record files', { timeout: 60000 }, () => {
@@ -189,6 +196,8 @@ describe('a browser chat kept in the record files', { timeout: 60000 }, () => {
     expect(withoutObservations(records.reloaded)).toEqual(withoutObservations(whole.reloaded));
     expect(withoutObservations(records.fresh)).toEqual(withoutObservations(whole.fresh));
     expect(records.files).toEqual(whole.files);
+    // Each reply's usage reads as the store keeps it, live, after the reload and in the fresh tab.
+    for (const walked of [whole, records]) expect(walked.usages).toEqual({ live: [94], reloaded: [0, 94], fresh: [0, 94, 47, 0] });
 
     // A chat an earlier version kept in the whole file is read from it after the reload, and goes on in the record files.
     const upgraded = await walk(

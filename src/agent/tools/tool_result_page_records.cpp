@@ -7,6 +7,7 @@
 #include "agent/tools/terminal/terminal_control_result.h"
 #include "agent/tools/terminal/terminal_results.h"
 #include "agent/tools/whiteboard/whiteboard_observation.h"
+#include "agent/tools/whiteboard/whiteboard_scene_script.h"
 #include "agent/tools/workspace_query/workspace_query_observation.h"
 #include "agent/tools/workspace_query/workspace_query_result.h"
 
@@ -40,6 +41,10 @@ void add_tool_result_page_records(records::PageTypeScript& module) {
       "TerminalControlObservation",
       "The observation of a terminal send or stop, as its tool row reads it: the session, its status at the call's end "
       "and its command.");
+  module.add_head<WhiteboardSceneScript>(
+      "WhiteboardSceneScript",
+      "The scene script of a drawn whiteboard, as its observation passes the scene service's on: the actions the "
+      "side panel's player takes its scenes and captions from.");
   module.add_head<WhiteboardObservation>(
       "WhiteboardObservation",
       "The observation of a done whiteboard call, as the side panel's whiteboard and the thread's list of whiteboards "

@@ -439,7 +439,7 @@ async function sealTurn(input: BrowserTurnInput, progress: TurnProgress, outcome
     error: error || undefined,
     ...(stopReason ? { stopReason } : {}),
     llm: { model },
-    usage: { prompt_tokens: usage.prompt, completion_tokens: usage.completion, total_tokens: usage.total },
+    usage: { prompt_tokens: usage.prompt, completion_tokens: usage.completion, total_tokens: usage.total, cached_tokens: 0 },
   });
   // The thread store joins the turn only while it shows the turn's folder; the folder's history keeps it either way.
   if (input.sameFolder?.() ?? true) setThreadState((state) => withSealedTurn(state, chatId, turn, completedAt), { immediate: true });

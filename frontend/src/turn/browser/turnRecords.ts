@@ -193,7 +193,7 @@ export function feedItemsOfTurns(turns: readonly Record<string, unknown>[]): Fee
         ...stop,
         model: text(turn.model),
         turnCompletedAt: text(turn.completedAt) || undefined,
-        usage: { prompt_tokens: usage.prompt ?? 0, completion_tokens: usage.completion ?? 0, total_tokens: usage.total ?? 0 },
+        usage: { prompt_tokens: usage.prompt ?? 0, completion_tokens: usage.completion ?? 0, total_tokens: usage.total ?? 0, cached_tokens: 0 },
       };
     }
   }

@@ -56,13 +56,12 @@ export function HostTurnListener() {
       if (live) stops.push(stop);
       else stop();
     };
-    sendHostTurnReady(rootRef.current);
     pageNotify?.();
     pageNotify = null;
     void (async () => {
       keep(await listenWindow('vantor://host-turn-request', (event) => handleHostTurnRequest(event.payload)));
       keep(await listenWindow('vantor://host-turn-kill', (event) => applyHostTurnKill(event.payload)));
-      terminalSessions.startListening((name, handler) => listenGlobal(name, handler));
+      await terminalSessions.startListening((name, handler) => listenGlobal(name, handler));
       workspaceTools
         .listTerminalSessions()
         .then((sessions) => terminalSessions.seed(sessions))
@@ -78,6 +77,7 @@ export function HostTurnListener() {
         if (pageNotify === notify) pageNotify = null;
         notify();
       });
+      // Told once, when every listener above hears: what the core replays on it is never missed.
       sendHostTurnReady(rootRef.current);
     })();
     return () => {

@@ -83,7 +83,6 @@ export function useFullscreenClass(enabled: boolean, onEnter: () => void): void 
 export interface MenuEventHandlers {
   openApiKeys(): void;
   openHelpDocs(): void;
-  chatTextZoom(step: 'in' | 'out' | 'reset'): void;
   checkForUpdates(): void;
 }
 
@@ -97,9 +96,6 @@ export function useMenuEvents(enabled: boolean, handlers: MenuEventHandlers): vo
     const stops = [
       subscribeCore('global', 'vantor://open-api-keys', () => handlers.openApiKeys()),
       subscribeCore('global', 'vantor://open-help-docs', () => handlers.openHelpDocs()),
-      subscribeCore('global', 'vantor://chat-text-zoom-in', () => handlers.chatTextZoom('in')),
-      subscribeCore('global', 'vantor://chat-text-zoom-out', () => handlers.chatTextZoom('out')),
-      subscribeCore('global', 'vantor://chat-text-zoom-reset', () => handlers.chatTextZoom('reset')),
       subscribeCore('window', 'vantor://reveal-in-finder', () => revealDeskFolder()),
       subscribeCore('global', 'vantor://check-for-updates', () => handlers.checkForUpdates()),
     ];

@@ -21,7 +21,6 @@ export function useWindowEffects(desktop: boolean, dialogs: { openApiKeys(): voi
     () => ({
       openApiKeys,
       openHelpDocs: () => openHelpDocs('local-first-focus'),
-      chatTextZoom: () => {},
       checkForUpdates,
     }),
     [checkForUpdates, openApiKeys, openHelpDocs],

@@ -54,7 +54,7 @@ export class TerminalSessionStore {
   /** The sessions changed since the last notification. */
   private changed = new Set<string>();
   private scheduled = false;
-  private listening = false;
+  private listening: Promise<void> | null = null;
 
   read(): ReadonlyMap<string, TerminalSessionRecord> {
     if (this.publishedStale) {
@@ -162,14 +162,18 @@ export class TerminalSessionStore {
   }
 
   /** Starts hearing the core's terminal events, once per page. */
-  startListening(listen: (event: string, handler: EventHandler) => Promise<Unlisten>): void {
-    if (this.listening) return;
-    this.listening = true;
+  /** Hears the terminal events from now on; settles once both listeners are registered (or their registration failed). */
+  startListening(listen: (event: string, handler: EventHandler) => Promise<Unlisten>): Promise<void> {
+    if (this.listening) return this.listening;
     const handler: EventHandler = (event) => this.applyEventPayload(event.payload);
-    Promise.all([listen('vantor://terminal-boundary', handler), listen('vantor://terminal-completion', handler)]).catch((error) => {
-      this.listening = false;
-      console.warn('[terminal-session-store] listen failed:', error);
-    });
+    this.listening = Promise.all([listen('vantor://terminal-boundary', handler), listen('vantor://terminal-completion', handler)]).then(
+      () => {},
+      (error) => {
+        this.listening = null;
+        console.warn('[terminal-session-store] listen failed:', error);
+      },
+    );
+    return this.listening;
   }
 
   private schedule(): void {

@@ -308,7 +308,7 @@ describe('the seal', () => {
   it('writes the final metadata onto the reply, and a second seal is skipped', async () => {
     await open();
     feed({ kind: 'assistant', content: 'All done.', fragment: true });
-    const first = await sealHostTurn({ ...head, status: 'turn_complete', assistantText: 'All done.', aggregateUsage: { prompt_tokens: 10, completion_tokens: 4 }, modelCallTraces: [{ model: 'm' }] });
+    const first = await sealHostTurn({ ...head, status: 'turn_complete', assistantText: 'All done.', aggregateUsage: { prompt_tokens: 10, completion_tokens: 4, total_tokens: 14, cached_tokens: 0, cost: 0 }, modelCallTraces: [{ model: 'm' }] });
     expect(first).toMatchObject({ ok: true, status: 'turn_complete', turnId: 't1', error: null, turnReceipt: { mutationReceipts: [] } });
     const reply = threadFeedItems('c1').find((item) => item.id === 'assistant_t1')!;
     expect(reply.content).toBe('All done.');

@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "agent/tools/whiteboard/whiteboard_scene_script.h"
+#include "records/open_record_schema.h"
+
 namespace quorvex::tools {
 
 const records::RecordDescription<WhiteboardSceneFace>& describe(records::Tag<WhiteboardSceneFace>) {
@@ -36,6 +39,7 @@ const records::RecordDescription<WhiteboardObservation>& describe(records::Tag<W
                                       .omit_when_absent()
                                       .optional("sceneScript", &R::scene_script)
                                       .omit_when_absent()
+                                      .offered_as<records::OpenRecord<WhiteboardSceneScript>>()
                                       .optional("assets", &R::assets)
                                       .omit_when_absent()
                                       .defaulted("whiteboardRenderUnavailable", &R::render_unavailable)

@@ -44,7 +44,7 @@ struct WhiteboardObservation {
   Json draw_plan;                // the service's plan, else the scenes the call sent
   std::optional<WhiteboardSceneFace> whiteboard;
   std::optional<WhiteboardPanelMount> panel;
-  std::optional<Json> scene_script;  // an object
+  std::optional<Json> scene_script;  // an object, the service's as it came (whiteboard_scene_script.h)
   std::optional<Json> assets;        // the service's, else []
   bool render_unavailable = false;   // written only when true
   bool retryable = false;            // written only when true

@@ -11,7 +11,7 @@ const records::RecordDescription<SnakeCaseUsage>& describe(records::Tag<SnakeCas
                                       .required("cached_tokens", &R::cached_tokens)
                                       .optional("fresh_prompt_tokens", &R::fresh_prompt_tokens)
                                       .omit_when_absent()
-                                      .required("cost", &R::cost);
+                                      .defaulted("cost", &R::cost);
   return description;
 }
 

@@ -10,7 +10,8 @@
 namespace quorvex::turn {
 
 // {prompt_tokens, completion_tokens, total_tokens, cached_tokens, fresh_prompt_tokens (when set), cost (null
-// when not finite)}.
+// when not finite)}. Cost is always written; a reader takes a usage without it (as a brain store's loaded
+// row may be) as costing 0.
 struct SnakeCaseUsage {
   std::uint32_t prompt_tokens = 0;
   std::uint32_t completion_tokens = 0;

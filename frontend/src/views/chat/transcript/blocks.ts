@@ -254,9 +254,8 @@ export function blockUsage(block: Block): UsageRecord | null {
   let cost: number | undefined;
   for (const trace of longest) {
     if (!isObject(trace)) continue;
-    const transport = isObject(trace.transportResponse) ? trace.transportResponse : {};
     const response = isObject(trace.response) ? trace.response : {};
-    const usage = readUsage(transport.usage ?? response.usage ?? trace.usage);
+    const usage = readUsage(response.usage ?? trace.usage);
     if (!usage) continue;
     if (usage.cost !== undefined) cost = (cost ?? 0) + usage.cost;
     sum = sum

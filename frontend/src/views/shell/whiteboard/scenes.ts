@@ -1,4 +1,5 @@
 // The whiteboard payload's scene script read into scenes with captions.
+import { readWhiteboardSceneScript, type WhiteboardSceneScript } from '../../../core/pageRecords.generated';
 
 export interface WhiteboardScene {
   id: string;
@@ -9,7 +10,7 @@ export interface WhiteboardScene {
   captionAbove: boolean;
 }
 
-type Action = Record<string, unknown>;
+type Action = NonNullable<WhiteboardSceneScript['actions']>[number];
 
 const DEFAULT_SIZE = { width: 1200, height: 780 };
 
@@ -35,12 +36,15 @@ export function sceneSize(action: Action, svg: string): { width: number; height:
   return DEFAULT_SIZE;
 }
 
-/** The scenes of a script (its `actions` sorted by `at`); null when the payload has no script object. */
+/**
+ * The scenes of a script (its `actions` sorted by `at`); null when the payload has no script object, none when
+ * the script is not of the shape the scene service writes.
+ */
 export function readScenes(payload: Record<string, unknown>): WhiteboardScene[] | null {
-  const script = payload.sceneScript ?? payload.scene;
-  if (!script || typeof script !== 'object' || Array.isArray(script)) return null;
-  const actions = (Array.isArray((script as Action).actions) ? ((script as Action).actions as Action[]) : [])
-    .filter((action) => action && typeof action === 'object')
+  const given = payload.sceneScript ?? payload.scene;
+  if (!given || typeof given !== 'object' || Array.isArray(given)) return null;
+  const script = readWhiteboardSceneScript(given);
+  const actions = (script?.actions ?? [])
     .map((action, index) => ({ action, index }))
     .sort((a, b) => (Number(a.action.at) || 0) - (Number(b.action.at) || 0) || a.index - b.index)
     .map(({ action }) => action);
