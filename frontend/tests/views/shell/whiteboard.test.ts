@@ -26,7 +26,7 @@ describe('whiteboard scenes', () => {
   it.each<[string, unknown, string[]]>([
     ['keys of the service the player does not read', { actions: [{ kind: 'svgContainer', id: 'a', svg: '<svg/>', duration: 3, easing: 'out' }], version: 2 }, ['a']],
     ['actions that are no list', { actions: 'svgContainer' }, []],
-    ['an action that is no object', { actions: [null, { kind: 'svgContainer', id: 'a', svg: '<svg/>' }] }, []],
+    ['entries that are no object', { actions: [null, 'x', 3, ['y'], { kind: 'svgContainer', id: 'a', svg: '<svg/>' }] }, ['a']],
     ['values of other types than the player takes', { actions: [{ kind: 'svgContainer', id: 7, at: '2', svg: '<svg/>' }, { kind: 'svgContainer', id: 'b', at: 1, svg: 5 }] }, ['scene-1']],
   ])('a script with %s gives the scenes it can', (_name, sceneScript, ids) => {
     expect(readScenes({ sceneScript })!.map((scene) => scene.id)).toEqual(ids);

@@ -37,13 +37,16 @@ export function sceneSize(action: Action, svg: string): { width: number; height:
 }
 
 /**
- * The scenes of a script (its `actions` sorted by `at`); null when the payload has no script object, none when
- * the script is not of the shape the scene service writes.
+ * The scenes of a script (its `actions` sorted by `at`); null when the payload has no script object. An entry of
+ * `actions` that is no object is passed over, the others still shown.
  */
 export function readScenes(payload: Record<string, unknown>): WhiteboardScene[] | null {
   const given = payload.sceneScript ?? payload.scene;
   if (!given || typeof given !== 'object' || Array.isArray(given)) return null;
-  const script = readWhiteboardSceneScript(given);
+  const listed = (given as Record<string, unknown>).actions;
+  const script = readWhiteboardSceneScript(
+    Array.isArray(listed) ? { ...given, actions: listed.filter((entry) => entry && typeof entry === 'object' && !Array.isArray(entry)) } : given,
+  );
   const actions = (script?.actions ?? [])
     .map((action, index) => ({ action, index }))
     .sort((a, b) => (Number(a.action.at) || 0) - (Number(b.action.at) || 0) || a.index - b.index)
