@@ -3,7 +3,10 @@
 // whole. An edit that waited for the user's approval when the page reloaded still waits (its card waiting,
 // not told as lost), and approved after the reload it changes the file in the chat's folder once. An app
 // killed while the edit waits shows, started again, the turn as the kill left it: its text, its read, the
-// edit not applied and the turn cut off, nothing to approve; the chat goes on from there.
+// edit not applied and the turn cut off, nothing to approve; the chat goes on from there. A turn stopped,
+// or the app killed, before the model said a word says so after a reload and a restart as it did live
+// ("Stopped by you.", "Cut off when the app quit."), while a reload before its first word shows it
+// still running, with no such line.
 import { readFileSync, readlinkSync, realpathSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
@@ -251,5 +254,67 @@ describe('an edit waiting for approval when the app is killed', () => {
     expect(count(sent, 'Now the total.')).toBe(1);
     expect(readFileSync(join(folder, 'src/app.ts'), 'utf8')).toBe(ORIGINAL);
     await app.screenshot('killed-wait-03-next-turn');
+  });
+});
+
+describe('a turn that ends before the model says a word', () => {
+  const suite = chatSuite('silentturn', { 'notes.md': '# Notes\n' }, [MODEL]);
+  failureLog(suite, 'silent-turn');
+
+  /** The text of each assistant block that has no words of the model: only its label and its end line. */
+  const endLines = async (app: RunningApp) => (await feedBlocks(app)).assistant.map((text) => text.split('\n').map((line) => line.trim()).filter(Boolean).slice(1).join(' '));
+
+  it('says it was stopped or cut off after a reload and a restart, and the chat goes on', { timeout: 300000 }, async () => {
+    let app = await suite.start();
+    const { provider, folder } = suite;
+    await openFolder(app, folder, 'silentturn');
+    await connectEndpoint(app, provider, MODEL);
+    provider.enqueue(textReply('An earlier answer.'));
+    await send(app, 'Say something first');
+    await waitFor('the earlier reply', async () => (await feedBlocks(app)).settled.at(-1) === true && (await feedText(app)).includes('An earlier answer.'), 30000);
+
+    // Waiting for its first word, the turn is kept as it runs; a reload then shows it running, with no end line.
+    provider.enqueue([{ stall: true }]);
+    await send(app, 'Stop me before I speak');
+    await waitFor('the Stop control', () => stopShown(app), 30000);
+    await waitFor('the turn kept as it runs', async () => count(await feedText(app), 'Stop me before I speak') === 1, 30000);
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    await reload(app);
+    await waitFor('the running turn after the reload', async () => (await feedText(app)).includes('Stop me before I speak') && (await stopShown(app)), 30000);
+    expect(await feedText(app)).not.toMatch(/Cut off|Stopped/);
+    await app.screenshot('silent-turn-01-running-after-reload');
+
+    await app.session.click((await waitFor('the stop button', () => app.session.find('[data-testid=composer-send][title="Stop"]')))!);
+    await waitFor('the stopped line', async () => (await endLines(app)).at(-1) === 'Stopped by you.', 30000);
+    await reload(app);
+    await waitFor('the stopped line after the reload', async () => JSON.stringify((await endLines(app)).slice(-1)) === JSON.stringify(['Stopped by you.']), 30000);
+    expect(count(await feedText(app), 'Stop me before I speak')).toBe(1);
+    await app.screenshot('silent-turn-02-stopped-after-reload');
+
+    // Killed before its first word: started again, the turn says it was cut off, and nothing runs.
+    provider.enqueue([{ stall: true }]);
+    await send(app, 'Kill me before I speak');
+    await waitFor('the Stop control', () => stopShown(app), 30000);
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    await killApp(app);
+    app = await suite.start();
+    await folderBack(app, 'silentturn');
+    await waitFor('the cut-off line', async () => (await endLines(app)).at(-1) === 'Cut off when the app quit.', 60000);
+    expect((await endLines(app)).slice(-2)).toEqual(['Stopped by you.', 'Cut off when the app quit.']);
+    expect(await stopShown(app)).toBe(false);
+    await app.screenshot('silent-turn-03-cut-off-after-restart');
+
+    // The chat goes on: the model reads both messages once, and no empty reply of either.
+    provider.enqueue(textReply('Back and ready.'));
+    await send(app, 'Are you there?');
+    await waitFor('the next reply', async () => (await feedBlocks(app)).settled.at(-1) === true && (await feedText(app)).includes('Back and ready.'), 30000);
+    const turnRequest = [...provider.requests].reverse().find((request) => JSON.stringify(request.body.messages).includes('Are you there?') && request.body.stream === true);
+    const messages = (turnRequest?.body.messages ?? []) as { role: string; content?: unknown }[];
+    const sent = JSON.stringify(messages);
+    expect(count(sent, 'Stop me before I speak')).toBe(1);
+    expect(count(sent, 'Kill me before I speak')).toBe(1);
+    expect(messages.filter((message) => message.role === 'assistant' && !String(message.content ?? '').trim() && !('tool_calls' in message))).toEqual([]);
+    expect((await endLines(app)).slice(-3, -1)).toEqual(['Stopped by you.', 'Cut off when the app quit.']);
+    await app.screenshot('silent-turn-04-next-turn');
   });
 });

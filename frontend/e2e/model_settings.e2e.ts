@@ -180,4 +180,26 @@ describe('MCP servers', () => {
     await waitFor('the row removed', async () => (await running.session.findAll('[data-server=everything]')).length === 0);
     expect(await running.session.execute<string>(`return document.querySelector('button[aria-label="MCP servers"]').dataset.active;`)).toBe('false');
   });
+
+  it('tells how a server that ends at once ended, and where to see why', async () => {
+    const running = await suite.start();
+    await running.session.click((await waitFor('the MCP button', () => running.session.findByText('button[aria-label="MCP servers"]', 'MCP')))!);
+    await waitFor('the sheet', () => running.session.findByText('h2', 'MCP servers.'));
+    const addButton = await waitFor('the add button, enabled', async () => {
+      const button = await running.session.findByText('button', 'Add MCP server');
+      return button && (await running.session.execute<boolean>('return !arguments[0].disabled;', button)) ? button : null;
+    });
+    await running.session.click(addButton);
+    await waitFor('the add form', () => running.session.findByText('h2', 'Add MCP server.'));
+    await typeInto(running, 'mcp-name', 'Broken');
+    await typeInto(running, 'mcp-value', 'python3 /nowhere/server.py');
+    await running.session.click((await running.session.findByText('button', 'Connect'))!);
+    const shown = await waitFor('the failure', async () => {
+      const text = await running.session.execute<string>(`return document.querySelector('.mcp-sheet, [role=dialog]')?.innerText ?? '';`);
+      return text.includes('MCP connect failed') ? text : null;
+    }, 30000);
+    expect(shown).toContain('MCP server process exited with code 2');
+    expect(shown).toContain("run the server's command in a terminal to see why");
+    await running.screenshot('settings-23-mcp-server-ended');
+  });
 });

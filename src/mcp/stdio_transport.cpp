@@ -44,6 +44,12 @@ struct StdioCore {
   }
 };
 
+// What the text of a server that exited says of its cause: its error output, which would name it, is read
+// and dropped (see the header), so the user is told where to find it.
+constexpr const char* kExitCauseHint =
+    "; its error output is not passed on, as it may hold the server's secrets: run the server's command in a "
+    "terminal to see why";
+
 // The text of an ended connection: how the process ended, when it did so within a moment.
 std::string ended_reason(platform::ChildProcess& child) {
   if (child.exit_fd() >= 0) {
@@ -52,7 +58,8 @@ std::string ended_reason(platform::ChildProcess& child) {
   }
   auto code = child.try_wait();
   if (code.ok() && code->has_value()) {
-    return "MCP server process exited with code " + std::to_string(**code);
+    if (**code == 0) return "MCP server process exited with code 0";
+    return "MCP server process exited with code " + std::to_string(**code) + kExitCauseHint;
   }
   return "MCP server process closed its output";
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "support/text.h"
+
 namespace quorvex::terminal {
 namespace {
 
@@ -64,10 +66,15 @@ std::vector<std::string> path_words(std::string_view line) {
 }
 
 std::string note_for(const fs::path& path, const char* cause) {
-  return "[The jail refused " + path.string() + ": " + cause + " It is not the file's own permissions.]";
+  return std::string(kJailRefusalNoteOpening) + path.string() + ": " + cause + " It is not the file's own permissions.]";
 }
 
 }  // namespace
+
+bool is_jail_note(std::string_view line) {
+  const std::string_view text = trim_white_space(line);
+  return (text.starts_with(kJailRefusalNoteOpening) || text.starts_with(kMovedAsideNoteOpening)) && text.ends_with(']');
+}
 
 std::vector<std::string> jail_refusal_notes(std::string_view output, const fs::path& cwd, const JailKeptPaths& kept) {
   std::vector<std::string> notes;

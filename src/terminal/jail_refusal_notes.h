@@ -20,6 +20,14 @@ struct JailKeptPaths {
   std::vector<std::filesystem::path> read_only_folders;  // bound folders the chat may only read
 };
 
+// The openings of the lines the app adds to a jailed command's output to say what the jail did: a refusal
+// told with its cause (below), a file moved aside as the command ended (session_checks.cpp).
+inline constexpr std::string_view kJailRefusalNoteOpening = "[The jail refused ";
+inline constexpr std::string_view kMovedAsideNoteOpening = "[Quorvex moved ";
+// Whether a line is one of those notes: the output's readers keep them whole, also when they name a folder
+// whose lines they otherwise leave out (a `.git` path, see keep_output_line).
+bool is_jail_note(std::string_view line);
+
 // One line for each kept path (at or beneath an entry) that a refusal line of `output` names, relative
 // paths read from `cwd`; none when no such line names one.
 std::vector<std::string> jail_refusal_notes(std::string_view output, const std::filesystem::path& cwd,

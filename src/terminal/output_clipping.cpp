@@ -7,6 +7,7 @@
 #include "support/text.h"
 #include "support/text_clip.h"
 #include "terminal/command_intent.h"
+#include "terminal/jail_refusal_notes.h"
 #include "terminal/text_helpers.h"
 
 namespace quorvex::terminal {
@@ -81,6 +82,8 @@ void add_verification_block(std::vector<std::string>& lines, const TerminalEvent
 bool keep_output_line(std::string_view line) {
   std::string_view text = trim_white_space(line);
   if (text.empty()) return false;
+  // The jail's own word on what it refused is what the reader most needs, whatever folder it names.
+  if (is_jail_note(text)) return true;
   std::size_t word_start = 0;
   auto names_ignored_folder = [&](std::size_t end) {
     std::string_view word = trim_white_space(text.substr(word_start, end - word_start));

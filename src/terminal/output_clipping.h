@@ -15,7 +15,8 @@ namespace quorvex::terminal {
 
 // True when the line is not blank and none of its words names a default ignored folder (node_modules, dist,
 // build, target, .git, ...). Words are split at white space, ",", ":", ";", "`" and "|"; a word names such a
-// folder when one of its "/"- or "\"-separated components is one of those names.
+// folder when one of its "/"- or "\"-separated components is one of those names. A note of the jail's
+// (is_jail_note) is always kept.
 bool keep_output_line(std::string_view line);
 
 // The lines of the text that keep_output_line keeps, in order and untrimmed (views into `text`). Lines end at

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "support/text.h"
+#include "terminal/jail_refusal_notes.h"
 #include "terminal/output_clipping.h"
 #include "terminal/run_result.h"
 #include "terminal/text_helpers.h"
@@ -23,7 +24,7 @@ std::vector<std::string> move_aside_made_files(const std::vector<std::filesystem
     std::filesystem::remove(aside, error);
     std::filesystem::rename(file, aside, error);
     if (error) std::filesystem::remove(file, error);
-    lines.push_back("[Quorvex moved " + file.string() + " aside to " + aside.filename().string() +
+    lines.push_back(std::string(kMovedAsideNoteOpening) + file.string() + " aside to " + aside.filename().string() +
                     ": it points a git repository's settings at another folder, which the user's own git would "
                     "then take its settings and hooks from, and no command may make it.]");
   }

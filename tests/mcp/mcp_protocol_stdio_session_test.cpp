@@ -178,10 +178,13 @@ TEST_F(McpStdioSession, AServerThatDiesMidCallFailsTheCallAndLeavesNoProcess) {
   ASSERT_TRUE(session.ok()) << session.error();
   auto died = call(*session, "echo", Json{{"text", "x"}});
   ASSERT_FALSE(died.ok());
-  EXPECT_EQ(died.error(), "tools/call: MCP server process exited with code 3");
+  const std::string ended =
+      "tools/call: MCP server process exited with code 3; its error output is not passed on, as it may hold the "
+      "server's secrets: run the server's command in a terminal to see why";
+  EXPECT_EQ(died.error(), ended);
   EXPECT_TRUE((*session)->closed());
   auto after = call(*session, "echo", Json{{"text", "x"}});
-  EXPECT_EQ(after.error(), "tools/call: MCP server process exited with code 3");
+  EXPECT_EQ(after.error(), ended);
   close(*session);
   EXPECT_TRUE(quorvex::testing::recorded_process_ended(pid_file));
 }

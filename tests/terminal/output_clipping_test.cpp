@@ -38,6 +38,11 @@ TEST(OutputClipping, KeepsLinesThatNameNoIgnoredFolder) {
       {"rebuild done", true},
       {"src/distance.ts:3:4 error", true},
       {"Code Cache", true},  // a name with a blank is never one word
+      // The jail's own notes are kept whatever they name.
+      {"sh: 1: cannot create .git/hooks/pre-commit: Read-only file system", false},
+      {"[The jail refused /w/.git/hooks/pre-commit: git reads it as settings. It is not the file's own permissions.]", true},
+      {"  [Quorvex moved /w/.git/commondir aside to commondir.refused: it points a git folder elsewhere.]", true},
+      {"[The jail refused /w/.git/config: unfinished", false},
   };
   for (const Case& c : cases) EXPECT_EQ(keep_output_line(c.line), c.kept) << c.line;
   EXPECT_EQ(join_kept_lines("a\r\n\n  \nnode_modules/x\n  b  \r\nc"), "a\n  b  \nc");

@@ -32,6 +32,7 @@
 #include "agent/turn/rounds/thread_exchange_cache.h"
 #include "agent/turn/live_reads/running_record_reads.h"
 #include "agent/turn/snapshot/live_turns.h"
+#include "agent/turn/snapshot/turn_record.h"
 #include "desk/brain_notify_events.h"
 #include "desk/desk_chats.h"
 #include "lanes/chat_lane_host.h"
@@ -121,6 +122,9 @@ std::string shown_as_running(std::string text, std::string_view thread_id, bool 
     return id != holder.end() && id->is_string() && *id == *running;
   };
   if (feed && value.is_array()) {
+    std::erase_if(value.get_ref<Json::array_t&>(), [&](const Json& item) {
+      return item.is_object() && of_turn(item, "turnId") && turn::is_silent_cut_off(item, host_turn::kCutOffAtQuit);
+    });
     for (Json& item : value)
       if (item.is_object() && of_turn(item, "turnId")) turn::unmark_running_event(item, host_turn::kCutOffAtQuit);
   } else if (!feed && value.is_object() && value["turns"].is_array()) {

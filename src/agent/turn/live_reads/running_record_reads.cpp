@@ -1,10 +1,12 @@
 #include "agent/turn/live_reads/running_record_reads.h"
 
 #include <optional>
+#include <vector>
 #include <string>
 
 #include "agent/turn/live_reads/running_wait_cards.h"
 #include "agent/turn/snapshot/live_turns.h"
+#include "agent/turn/snapshot/turn_record.h"
 #include "records/description.h"
 #include "records/loose_readers.h"
 
@@ -69,16 +71,25 @@ void unmark_running_turn(Json& turn, std::string_view cut_off) {
   for (const char* key : {"rawEvents", "raw_events"}) {
     const auto events = turn.find(key);
     if (events == turn.end() || !events->is_array()) continue;
+    drop_silent_cut_offs(*events, cut_off);
     for (Json& event : *events) take_off_metadata_marks(event, cut_off, RunningStatus::kNone);
     show_wait_events_running(*events);
   }
 }
 
+void drop_silent_cut_offs(Json& events, std::string_view cut_off) {
+  if (!events.is_array()) return;
+  auto& list = events.get_ref<Json::array_t&>();
+  std::erase_if(list, [cut_off](const Json& event) { return is_silent_cut_off(event, cut_off); });
+}
+
 void unmark_running_feed(std::vector<Json>& items, std::string_view thread_id, std::string_view cut_off) {
   const std::optional<std::string> running = live_turn_of_thread(thread_id);
   if (!running) return;
+  const auto of_running = [&](const Json& item) { return records::read_loose_record<FeedItemTurn>(item).turn_id == running; };
+  std::erase_if(items, [&](const Json& item) { return of_running(item) && is_silent_cut_off(item, cut_off); });
   for (Json& item : items) {
-    if (records::read_loose_record<FeedItemTurn>(item).turn_id == running) unmark_running_event(item, cut_off);
+    if (of_running(item)) unmark_running_event(item, cut_off);
   }
 }
 

@@ -139,9 +139,20 @@ std::optional<KeepPlan> plan_keep(const TurnKeepSource& source, const TurnKeepLe
     plan.events.emplace_back(at, std::move(events[position]));
   }
   for (std::size_t at = 0; at < fresh.size(); ++at) plan.events.emplace_back(first_new + at, std::move(fresh[at]));
+  // Where the rounds' events end: a silent reply event after them (below) is written over by the next keep.
+  const std::size_t rounds_end = plan.event_count;
+  bool silent = false;
   if (end.stopped) {
     for (auto& [at, event] : plan.events) {
       if (at == stopped_event) mark_event_stopped(event, end.error);
+    }
+    // A turn stopped (or kept as cut off) before it said anything says so in an event of its own.
+    if (!stopped_event) {
+      Json stopped = silent_reply_event(head, total, plan.completed_at);
+      mark_event_stopped(stopped, end.error);
+      plan.events.emplace_back(plan.event_count, std::move(stopped));
+      plan.event_count += 1;
+      silent = true;
     }
   } else if (const auto reason = failure_reason(end)) {
     // A failed turn's last assistant event (written again above when it was kept before) keeps the
@@ -154,22 +165,24 @@ std::optional<KeepPlan> plan_keep(const TurnKeepSource& source, const TurnKeepLe
       }
     }
     if (!marked && !stopped_event) {
-      Json failed = failure_event(head, total, plan.completed_at);
+      Json failed = silent_reply_event(head, total, plan.completed_at);
       mark_event_failed(failed, *reason);
       plan.events.emplace_back(plan.event_count, std::move(failed));
       plan.event_count += 1;
+      silent = true;
     }
   }
 
   for (std::size_t at = 0; at < first_new; ++at) plan.tool_count += ledger.events[at].tool_call ? 1 : 0;
   for (const TurnKeepLedger::Event& fact : facts) plan.tool_count += fact.tool_call ? 1 : 0;
+  if (silent) facts.push_back(TurnKeepLedger::Event{true, false});
 
   TurnKeepLedger& after = plan.after;
   after.stored = true;
   after.settled_rounds = source.round_count;
   after.round_first.assign(ledger.round_first.begin(), ledger.round_first.begin() + static_cast<std::ptrdiff_t>(settled));
   for (std::size_t round = settled; round < source.round_count; ++round) after.round_first.push_back(fresh_first[round - settled]);
-  after.round_first.push_back(streamed != nullptr ? fresh_first.back() : plan.event_count);
+  after.round_first.push_back(streamed != nullptr ? fresh_first.back() : rounds_end);
   after.events.assign(ledger.events.begin(), ledger.events.begin() + static_cast<std::ptrdiff_t>(first_new));
   after.events.insert(after.events.end(), facts.begin(), facts.end());
   after.spoken.assign(ledger.spoken.begin(), ledger.spoken.begin() + static_cast<std::ptrdiff_t>(settled));

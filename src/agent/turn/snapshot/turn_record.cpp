@@ -577,6 +577,48 @@ bool is_assistant_event(const Json& event) {
   return role && trim_white_space(*role) == "assistant";
 }
 
+namespace {
+
+// What telling a silent reply event reads of it: its role, its text, and its metadata's stop marks.
+struct SilentReplyStop {
+  bool stopped = false;
+  std::optional<std::string> error;
+};
+
+const records::RecordDescription<SilentReplyStop>& describe(records::Tag<SilentReplyStop>) {
+  using R = SilentReplyStop;
+  static const auto description =
+      records::RecordDescription<R>("SilentReplyStop")
+          .field("stopped", &R::stopped, records::Presence::kDefaulted, records::read_true_flag)
+          .field("error", &R::error, records::Presence::kDefaulted, records::read_text_when_text);
+  return description;
+}
+
+struct SilentReplyMarks {
+  std::optional<std::string> role;
+  std::optional<std::string> content;
+  SilentReplyStop metadata;
+};
+
+const records::RecordDescription<SilentReplyMarks>& describe(records::Tag<SilentReplyMarks>) {
+  using R = SilentReplyMarks;
+  static const auto description =
+      records::RecordDescription<R>("SilentReplyMarks")
+          .field("role", &R::role, records::Presence::kDefaulted, records::read_text_when_text)
+          .field("content", &R::content, records::Presence::kDefaulted, records::read_text_when_text)
+          .field("metadata", &R::metadata, records::Presence::kDefaulted, records::read_record_when_object<SilentReplyStop>);
+  return description;
+}
+
+}  // namespace
+
+bool is_silent_cut_off(const Json& event, std::string_view cut_off) {
+  if (!event.is_object()) return false;
+  const SilentReplyMarks marks = records::read_loose_record<SilentReplyMarks>(event);
+  return marks.role && trim_white_space(*marks.role) == "assistant" && marks.content &&
+         trim_white_space(*marks.content).empty() && marks.metadata.stopped && marks.metadata.error == cut_off;
+}
+
 bool is_tool_call_event(const Json& event) {
   if (!event.is_object()) return false;
   return records::read_loose_record<StoredEventRole>(event).type == "tool_call";
@@ -594,13 +636,17 @@ void mark_event_stopped(Json& event, const std::optional<std::string>& error) {
 
 namespace {
 
-// The last assistant event of a stopped turn says so.
-void mark_last_assistant_stopped(std::vector<Json>& events, const std::optional<std::string>& error) {
+// The last assistant event of a stopped turn says so; a turn stopped before it said anything gets an
+// assistant event of its own, as a failed one does.
+void keep_stop(std::vector<Json>& events, const TurnSnapshotState& state, const std::optional<std::string>& error,
+               const std::string& completed_at) {
   for (auto event = events.rbegin(); event != events.rend(); ++event) {
     if (!is_assistant_event(*event)) continue;
     mark_event_stopped(*event, error);
     return;
   }
+  events.push_back(silent_reply_event(state, state.segments.size(), completed_at));
+  mark_event_stopped(events.back(), error);
 }
 
 }  // namespace
@@ -700,7 +746,7 @@ void mark_event_failed(Json& event, const std::string& reason) {
   mark_event(event, FailedEventMark{reason});
 }
 
-Json failure_event(const TurnSnapshotState& state, std::size_t rounds, const std::string& completed_at) {
+Json silent_reply_event(const TurnSnapshotState& state, std::size_t rounds, const std::string& completed_at) {
   AssistantMessageEvent event;
   event.id = mint_assistant_live_id("", state.turn_id,
                                     rounds < std::numeric_limits<std::uint32_t>::max()
@@ -722,7 +768,7 @@ void keep_failure(std::vector<Json>& events, const TurnSnapshotState& state, con
     mark_event_failed(*event, reason);
     return;
   }
-  events.push_back(failure_event(state, state.segments.size(), completed_at));
+  events.push_back(silent_reply_event(state, state.segments.size(), completed_at));
   mark_event_failed(events.back(), reason);
 }
 
@@ -736,7 +782,7 @@ Json snapshot_turn_record(TurnSnapshotState& state, const TurnEndMetadata& end) 
   for (std::size_t i = 0; i < state.segments.size(); ++i)
     append_round_events(raw_events, state, state.segments[i], i, i == last_spoken ? &completed_at : nullptr);
   if (end.stopped) {
-    mark_last_assistant_stopped(raw_events, end.error);
+    keep_stop(raw_events, state, end.error, completed_at);
   } else if (const auto reason = failure_reason(end)) {
     keep_failure(raw_events, state, *reason, completed_at);
   }

@@ -73,9 +73,12 @@ std::optional<std::string> failure_reason(const TurnEndMetadata& end);
 // Marks an assistant event with the failure its turn ended with, which the chat shows on the turn
 // after a reload or a restart as it did while the turn ran.
 void mark_event_failed(Json& event, const std::string& reason);
-// The assistant event, without text, of a turn that failed before it said anything (a later turn's
-// model reads no reply from it).
-Json failure_event(const TurnSnapshotState& state, std::size_t rounds, const std::string& completed_at);
+// The assistant event, without text, of a turn that failed or stopped before it said anything, which
+// carries the turn's end for the chat (a later turn's model reads no reply from it).
+Json silent_reply_event(const TurnSnapshotState& state, std::size_t rounds, const std::string& completed_at);
+// A silent reply event (above) of a turn kept as it runs: the text-less assistant event whose stop mark
+// is the `cut_off` error a kept record carries.
+bool is_silent_cut_off(const Json& event, std::string_view cut_off);
 
 // What a stored turn (a "turns" entry of a stored thread) says of itself, read once.
 StoredTurn read_stored_turn(const Json& turn);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "agent/chat_terminal/confinement/terminal_confinement_jail_fixture.h"
+#include "terminal/output_clipping.h"
 #include "testing/ended_process.h"
 #include "testing/kept_events.h"
 
@@ -89,6 +90,15 @@ TEST_F(TerminalJail, TheKernelsRefusalsAreToldWithTheJailsCause) {
     ASSERT_NE(note, std::string::npos) << ran.output;
     EXPECT_NE(ran.output.find(c.because, note), std::string::npos) << ran.output;
     EXPECT_NE(ran.output.find("It is not the file's own permissions.]", note), std::string::npos) << ran.output;
+    // The receipt the model reads keeps the note, also one that names a `.git` path (whose other lines it
+    // leaves out).
+    terminal::TerminalEvent event;
+    event.status = ran.status;
+    event.command = c.command;
+    event.exit_code = 1;
+    event.recent_output = ran.output;
+    const std::string receipt = terminal::render_terminal_result_text(event, c.command);
+    EXPECT_NE(receipt.find("[The jail refused " + c.path + ": "), std::string::npos) << receipt;
   }
   fs::permissions(ws_ / "own.txt", fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(read_file(ws_ / "blocked.txt"), "blocked-content");

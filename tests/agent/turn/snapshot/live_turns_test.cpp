@@ -105,5 +105,29 @@ TEST(LiveTurns, TheFeedOfARunningTurnLosesItsStopMarksAndOnlyThatTurns) {
   unmark_running_feed(items, "thread-a", kQuitCutOff);  // no turn runs: nothing changes
 }
 
+
+// A running turn kept before its first word holds a text-less reply that only says it was cut off: read
+// while the turn runs, that reply is not there; a reply with words, another turn's, or another end stay.
+TEST(LiveTurns, ASilentCutOffReplyOfARunningTurnIsNotRead) {
+  const std::string silent = R"({"content":"","metadata":{"error":"Cut off when the app quit.","stopped":true},"role":"assistant")";
+  Json turn = Json::parse(R"({"id":"t1","rawEvents":[{"role":"user"},)" + silent + R"(}]})");
+  unmark_running_turn(turn, kQuitCutOff);
+  EXPECT_EQ(turn["rawEvents"].dump(), R"([{"role":"user"}])");
+
+  mark_turn_live("thread-s", "turn-s");
+  std::vector<Json> items = {
+      Json::parse(silent + R"(,"turnId":"turn-s"})"),
+      Json::parse(silent + R"(,"turnId":"turn-earlier"})"),
+      Json::parse(R"({"content":"Hi","metadata":{"error":"Cut off when the app quit.","stopped":true},"role":"assistant","turnId":"turn-s"})"),
+      Json::parse(R"({"content":"","metadata":{"error":"Stopped by you.","stopped":true},"role":"assistant","turnId":"turn-s"})"),
+  };
+  unmark_running_feed(items, "thread-s", kQuitCutOff);
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0]["turnId"], "turn-earlier");
+  EXPECT_EQ(items[1].dump(), R"({"content":"Hi","metadata":{},"role":"assistant","turnId":"turn-s"})");
+  EXPECT_EQ(items[2]["metadata"]["error"], "Stopped by you.");
+  unmark_turn_live("turn-s");
+}
+
 }  // namespace
 }  // namespace quorvex::turn

@@ -1,6 +1,7 @@
 // A running turn kept round by round holds, after every keep, the very rows a whole record written at
 // that moment gives; and each keep writes the rows that changed, not the turn again.
 #include "agent/turn/snapshot/turn_keep_ledger.h"
+#include "agent/turn/snapshot/turn_record.h"
 
 #include <gtest/gtest.h>
 
@@ -207,6 +208,49 @@ TEST_F(TurnKeepLedgerTest, EachKeepWritesOnlyTheRowsThatChanged) {
   EXPECT_EQ(written(), 2);
   ASSERT_TRUE(keep_turn_rows(by_rows.access, source, "Almost there", "", kCutOff, ledger));
   EXPECT_EQ(written(), 1);
+}
+
+
+// A turn kept before the model said anything holds a text-less reply that says it was cut off, should the
+// app end now; the first words streamed take its place, and a stop before any words keeps one that says so.
+TEST_F(TurnKeepLedgerTest, ATurnKeptBeforeItsFirstWordSaysItWasCutOff) {
+  const auto raw_events = [this] {
+    auto thread = brain::load_stored_thread(by_rows.store(), "thread-1");
+    EXPECT_TRUE(thread.ok() && thread->has_value());
+    return (**thread)["turns"][0]["rawEvents"];
+  };
+  const auto silent = [](const Json& events) {
+    std::vector<std::string> ends;
+    for (const Json& event : events)
+      if (is_silent_cut_off(event, kCutOff)) ends.push_back(event["metadata"]["error"].get<std::string>());
+    return ends;
+  };
+  TurnSnapshotState state = opened_turn();
+  ASSERT_TRUE(keep_turn_rows(by_rows.access, take_turn_keep_source(state, ledger), "", "", kCutOff, ledger, &state));
+  Json events = raw_events();
+  ASSERT_EQ(events.size(), 2u) << events.dump();
+  EXPECT_EQ(silent(events), std::vector<std::string>{kCutOff}) << events.dump();
+
+  ASSERT_TRUE(keep_turn_rows(by_rows.access, take_turn_keep_source(state, ledger), "Hello", "", kCutOff, ledger));
+  events = raw_events();
+  ASSERT_EQ(events.size(), 2u) << events.dump();
+  EXPECT_TRUE(silent(events).empty()) << events.dump();
+  EXPECT_EQ(events[1]["content"], "Hello");
+  EXPECT_EQ(events[1]["metadata"]["error"], kCutOff);
+
+  // Another turn, stopped before its first word: its final record says so in a reply of its own.
+  ledger = TurnKeepLedger{};
+  state.turn_id = "turn-2";
+  ASSERT_TRUE(keep_turn_rows(by_rows.access, take_turn_keep_source(state, ledger), "", "", kCutOff, ledger, &state));
+  finish_turn_snapshot(by_rows.access, state, "", "cancelled", std::nullopt, &ledger);
+  auto thread = brain::load_stored_thread(by_rows.store(), "thread-1");
+  ASSERT_TRUE(thread.ok() && thread->has_value());
+  const Json& stopped = (**thread)["turns"][1]["rawEvents"];
+  ASSERT_EQ(stopped.size(), 2u) << stopped.dump();
+  EXPECT_EQ(stopped[1]["role"], "assistant");
+  EXPECT_EQ(stopped[1]["content"], "");
+  EXPECT_EQ(stopped[1]["metadata"]["stopped"], true);
+  EXPECT_EQ(stopped[1]["metadata"]["error"], "Stopped by you.");
 }
 
 }  // namespace
