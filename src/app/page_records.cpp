@@ -103,6 +103,10 @@ std::string page_records_typescript() {
       "The payload of a \"gateway://status-changed\" event: the state of Remote Control's broker connection now.");
   module.add<gateway::MirroredTurnEvent>(
       "MirroredTurnEvent", "A \"host_turn\" event to the remote device: one action of a window's turn and its body.");
+  module.add<orchestrator::table::OrchestratorJobSnapshotEntry>(
+      "RoduzazedJobEntry",
+      "One job of the Roduzazed job table as the windows list it, and the record a job's coding threads keep of "
+      "their job (a listed thread's \"roduzazedRun\").");
   module.add<orchestrator::table::OrchestratorSnapshot>(
       "RoduzazedJobTable", "The payload of a \"vantor://roduzazed-changed\" event: the live count and every job of the table.");
   module.add<orchestrator::table::OrchestratorJobReport>(

@@ -455,6 +455,37 @@ export const MirroredTurnEventSchema = {"additionalProperties":false,"properties
 export const readMirroredTurnEvent = (value: unknown): MirroredTurnEvent | null =>
   readRecord<MirroredTurnEvent>(value, MirroredTurnEventSchema, 'MirroredTurnEvent');
 
+/** One job of the Roduzazed job table as the windows list it, and the record a job's coding threads keep of their job (a listed thread's "roduzazedRun"). */
+export interface RoduzazedJobEntry {
+  readonly id: string;
+  readonly status: string;
+  readonly outcomeIntent: string;
+  readonly summary: string;
+  readonly projectFolder: string;
+  readonly runOwner: string;
+  readonly kind: string;
+  readonly briefing?: string;
+  readonly handbackTrigger?: string;
+  readonly receiptMustContain?: string;
+  readonly receiptPath?: string;
+  readonly liveActor?: string | null;
+  readonly threadId?: string | null;
+  readonly threadIdB?: string | null;
+  readonly blocker?: string | null;
+  readonly pauseReason?: string | null;
+  readonly rounds: number;
+  readonly startedAtMs: number;
+  readonly finishedAtMs?: number | null;
+  readonly hasSeal: boolean;
+  readonly diskPulse: { readonly addedLines: number; readonly created: number; readonly deleted: number; readonly edited: number; readonly files: number; readonly hasActivity: boolean; readonly removedLines: number; };
+  readonly usage: { readonly cachedTokens: number; readonly completionTokens: number; readonly cost: number; readonly promptTokens: number; readonly totalTokens: number; readonly wakeCount: number; };
+}
+
+export const RoduzazedJobEntrySchema = {"additionalProperties":false,"properties":{"blocker":{"type":"string"},"briefing":{"type":"string"},"diskPulse":{"additionalProperties":false,"properties":{"addedLines":{"type":"integer"},"created":{"type":"integer"},"deleted":{"type":"integer"},"edited":{"type":"integer"},"files":{"type":"integer"},"hasActivity":{"type":"boolean"},"removedLines":{"type":"integer"}},"required":["created","edited","deleted","files","addedLines","removedLines","hasActivity"],"type":"object"},"finishedAtMs":{"type":"integer"},"handbackTrigger":{"type":"string"},"hasSeal":{"type":"boolean"},"id":{"type":"string"},"kind":{"type":"string"},"liveActor":{"type":"string"},"outcomeIntent":{"type":"string"},"pauseReason":{"type":"string"},"projectFolder":{"type":"string"},"receiptMustContain":{"type":"string"},"receiptPath":{"type":"string"},"rounds":{"type":"integer"},"runOwner":{"type":"string"},"startedAtMs":{"type":"integer"},"status":{"type":"string"},"summary":{"type":"string"},"threadId":{"type":"string"},"threadIdB":{"type":"string"},"usage":{"additionalProperties":false,"properties":{"cachedTokens":{"type":"integer"},"completionTokens":{"type":"integer"},"cost":{"type":"number"},"promptTokens":{"type":"integer"},"totalTokens":{"type":"integer"},"wakeCount":{"type":"integer"}},"required":["promptTokens","completionTokens","totalTokens","cachedTokens","wakeCount","cost"],"type":"object"}},"required":["id","status","outcomeIntent","summary","projectFolder","runOwner","kind","rounds","startedAtMs","hasSeal","diskPulse","usage"],"type":"object"} as const;
+
+export const readRoduzazedJobEntry = (value: unknown): RoduzazedJobEntry | null =>
+  readRecord<RoduzazedJobEntry>(value, RoduzazedJobEntrySchema, 'RoduzazedJobEntry');
+
 /** The payload of a "vantor://roduzazed-changed" event: the live count and every job of the table. */
 export interface RoduzazedJobTable {
   readonly runningCount: number;
