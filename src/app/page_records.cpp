@@ -176,6 +176,10 @@ std::string page_records_typescript() {
   module.add<terminal::TerminalBoundaryEvent>(
       "TerminalBoundaryEvent",
       "The payload of a \"vantor://terminal-boundary\" or \"vantor://terminal-completion\" event: a session at a boundary.");
+  module.add<terminal::BoundaryReport>(
+      "TerminalBoundaryReport",
+      "A terminal session's report as one JSON text (the answer of a terminal await, and of Remote Control's terminal "
+      "commands): the receipt's text and the run result it was rendered from.");
   module.add<tools::TerminalJailNotice>(
       "TerminalJailNoticeEvent",
       "The payload of a \"vantor://terminal-jail-notice\" event: terminal commands are not jailed by the kernel here.");

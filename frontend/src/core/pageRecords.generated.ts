@@ -910,6 +910,17 @@ export const TerminalBoundaryEventSchema = {"additionalProperties":false,"proper
 export const readTerminalBoundaryEvent = (value: unknown): TerminalBoundaryEvent | null =>
   readRecord<TerminalBoundaryEvent>(value, TerminalBoundaryEventSchema, 'TerminalBoundaryEvent');
 
+/** A terminal session's report as one JSON text (the answer of a terminal await, and of Remote Control's terminal commands): the receipt's text and the run result it was rendered from. */
+export interface TerminalBoundaryReport {
+  readonly text: string;
+  readonly boundary: { readonly command: string; readonly cwd: string; readonly detectedUrls: readonly string[]; readonly exitCode?: number | null; readonly intent: string; readonly pid?: number | null; readonly reason: string; readonly recentOutput: string; readonly runAppBuildErrors: readonly { readonly kind: string; readonly line: number; readonly path: string; }[]; readonly runAppBuildStatus: string; readonly sessionId: string; readonly spawnModality: string; readonly status: string; readonly stdinPolicy: string; };
+}
+
+export const TerminalBoundaryReportSchema = {"additionalProperties":false,"properties":{"boundary":{"additionalProperties":false,"properties":{"command":{"type":"string"},"cwd":{"type":"string"},"detectedUrls":{"items":{"type":"string"},"type":"array"},"exitCode":{"type":"integer"},"intent":{"type":"string"},"pid":{"type":"integer"},"reason":{"type":"string"},"recentOutput":{"type":"string"},"runAppBuildErrors":{"items":{"additionalProperties":false,"properties":{"kind":{"type":"string"},"line":{"type":"integer"},"path":{"type":"string"}},"required":["kind","path","line"],"type":"object"},"type":"array"},"runAppBuildStatus":{"type":"string"},"sessionId":{"type":"string"},"spawnModality":{"type":"string"},"status":{"type":"string"},"stdinPolicy":{"type":"string"}},"required":["status","reason","command","cwd","sessionId","intent","detectedUrls","recentOutput","runAppBuildStatus","runAppBuildErrors","stdinPolicy","spawnModality"],"type":"object"},"text":{"type":"string"}},"required":["text","boundary"],"type":"object"} as const;
+
+export const readTerminalBoundaryReport = (value: unknown): TerminalBoundaryReport | null =>
+  readRecord<TerminalBoundaryReport>(value, TerminalBoundaryReportSchema, 'TerminalBoundaryReport');
+
 /** The payload of a "vantor://terminal-jail-notice" event: terminal commands are not jailed by the kernel here. */
 export interface TerminalJailNoticeEvent {
   readonly text: string;
