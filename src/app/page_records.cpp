@@ -32,6 +32,7 @@
 #include "orchestrator/table/job_reports.h"
 #include "orchestrator/table/job_snapshot.h"
 #include "orchestrator/table/lite_finished_event.h"
+#include "orchestrator/table/session_cards.h"
 #include "orchestrator/table/thread_stamping.h"
 #include "orchestrator/table/wake_record.h"
 #include "records/page_typescript.h"
@@ -153,6 +154,10 @@ std::string page_records_typescript() {
                      {"RoduzazedFeedWakeStart", "RoduzazedFeedAssistant", "RoduzazedFeedToolStart",
                       "RoduzazedFeedToolResult", "RoduzazedFeedWakeSeal"});
   }
+  module.add<orchestrator::table::SessionCardPayload>(
+      "RoduzazedSessionCard",
+      "A Roduzazed session card's record (\"roduzazedSession\" on its item): the job's start, or its latest pause, "
+      "resume or end, in the job's chat.");
   module.add<orchestrator::table::LiteFinishedReport>(
       "LiteFinishedEvent",
       "The payload of a \"vantor://roduzazed-lite-finished\" event: how a Lite job left the running state, or its resume.");

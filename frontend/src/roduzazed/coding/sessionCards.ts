@@ -5,6 +5,7 @@
 import { isObject, text } from '../../feed/feedItem';
 import { upsertArchitectureCard } from '../../feed/feedStore';
 import type { KeysOf } from '../../core/pageRecords';
+import type { RoduzazedSessionCard } from '../../core/pageRecords.generated';
 import { normalisePausedText, usageOfCounts, type RoduzazedUsage } from '../jobRecord';
 import type { RunFinishCard } from '../runActions';
 import { dispatchScrollToRoduzazedSession } from '../windowEvents';
@@ -52,16 +53,8 @@ export function sessionCardId(threadId: string, status: string, jobId: string, t
   return `${threadId}:roduzazed-session:${jobId}:${status === 'started' ? 'start' : 'bookend'}`;
 }
 
-/** A card's usage as the core keeps it on its cards (snake_case); the window's own cards add the fresh prompt count. */
-export interface SessionCardUsage {
-  prompt_tokens: number;
-  completion_tokens: number;
-  cached_tokens: number;
-  total_tokens: number;
-  fresh_prompt_tokens?: number;
-  wake_count: number;
-  cost?: number;
-}
+/** A card's usage as the core keeps it on its cards (snake_case); the window's own cards add the fresh prompt count and leave out a cost not known. */
+export type SessionCardUsage = Omit<NonNullable<RoduzazedSessionCard['usage']>, 'cost'> & { fresh_prompt_tokens?: number; cost?: number };
 
 const countOf = (value: unknown) => (typeof value === 'number' ? value : 0);
 
@@ -80,16 +73,15 @@ function usageOfJob(raw: unknown): RoduzazedUsage | null {
   });
 }
 
-/** The usage a card carries, as the window shows it. */
+/** The usage a card carries, as the window shows it (its fresh prompt count is its prompt count less the cached). */
 export function usageOfCard(raw: unknown): RoduzazedUsage | null {
   if (!isObject(raw)) return null;
-  const usage: KeysOf<SessionCardUsage> = raw;
+  const usage: KeysOf<NonNullable<RoduzazedSessionCard['usage']>> = raw;
   return usageOfCounts({
     promptTokens: countOf(usage.prompt_tokens),
     completionTokens: countOf(usage.completion_tokens),
     cachedTokens: countOf(usage.cached_tokens),
     totalTokens: countOf(usage.total_tokens),
-    ...(typeof usage.fresh_prompt_tokens === 'number' ? { freshPromptTokens: usage.fresh_prompt_tokens } : {}),
     wakeCount: countOf(usage.wake_count),
     cost: typeof usage.cost === 'number' ? usage.cost : null,
   });

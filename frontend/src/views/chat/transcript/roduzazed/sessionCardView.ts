@@ -3,7 +3,8 @@
 // job as the window knows it now.
 import { isObject, text } from '../../../../feed/feedItem';
 import type { KeysOf } from '../../../../core/pageRecords';
-import { usageOfCard, type SessionPayload } from '../../../../roduzazed/coding/sessionCards';
+import type { RoduzazedSessionCard } from '../../../../core/pageRecords.generated';
+import { usageOfCard } from '../../../../roduzazed/coding/sessionCards';
 import { EMPTY_DISK_PULSE, NO_USAGE, normalisePausedText, normaliseRoduzazedJob, statusClass, isResumableJob, type RoduzazedJob } from '../../../../roduzazed/jobRecord';
 import { usageLongLine } from '../../../../roduzazed/runFormat';
 
@@ -52,7 +53,7 @@ export function cardTitle(status: string, summary: string): string {
 /** The job a card speaks of: the window's record when it has one, else one read from the card. */
 export function cardJob(session: Record<string, unknown>, known: RoduzazedJob | null): RoduzazedJob | null {
   if (known) return known;
-  const card: KeysOf<SessionPayload> = session;
+  const card: KeysOf<RoduzazedSessionCard> = session;
   const job = normaliseRoduzazedJob({
     id: text(card.jobId),
     status: text(card.status),
