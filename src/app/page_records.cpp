@@ -33,6 +33,7 @@
 #include "orchestrator/table/job_reports.h"
 #include "orchestrator/table/job_snapshot.h"
 #include "orchestrator/table/lite_finished_event.h"
+#include "orchestrator/table/session_cards.h"
 #include "orchestrator/table/thread_stamping.h"
 #include "orchestrator/table/wake_record.h"
 #include "records/page_typescript.h"
@@ -107,6 +108,10 @@ std::string page_records_typescript() {
       "The payload of a \"gateway://status-changed\" event: the state of Remote Control's broker connection now.");
   module.add<gateway::MirroredTurnEvent>(
       "MirroredTurnEvent", "A \"host_turn\" event to the remote device: one action of a window's turn and its body.");
+  module.add<orchestrator::table::OrchestratorJobSnapshotEntry>(
+      "RoduzazedJobEntry",
+      "One job of the Roduzazed job table as the windows list it, and the record a job's coding threads keep of "
+      "their job (a listed thread's \"roduzazedRun\").");
   module.add<orchestrator::table::OrchestratorSnapshot>(
       "RoduzazedJobTable", "The payload of a \"vantor://roduzazed-changed\" event: the live count and every job of the table.");
   module.add<orchestrator::table::OrchestratorJobReport>(
@@ -153,6 +158,10 @@ std::string page_records_typescript() {
                      {"RoduzazedFeedWakeStart", "RoduzazedFeedAssistant", "RoduzazedFeedToolStart",
                       "RoduzazedFeedToolResult", "RoduzazedFeedWakeSeal"});
   }
+  module.add<orchestrator::table::SessionCardPayload>(
+      "RoduzazedSessionCard",
+      "A Roduzazed session card's record (\"roduzazedSession\" on its item): the job's start, or its latest pause, "
+      "resume or end, in the job's chat.");
   module.add<orchestrator::table::LiteFinishedReport>(
       "LiteFinishedEvent",
       "The payload of a \"vantor://roduzazed-lite-finished\" event: how a Lite job left the running state, or its resume.");
@@ -176,6 +185,10 @@ std::string page_records_typescript() {
   module.add<terminal::TerminalBoundaryEvent>(
       "TerminalBoundaryEvent",
       "The payload of a \"vantor://terminal-boundary\" or \"vantor://terminal-completion\" event: a session at a boundary.");
+  module.add<terminal::BoundaryReport>(
+      "TerminalBoundaryReport",
+      "A terminal session's report as one JSON text (the answer of a terminal await, and of Remote Control's terminal "
+      "commands): the receipt's text and the run result it was rendered from.");
   module.add<tools::TerminalJailNotice>(
       "TerminalJailNoticeEvent",
       "The payload of a \"vantor://terminal-jail-notice\" event: terminal commands are not jailed by the kernel here.");

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <regex>
 
-#include "support/json_writer.h"
+#include "records/record_json.h"
 #include "support/text.h"
 #include "terminal/command_intent.h"
 #include "terminal/text_helpers.h"
@@ -112,11 +112,8 @@ Status check_session_chat(const std::optional<std::string>& session_chat,
 }
 
 std::string boundary_report_json(const BoundaryReport& report) {
-  JsonWriter writer(TextForm::kCompact);
-  writer.string(to_valid_utf8(report.text));
-  auto quoted = std::move(writer).finish();
-  return "{\"text\":" + (quoted.ok() ? quoted.value() : std::string("\"\"")) +
-         ",\"boundary\":" + terminal_event_json(report.event) + "}";
+  const BoundaryReport valid{to_valid_utf8(report.text), with_valid_utf8(report.event)};
+  return records::write_json_text(valid).value_or(std::string("{}"));
 }
 
 }  // namespace quorvex::terminal

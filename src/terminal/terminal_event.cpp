@@ -35,6 +35,13 @@ const records::RecordDescription<TerminalEvent>& describe(records::Tag<TerminalE
   return description;
 }
 
+const records::RecordDescription<BoundaryReport>& describe(records::Tag<BoundaryReport>) {
+  using R = BoundaryReport;
+  static const auto description =
+      records::RecordDescription<R>("TerminalBoundaryReport").required("text", &R::text).required("boundary", &R::event);
+  return description;
+}
+
 namespace {
 
 void write_text(JsonWriter& out, std::string_view key, std::string_view text) {

@@ -53,6 +53,10 @@ struct BoundaryReport {
   bool operator==(const BoundaryReport&) const = default;
 };
 
+// {"text": <text>, "boundary": <event>}: how a report travels as one JSON text (boundary_report_json of
+// run_result.h), described for its writer and the page's generated types.
+const records::RecordDescription<BoundaryReport>& describe(records::Tag<BoundaryReport>);
+
 // The record with every text made valid UTF-8 (invalid sequences replaced with U+FFFD).
 TerminalEvent with_valid_utf8(TerminalEvent event);
 

@@ -260,6 +260,15 @@ TEST(BoundaryReportJsonTest, WritesTheTextAndTheRunResultInTheirFieldOrder) {
             R"("stdinPolicy":"","spawnModality":"","pid":null}})");
 }
 
+TEST(BoundaryReportJsonTest, AnIllFormedReceiptTextIsRepairedAsTheBoundaryIs) {
+  TerminalEvent raw;
+  raw.command = "printf '\xff'";
+  EXPECT_EQ(boundary_report_json(BoundaryReport{"out \xc3\n", raw}),
+            "{\"text\":\"out \xEF\xBF\xBD\\n\",\"boundary\":{\"status\":\"\",\"reason\":\"\",\"command\":\"printf '\xEF\xBF\xBD'\","
+            "\"cwd\":\"\",\"sessionId\":\"\",\"intent\":\"\",\"exitCode\":null,\"detectedUrls\":[],\"recentOutput\":\"\","
+            "\"runAppBuildStatus\":\"\",\"runAppBuildErrors\":[],\"stdinPolicy\":\"\",\"spawnModality\":\"\",\"pid\":null}}");
+}
+
 TEST(BoundaryReportJsonTest, ARecordMadeValidUtf8WritesTheSameTextsAsTheRawOne) {
   TerminalEvent raw;
   raw.command = "printf '\xff'";

@@ -480,6 +480,37 @@ export const MirroredTurnEventSchema = {"additionalProperties":false,"properties
 export const readMirroredTurnEvent = (value: unknown): MirroredTurnEvent | null =>
   readRecord<MirroredTurnEvent>(value, MirroredTurnEventSchema, 'MirroredTurnEvent');
 
+/** One job of the Roduzazed job table as the windows list it, and the record a job's coding threads keep of their job (a listed thread's "roduzazedRun"). */
+export interface RoduzazedJobEntry {
+  readonly id: string;
+  readonly status: string;
+  readonly outcomeIntent: string;
+  readonly summary: string;
+  readonly projectFolder: string;
+  readonly runOwner: string;
+  readonly kind: string;
+  readonly briefing?: string;
+  readonly handbackTrigger?: string;
+  readonly receiptMustContain?: string;
+  readonly receiptPath?: string;
+  readonly liveActor?: string | null;
+  readonly threadId?: string | null;
+  readonly threadIdB?: string | null;
+  readonly blocker?: string | null;
+  readonly pauseReason?: string | null;
+  readonly rounds: number;
+  readonly startedAtMs: number;
+  readonly finishedAtMs?: number | null;
+  readonly hasSeal: boolean;
+  readonly diskPulse: { readonly addedLines: number; readonly created: number; readonly deleted: number; readonly edited: number; readonly files: number; readonly hasActivity: boolean; readonly removedLines: number; };
+  readonly usage: { readonly cachedTokens: number; readonly completionTokens: number; readonly cost: number; readonly promptTokens: number; readonly totalTokens: number; readonly wakeCount: number; };
+}
+
+export const RoduzazedJobEntrySchema = {"additionalProperties":false,"properties":{"blocker":{"type":"string"},"briefing":{"type":"string"},"diskPulse":{"additionalProperties":false,"properties":{"addedLines":{"type":"integer"},"created":{"type":"integer"},"deleted":{"type":"integer"},"edited":{"type":"integer"},"files":{"type":"integer"},"hasActivity":{"type":"boolean"},"removedLines":{"type":"integer"}},"required":["created","edited","deleted","files","addedLines","removedLines","hasActivity"],"type":"object"},"finishedAtMs":{"type":"integer"},"handbackTrigger":{"type":"string"},"hasSeal":{"type":"boolean"},"id":{"type":"string"},"kind":{"type":"string"},"liveActor":{"type":"string"},"outcomeIntent":{"type":"string"},"pauseReason":{"type":"string"},"projectFolder":{"type":"string"},"receiptMustContain":{"type":"string"},"receiptPath":{"type":"string"},"rounds":{"type":"integer"},"runOwner":{"type":"string"},"startedAtMs":{"type":"integer"},"status":{"type":"string"},"summary":{"type":"string"},"threadId":{"type":"string"},"threadIdB":{"type":"string"},"usage":{"additionalProperties":false,"properties":{"cachedTokens":{"type":"integer"},"completionTokens":{"type":"integer"},"cost":{"type":"number"},"promptTokens":{"type":"integer"},"totalTokens":{"type":"integer"},"wakeCount":{"type":"integer"}},"required":["promptTokens","completionTokens","totalTokens","cachedTokens","wakeCount","cost"],"type":"object"}},"required":["id","status","outcomeIntent","summary","projectFolder","runOwner","kind","rounds","startedAtMs","hasSeal","diskPulse","usage"],"type":"object"} as const;
+
+export const readRoduzazedJobEntry = (value: unknown): RoduzazedJobEntry | null =>
+  readRecord<RoduzazedJobEntry>(value, RoduzazedJobEntrySchema, 'RoduzazedJobEntry');
+
 /** The payload of a "vantor://roduzazed-changed" event: the live count and every job of the table. */
 export interface RoduzazedJobTable {
   readonly runningCount: number;
@@ -769,6 +800,26 @@ export const RoduzazedFeedItemSchema = { anyOf: [RoduzazedFeedWakeStartSchema, R
 export const readRoduzazedFeedItem = (value: unknown): RoduzazedFeedItem | null =>
   readRecord<RoduzazedFeedItem>(value, RoduzazedFeedItemSchema, 'RoduzazedFeedItem', 'vantor://roduzazed-feed');
 
+/** A Roduzazed session card's record ("roduzazedSession" on its item): the job's start, or its latest pause, resume or end, in the job's chat. */
+export interface RoduzazedSessionCard {
+  readonly status: string;
+  readonly summary: string;
+  readonly jobId: string;
+  readonly threadId: string;
+  readonly hasSeal: boolean;
+  readonly jobKind?: string | null;
+  readonly briefing?: string | null;
+  readonly pauseReason?: string | null;
+  readonly outcomeIntent?: string | null;
+  readonly projectFolder?: string | null;
+  readonly usage?: { readonly cached_tokens: number; readonly completion_tokens: number; readonly cost: number; readonly prompt_tokens: number; readonly total_tokens: number; readonly wake_count: number; } | null;
+}
+
+export const RoduzazedSessionCardSchema = {"additionalProperties":false,"properties":{"briefing":{"type":"string"},"hasSeal":{"type":"boolean"},"jobId":{"type":"string"},"jobKind":{"type":"string"},"outcomeIntent":{"type":"string"},"pauseReason":{"type":"string"},"projectFolder":{"type":"string"},"status":{"type":"string"},"summary":{"type":"string"},"threadId":{"type":"string"},"usage":{"additionalProperties":false,"properties":{"cached_tokens":{"type":"integer"},"completion_tokens":{"type":"integer"},"cost":{"type":"number"},"prompt_tokens":{"type":"integer"},"total_tokens":{"type":"integer"},"wake_count":{"type":"integer"}},"required":["prompt_tokens","completion_tokens","cached_tokens","total_tokens","wake_count","cost"],"type":"object"}},"required":["status","summary","jobId","threadId","hasSeal"],"type":"object"} as const;
+
+export const readRoduzazedSessionCard = (value: unknown): RoduzazedSessionCard | null =>
+  readRecord<RoduzazedSessionCard>(value, RoduzazedSessionCardSchema, 'RoduzazedSessionCard');
+
 /** The payload of a "vantor://roduzazed-lite-finished" event: how a Lite job left the running state, or its resume. */
 export interface LiteFinishedEvent {
   readonly kind: 'codingRoduzazedLiteFinished';
@@ -903,6 +954,17 @@ export const TerminalBoundaryEventSchema = {"additionalProperties":false,"proper
 
 export const readTerminalBoundaryEvent = (value: unknown): TerminalBoundaryEvent | null =>
   readRecord<TerminalBoundaryEvent>(value, TerminalBoundaryEventSchema, 'TerminalBoundaryEvent');
+
+/** A terminal session's report as one JSON text (the answer of a terminal await, and of Remote Control's terminal commands): the receipt's text and the run result it was rendered from. */
+export interface TerminalBoundaryReport {
+  readonly text: string;
+  readonly boundary: { readonly command: string; readonly cwd: string; readonly detectedUrls: readonly string[]; readonly exitCode?: number | null; readonly intent: string; readonly pid?: number | null; readonly reason: string; readonly recentOutput: string; readonly runAppBuildErrors: readonly { readonly kind: string; readonly line: number; readonly path: string; }[]; readonly runAppBuildStatus: string; readonly sessionId: string; readonly spawnModality: string; readonly status: string; readonly stdinPolicy: string; };
+}
+
+export const TerminalBoundaryReportSchema = {"additionalProperties":false,"properties":{"boundary":{"additionalProperties":false,"properties":{"command":{"type":"string"},"cwd":{"type":"string"},"detectedUrls":{"items":{"type":"string"},"type":"array"},"exitCode":{"type":"integer"},"intent":{"type":"string"},"pid":{"type":"integer"},"reason":{"type":"string"},"recentOutput":{"type":"string"},"runAppBuildErrors":{"items":{"additionalProperties":false,"properties":{"kind":{"type":"string"},"line":{"type":"integer"},"path":{"type":"string"}},"required":["kind","path","line"],"type":"object"},"type":"array"},"runAppBuildStatus":{"type":"string"},"sessionId":{"type":"string"},"spawnModality":{"type":"string"},"status":{"type":"string"},"stdinPolicy":{"type":"string"}},"required":["status","reason","command","cwd","sessionId","intent","detectedUrls","recentOutput","runAppBuildStatus","runAppBuildErrors","stdinPolicy","spawnModality"],"type":"object"},"text":{"type":"string"}},"required":["text","boundary"],"type":"object"} as const;
+
+export const readTerminalBoundaryReport = (value: unknown): TerminalBoundaryReport | null =>
+  readRecord<TerminalBoundaryReport>(value, TerminalBoundaryReportSchema, 'TerminalBoundaryReport');
 
 /** The payload of a "vantor://terminal-jail-notice" event: terminal commands are not jailed by the kernel here. */
 export interface TerminalJailNoticeEvent {

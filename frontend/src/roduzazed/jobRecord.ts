@@ -1,7 +1,8 @@
-// The window's record of one Roduzazed job: every job the page receives (snapshot entries, event
-// payloads, its own dispatches) is read into this one shape, camelCase or snake_case, with the
+// The window's record of one Roduzazed job: every job the core lists (its table's entries, and the
+// record a job's coding threads keep of it) is read from that one record into this shape, with the
 // core's older status texts rewritten to the ones the window shows. Also the status classes and
 // labels every Roduzazed surface shares.
+import type { RoduzazedJobTable } from '../core/pageRecords.generated';
 
 export interface DiskPulse {
   created: number;
@@ -65,105 +66,61 @@ export const EMPTY_DISK_PULSE: DiskPulse = Object.freeze({
   hasActivity: false,
 });
 
-type Raw = Record<string, unknown>;
+/** One job as the core lists it: an entry of its job table, or the record a job's coding threads keep. */
+export type JobEntry = RoduzazedJobTable['jobs'][number];
+/** The usage of a job as the core writes it in its entries, reports and events. */
+export type RoduzazedUsageEntry = JobEntry['usage'];
+/** The disk pulse of a job as the core writes it. */
+export type DiskPulseEntry = JobEntry['diskPulse'];
 
-const isObject = (value: unknown): value is Raw => value !== null && typeof value === 'object' && !Array.isArray(value);
-const text = (value: unknown) => (typeof value === 'string' ? value.trim() : '');
+/** The usage of a job that has counted nothing yet, as the core writes it. */
+export const NO_USAGE: RoduzazedUsageEntry = Object.freeze({ promptTokens: 0, completionTokens: 0, totalTokens: 0, cachedTokens: 0, wakeCount: 0, cost: 0 });
+
+const text = (value: string | null | undefined) => (value ?? '').trim();
 const orNull = (value: string) => (value ? value : null);
 
-/** The first of `keys` that holds a value other than undefined and null. */
-function pick(raw: Raw, ...keys: string[]): unknown {
-  for (const key of keys) {
-    const value = raw[key];
-    if (value !== undefined && value !== null) return value;
-  }
-  return undefined;
-}
-
-/** The first of `keys` that holds a non-empty text, trimmed; "" when none does. */
-function pickText(raw: Raw, ...keys: string[]): string {
-  for (const key of keys) {
-    const value = text(raw[key]);
-    if (value) return value;
-  }
-  return '';
-}
-
-function finiteNumber(value: unknown): number | null {
-  if (typeof value === 'number') return Number.isFinite(value) ? value : null;
-  if (typeof value === 'string' && value.trim() !== '') {
-    const parsed = Number(value);
-    return Number.isFinite(parsed) ? parsed : null;
-  }
-  return null;
-}
-
 /** A whole number ≥ 0: fractions rounded down, anything unreadable or negative is 0. */
-function count(value: unknown): number {
-  const number = finiteNumber(value);
-  return number === null || number <= 0 ? 0 : Math.floor(number);
+function count(value: number | null | undefined): number {
+  return typeof value === 'number' && Number.isFinite(value) && value > 0 ? Math.floor(value) : 0;
 }
 
-function milliseconds(value: unknown): number | null {
-  const number = finiteNumber(value);
-  return number === null || number < 0 ? null : Math.floor(number);
+function milliseconds(value: number | null | undefined): number | null {
+  return typeof value === 'number' && Number.isFinite(value) && value >= 0 ? Math.floor(value) : null;
 }
 
-export function normaliseDiskPulse(raw: unknown): DiskPulse {
-  if (!isObject(raw)) return EMPTY_DISK_PULSE;
-  const created = count(raw.created);
-  const edited = count(raw.edited);
-  const deleted = count(raw.deleted);
-  const given = pick(raw, 'files');
-  const files = given === undefined ? created + edited + deleted : count(given);
-  const addedLines = count(pick(raw, 'addedLines', 'added_lines'));
-  const removedLines = count(pick(raw, 'removedLines', 'removed_lines'));
-  const flagged = raw.hasActivity === true || raw.has_activity === true;
-  const hasActivity = flagged || files > 0 || addedLines > 0 || removedLines > 0;
+export function normaliseDiskPulse(pulse: DiskPulseEntry | null | undefined): DiskPulse {
+  if (!pulse) return EMPTY_DISK_PULSE;
+  const created = count(pulse.created);
+  const edited = count(pulse.edited);
+  const deleted = count(pulse.deleted);
+  const files = count(pulse.files);
+  const addedLines = count(pulse.addedLines);
+  const removedLines = count(pulse.removedLines);
+  const hasActivity = pulse.hasActivity === true || files > 0 || addedLines > 0 || removedLines > 0;
   if (!hasActivity) return EMPTY_DISK_PULSE;
   return { created, edited, deleted, files, addedLines, removedLines, hasActivity };
 }
 
-export function normaliseUsage(raw: unknown): RoduzazedUsage | null {
-  if (!isObject(raw)) return null;
-  const promptTokens = count(pick(raw, 'prompt_tokens', 'promptTokens'));
-  const completionTokens = count(pick(raw, 'completion_tokens', 'completionTokens'));
-  const cachedTokens = count(pick(raw, 'cached_tokens', 'cachedTokens'));
-  const givenTotal = pick(raw, 'total_tokens', 'totalTokens');
-  const totalTokens = givenTotal === undefined ? promptTokens + completionTokens : count(givenTotal);
-  const givenFresh = pick(raw, 'fresh_prompt_tokens', 'freshPromptTokens');
-  const freshPromptTokens = givenFresh === undefined ? Math.max(0, promptTokens - cachedTokens) : count(givenFresh);
+/** The window's usage from its counts; null when they count nothing. */
+export function usageOfCounts(counts: Omit<RoduzazedUsage, 'freshPromptTokens'> & { freshPromptTokens?: number }): RoduzazedUsage | null {
+  const promptTokens = count(counts.promptTokens);
+  const completionTokens = count(counts.completionTokens);
+  const cachedTokens = count(counts.cachedTokens);
+  const totalTokens = count(counts.totalTokens);
+  const freshPromptTokens = counts.freshPromptTokens === undefined ? Math.max(0, promptTokens - cachedTokens) : count(counts.freshPromptTokens);
   if (promptTokens + completionTokens + cachedTokens + totalTokens + freshPromptTokens === 0) return null;
-  const cost = typeof raw.cost === 'number' && Number.isFinite(raw.cost) ? raw.cost : null;
-  return {
-    promptTokens,
-    completionTokens,
-    cachedTokens,
-    totalTokens,
-    freshPromptTokens,
-    wakeCount: count(pick(raw, 'wake_count', 'wakeCount')),
-    cost,
-  };
+  const cost = typeof counts.cost === 'number' && Number.isFinite(counts.cost) ? counts.cost : null;
+  return { promptTokens, completionTokens, cachedTokens, totalTokens, freshPromptTokens, wakeCount: count(counts.wakeCount), cost };
 }
 
-/** The usage as the core and the session cards spell it (snake_case, with `wake_count`). */
-export function usageWireRecord(usage: RoduzazedUsage): Record<string, number | null> {
-  return {
-    prompt_tokens: usage.promptTokens,
-    completion_tokens: usage.completionTokens,
-    cached_tokens: usage.cachedTokens,
-    total_tokens: usage.totalTokens,
-    fresh_prompt_tokens: usage.freshPromptTokens,
-    wake_count: usage.wakeCount,
-    cost: usage.cost,
-  };
+/** A job's usage as the core writes it, as the window shows it. */
+export function normaliseUsage(usage: RoduzazedUsageEntry | null | undefined): RoduzazedUsage | null {
+  return usage ? usageOfCounts(usage) : null;
 }
 
-function kindOf(raw: Raw): RoduzazedJobKind {
-  const given = [text(raw.jobKind), text(raw.job_kind), text(raw.kind)].map((value) => value.toLowerCase());
-  if (given.some((value) => value === 'lite' || value === 'codingroduzazedlitefinished')) return 'lite';
-  if (given.some((value) => value === 'design' || value === 'codingdesignerfinished')) return 'design';
-  return 'full';
+function kindOf(kind: string): RoduzazedJobKind {
+  const given = kind.trim().toLowerCase();
+  return given === 'lite' || given === 'design' ? given : 'full';
 }
 
 // The core's stored texts may name the product by its former name; both read the same.
@@ -185,17 +142,16 @@ export function normalisePausedText(value: string, hasSeal: boolean): string {
   return value;
 }
 
-/** One job record from whatever the core or a surface sent; null when it has no id. */
-export function normaliseRoduzazedJob(raw: unknown): RoduzazedJob | null {
-  if (!isObject(raw)) return null;
-  const id = pickText(raw, 'id', 'jobId', 'job_id');
+/** One job as the core lists it (its table's entry, or the record its coding threads keep), as the window shows it; null when it has no id. */
+export function normaliseRoduzazedJob(entry: JobEntry): RoduzazedJob | null {
+  const id = text(entry.id);
   if (!id) return null;
-  const hasSeal = raw.hasSeal === true || (raw.hasSeal === undefined && raw.has_seal === true);
-  const rawSummary = text(raw.summary);
-  let status = text(raw.status).toLowerCase();
+  const hasSeal = entry.hasSeal === true;
+  const rawSummary = text(entry.summary);
+  let status = text(entry.status).toLowerCase();
   let summary = normalisePausedText(rawSummary, hasSeal);
-  const blocker = orNull(normalisePausedText(text(raw.blocker), hasSeal));
-  let pauseReason = orNull(pickText(raw, 'pauseReason', 'pause_reason'));
+  const blocker = orNull(normalisePausedText(text(entry.blocker), hasSeal));
+  let pauseReason = orNull(text(entry.pauseReason));
   let sealed = hasSeal;
   const interrupted = INTERRUPTED.test(rawSummary);
   if (status === 'failed' && blocker === null && (pauseReason === DISCONNECT_REASON || interrupted)) {
@@ -210,23 +166,23 @@ export function normaliseRoduzazedJob(raw: unknown): RoduzazedJob | null {
   return {
     id,
     status,
-    outcomeIntent: pickText(raw, 'outcomeIntent', 'outcome_intent'),
+    outcomeIntent: text(entry.outcomeIntent),
     summary,
-    projectFolder: pickText(raw, 'projectFolder', 'project_folder'),
-    runOwner: pickText(raw, 'runOwner', 'run_owner'),
-    kind: kindOf(raw),
-    briefing: text(raw.briefing),
-    liveActor: orNull(pickText(raw, 'liveActor', 'live_actor')),
-    threadId: orNull(pickText(raw, 'threadId', 'thread_id')),
-    threadIdB: orNull(pickText(raw, 'threadIdB', 'thread_id_b')),
-    rounds: count(raw.rounds),
+    projectFolder: text(entry.projectFolder),
+    runOwner: text(entry.runOwner),
+    kind: kindOf(entry.kind),
+    briefing: text(entry.briefing),
+    liveActor: orNull(text(entry.liveActor)),
+    threadId: orNull(text(entry.threadId)),
+    threadIdB: orNull(text(entry.threadIdB)),
+    rounds: count(entry.rounds),
     blocker,
-    startedAtMs: milliseconds(pick(raw, 'startedAtMs', 'started_at_ms')) ?? 0,
-    finishedAtMs: milliseconds(pick(raw, 'finishedAtMs', 'finished_at_ms')),
+    startedAtMs: milliseconds(entry.startedAtMs) ?? 0,
+    finishedAtMs: milliseconds(entry.finishedAtMs),
     pauseReason,
     hasSeal: sealed,
-    diskPulse: normaliseDiskPulse(pick(raw, 'diskPulse', 'disk_pulse')),
-    usage: normaliseUsage(raw.usage),
+    diskPulse: normaliseDiskPulse(entry.diskPulse),
+    usage: normaliseUsage(entry.usage),
   };
 }
 

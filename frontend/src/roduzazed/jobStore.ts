@@ -10,7 +10,7 @@ import { RODUZAZED_ORPHAN_PAUSED_EVENT, type RoduzazedOrphanPausedDetail } from 
 import { archiveBrainThread, deleteBrainThreads, loadBrainIndex, unarchiveBrainThread, type BrainIndex } from '../threads/brainCommands';
 import { rootKey } from '../workspace/paths';
 import { getWorkspaceSnapshot, subscribeWorkspace } from '../workspace/store';
-import { isActiveJob, normaliseRoduzazedJob, statusClass, type RoduzazedJob } from './jobRecord';
+import { isActiveJob, statusClass, type RoduzazedJob } from './jobRecord';
 import { deletedStillHeld, mergeJobs, shelve } from './jobMerge';
 import {
   cancelAllRoduzazedJobs,
@@ -51,12 +51,6 @@ export interface RoduzazedJobStoreDeps {
   announcePausedRun(detail: RoduzazedOrphanPausedDetail): void;
   now(): number;
   warn(...args: unknown[]): void;
-}
-
-const isObject = (value: unknown): value is Record<string, unknown> => value !== null && typeof value === 'object' && !Array.isArray(value);
-
-function sealGiven(raw: unknown): boolean {
-  return isObject(raw) && (typeof raw.hasSeal === 'boolean' || typeof raw.has_seal === 'boolean');
 }
 
 export class RoduzazedJobStore {
@@ -219,7 +213,7 @@ export class RoduzazedJobStore {
     if ('changed' in event) {
       const payload = event.changed;
       if (payload) {
-        this.takeList(readRoduzazedSnapshot(payload).jobs, payload.jobs);
+        this.takeList(readRoduzazedSnapshot(payload).jobs);
         this.merge();
       }
     } else if ('wake' in event && event.wake) {
@@ -234,17 +228,12 @@ export class RoduzazedJobStore {
     void this.refresh();
   }
 
-  /** A full list from the core: its paused and settled jobs go to the shelf, its active ones are live. */
-  private takeList(jobs: readonly RoduzazedJob[], raws?: readonly unknown[]): void {
-    const sealOf = new Map<string, boolean>();
-    for (const raw of raws ?? []) {
-      const job = normaliseRoduzazedJob(raw);
-      if (job) sealOf.set(job.id, sealGiven(raw));
-    }
+  /** A full list from the core: its paused and settled jobs go to the shelf (each entry carries its seal flag), its active ones are live. */
+  private takeList(jobs: readonly RoduzazedJob[]): void {
     const now = this.deps.now();
     for (const job of jobs) {
       if (statusClass(job) === 'live') continue;
-      this.shelf = shelve(this.shelf, { job, sealGiven: raws ? sealOf.get(job.id) === true : true }, this.deleted, now);
+      this.shelf = shelve(this.shelf, { job, sealGiven: true }, this.deleted, now);
     }
     this.live = jobs.filter(isActiveJob);
     this.listed = new Set(jobs.map((job) => job.id));

@@ -3,9 +3,10 @@
 // latest record (`roduzazedRun` in their metadata, written by the core as the job starts, pauses and
 // ends), so a finished run comes back with its goal and state; a paused one also needs its seal to be
 // resumed. A thread stamped before records were kept has only its seal to go by.
+import { readRoduzazedJobEntry } from '../core/pageRecords.generated';
 import type { BrainIndex, ListedThread } from '../threads/brainCommands';
 import { dateValue } from '../threads/threadRecords';
-import { DISCONNECT_REASON, normaliseRoduzazedJob, PAUSED_DISCONNECTED, statusClass, type RoduzazedJob } from './jobRecord';
+import { DISCONNECT_REASON, EMPTY_DISK_PULSE, NO_USAGE, normaliseRoduzazedJob, PAUSED_DISCONNECTED, statusClass, type RoduzazedJob } from './jobRecord';
 
 export const KEPT_RUNS_UNAVAILABLE = '[roduzazed] kept runs unavailable; last known shelf stands.';
 /** The title the core gives a job's first coding thread. */
@@ -46,7 +47,8 @@ function listedThreadsOf(answer: BrainIndex | null): readonly ListedThread[] {
 
 /** The job record a thread keeps, when it is a record of that job. */
 function keptRecordOf(raw: ListedThread, jobId: string): RoduzazedJob | null {
-  const kept = normaliseRoduzazedJob(raw[KEPT_RUN_KEY]);
+  const entry = readRoduzazedJobEntry(raw[KEPT_RUN_KEY]);
+  const kept = entry && normaliseRoduzazedJob(entry);
   return kept && kept.id === jobId ? kept : null;
 }
 
@@ -93,8 +95,25 @@ export function needsSealCheck(job: StampedJob): boolean {
   return !job.kept || statusClass(job.kept) !== 'settled';
 }
 
-function record(fields: Record<string, unknown>): RoduzazedJob {
-  const made = normaliseRoduzazedJob(fields);
+/** A paused run known only by its seal: the record of its threads, as if its coding threads kept one. */
+function sealedOnlyRecord(job: StampedJob, projectFolder: string): RoduzazedJob {
+  const made = normaliseRoduzazedJob({
+    id: job.jobId,
+    status: 'paused',
+    outcomeIntent: '',
+    summary: PAUSED_DISCONNECTED,
+    projectFolder,
+    runOwner: '',
+    kind: 'full',
+    threadId: job.threadId,
+    threadIdB: job.threadIdB,
+    pauseReason: DISCONNECT_REASON,
+    rounds: 0,
+    startedAtMs: job.startedAtMs,
+    hasSeal: true,
+    diskPulse: EMPTY_DISK_PULSE,
+    usage: NO_USAGE,
+  });
   if (!made) throw new Error('a stamped job always has an id');
   return made;
 }
@@ -109,18 +128,7 @@ export function keptRunRecord(job: StampedJob, projectFolder: string, sealed: bo
   const kept = job.kept;
   if (!kept) {
     if (!sealed) return null;
-    return record({
-      id: job.jobId,
-      status: 'paused',
-      pauseReason: DISCONNECT_REASON,
-      summary: PAUSED_DISCONNECTED,
-      hasSeal: true,
-      ...threads,
-      projectFolder,
-      kind: 'full',
-      startedAtMs: job.startedAtMs,
-      outcomeIntent: '',
-    });
+    return sealedOnlyRecord(job, projectFolder);
   }
   const base = { ...kept, ...threads, projectFolder: kept.projectFolder || projectFolder, startedAtMs: kept.startedAtMs || job.startedAtMs, liveActor: null };
   const kind = statusClass(kept);

@@ -215,18 +215,17 @@ export interface RoduzazedSnapshot {
   jobs: RoduzazedJob[];
 }
 
-/** Reads a snapshot-shaped value (the command's answer or a `changed` payload). */
-export function readRoduzazedSnapshot(value: unknown): RoduzazedSnapshot {
-  const raw = isObject(value) ? value : {};
-  const running = typeof raw.runningCount === 'number' && Number.isFinite(raw.runningCount) ? raw.runningCount : 0;
-  const list = Array.isArray(raw.jobs) ? raw.jobs : [];
-  const jobs = list.map(normaliseRoduzazedJob).filter((job): job is RoduzazedJob => job !== null);
+/** The window's list of the core's job table (the snapshot command's answer or a `changed` payload). */
+export function readRoduzazedSnapshot(table: RoduzazedJobTable | null): RoduzazedSnapshot {
+  if (!table) return { runningCount: 0, jobs: [] };
+  const running = Number.isFinite(table.runningCount) ? table.runningCount : 0;
+  const jobs = table.jobs.map(normaliseRoduzazedJob).filter((job): job is RoduzazedJob => job !== null);
   return { runningCount: running, jobs };
 }
 
 export async function fetchRoduzazedSnapshot(): Promise<RoduzazedSnapshot> {
   if (!isDesktopShell()) return { runningCount: 0, jobs: [] };
-  return readRoduzazedSnapshot(await invokeCore('vantor_roduzazed_snapshot'));
+  return readRoduzazedSnapshot(readRoduzazedJobTable(await invokeCore('vantor_roduzazed_snapshot')));
 }
 
 /** The `llm` object of a chat (the provider record) as Lite start and interject read it. */

@@ -56,8 +56,8 @@ describe('the records the core writes for the page', () => {
     ['a whole payload with a key its record lacks', () => readWorkspaceIndexProgress({ current: 1, total: 4, percent: 25 }), 'percent'],
     ['a key left undefined', () => readWorkspaceIndexProgress({ current: 1, total: 4, percent: undefined }), null],
     ['a table as the core writes it', () => readRoduzazedJobTable(coreTable([{ id: 'j1' }])), null],
-    ['a job of the table with a key its record lacks', () => readRoduzazedJobTable({ runningCount: 0, jobs: [coreJob({ id: 'j1', stage: 'x' })] }), 'jobs[0].stage'],
-    ['a job\'s usage with a key its record lacks', () => readRoduzazedJobTable({ runningCount: 0, jobs: [coreJob({ id: 'j1', usage: { ...coreJob({}).usage, seconds: 3 } })] }), 'jobs[0].usage.seconds'],
+    ['a job of the table with a key its record lacks', () => readRoduzazedJobTable({ runningCount: 0, jobs: [{ ...coreJob({ id: 'j1' }), stage: 'x' }] }), 'jobs[0].stage'],
+    ['a job\'s usage with a key its record lacks', () => readRoduzazedJobTable({ runningCount: 0, jobs: [{ ...coreJob({ id: 'j1' }), usage: { ...coreJob({}).usage, seconds: 3 } }] }), 'jobs[0].usage.seconds'],
     ['the head of a request body with the turn ids beside it', () => readEditApprovalAsk({ ...ask, threadId: 't', turnId: 'u' }), null],
   ])('%s', (_name, read, stray) => {
     if (stray === null) expect(read()).not.toBeNull();

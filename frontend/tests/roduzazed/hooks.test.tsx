@@ -6,7 +6,7 @@ import { createRoduzazedJobStore, useLiveLiteJob, useRoduzazedJobs, type Roduzaz
 import { useRoduzazedRunOpenPrompt, type RunRooms } from '../../src/roduzazed/runActions';
 import { resetRoduzazedSidebarForTests, SIDEBAR_DISMISSED_KEY, useRoduzazedSidebarOpen } from '../../src/roduzazed/sidebarOpen';
 import { promptRoduzazedRunOpen } from '../../src/roduzazed/windowEvents';
-import { coreTable } from '../support/roduzazedTable';
+import { coreTable, type JobEntryFields } from '../support/roduzazedTable';
 import { installScriptedShell, settle, type ScriptedShell } from '../support/scriptedShell';
 import { testRoot } from '../support/testRoot';
 
@@ -37,9 +37,9 @@ function Jobs({ store }: { store: RoduzazedJobStore }) {
   return null;
 }
 
-let listing: Record<string, unknown>[] = [];
+let listing: JobEntryFields[] = [];
 function coreWithJobs() {
-  shell = installScriptedShell({ vantor_roduzazed_snapshot: () => ({ runningCount: 0, jobs: listing }) });
+  shell = installScriptedShell({ vantor_roduzazed_snapshot: () => coreTable(listing) });
   return shell;
 }
 

@@ -14,31 +14,34 @@ import {
   statusShortLabel,
   type RoduzazedJob,
 } from '../../src/roduzazed/jobRecord';
+import { coreJob, diskPulseEntry, type JobEntryFields } from '../support/roduzazedTable';
 
-const job = (raw: Record<string, unknown>) => normaliseRoduzazedJob({ id: 'j1', ...raw }) as RoduzazedJob;
+const job = (fields: JobEntryFields) => normaliseRoduzazedJob(coreJob({ id: 'j1', ...fields })) as RoduzazedJob;
 
 describe('a job record read from the core', () => {
-  it('reads camelCase and snake_case keys alike', () => {
-    const snake = normaliseRoduzazedJob({
-      job_id: ' j9 ',
-      status: ' RUNNING ',
-      outcome_intent: ' ship it ',
-      project_folder: '/w/app ',
-      run_owner: 'vantor_host',
-      job_kind: 'Lite',
-      briefing: ' brief ',
-      live_actor: 'lite_proxy',
-      thread_id: 't-a',
-      thread_id_b: 't-b',
-      rounds: 3.7,
-      started_at_ms: 1000,
-      finished_at_ms: 2000,
-      pause_reason: 'user',
-      has_seal: true,
-      disk_pulse: { created: 1, added_lines: 4 },
-      usage: { prompt_tokens: 10, completion_tokens: 5 },
-    });
-    expect(snake).toEqual({
+  it('reads the entry the core lists: texts trimmed, the status in lower case, counts whole', () => {
+    const read = normaliseRoduzazedJob(
+      coreJob({
+        id: ' j9 ',
+        status: ' RUNNING ',
+        outcomeIntent: ' ship it ',
+        projectFolder: '/w/app ',
+        runOwner: 'vantor_host',
+        kind: 'Lite',
+        briefing: ' brief ',
+        liveActor: 'lite_proxy',
+        threadId: 't-a',
+        threadIdB: 't-b',
+        rounds: 3.7,
+        startedAtMs: 1000,
+        finishedAtMs: 2000,
+        pauseReason: 'user',
+        hasSeal: true,
+        diskPulse: { created: 1, addedLines: 4 },
+        usage: { promptTokens: 10, completionTokens: 5 },
+      }),
+    );
+    expect(read).toEqual({
       id: 'j9',
       status: 'running',
       outcomeIntent: 'ship it',
@@ -57,46 +60,37 @@ describe('a job record read from the core', () => {
       pauseReason: 'user',
       hasSeal: true,
       diskPulse: { created: 1, edited: 0, deleted: 0, files: 1, addedLines: 4, removedLines: 0, hasActivity: true },
-      usage: { promptTokens: 10, completionTokens: 5, cachedTokens: 0, totalTokens: 15, freshPromptTokens: 10, wakeCount: 0, cost: null },
+      usage: { promptTokens: 10, completionTokens: 5, cachedTokens: 0, totalTokens: 15, freshPromptTokens: 10, wakeCount: 0, cost: 0 },
     });
   });
 
   it.each([
-    ['no id', { status: 'running' }],
-    ['a blank id', { id: '   ', status: 'running' }],
-    ['not an object', 'j1'],
-    ['a list', [{ id: 'j1' }]],
-  ])('is dropped with %s', (_name, raw) => {
-    expect(normaliseRoduzazedJob(raw)).toBeNull();
+    ['an empty id', ''],
+    ['a blank id', '   '],
+  ])('is dropped with %s', (_name, id) => {
+    expect(normaliseRoduzazedJob(coreJob({ id, status: 'running' }))).toBeNull();
   });
 
   it.each([
-    [{}, 0, null, 0, false],
-    [{ startedAtMs: -5, rounds: -2, finishedAtMs: 'soon' }, 0, null, 0, false],
-    [{ startedAtMs: '1500', rounds: '2' }, 1500, null, 2, false],
-    [{ hasSeal: 'true' }, 0, null, 0, false],
-    [{ hasSeal: 1 }, 0, null, 0, false],
-  ])('fills missing or unreadable fields of %j', (raw, started, finished, rounds, seal) => {
-    const record = job(raw);
-    expect([record.startedAtMs, record.finishedAtMs, record.rounds, record.hasSeal]).toEqual([started, finished, rounds, seal]);
+    [{}, 0, null, 0],
+    [{ startedAtMs: -5, rounds: -2, finishedAtMs: -1 }, 0, null, 0],
+    [{ startedAtMs: 1500.6, rounds: 2, finishedAtMs: null }, 1500, null, 2],
+  ])('reads the times and rounds of %j', (fields, started, finished, rounds) => {
+    const record = job(fields);
+    expect([record.startedAtMs, record.finishedAtMs, record.rounds]).toEqual([started, finished, rounds]);
     expect(record.diskPulse).toBe(EMPTY_DISK_PULSE);
     expect(record.usage).toBeNull();
   });
 
   it.each([
-    [{ jobKind: 'lite' }, 'lite'],
-    [{ kind: 'LITE' }, 'lite'],
-    [{ kind: 'codingRoduzazedLiteFinished' }, 'lite'],
-    [{ kind: 'design' }, 'design'],
-    [{ job_kind: 'Design' }, 'design'],
-    [{ kind: 'codingDesignerFinished' }, 'design'],
-    [{ kind: 'codingRoduzazedFinished' }, 'full'],
-    [{ kind: 'codingRoduzazedPaused', jobKind: 'lite' }, 'lite'],
-    [{ kind: '' }, 'full'],
-    [{}, 'full'],
-    [{ kind: 'something else' }, 'full'],
-  ])('takes the kind of %j as %s', (raw, kind) => {
-    expect(job(raw).kind).toBe(kind);
+    ['lite', 'lite'],
+    ['LITE', 'lite'],
+    ['design', 'design'],
+    ['full', 'full'],
+    ['', 'full'],
+    ['something else', 'full'],
+  ])('takes the kind "%s" as %s', (kind, want) => {
+    expect(job({ kind }).kind).toBe(want);
   });
 });
 
@@ -126,7 +120,7 @@ describe('status normalisation', () => {
     ['CANCELLED', '', null, null, false, 'cancelled', '', null, false],
     ['Done', 'All green.', null, null, false, 'done', 'All green.', null, false],
   ])('%s "%s" (blocker %s, reason %s, seal %s) → %s "%s" %s %s', (status, summary, blocker, pauseReason, hasSeal, wantStatus, wantSummary, wantReason, wantSeal) => {
-    const record = job({ status, summary, blocker, pauseReason, hasSeal });
+    const record = job({ status, summary, blocker, pauseReason, hasSeal: hasSeal === true });
     expect([record.status, record.summary, record.pauseReason, record.hasSeal]).toEqual([wantStatus, wantSummary, wantReason, wantSeal]);
   });
 
@@ -182,15 +176,13 @@ describe('disk pulse', () => {
     [undefined, EMPTY_DISK_PULSE],
     [{}, EMPTY_DISK_PULSE],
     [{ created: 0, edited: 0 }, EMPTY_DISK_PULSE],
-    [{ hasActivity: false, files: 0 }, EMPTY_DISK_PULSE],
     [{ created: 2, edited: 3, deleted: 1 }, { created: 2, edited: 3, deleted: 1, files: 6, addedLines: 0, removedLines: 0, hasActivity: true }],
     [{ created: 2, files: 9 }, { created: 2, edited: 0, deleted: 0, files: 9, addedLines: 0, removedLines: 0, hasActivity: true }],
-    [{ removed_lines: 7 }, { created: 0, edited: 0, deleted: 0, files: 0, addedLines: 0, removedLines: 7, hasActivity: true }],
+    [{ removedLines: 7 }, { created: 0, edited: 0, deleted: 0, files: 0, addedLines: 0, removedLines: 7, hasActivity: true }],
     [{ addedLines: 2.9, removedLines: -3 }, { created: 0, edited: 0, deleted: 0, files: 0, addedLines: 2, removedLines: 0, hasActivity: true }],
-    [{ has_activity: true }, { created: 0, edited: 0, deleted: 0, files: 0, addedLines: 0, removedLines: 0, hasActivity: true }],
-    [{ hasActivity: 'yes' }, EMPTY_DISK_PULSE],
-  ])('%j reads as %j', (raw, want) => {
-    const pulse = normaliseDiskPulse(raw);
+    [{ hasActivity: true }, { created: 0, edited: 0, deleted: 0, files: 0, addedLines: 0, removedLines: 0, hasActivity: true }],
+  ])('%j reads as %j', (fields, want) => {
+    const pulse = normaliseDiskPulse(fields && diskPulseEntry(fields));
     expect(pulse).toEqual(want);
     if (want === EMPTY_DISK_PULSE) expect(pulse).toBe(EMPTY_DISK_PULSE);
   });
@@ -198,30 +190,25 @@ describe('disk pulse', () => {
 
 describe('usage', () => {
   it.each([
-    [undefined, null],
     [{}, null],
-    [{ prompt_tokens: 0, completion_tokens: 0, wake_count: 4, cost: 0.5 }, null],
+    [{ wakeCount: 4, cost: 0.5 }, null],
     [
-      { prompt_tokens: 1200, completion_tokens: 300, cached_tokens: 400, wake_count: 3, cost: 0.04 },
+      { promptTokens: 1200, completionTokens: 300, cachedTokens: 400, wakeCount: 3, cost: 0.04 },
       { promptTokens: 1200, completionTokens: 300, cachedTokens: 400, totalTokens: 1500, freshPromptTokens: 800, wakeCount: 3, cost: 0.04 },
     ],
     [
-      { promptTokens: 10, completionTokens: 2, cachedTokens: 50, totalTokens: 99, wakeCount: 1, cost: null },
+      { promptTokens: 10, completionTokens: 2, cachedTokens: 50, totalTokens: 99, wakeCount: 1, cost: Number.NaN },
       { promptTokens: 10, completionTokens: 2, cachedTokens: 50, totalTokens: 99, freshPromptTokens: 0, wakeCount: 1, cost: null },
     ],
     [
-      { prompt_tokens: 10, fresh_prompt_tokens: 7, cost: Number.NaN },
-      { promptTokens: 10, completionTokens: 0, cachedTokens: 0, totalTokens: 10, freshPromptTokens: 7, wakeCount: 0, cost: null },
-    ],
-    [
-      { completion_tokens: 5, cost: '0.30' },
-      { promptTokens: 0, completionTokens: 5, cachedTokens: 0, totalTokens: 5, freshPromptTokens: 0, wakeCount: 0, cost: null },
-    ],
-    [
-      { prompt_tokens: 1, cost: Infinity },
+      { promptTokens: 1, cost: Infinity },
       { promptTokens: 1, completionTokens: 0, cachedTokens: 0, totalTokens: 1, freshPromptTokens: 1, wakeCount: 0, cost: null },
     ],
-  ])('%j reads as %j', (raw, want) => {
-    expect(normaliseUsage(raw)).toEqual(want);
+  ])('%j reads as %j', (fields, want) => {
+    expect(normaliseUsage(coreJob({ usage: fields }).usage)).toEqual(want);
+  });
+
+  it('no usage reads as none', () => {
+    expect(normaliseUsage(null)).toBeNull();
   });
 });

@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { normaliseRoduzazedJob, type RoduzazedJob } from '../../src/roduzazed/jobRecord';
 import { shelve } from '../../src/roduzazed/jobMerge';
 import { createRoduzazedJobStore, type RoduzazedJobStore } from '../../src/roduzazed/jobStore';
-import { coreReport, coreTable, coreWake } from '../support/roduzazedTable';
+import { coreJob, coreReport, coreTable, coreWake, type JobEntryFields } from '../support/roduzazedTable';
 import { installScriptedShell, settle, type ScriptedShell } from '../support/scriptedShell';
 
 const CHANGED = 'vantor://roduzazed-changed';
@@ -24,7 +24,7 @@ type Entry = Record<string, unknown>;
 /** A store on a scripted core whose snapshot answers `listing()`; one view subscribed. */
 async function storeOn(listing: () => Entry[]): Promise<{ store: RoduzazedJobStore; shell: ScriptedShell; renders: () => number }> {
   shell = installScriptedShell({
-    vantor_roduzazed_snapshot: () => ({ runningCount: 0, jobs: listing() }),
+    vantor_roduzazed_snapshot: () => coreTable(listing()),
     vantor_desktop_brain_delete_threads: () => null,
     vantor_desktop_brain_archive_thread: () => null,
     vantor_desktop_brain_unarchive_thread: () => null,
@@ -133,7 +133,7 @@ describe('the job list', () => {
     expect(second).toBe(first);
     await settle();
     expect(shell.calls.filter((c) => c.cmd === 'vantor_roduzazed_snapshot')).toHaveLength(2);
-    answer({ runningCount: 1, jobs: [{ id: 'j1', status: 'running' }] });
+    answer(coreTable([{ id: 'j1', status: 'running' }], 1));
     await first;
     expect(ids(store)).toEqual(['j1']);
     const third = store.refresh();
@@ -244,8 +244,8 @@ describe('the job list', () => {
 });
 
 describe('putting a job on the shelf', () => {
-  const rec = (raw: Entry) => normaliseRoduzazedJob({ id: 'j1', ...raw }) as RoduzazedJob;
-  const shelfWith = (raw: Entry) => new Map([['j1', rec(raw)]]);
+  const rec = (fields: JobEntryFields) => normaliseRoduzazedJob(coreJob({ id: 'j1', ...fields })) as RoduzazedJob;
+  const shelfWith = (raw: JobEntryFields) => new Map([['j1', rec(raw)]]);
   const none = new Set<string>();
 
   it.each([
@@ -271,9 +271,9 @@ describe('putting a job on the shelf', () => {
       startedAtMs: 100,
       hasSeal: true,
       diskPulse: { edited: 1 },
-      usage: { total_tokens: 500 },
+      usage: { totalTokens: 500 },
     });
-    const after = shelve(old, { job: rec({ status: 'done', usage: { total_tokens: 50 } }), sealGiven: false }, none, 9).get('j1');
+    const after = shelve(old, { job: rec({ status: 'done', usage: { totalTokens: 50 } }), sealGiven: false }, none, 9).get('j1');
     expect(after).toMatchObject({
       status: 'done',
       outcomeIntent: 'goal',

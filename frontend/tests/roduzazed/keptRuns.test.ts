@@ -6,6 +6,7 @@ import { createRoduzazedJobStore, jobGroups, type RoduzazedJobStore } from '../.
 import { INTERRUPTED_BLOCKER, KEPT_RUNS_UNAVAILABLE, stampedJobsOf, unknownStampedJobs } from '../../src/roduzazed/keptRuns';
 import type { BrainIndex, ListedThread } from '../../src/threads/brainCommands';
 import { installScriptedShell, settle, type ScriptedShell } from '../support/scriptedShell';
+import { coreJob, coreTable, type JobEntryFields } from '../support/roduzazedTable';
 
 type Entry = Record<string, unknown>;
 const FOLDER = '/home/user/project';
@@ -99,9 +100,9 @@ afterEach(() => {
 });
 
 /** A store on a scripted core whose thread index holds `threads` and whose seals are `sealed`. */
-async function storeAfterRestart(input: { threads: ListedThread[]; sealed: string[]; listed?: Entry[]; index?: () => unknown; folder?: string }) {
+async function storeAfterRestart(input: { threads: ListedThread[]; sealed: string[]; listed?: JobEntryFields[]; index?: () => unknown; folder?: string }) {
   shell = installScriptedShell({
-    vantor_roduzazed_snapshot: () => ({ runningCount: 0, jobs: input.listed ?? [] }),
+    vantor_roduzazed_snapshot: () => coreTable(input.listed ?? []),
     vantor_desktop_brain_load_index: input.index ?? (() => index([], input.threads)),
     vantor_roduzazed_seal_exists: (args) => input.sealed.includes(String((args.request as Entry).jobId)),
     vantor_roduzazed_resume_job: (args) => ({ jobId: (args.request as Entry).jobId }),
@@ -170,9 +171,9 @@ describe('the runs found again through their coding threads', () => {
   });
 
   /** A coding thread of the job keeping the record the core wrote as the job last changed. */
-  const keeping = (id: string, title: string, run: Entry): ListedThread =>
-    listed(id, title, '2026-12-20T10:00:00Z', { roduzazedJobId: String(run.id), roduzazedRun: { kind: 'full', threadId: id, projectFolder: FOLDER, ...run } });
-  const keptCases: { name: string; run: Entry; sealed: boolean; want: Entry | null; asksSeal: boolean; announced: boolean }[] = [
+  const keeping = (id: string, title: string, run: JobEntryFields): ListedThread =>
+    listed(id, title, '2026-12-20T10:00:00Z', { roduzazedJobId: String(run.id), roduzazedRun: coreJob({ kind: 'full', threadId: id, projectFolder: FOLDER, ...run }) });
+  const keptCases: { name: string; run: JobEntryFields; sealed: boolean; want: Entry | null; asksSeal: boolean; announced: boolean }[] = [
     {
       name: 'a finished run comes back with its goal and summary, without asking for a seal',
       run: { id: 'done', status: 'done', outcomeIntent: 'Set the total to 2.', summary: 'The total is 2.', startedAtMs: 1000, finishedAtMs: 2000 },
@@ -216,8 +217,8 @@ describe('the runs found again through their coding threads', () => {
   });
 
   it('reads the record of either thread, and ignores a record of another job', () => {
-    const other = listed('b', 'Coding B', null, { roduzazedJobId: 'j1', roduzazedRun: { id: 'j1', status: 'done', outcomeIntent: 'Ship it.' } });
-    const stray = listed('a', 'Roduzazed', null, { roduzazedJobId: 'j1', roduzazedRun: { id: 'another', status: 'done' } });
+    const other = listed('b', 'Coding B', null, { roduzazedJobId: 'j1', roduzazedRun: coreJob({ id: 'j1', status: 'done', outcomeIntent: 'Ship it.' }) });
+    const stray = listed('a', 'Roduzazed', null, { roduzazedJobId: 'j1', roduzazedRun: coreJob({ id: 'another', status: 'done' }) });
     const [job] = stampedJobsOf(index([], [stray, other]));
     expect(job).toMatchObject({ jobId: 'j1', threadId: 'a', threadIdB: 'b' });
     expect(job.kept).toMatchObject({ id: 'j1', status: 'done', outcomeIntent: 'Ship it.' });

@@ -223,9 +223,9 @@ describe('the other wrappers', () => {
     expect(await roduzazedSealExists(jobId, folder)).toBe(want);
   });
 
-  it('the snapshot is normalised', async () => {
+  it('the snapshot is normalised: a job without an id is dropped', async () => {
     desktop({
-      vantor_roduzazed_snapshot: () => ({ runningCount: 1, jobs: [{ id: 'j1', status: 'cancelled' }, { status: 'running' }, 'x'] }),
+      vantor_roduzazed_snapshot: () => coreTable([{ id: 'j1', status: 'cancelled' }, { id: ' ', status: 'running' }], 1),
     });
     const snapshot = await fetchRoduzazedSnapshot();
     expect(snapshot.runningCount).toBe(1);

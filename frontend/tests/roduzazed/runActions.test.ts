@@ -22,6 +22,7 @@ import {
 } from '../../src/roduzazed/sidebarOpen';
 import { RODUZAZED_LOCK_EVENT, SCROLL_TO_RODUZAZED_SESSION_EVENT } from '../../src/roduzazed/windowEvents';
 import { installScriptedShell, type ScriptedShell } from '../support/scriptedShell';
+import { coreJob, type JobEntryFields } from '../support/roduzazedTable';
 
 let shell: ScriptedShell | null = null;
 let log: string[] = [];
@@ -69,8 +70,8 @@ function rooms(open: string[] = []) {
   return { value, floated, focused };
 }
 
-function job(raw: Record<string, unknown>): RoduzazedJob {
-  const record = normaliseRoduzazedJob({ threadId: 't-a', threadIdB: 't-b', projectFolder: '/w', outcomeIntent: 'ship it', status: 'paused', ...raw, id: raw.id || 'j1' });
+function job(raw: JobEntryFields): RoduzazedJob {
+  const record = normaliseRoduzazedJob(coreJob({ threadId: 't-a', threadIdB: 't-b', projectFolder: '/w', outcomeIntent: 'ship it', status: 'paused', ...raw, id: raw.id || 'j1' }));
   return raw.id === '' ? { ...(record as RoduzazedJob), id: '' } : (record as RoduzazedJob);
 }
 

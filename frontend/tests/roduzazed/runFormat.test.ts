@@ -1,7 +1,8 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
 
-import { EMPTY_DISK_PULSE, normaliseDiskPulse, normaliseUsage, type RoduzazedUsage } from '../../src/roduzazed/jobRecord';
+import { EMPTY_DISK_PULSE, normaliseDiskPulse, usageOfCounts, type RoduzazedUsage } from '../../src/roduzazed/jobRecord';
+import { diskPulseEntry } from '../support/roduzazedTable';
 import {
   compactAge,
   costText,
@@ -17,7 +18,16 @@ import {
   usageShortLine,
 } from '../../src/roduzazed/runFormat';
 
-const usage = (raw: Record<string, unknown>) => normaliseUsage(raw) as RoduzazedUsage;
+const usage = (fields: Partial<RoduzazedUsage>) =>
+  usageOfCounts({
+    promptTokens: 0,
+    completionTokens: 0,
+    cachedTokens: 0,
+    totalTokens: (fields.promptTokens ?? 0) + (fields.completionTokens ?? 0),
+    wakeCount: 0,
+    cost: null,
+    ...fields,
+  }) as RoduzazedUsage;
 const group = (n: number) => n.toLocaleString();
 
 describe('token and cost texts', () => {
@@ -50,11 +60,11 @@ describe('token and cost texts', () => {
 
 describe('usage lines', () => {
   it.each([
-    [{ prompt_tokens: 1200, completion_tokens: 310, cached_tokens: 400, cost: 0.04 }, 'in 1.2k (400 cached) · out 310 · $ 0.04', `${group(1510)} tokens · Input 1.2k (400 cached) · Output 310 · Cost $ 0.04`],
-    [{ prompt_tokens: 800, completion_tokens: 20 }, 'in 800 · out 20', '820 tokens · Input 800 · Output 20'],
-    [{ completion_tokens: 5, cost: 0 }, 'out 5 · $ 0.00', '5 tokens · Output 5 · Cost $ 0.00'],
-    [{ prompt_tokens: 2_500_000, completion_tokens: 40_000, total_tokens: 2_540_000, cost: 3.5 }, 'in 2.5M · out 40.0k · $ 3.50', `${group(2_540_000)} tokens · Input 2.5M · Output 40.0k · Cost $ 3.50`],
-    [{ total_tokens: 70 }, '', '70 tokens'],
+    [{ promptTokens: 1200, completionTokens: 310, cachedTokens: 400, cost: 0.04 }, 'in 1.2k (400 cached) · out 310 · $ 0.04', `${group(1510)} tokens · Input 1.2k (400 cached) · Output 310 · Cost $ 0.04`],
+    [{ promptTokens: 800, completionTokens: 20 }, 'in 800 · out 20', '820 tokens · Input 800 · Output 20'],
+    [{ completionTokens: 5, cost: 0 }, 'out 5 · $ 0.00', '5 tokens · Output 5 · Cost $ 0.00'],
+    [{ promptTokens: 2_500_000, completionTokens: 40_000, totalTokens: 2_540_000, cost: 3.5 }, 'in 2.5M · out 40.0k · $ 3.50', `${group(2_540_000)} tokens · Input 2.5M · Output 40.0k · Cost $ 3.50`],
+    [{ totalTokens: 70 }, '', '70 tokens'],
   ])('%j reads "%s" and "%s"', (raw, short, long) => {
     expect(usageShortLine(usage(raw))).toBe(short);
     expect(usageLongLine(usage(raw))).toBe(long);
@@ -66,11 +76,11 @@ describe('usage lines', () => {
   });
 
   it.each([
-    ['the larger total wins', { total_tokens: 10 }, { total_tokens: 20 }, 'b'],
-    ['the first wins a tie', { total_tokens: 20 }, { total_tokens: 20 }, 'a'],
-    ['the first when larger', { total_tokens: 30 }, { total_tokens: 20 }, 'a'],
-    ['a missing one loses', null, { total_tokens: 1 }, 'b'],
-    ['a missing second loses', { total_tokens: 1 }, null, 'a'],
+    ['the larger total wins', { totalTokens: 10 }, { totalTokens: 20 }, 'b'],
+    ['the first wins a tie', { totalTokens: 20 }, { totalTokens: 20 }, 'a'],
+    ['the first when larger', { totalTokens: 30 }, { totalTokens: 20 }, 'a'],
+    ['a missing one loses', null, { totalTokens: 1 }, 'b'],
+    ['a missing second loses', { totalTokens: 1 }, null, 'a'],
   ])('%s', (_name, rawA, rawB, want) => {
     const a = rawA ? usage(rawA) : null;
     const b = rawB ? usage(rawB) : null;
@@ -84,18 +94,18 @@ describe('usage lines', () => {
 
 describe('disk pulse parts', () => {
   it.each([
-    [{ created: 2, edited: 3, deleted: 1, added_lines: 40, removed_lines: 7 }, '2 created · 3 edited · 1 deleted', '+40', '\u22127'],
+    [{ created: 2, edited: 3, deleted: 1, addedLines: 40, removedLines: 7 }, '2 created · 3 edited · 1 deleted', '+40', '\u22127'],
     [{ edited: 1, addedLines: 3 }, '1 edited', '+3', ''],
     [{ deleted: 4, removedLines: 12 }, '4 deleted', '', '\u221212'],
     [{ files: 2 }, '', '', ''],
   ])('%j shows "%s" "%s" "%s"', (raw, files, added, removed) => {
-    expect(diskPulseParts(normaliseDiskPulse(raw))).toEqual({ files, added, removed, label: 'Files changed this Roduzazed run' });
+    expect(diskPulseParts(normaliseDiskPulse(diskPulseEntry(raw)))).toEqual({ files, added, removed, label: 'Files changed this Roduzazed run' });
   });
 
   it('a run not live shows its pulse only when it changed something', () => {
     expect(showsDiskPulse(true, EMPTY_DISK_PULSE)).toBe(true);
     expect(showsDiskPulse(false, EMPTY_DISK_PULSE)).toBe(false);
-    expect(showsDiskPulse(false, normaliseDiskPulse({ edited: 1 }))).toBe(true);
+    expect(showsDiskPulse(false, normaliseDiskPulse(diskPulseEntry({ edited: 1 })))).toBe(true);
   });
 });
 

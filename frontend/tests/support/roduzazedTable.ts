@@ -1,14 +1,43 @@
 // The Roduzazed table as the core writes it (`vantor://roduzazed-changed`, the snapshot command's answer):
 // every job with each member its record requires, the test's own members over them.
 import type { RoduzazedJobReport, RoduzazedJobTable, RoduzazedWake } from '../../src/core/pageRecords.generated';
+import type { DiskPulseEntry, JobEntry, RoduzazedUsageEntry } from '../../src/roduzazed/jobRecord';
 
-type TableJob = RoduzazedJobTable['jobs'][number];
+export type JobEntryFields = Partial<Omit<JobEntry, 'diskPulse' | 'usage'>> & {
+  diskPulse?: Partial<DiskPulseEntry>;
+  usage?: Partial<RoduzazedUsageEntry>;
+};
 
-const NO_DISK_PULSE = { created: 0, edited: 0, deleted: 0, files: 0, addedLines: 0, removedLines: 0, hasActivity: false };
-const NO_USAGE = { promptTokens: 0, completionTokens: 0, totalTokens: 0, cachedTokens: 0, wakeCount: 0, cost: 0 };
+/** A disk pulse as the core writes it: its files counted from its changes and its activity from both, unless given. */
+export function diskPulseEntry(fields: Partial<DiskPulseEntry> = {}): DiskPulseEntry {
+  const created = fields.created ?? 0;
+  const edited = fields.edited ?? 0;
+  const deleted = fields.deleted ?? 0;
+  const files = fields.files ?? created + edited + deleted;
+  const addedLines = fields.addedLines ?? 0;
+  const removedLines = fields.removedLines ?? 0;
+  const hasActivity = fields.hasActivity ?? (files > 0 || addedLines > 0 || removedLines > 0);
+  return { created, edited, deleted, files, addedLines, removedLines, hasActivity };
+}
+
+/** A usage as the core writes it: its total the prompt and completion counts, unless given. */
+export function usageEntry(fields: Partial<RoduzazedUsageEntry> = {}): RoduzazedUsageEntry {
+  const promptTokens = fields.promptTokens ?? 0;
+  const completionTokens = fields.completionTokens ?? 0;
+  return {
+    promptTokens,
+    completionTokens,
+    totalTokens: fields.totalTokens ?? promptTokens + completionTokens,
+    cachedTokens: fields.cachedTokens ?? 0,
+    wakeCount: fields.wakeCount ?? 0,
+    cost: fields.cost ?? 0,
+  };
+}
+
 
 /** One job of the table: the core's empty values for what the test leaves out. */
-export function coreJob(job: Record<string, unknown>): TableJob {
+export function coreJob(fields: JobEntryFields): JobEntry {
+  const { diskPulse, usage, ...rest } = fields;
   return {
     id: '',
     status: '',
@@ -20,10 +49,10 @@ export function coreJob(job: Record<string, unknown>): TableJob {
     rounds: 0,
     startedAtMs: 0,
     hasSeal: false,
-    diskPulse: NO_DISK_PULSE,
-    usage: NO_USAGE,
-    ...job,
-  } as TableJob;
+    ...rest,
+    diskPulse: diskPulseEntry(diskPulse),
+    usage: usageEntry(usage),
+  };
 }
 
 /** One wake as `vantor://roduzazed-wake` carries it: the core's empty values for what the test leaves out. */
@@ -63,6 +92,6 @@ export function coreReport(report: Record<string, unknown>): RoduzazedJobReport 
 }
 
 /** The table of these jobs. */
-export function coreTable(jobs: readonly Record<string, unknown>[], runningCount = 0): RoduzazedJobTable {
+export function coreTable(jobs: readonly JobEntryFields[], runningCount = 0): RoduzazedJobTable {
   return { runningCount, jobs: jobs.map(coreJob) };
 }

@@ -24,19 +24,17 @@ void report_failure(const std::string& reason) {
 bool is_start(const SessionCard& card) { return trimmed(card.status) == "started"; }
 bool is_resumed(const SessionCard& card) { return trimmed(card.status) == "resumed"; }
 
-// The job's usage as a card carries it, under snake_case names.
-struct CardUsage {
-  std::uint32_t prompt_tokens = 0;
-  std::uint32_t completion_tokens = 0;
-  std::uint32_t cached_tokens = 0;
-  std::uint32_t total_tokens = 0;
-  std::uint32_t wake_count = 0;
-  double cost = 0;
-};
+// The trimmed text, none when blank.
+std::optional<std::string> shown_text(std::string_view text) {
+  if (is_blank(text)) return std::nullopt;
+  return trimmed(text);
+}
 
-const records::RecordDescription<CardUsage>& describe(records::Tag<CardUsage>) {
-  using R = CardUsage;
-  static const auto description = records::RecordDescription<R>("CardUsage")
+}  // namespace
+
+const records::RecordDescription<SessionCardUsage>& describe(records::Tag<SessionCardUsage>) {
+  using R = SessionCardUsage;
+  static const auto description = records::RecordDescription<R>("SessionCardUsage")
                                       .required("prompt_tokens", &R::prompt_tokens)
                                       .required("completion_tokens", &R::completion_tokens)
                                       .required("cached_tokens", &R::cached_tokens)
@@ -46,24 +44,9 @@ const records::RecordDescription<CardUsage>& describe(records::Tag<CardUsage>) {
   return description;
 }
 
-// The card's record: the texts trimmed, the ones left blank left out.
-struct CardPayload {
-  std::string status;
-  std::string summary;
-  std::string job_id;
-  std::string thread_id;
-  bool has_seal = false;
-  std::optional<std::string> job_kind;
-  std::optional<std::string> briefing;
-  std::optional<std::string> pause_reason;
-  std::optional<std::string> outcome_intent;
-  std::optional<std::string> project_folder;
-  std::optional<CardUsage> usage;
-};
-
-const records::RecordDescription<CardPayload>& describe(records::Tag<CardPayload>) {
-  using R = CardPayload;
-  static const auto description = records::RecordDescription<R>("CardPayload")
+const records::RecordDescription<SessionCardPayload>& describe(records::Tag<SessionCardPayload>) {
+  using R = SessionCardPayload;
+  static const auto description = records::RecordDescription<R>("SessionCardPayload")
                                       .required("status", &R::status)
                                       .required("summary", &R::summary)
                                       .required("jobId", &R::job_id)
@@ -84,14 +67,6 @@ const records::RecordDescription<CardPayload>& describe(records::Tag<CardPayload
   return description;
 }
 
-// The trimmed text, none when blank.
-std::optional<std::string> shown_text(std::string_view text) {
-  if (is_blank(text)) return std::nullopt;
-  return trimmed(text);
-}
-
-}  // namespace
-
 std::string session_card_id(const SessionCard& card) {
   return trimmed(card.thread_id) + ":roduzazed-session:" + trimmed(card.job_id) + (is_start(card) ? ":start" : ":bookend");
 }
@@ -99,7 +74,7 @@ std::string session_card_id(const SessionCard& card) {
 Json session_card_payload(const SessionCard& card) {
   const std::string status = is_blank(card.status) ? std::string("started") : trimmed(card.status);
   const bool resumed = status == "resumed";
-  CardPayload payload{status, resumed ? std::string() : trimmed(card.summary), trimmed(card.job_id),
+  SessionCardPayload payload{status, resumed ? std::string() : trimmed(card.summary), trimmed(card.job_id),
                       trimmed(card.thread_id), card.has_seal};
   payload.job_kind = shown_text(card.job_kind);
   payload.briefing = shown_text(card.briefing);
@@ -108,7 +83,7 @@ Json session_card_payload(const SessionCard& card) {
   payload.project_folder = shown_text(card.project_folder);
   if (!resumed && card.usage && card.usage->total_tokens > 0) {
     const OrchestratorJobUsage& usage = *card.usage;
-    payload.usage = CardUsage{usage.prompt_tokens, usage.completion_tokens, usage.cached_tokens,
+    payload.usage = SessionCardUsage{usage.prompt_tokens, usage.completion_tokens, usage.cached_tokens,
                               usage.total_tokens,  usage.wake_count,        usage.cost};
   }
   return records::to_json_value(payload);

@@ -10,6 +10,7 @@
 // be opened or written is reported on standard error ("[roduzazed] failed to keep a session card:
 // <reason>").
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "orchestrator/table/job_snapshot_entry.h"
 #include "orchestrator/table/orchestrator_host_controller.h"
 #include "orchestrator/table/thread_stamping.h"
+#include "records/description.h"
 #include "support/json.h"
 
 namespace quorvex::orchestrator::table {
@@ -39,6 +41,34 @@ struct SessionCard {
   // the windows hear of the new title ("thread_meta_updated" on the brain notify event).
   std::string chat_title;
 };
+
+// The job's usage as a card carries it, under snake_case names.
+struct SessionCardUsage {
+  std::uint32_t prompt_tokens = 0;
+  std::uint32_t completion_tokens = 0;
+  std::uint32_t cached_tokens = 0;
+  std::uint32_t total_tokens = 0;
+  std::uint32_t wake_count = 0;
+  double cost = 0;
+};
+const records::RecordDescription<SessionCardUsage>& describe(records::Tag<SessionCardUsage>);
+
+// The card's record (`roduzazedSession` on the card's stored item, and on the window's own cards): the texts
+// trimmed, the ones left blank left out.
+struct SessionCardPayload {
+  std::string status;
+  std::string summary;
+  std::string job_id;
+  std::string thread_id;
+  bool has_seal = false;
+  std::optional<std::string> job_kind;
+  std::optional<std::string> briefing;
+  std::optional<std::string> pause_reason;
+  std::optional<std::string> outcome_intent;
+  std::optional<std::string> project_folder;
+  std::optional<SessionCardUsage> usage;
+};
+const records::RecordDescription<SessionCardPayload>& describe(records::Tag<SessionCardPayload>);
 
 std::string session_card_id(const SessionCard& card);
 // The card's record as the window's cards carry it (`roduzazedSession`).

@@ -1,10 +1,13 @@
 // One session health capture: what the page holds at a moment (heap, DOM,
 // the active thread's feed, the thread store, the workspace store) and how
 // busy it was since the capture before.
+import type { KeysOf } from '../../core/pageRecords';
+import type { TerminalControlObservation, TerminalReceiptFields } from '../../core/pageRecords.generated';
 import { healthTicks, longTaskTotals } from '../../core/sessionHealth';
 import { threadActiveRun, threadFeedItems, threadFeedListenerCount } from '../../feed/feedStore';
 import { getThreadState, threadListenerCount } from '../../threads/threadStore';
 import { workspaceStore } from '../../workspace/store';
+import type { ChatCommandTerminalObservation } from '../../workspace/tools/terminalObservation';
 import type { FileTreeNode } from '../../workspace/types';
 
 export const ACTIVITY_COUNTERS = ['workspaceNotify', 'feedNotify', 'brainNotify', 'desktopFsEvent', 'treeChangedEvent'] as const;
@@ -101,14 +104,17 @@ export function approxChars(entry: unknown): number {
   return ['content', 'result', 'displayResult', 'args', 'observation'].reduce((sum, key) => sum + fieldLength(fields[key]), 0);
 }
 
+/** What every terminal observation holds of its session: a run's receipt, a send's or stop's, a chat command's run. */
+type TerminalSessionMarks = KeysOf<TerminalReceiptFields | TerminalControlObservation | ChatCommandTerminalObservation>;
+
 /** The terminal sessions of the raw events whose last status keeps them alive. */
 export function liveTerminalSessions(rawEvents: readonly unknown[]): LiveTerminalSession[] {
   const sessions = new Map<string, LiveTerminalSession>();
   for (const event of rawEvents) {
     const fields = record(event);
-    const observation = record(fields.observation);
-    const sessionId = words(observation.sessionId) || words(observation.session_id) || words(fields.sessionId);
-    const status = words(observation.terminalStatus) || words(observation.status) || words(fields.status);
+    const observation: TerminalSessionMarks = record(fields.observation);
+    const sessionId = words(observation.sessionId);
+    const status = words(observation.terminalStatus);
     if (!sessionId || !status) continue;
     if (LIVE_TERMINAL.has(status)) {
       const command = words(observation.command) || words(record(fields.args).command) || sessions.get(sessionId)?.command || '';

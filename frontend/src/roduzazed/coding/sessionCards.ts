@@ -4,7 +4,9 @@
 // resume, the thread view is asked to scroll to it.
 import { isObject, text } from '../../feed/feedItem';
 import { upsertArchitectureCard } from '../../feed/feedStore';
-import { normalisePausedText, normaliseUsage, usageWireRecord } from '../jobRecord';
+import type { KeysOf } from '../../core/pageRecords';
+import type { RoduzazedSessionCard } from '../../core/pageRecords.generated';
+import { normalisePausedText, usageOfCounts, type RoduzazedUsage } from '../jobRecord';
 import type { RunFinishCard } from '../runActions';
 import { dispatchScrollToRoduzazedSession } from '../windowEvents';
 
@@ -37,7 +39,7 @@ export interface SessionPayload {
   pauseReason?: string;
   outcomeIntent?: string;
   projectFolder?: string;
-  usage?: Record<string, number>;
+  usage?: SessionCardUsage;
 }
 
 function randomId(): string {
@@ -51,12 +53,53 @@ export function sessionCardId(threadId: string, status: string, jobId: string, t
   return `${threadId}:roduzazed-session:${jobId}:${status === 'started' ? 'start' : 'bookend'}`;
 }
 
-/** The usage of a card as the core spells it (with `wake_count`); null when it counts no tokens. */
-export function sessionUsage(raw: unknown): Record<string, number> | null {
-  const usage = normaliseUsage(raw);
+/** A card's usage as the core keeps it on its cards (snake_case); the window's own cards add the fresh prompt count and leave out a cost not known. */
+export type SessionCardUsage = Omit<NonNullable<RoduzazedSessionCard['usage']>, 'cost'> & { fresh_prompt_tokens?: number; cost?: number };
+
+const countOf = (value: unknown) => (typeof value === 'number' ? value : 0);
+
+/** The counts of a job's usage as the core's reports and the window's job records spell them (camelCase). */
+function usageOfJob(raw: unknown): RoduzazedUsage | null {
+  if (!isObject(raw)) return null;
+  const usage: KeysOf<RoduzazedUsage> = raw;
+  return usageOfCounts({
+    promptTokens: countOf(usage.promptTokens),
+    completionTokens: countOf(usage.completionTokens),
+    cachedTokens: countOf(usage.cachedTokens),
+    totalTokens: countOf(usage.totalTokens),
+    ...(typeof usage.freshPromptTokens === 'number' ? { freshPromptTokens: usage.freshPromptTokens } : {}),
+    wakeCount: countOf(usage.wakeCount),
+    cost: typeof usage.cost === 'number' ? usage.cost : null,
+  });
+}
+
+/** The usage a card carries, as the window shows it (its fresh prompt count is its prompt count less the cached). */
+export function usageOfCard(raw: unknown): RoduzazedUsage | null {
+  if (!isObject(raw)) return null;
+  const usage: KeysOf<NonNullable<RoduzazedSessionCard['usage']>> = raw;
+  return usageOfCounts({
+    promptTokens: countOf(usage.prompt_tokens),
+    completionTokens: countOf(usage.completion_tokens),
+    cachedTokens: countOf(usage.cached_tokens),
+    totalTokens: countOf(usage.total_tokens),
+    wakeCount: countOf(usage.wake_count),
+    cost: typeof usage.cost === 'number' ? usage.cost : null,
+  });
+}
+
+/** The usage of a job (a report's, a Lite or designer finish's, a job record's) as a card carries it; null when it counts no tokens. */
+export function sessionUsage(raw: unknown): SessionCardUsage | null {
+  const usage = usageOfJob(raw);
   if (!usage) return null;
-  const out: Record<string, number> = {};
-  for (const [key, value] of Object.entries(usageWireRecord(usage))) if (typeof value === 'number') out[key] = value;
+  const out: SessionCardUsage = {
+    prompt_tokens: usage.promptTokens,
+    completion_tokens: usage.completionTokens,
+    cached_tokens: usage.cachedTokens,
+    total_tokens: usage.totalTokens,
+    fresh_prompt_tokens: usage.freshPromptTokens,
+    wake_count: usage.wakeCount,
+  };
+  if (usage.cost !== null) out.cost = usage.cost;
   return out;
 }
 

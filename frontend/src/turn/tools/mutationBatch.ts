@@ -37,7 +37,8 @@ function changesOf(event: ToolEvent): Change[] {
     .map((change: EditChange) => ({
       path: flightPath(change.path),
       kind: text(change.kind).toLowerCase(),
-      bytes: Number(change.content_bytes ?? change.bytes_written ?? 0) || 0,
+      // The size the core writes twice (content_bytes and bytes_written); the page reads the first.
+      bytes: typeof change.content_bytes === 'number' ? change.content_bytes : 0,
     }))
     .filter((change) => change.path);
 }

@@ -130,6 +130,8 @@ export function buildFallbackReceipt(input: FallbackInput): { text: string; boun
       recentOutput: output,
       runAppBuildStatus: '',
       runAppBuildErrors: [],
+      stdinPolicy: '',
+      spawnModality: '',
     },
   };
 }
@@ -170,22 +172,21 @@ export type ChatCommandTerminalObservation = ReturnType<typeof observationFields
 
 function observationFields(input: ObservationInput) {
   const receipt = input.boundary ? { text: text(input.text), boundary: input.boundary } : readTerminalReceipt(input.text ?? '');
-  const boundary = (receipt.boundary ?? {}) as TerminalBoundary;
-  const pick = (key: string) => boundary[key] ?? boundary[`terminal${key[0].toUpperCase()}${key.slice(1)}`];
-  const command = text(pick('command')) || input.command;
+  const boundary: Partial<TerminalBoundary> = receipt.boundary ?? {};
+  const command = text(boundary.command) || input.command;
   const classification = classifyCommand(command);
-  const status = receiptStatus(pick('status'));
-  const exitCode = typeof pick('exitCode') === 'number' ? (pick('exitCode') as number) : typeof input.exitCode === 'number' ? input.exitCode : null;
+  const status = receiptStatus(boundary.status);
+  const exitCode = typeof boundary.exitCode === 'number' ? boundary.exitCode : typeof input.exitCode === 'number' ? input.exitCode : null;
   const stdout = text(input.stdout) || text(boundary.recentOutput);
   const stderr = text(input.stderr);
   const output = [stdout, stderr, text(input.text)].join('\n');
-  const urls = unique([...(Array.isArray(boundary.detectedUrls) ? boundary.detectedUrls.map(String) : [])]);
+  const urls = unique([...(boundary.detectedUrls ?? [])]);
   const background = ['ready_background', 'running', 'blocked_for_input'].includes(status) || /[^&]&\s*$/.test(input.command);
   const preview = input.kind === 'publish_preview' || /Published preview\s*:\s*\S+/.test(output);
   const previewUrl = preview ? (/(https?:\/\/\S+)/.exec(output)?.[1] ?? '') : '';
-  const intent = text(pick('intent')) || classification.intent;
+  const intent = text(boundary.intent) || classification.intent;
   const buildStatus = text(boundary.runAppBuildStatus);
-  const buildErrors = Array.isArray(boundary.runAppBuildErrors) && boundary.runAppBuildErrors.length ? boundary.runAppBuildErrors : readBuildErrors(output);
+  const buildErrors: readonly (BuildError | TerminalBoundary['runAppBuildErrors'][number])[] = boundary.runAppBuildErrors?.length ? boundary.runAppBuildErrors : readBuildErrors(output);
   const outcome = classification.packageScript ? packageScriptOutcome(classification.packageScript, status, exitCode, urls) : null;
   const firstUrl = urls[0] ?? '';
   const at = (url: string) => (url ? ` at ${url}` : '');
@@ -208,7 +209,7 @@ function observationFields(input: ObservationInput) {
   if (!summary && status === 'completed' && (stdout || stderr)) summary = 'Terminal command completed.';
   if (!summary && status === 'completed' && exitCode === 0) summary = 'Command completed with exit code 0 (no stdout).';
 
-  const sessionId = text(pick('sessionId'));
+  const sessionId = text(boundary.sessionId);
   const commandKind = TEXT_SEARCH.test(command)
     ? 'text_search'
     : FILE_SLICE.test(command)
@@ -223,7 +224,7 @@ function observationFields(input: ObservationInput) {
   return {
     kind: input.kind ?? 'terminal.run',
     command,
-    cwd: text(pick('cwd')) || input.cwd || '',
+    cwd: text(boundary.cwd) || input.cwd || '',
     exitCode,
     durationMs: input.durationMs ?? null,
     backgroundProcess: background,
@@ -235,13 +236,14 @@ function observationFields(input: ObservationInput) {
     terminalProviderRisk: classification.providerRisk,
     packageScript: classification.packageScript,
     packageScriptOutcome: outcome,
-    terminalReason: text(pick('reason')),
+    terminalReason: text(boundary.reason),
     terminalSessionId: sessionId,
     sessionId,
     pid: boundary.pid ?? null,
     stdinPolicy: classification.stdinPolicy,
     spawnModality: classification.spawnModality,
-    inputPrompt: text(pick('inputPrompt')),
+    // A chat command's run knows no prompt it waits at: the core's boundary carries none.
+    inputPrompt: '',
     detectedUrls: urls,
     runAppBuildStatus: buildStatus,
     runAppBuildErrors: buildErrors,
@@ -255,7 +257,7 @@ function observationFields(input: ObservationInput) {
       packageScript: classification.packageScript,
       packageScriptOutcome: outcome,
       command,
-      cwd: text(pick('cwd')) || input.cwd || '',
+      cwd: text(boundary.cwd) || input.cwd || '',
       status,
       exitCode,
       sessionId,

@@ -1,7 +1,7 @@
 // Terminal receipts as the core hands them over, and the waiter that hears a
 // session's boundary receipt.
 import { invokeCore, listenGlobal } from '../../core/bridge';
-import { readTerminalBoundaryEvent, type TerminalBoundaryEvent } from '../../core/pageRecords.generated';
+import { readTerminalBoundaryEvent, readTerminalBoundaryReport, type TerminalBoundaryEvent, type TerminalBoundaryReport } from '../../core/pageRecords.generated';
 
 export const RECEIPT_MISSING = 'Terminal session ended without a receipt.';
 export const NO_SESSION_ID = 'Desktop terminal did not return a session id.';
@@ -17,53 +17,31 @@ export interface TerminalSessionFacts {
   summary: string;
 }
 
-export interface TerminalBoundary extends Partial<TerminalSessionFacts> {
-  recentOutput?: string;
-  exitCode?: number | null;
-  [key: string]: unknown;
-}
+/** A session's run result at a boundary, as the core writes it. */
+export type TerminalBoundary = TerminalBoundaryReport['boundary'];
 
 export interface TerminalReceipt {
   text: string;
   boundary: TerminalBoundary | null;
 }
 
-function boundaryOf(raw: Record<string, unknown>): TerminalBoundary {
-  const pick = (camel: string, snake?: string) => raw[camel] ?? (snake ? raw[snake] : undefined);
-  return {
-    ...raw,
-    sessionId: pick('sessionId', 'session_id') as string | undefined,
-    detectedUrls: pick('detectedUrls', 'detected_urls') as string[] | undefined,
-    inputPrompt: pick('inputPrompt', 'input_prompt') as string | undefined,
-    recentOutput: pick('recentOutput', 'recent_output') as string | undefined,
-    exitCode: pick('exitCode', 'exit_code') as number | null | undefined,
-  };
-}
+const hasBoundary = (value: unknown) => value !== null && typeof value === 'object' && 'boundary' in value;
 
-/** Reads a receipt in its four forms: an object with a boundary, an object with a packet text, JSON text, or plain text. */
+/** Reads a receipt as the core answers it: the JSON text of a session's report (its text and boundary), or plain text. */
 export function readTerminalReceipt(value: unknown): TerminalReceipt {
-  if (value && typeof value === 'object') {
-    const raw = value as Record<string, unknown>;
-    if (raw.boundary && typeof raw.boundary === 'object') {
-      const text = typeof raw.receipt === 'string' ? raw.receipt : typeof raw.text === 'string' ? raw.text : '';
-      return { text, boundary: boundaryOf(raw.boundary as Record<string, unknown>) };
+  if (typeof value !== 'string') return { text: '', boundary: null };
+  const trimmed = value.trim();
+  if (trimmed.startsWith('{')) {
+    let parsed: unknown = null;
+    try {
+      parsed = JSON.parse(trimmed);
+    } catch {
+      // Plain text after all.
     }
-    if (typeof raw.packet === 'string' && raw.packet.trim()) return readTerminalReceipt(raw.packet);
-    return { text: typeof raw.text === 'string' ? raw.text : '', boundary: null };
+    const report = hasBoundary(parsed) ? readTerminalBoundaryReport(parsed) : null;
+    if (report) return { text: report.text, boundary: report.boundary };
   }
-  if (typeof value === 'string') {
-    const trimmed = value.trim();
-    if (trimmed.startsWith('{')) {
-      try {
-        const parsed = JSON.parse(trimmed);
-        if (parsed && typeof parsed === 'object' && parsed.boundary && typeof parsed.boundary === 'object') return readTerminalReceipt(parsed);
-      } catch {
-        // Plain text after all.
-      }
-    }
-    return { text: value, boundary: null };
-  }
-  return { text: '', boundary: null };
+  return { text: value, boundary: null };
 }
 
 function isEmptyReceipt(receipt: TerminalReceipt): boolean {
@@ -80,7 +58,7 @@ export function readTerminalEvent(payload: unknown): { sessionId: string; receip
   const event = readTerminalBoundaryEvent(payload);
   if (!event) return null;
   const { boundary } = event;
-  return { sessionId: event.sessionId, receipt: { text: event.receipt, boundary: { ...boundary, detectedUrls: [...boundary.detectedUrls] } }, boundary };
+  return { sessionId: event.sessionId, receipt: { text: event.receipt, boundary }, boundary };
 }
 
 export interface ReceiptWaiter {

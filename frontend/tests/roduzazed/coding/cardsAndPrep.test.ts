@@ -92,17 +92,17 @@ describe('session cards', () => {
     ],
     [
       'a resume has no summary, pause reason or usage',
-      { threadId: 'th', jobId: 'j1', status: 'resumed', summary: 'x', pauseReason: 'disconnect', hasSeal: true, usage: { prompt_tokens: 5 } },
+      { threadId: 'th', jobId: 'j1', status: 'resumed', summary: 'x', pauseReason: 'disconnect', hasSeal: true, usage: { promptTokens: 5, completionTokens: 0, totalTokens: 5, cachedTokens: 0, wakeCount: 1, cost: 0 } },
       { status: 'resumed', summary: '', hasSeal: true },
       ['usage', 'pauseReason'],
     ],
     [
       'an end carries its usage with the wake count, in the core\u2019s spelling',
-      { threadId: 'th', jobId: 'j1', status: 'done', summary: 'Done.', jobKind: 'lite', briefing: 'b', usage: { promptTokens: 10, completionTokens: 5, wakeCount: 3, cost: 0.5 } },
+      { threadId: 'th', jobId: 'j1', status: 'done', summary: 'Done.', jobKind: 'lite', briefing: 'b', usage: { promptTokens: 10, completionTokens: 5, totalTokens: 15, cachedTokens: 0, wakeCount: 3, cost: 0.5 } },
       { status: 'done', summary: 'Done.', jobKind: 'lite', briefing: 'b', usage: { prompt_tokens: 10, completion_tokens: 5, total_tokens: 15, cached_tokens: 0, fresh_prompt_tokens: 10, wake_count: 3, cost: 0.5 } },
       ['pauseReason'],
     ],
-    ['no job id is null', { threadId: 'th', status: 'failed', usage: { total_tokens: 0 } }, { jobId: null }, ['usage']],
+    ['no job id is null', { threadId: 'th', status: 'failed', usage: { promptTokens: 0, completionTokens: 0, totalTokens: 0, cachedTokens: 0, wakeCount: 0, cost: 0 } }, { jobId: null }, ['usage']],
   ])('%s', (_name, input, expected, absent) => {
     const payload = sessionPayload(input);
     expect(payload).toMatchObject(expected);

@@ -5,14 +5,15 @@ import { resetThreadFeedsForTests, threadFeedItems } from '../../../src/feed/fee
 import { ensurePausedCards, resetPausedCardsForTests } from '../../../src/roduzazed/coding/pausedCards';
 import { writeSessionCard } from '../../../src/roduzazed/coding/sessionCards';
 import { normaliseRoduzazedJob, type RoduzazedJob } from '../../../src/roduzazed/jobRecord';
+import { coreJob, type JobEntryFields } from '../../support/roduzazedTable';
 
 beforeEach(() => {
   resetThreadFeedsForTests();
   resetPausedCardsForTests();
 });
 
-const job = (fields: Record<string, unknown>): RoduzazedJob =>
-  normaliseRoduzazedJob({ id: 'j1', threadId: 'th', status: 'paused', outcomeIntent: 'Rename the shop', projectFolder: '/p', hasSeal: true, ...fields })!;
+const job = (fields: JobEntryFields): RoduzazedJob =>
+  normaliseRoduzazedJob(coreJob({ id: 'j1', threadId: 'th', status: 'paused', outcomeIntent: 'Rename the shop', projectFolder: '/p', hasSeal: true, ...fields }))!;
 const cards = (threadId = 'th') => threadFeedItems(threadId).map((item) => [item.id, item.payload]);
 
 describe('paused cards of held jobs', () => {
@@ -29,7 +30,7 @@ describe('paused cards of held jobs', () => {
   });
 
   it.each<[string, Record<string, unknown>]>([
-    ['a Lite job', { jobKind: 'lite' }],
+    ['a Lite job', { kind: 'lite' }],
     ['a running job', { status: 'running' }],
     ['a settled job', { status: 'done' }],
     ['a job without a chat', { threadId: '' }],

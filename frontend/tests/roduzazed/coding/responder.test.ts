@@ -285,7 +285,7 @@ describe('finish, pause, feed and kill', () => {
   it('a finish settles the job, unlocks it and writes its end card with usage', () => {
     seat();
     locks = [];
-    expect(onRoduzazedFinished({ jobId: 'j1', status: 'done', summary: 'Task complete.', outcomeIntent: 'Ship', projectFolder: '/proj', hasSeal: false, usage: { prompt_tokens: 4, completion_tokens: 2, wake_count: 2 }, windowLabel: 'main' }, 'main')).toBe(true);
+    expect(onRoduzazedFinished({ jobId: 'j1', status: 'done', summary: 'Task complete.', outcomeIntent: 'Ship', projectFolder: '/proj', hasSeal: false, usage: { promptTokens: 4, completionTokens: 2, totalTokens: 6, cachedTokens: 0, wakeCount: 2, cost: 0 }, windowLabel: 'main' }, 'main')).toBe(true);
     expect(locks).toEqual([{ locked: false, jobId: 'j1', status: 'done', threadId: 'a1', threadIdB: 'b1', runOwner: 'vantor_host' }]);
     expect(jobSlots('j1')).toBeNull();
     const [card] = cards();

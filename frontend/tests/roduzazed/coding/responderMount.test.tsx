@@ -14,6 +14,7 @@ import { testRoot } from '../../support/testRoot';
 import { wakeSealItem } from '../../support/roduzazedFeed';
 import { coreReport } from '../../support/roduzazedTable';
 import { designerFinished, designerStarted, liteFinished, liteInterject } from '../../support/liteDesignerEvents';
+import { coreTable } from '../../support/roduzazedTable';
 
 let shell: ScriptedShell | null = null;
 const page = testRoot({
@@ -90,7 +91,7 @@ describe('the mounted coding responder', () => {
   it('after a restart, a job the core still holds as paused gets its paused card back in its chat', async () => {
     shell = installScriptedShell({
       vantor_roduzazed_coding_ready: () => null,
-      vantor_roduzazed_snapshot: () => ({ runningCount: 0, jobs: [{ id: 'j5', status: 'paused', threadId: 'a5', threadIdB: 'b5', outcomeIntent: 'Rename', hasSeal: true, summary: 'Paused by you.' }] }),
+      vantor_roduzazed_snapshot: () => coreTable([{ id: 'j5', status: 'paused', threadId: 'a5', threadIdB: 'b5', outcomeIntent: 'Rename', hasSeal: true, summary: 'Paused by you.' }]),
     });
     await act(async () => {
       page.root.render(<RoduzazedCodingResponder />);

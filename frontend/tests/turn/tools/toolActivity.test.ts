@@ -109,8 +109,8 @@ describe('rows', () => {
         ev('call_e', 'files_make_edits', 'done', {
           observation: {
             completed_changes: [
-              { path: '/src/a.ts', kind: 'edit', bytes_written: 10 },
-              { path: '/src/b.ts', kind: 'edit', bytes_written: 4 },
+              { path: '/src/a.ts', kind: 'edit', content_bytes: 10, bytes_written: 10 },
+              { path: '/src/b.ts', kind: 'edit', content_bytes: 4, bytes_written: 4 },
             ],
           },
         }),

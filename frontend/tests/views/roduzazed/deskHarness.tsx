@@ -12,12 +12,13 @@ import { createRoduzazedJobStore, type RoduzazedJobStore } from '../../../src/ro
 import { RoduzazedDesk } from '../../../src/views/roduzazed/desk/RoduzazedDesk';
 import { workspaceStore } from '../../../src/workspace/store';
 import { installScriptedShell, type ScriptedShell } from '../../support/scriptedShell';
+import { coreTable, type JobEntryFields } from '../../support/roduzazedTable';
 
 export interface DeskCore {
   shell: ScriptedShell;
   store: RoduzazedJobStore;
   /** The jobs the next snapshots list. */
-  jobs: Record<string, unknown>[];
+  jobs: JobEntryFields[];
   starts: Record<string, unknown>[];
   /** The page's model calls the core was asked to make (`vantor_llm_side_call` requests), in order. */
   sideCalls: Record<string, unknown>[];
@@ -25,10 +26,10 @@ export interface DeskCore {
   sideAnswers: ({ content: string } | { failure: string })[];
 }
 
-export function installDeskCore(jobs: Record<string, unknown>[] = []): DeskCore {
+export function installDeskCore(jobs: JobEntryFields[] = []): DeskCore {
   const core: DeskCore = { shell: null as unknown as ScriptedShell, store: null as unknown as RoduzazedJobStore, jobs, starts: [], sideCalls: [], sideAnswers: [] };
   core.shell = installScriptedShell({
-    vantor_roduzazed_snapshot: () => ({ runningCount: core.jobs.filter((job) => job.status === 'running').length, jobs: core.jobs }),
+    vantor_roduzazed_snapshot: () => coreTable(core.jobs, core.jobs.filter((job) => job.status === 'running').length),
     vantor_roduzazed_start: (args) => {
       core.starts.push(args.request as Record<string, unknown>);
       return { jobId: 'job-new', threadId: 'thread-a', threadIdB: 'thread-b' };

@@ -23,8 +23,9 @@ import {
 import { deskMicTitle, withTranscript } from '../../../src/views/roduzazed/desk/DeskWritingArea';
 import { pastRowTitle, runMenuPlacement, runRowMeta, runRowNote, sidebarToggleMarks, sidebarToggleTitle } from '../../../src/views/roduzazed/sidebar/sidebarTexts';
 import type { GateQuestion } from '../../../src/turn/gates/humanGates';
+import { coreJob, type JobEntryFields } from '../../support/roduzazedTable';
 
-const job = (fields: Record<string, unknown>): RoduzazedJob => normaliseRoduzazedJob({ id: 'j', status: 'running', ...fields })!;
+const job = (fields: JobEntryFields): RoduzazedJob => normaliseRoduzazedJob(coreJob({ id: 'j', status: 'running', ...fields }))!;
 
 afterEach(() => window.localStorage.clear());
 

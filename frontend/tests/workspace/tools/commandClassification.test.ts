@@ -4,6 +4,25 @@ import { describe, expect, it } from 'vitest';
 import { adjustScaffoldFlags, classifyCommand, normaliseCommandForRun } from '../../../src/workspace/tools/commandClassification';
 import { detectPackageScript, packageScriptOutcome, packageScriptSummary } from '../../../src/workspace/tools/packageScripts';
 import { buildFallbackReceipt, buildObservation, cleanReceiptText, receiptStatus } from '../../../src/workspace/tools/terminalObservation';
+import type { TerminalBoundary } from '../../../src/workspace/tools/terminalReceipt';
+
+/** A session's boundary as the core writes it, every text empty. */
+const NO_BOUNDARY: TerminalBoundary = {
+  status: '',
+  reason: '',
+  command: '',
+  cwd: '',
+  sessionId: '',
+  intent: '',
+  exitCode: null,
+  detectedUrls: [],
+  recentOutput: '',
+  runAppBuildStatus: '',
+  runAppBuildErrors: [],
+  stdinPolicy: '',
+  spawnModality: '',
+  pid: null,
+};
 
 describe('intents', () => {
   it.each([
@@ -173,7 +192,7 @@ describe('receipts and observations', () => {
   });
 
   it('the observation takes the boundary\u2019s facts', () => {
-    const observation = buildObservation({ command: 'npm run dev', boundary: { status: 'killed', sessionId: 's1', detectedUrls: ['http://a', 'http://a'] } });
+    const observation = buildObservation({ command: 'npm run dev', boundary: { ...NO_BOUNDARY, status: 'killed', sessionId: 's1', detectedUrls: ['http://a', 'http://a'] } });
     expect(observation).toMatchObject({ terminalStatus: 'stopped', sessionId: 's1', terminalSessionId: 's1', detectedUrls: ['http://a'], terminalIntent: 'run_app' });
   });
 });

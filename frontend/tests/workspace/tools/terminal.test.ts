@@ -7,20 +7,31 @@ import { TerminalSessionStore } from '../../../src/workspace/tools/terminalSessi
 import { isGeneratedArtifact, normalizeSearchRequests } from '../../../src/workspace/tools/searchBatch';
 
 describe('terminal receipts', () => {
-  const boundary = { session_id: 's1', status: 'completed', exit_code: 0 };
-  it.each([
-    ['an object with a boundary', { receipt: 'Terminal Command Receipt', boundary }, 'Terminal Command Receipt'],
-    ['an object with a packet', { packet: JSON.stringify({ text: 'T', boundary }) }, 'T'],
-    ['JSON text', JSON.stringify({ text: 'J', boundary }), 'J'],
-  ])('reads %s', (_name, value, text) => {
-    const receipt = readTerminalReceipt(value);
-    expect(receipt.text).toBe(text);
-    expect(receipt.boundary).toMatchObject({ sessionId: 's1', status: 'completed', exitCode: 0 });
+  // A session's report as the core writes it (the bytes its terminal tests pin).
+  const report =
+    '{"text":"Terminal Command Receipt\\n","boundary":{"status":"ready_background",' +
+    '"reason":"run_app_build_failed","command":"npm run dev","cwd":"/w","sessionId":"desktoppty_1",' +
+    '"intent":"run_app","exitCode":null,"detectedUrls":["http://127.0.0.1:5173/"],"recentOutput":"up\\n",' +
+    '"runAppBuildStatus":"failed","runAppBuildErrors":[{"kind":"parse_error","path":"src/a.ts","line":3}],' +
+    '"stdinPolicy":"closed","spawnModality":"pty_server","pid":42}}';
+
+  it('reads the JSON text of a session\u2019s report as its text and boundary', () => {
+    const receipt = readTerminalReceipt(report);
+    expect(receipt.text).toBe('Terminal Command Receipt\n');
+    expect(receipt.boundary).toEqual(JSON.parse(report).boundary);
+    expect(receipt.boundary).toMatchObject({ sessionId: 'desktoppty_1', status: 'ready_background', exitCode: null, detectedUrls: ['http://127.0.0.1:5173/'] });
   });
 
-  it('reads plain text without a boundary', () => {
-    expect(readTerminalReceipt('Terminal Command Receipt\nstatus: done')).toEqual({ text: 'Terminal Command Receipt\nstatus: done', boundary: null });
+  it('reads plain text, and JSON-like text without a boundary, as text without a boundary', () => {
+    for (const text of ['Terminal Command Receipt\nstatus: done', '{"not":"a report"}', '{ broken']) {
+      expect(readTerminalReceipt(text)).toEqual({ text, boundary: null });
+    }
     expect(readTerminalReceipt(null)).toEqual({ text: '', boundary: null });
+  });
+
+  it('tells a report whose boundary strays from what the core writes', () => {
+    const drifted = JSON.stringify({ text: 'T', boundary: { session_id: 's1', status: 'completed', exit_code: 0 } });
+    expect(() => readTerminalReceipt(drifted)).toThrow("The core's TerminalBoundaryReport");
   });
 });
 

@@ -3,7 +3,7 @@
 // ("Past"). The clarifying questions of a review show in a rail beside it.
 import { useEffect, useReducer, useRef, type Dispatch, type RefObject } from 'react';
 
-import { normaliseRoduzazedJob, type RoduzazedJob } from '../../../roduzazed/jobRecord';
+import type { RoduzazedJob } from '../../../roduzazed/jobRecord';
 import { roduzazedJobStore, useRoduzazedJobs, type RoduzazedJobStore } from '../../../roduzazed/jobStore';
 import { fetchRoduzazedSnapshot } from '../../../roduzazed/roduzazedCommands';
 import { useTurnSettingsRevision } from '../../../turn/turnSettings';
@@ -157,7 +157,7 @@ function useDeskOpening({
           dispatch({ type: 'snapshotRead' });
           return;
         }
-        const known = (jobs ?? store.jobs).map((raw) => normaliseRoduzazedJob(raw)).filter((job): job is RoduzazedJob => job !== null);
+        const known = jobs ?? store.jobs;
         dispatch({ type: 'snapshotRead', tab: openingTab(known) });
       });
     }

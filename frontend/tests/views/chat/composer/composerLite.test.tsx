@@ -37,7 +37,7 @@ async function mount(options: { folder?: string; core?: Core } = {}) {
   const jobs = (options.core?.liteJobs ?? []).map((job) => ({ ...job, threadId: job.threadId || chatId, kind: 'lite', outcomeIntent: 'make it so', startedAtMs: 1 }));
   shell = installScriptedShell({
     vantor_desktop_platform: () => 'linux',
-    vantor_roduzazed_snapshot: () => ({ runningCount: 0, jobs }),
+    vantor_roduzazed_snapshot: () => coreTable(jobs),
     vantor_roduzazed_lite_start: options.core?.liteStart ?? (() => ({ jobId: `lite-${chatId}` })),
     vantor_roduzazed_lite_interject: () => ({ ok: true }),
     vantor_roduzazed_cancel_job: () => ({ ok: true }),
@@ -152,7 +152,7 @@ describe('the composer offers a Lite takeover', () => {
       ],
     ]);
     const live = [{ id: `lite-${chatId}`, threadId: chatId, kind: 'lite', status: 'running', startedAtMs: 1 }];
-    shell!.handle('vantor_roduzazed_snapshot', () => ({ runningCount: 0, jobs: live }));
+    shell!.handle('vantor_roduzazed_snapshot', () => coreTable(live));
     await act(async () => {
       shell!.emit('vantor://roduzazed-changed', coreTable(live));
       await settle();

@@ -14,8 +14,9 @@ import { FULL_FOOTER, LITE_FOOTER, newestCardStatus, sessionCardModel } from '..
 import { roduzazedJobStore } from '../../../../src/roduzazed/jobStore';
 import { installScriptedShell, settle } from '../../../support/scriptedShell';
 import { testRoot } from '../../../support/testRoot';
+import { coreJob, coreTable, type JobEntryFields } from '../../../support/roduzazedTable';
 
-const job = (fields: Record<string, unknown>): RoduzazedJob => normaliseRoduzazedJob({ id: 'j1', threadId: 'th', ...fields })!;
+const job = (fields: JobEntryFields): RoduzazedJob => normaliseRoduzazedJob(coreJob({ id: 'j1', threadId: 'th', ...fields }))!;
 
 describe('what a session card shows', () => {
   it.each<[string, Record<string, unknown>, Partial<ReturnType<typeof sessionCardModel>>]>([
@@ -184,7 +185,7 @@ describe('the session card on screen', () => {
 
   it('a live Lite job\u2019s briefing is edited on its start card and the card is rewritten', async () => {
     const shell = installScriptedShell({
-      vantor_roduzazed_snapshot: () => ({ runningCount: 0, jobs: [{ id: 'l1', kind: 'lite', status: 'running', threadId: 'th', briefing: 'Make it blue', outcomeIntent: 'Make it blue' }] }),
+      vantor_roduzazed_snapshot: () => coreTable([{ id: 'l1', kind: 'lite', status: 'running', threadId: 'th', briefing: 'Make it blue', outcomeIntent: 'Make it blue' }]),
       vantor_roduzazed_lite_set_briefing: () => null,
     });
     try {

@@ -14,6 +14,7 @@ import { speechSentenceRenders } from '../../../../src/views/roduzazed/run/Speec
 import { installScriptedShell, type ScriptedShell } from '../../../support/scriptedShell';
 import { coreJob } from '../../../support/roduzazedTable';
 import { testRoot } from '../../../support/testRoot';
+import { coreTable } from '../../../support/roduzazedTable';
 
 let shell: ScriptedShell;
 let jobs: Record<string, unknown>[] = [];
@@ -30,7 +31,7 @@ const page = testRoot({
     counter += 1;
     jobId = `job-${counter}`;
     jobs = [];
-    shell = installScriptedShell({ vantor_roduzazed_snapshot: () => ({ runningCount: jobs.length, jobs }) });
+    shell = installScriptedShell({ vantor_roduzazed_snapshot: () => coreTable(jobs, jobs.length) });
   },
   after: () => {
     shell.uninstall();

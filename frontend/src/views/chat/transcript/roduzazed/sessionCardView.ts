@@ -2,7 +2,10 @@
 // texts its body holds and its footer, from the card's session record and the
 // job as the window knows it now.
 import { isObject, text } from '../../../../feed/feedItem';
-import { normalisePausedText, normaliseRoduzazedJob, normaliseUsage, statusClass, isResumableJob, type RoduzazedJob } from '../../../../roduzazed/jobRecord';
+import type { KeysOf } from '../../../../core/pageRecords';
+import type { RoduzazedSessionCard } from '../../../../core/pageRecords.generated';
+import { usageOfCard } from '../../../../roduzazed/coding/sessionCards';
+import { EMPTY_DISK_PULSE, NO_USAGE, normalisePausedText, normaliseRoduzazedJob, statusClass, isResumableJob, type RoduzazedJob } from '../../../../roduzazed/jobRecord';
 import { usageLongLine } from '../../../../roduzazed/runFormat';
 
 export const RESUMED_DIVIDER = '---- RODUZAZED RESUMED ----';
@@ -50,9 +53,25 @@ export function cardTitle(status: string, summary: string): string {
 /** The job a card speaks of: the window's record when it has one, else one read from the card. */
 export function cardJob(session: Record<string, unknown>, known: RoduzazedJob | null): RoduzazedJob | null {
   if (known) return known;
-  const id = text(session.jobId);
-  if (!id) return null;
-  return normaliseRoduzazedJob({ ...session, id, kind: session.jobKind });
+  const card: KeysOf<RoduzazedSessionCard> = session;
+  const job = normaliseRoduzazedJob({
+    id: text(card.jobId),
+    status: text(card.status),
+    outcomeIntent: text(card.outcomeIntent),
+    summary: text(card.summary),
+    projectFolder: text(card.projectFolder),
+    runOwner: '',
+    kind: text(card.jobKind),
+    briefing: text(card.briefing),
+    threadId: text(card.threadId),
+    pauseReason: text(card.pauseReason),
+    rounds: 0,
+    startedAtMs: 0,
+    hasSeal: card.hasSeal === true,
+    diskPulse: EMPTY_DISK_PULSE,
+    usage: NO_USAGE,
+  });
+  return job && { ...job, usage: usageOfCard(card.usage) };
 }
 
 /** The status of the newest session card of job `jobId` among `items` ('' when there is none). */
@@ -78,7 +97,7 @@ export function sessionCardModel(session: Record<string, unknown>, known: Roduza
   // The core's stored wording, read as the window reads every job record (a cancel's "Task Ready to
   // Begin" says nothing of how the run ended, and no card shows it).
   const summary = normalisePausedText(text(session.summary), session.hasSeal === true || job?.hasSeal === true);
-  const usage = normaliseUsage(isObject(session.usage) ? session.usage : null);
+  const usage = usageOfCard(session.usage);
   const form = status === 'resumed' ? 'divider' : status === 'started' ? 'start' : 'end';
   // A start card tells of a run under way: once the window knows the run is held or over, the card
   // says only that it started, and offers no more to pause or take control.
