@@ -68,12 +68,13 @@ Status insert_trace(sqlite::Statement& insert, TracePartWriter& parts, std::stri
     if (!text.ok()) return Err(text);
     available_tools = *text;
   }
-  // Calls the trace's text holds are read from there (trace_tool_calls.h), not written a second time.
+  // Calls the trace's object holds (its text, or a message part it names) are read from there
+  // (trace_tool_calls.h), not written a second time.
   std::string_view tool_calls_text = "[]";
   if (tool_calls != nullptr) {
     const bool own = tool_calls == json_member(trace, "toolCalls");
     const std::optional<TextSpan>& span = own ? stored->tool_calls : stored->response_tool_calls;
-    if (span) {
+    if (span || (!own && stored->response_tool_calls_in_part)) {
       tool_calls_text = kToolCallsInTraceText;
     } else {
       auto text = column_text(*tool_calls, span, *stored, written_calls);

@@ -59,14 +59,21 @@ Result<std::vector<WholeTrace>> whole_traces(sqlite::Connection& connection) {
 
 // The text of the calls a trace's object holds, for a column that read them from there: a pruned
 // object holds none, so its column keeps them.
-Result<std::string> calls_text_of(sqlite::Statement& select, const std::string& storage_id) {
+Result<std::string> calls_text_of(sqlite::Statement& select, TracePartReader& parts, const std::string& storage_id) {
   if (Status bound = select.bind(1, storage_id); !bound.ok()) return Err(bound);
   auto row = select.step();
   if (!row.ok()) return Err(row);
-  std::optional<Json> trace;
-  if (*row) trace = parse_json_string(select.column_text(0));
+  Json trace = Json::object();
+  if (*row) {
+    trace = parse_json_string(select.column_text(0)).value_or(Json::object());
+    const std::optional<std::string> parts_text = select.column_optional_text(1);
+    select.reset();
+    if (parts_text && trace.is_object()) {
+      if (Status joined = parts.join(*parts_text, trace); !joined.ok()) return Err(joined);
+    }
+  }
   select.reset();
-  return to_json_text(lifted_tool_calls_value(trace ? *trace : Json::object()));
+  return to_json_text(lifted_tool_calls_value(trace));
 }
 
 Status prune_bodies(sqlite::Connection& connection, const std::vector<WholeTrace>& traces, std::size_t count) {
@@ -74,13 +81,14 @@ Status prune_bodies(sqlite::Connection& connection, const std::vector<WholeTrace
       "UPDATE model_call_traces SET trace_json = ?, request_parts_json = NULL, body_pruned_at = ?, "
       "tool_calls_json = COALESCE(?, tool_calls_json) WHERE storage_id = ?");
   if (!update.ok()) return Err(update);
-  auto object = connection.prepare("SELECT trace_json FROM model_call_traces WHERE storage_id = ?");
+  auto object = connection.prepare("SELECT trace_json, request_parts_json FROM model_call_traces WHERE storage_id = ?");
   if (!object.ok()) return Err(object);
+  TracePartReader parts(connection);
   const std::string now = brain_time_now();
   for (std::size_t i = 0; i < count; ++i) {
     std::optional<std::string> calls;
     if (traces[i].calls_in_object) {
-      auto text = calls_text_of(*object, traces[i].storage_id);
+      auto text = calls_text_of(*object, parts, traces[i].storage_id);
       if (!text.ok()) return Err(text);
       calls = std::move(text).value();
     }

@@ -1,8 +1,9 @@
 #pragma once
 // The calls a stored trace's `tool_calls_json` column lifts out of its object: the trace's own
 // "toolCalls" when they are a non-empty array, else its response's. The column of a trace whose
-// object holds those calls keeps no second copy of them: it holds kToolCallsInTraceText, and a
-// reader takes the calls from the object. Rows written before hold the calls' text itself.
+// stored object holds those calls (in its text, or in a part it names: trace_request_parts.h) keeps
+// no second copy of them: it holds kToolCallsInTraceText, and a reader takes the calls from the
+// object read back. Rows written before hold the calls' text itself.
 
 #include <string_view>
 
