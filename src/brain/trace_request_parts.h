@@ -121,7 +121,7 @@ class TracePartWriter {
   std::optional<sqlite::Statement> insert_;
   std::optional<sqlite::Statement> exists_;
   std::unordered_set<std::string> written_;  // ids known to be stored, with all their parts
-  // The messages given by their sent texts in the lists of the trace split last, in order: the next
+  // The last kResponseCallsLookBack messages of each list of the trace split last, in order: the next
   // trace's, for a turn written from its last trace back.
   std::vector<ListedMessage> listed_;
   // The last request head this writer stored and its id: the traces of one turn send the same head.

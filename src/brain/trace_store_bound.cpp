@@ -58,7 +58,8 @@ Result<std::vector<WholeTrace>> whole_traces(sqlite::Connection& connection) {
 }
 
 // The text of the calls a trace's object holds, for a column that read them from there: a pruned
-// object holds none, so its column keeps them.
+// object holds none, so its column keeps them. A part that cannot be read gives the calls of the
+// object's own text.
 Result<std::string> calls_text_of(sqlite::Statement& select, TracePartReader& parts, const std::string& storage_id) {
   if (Status bound = select.bind(1, storage_id); !bound.ok()) return Err(bound);
   auto row = select.step();
@@ -68,8 +69,13 @@ Result<std::string> calls_text_of(sqlite::Statement& select, TracePartReader& pa
     trace = parse_json_string(select.column_text(0)).value_or(Json::object());
     const std::optional<std::string> parts_text = select.column_optional_text(1);
     select.reset();
-    if (parts_text && trace.is_object()) {
-      if (Status joined = parts.join(*parts_text, trace); !joined.ok()) return Err(joined);
+    // Of its parts only the message holding its response's calls is read, not its requests.
+    const std::optional<Json> listing = parts_text ? parse_json_string(*parts_text) : std::nullopt;
+    const Json* named = listing ? json_member(*listing, kResponseCallsPart) : nullptr;
+    if (named != nullptr && trace.is_object()) {
+      Json joined = trace;
+      auto only = to_json_text(Json{{std::string(kResponseCallsPart), *named}});
+      if (only.ok() && parts.join(*only, joined).ok()) trace = std::move(joined);
     }
   }
   select.reset();
