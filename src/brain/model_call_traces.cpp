@@ -10,16 +10,13 @@
 #include "brain/trace_request_parts.h"
 #include "brain/trace_request_sharing.h"
 #include "brain/trace_store_bound.h"
+#include "brain/trace_tool_calls.h"
 #include "sqlite/row_binder.h"
 
 namespace quorvex::brain {
 namespace {
 
 std::int64_t count_of(const Json* value) { return json_int64(value).value_or(0); }
-
-const Json* non_empty_array(const Json* value) {
-  return value != nullptr && value->is_array() && !value->empty() ? value : nullptr;
-}
 
 std::optional<std::string> string_of(const Json* value) {
   if (value == nullptr || !value->is_string()) return std::nullopt;
@@ -38,8 +35,7 @@ Status insert_trace(sqlite::Statement& insert, TracePartWriter& parts, std::stri
 
   auto model = string_of(json_member(response, "model"));
   if (!model) model = string_of(json_member(trace, "model"));
-  const Json* tool_calls = non_empty_array(json_member(trace, "toolCalls"));
-  if (tool_calls == nullptr) tool_calls = non_empty_array(json_member(response, "toolCalls"));
+  const Json* tool_calls = lifted_tool_calls(trace);
   const Json* had_flag = json_member(response, "hadToolCalls");
   const bool had_tool_calls =
       (had_flag != nullptr && had_flag->is_boolean() && had_flag->get<bool>()) || tool_calls != nullptr;
@@ -72,13 +68,19 @@ Status insert_trace(sqlite::Statement& insert, TracePartWriter& parts, std::stri
     if (!text.ok()) return Err(text);
     available_tools = *text;
   }
+  // Calls the trace's object holds (its text, or a message part it names) are read from there
+  // (trace_tool_calls.h), not written a second time.
   std::string_view tool_calls_text = "[]";
   if (tool_calls != nullptr) {
     const bool own = tool_calls == json_member(trace, "toolCalls");
-    auto text = column_text(*tool_calls, own ? stored->tool_calls : stored->response_tool_calls, *stored,
-                            written_calls);
-    if (!text.ok()) return Err(text);
-    tool_calls_text = *text;
+    const std::optional<TextSpan>& span = own ? stored->tool_calls : stored->response_tool_calls;
+    if (span || (!own && stored->response_tool_calls_in_part)) {
+      tool_calls_text = kToolCallsInTraceText;
+    } else {
+      auto text = column_text(*tool_calls, span, *stored, written_calls);
+      if (!text.ok()) return Err(text);
+      tool_calls_text = *text;
+    }
   }
 
   RowBinder row(insert);
@@ -175,7 +177,13 @@ std::optional<Json> trace_from_row(const sqlite::Statement& row, TracePartReader
   trace["hadToolCalls"] = read.integer(9) != 0;
   trace["availableTools"] = read.json_or_empty_array(10);
   trace["messageCount"] = read.integer(7);
-  trace["toolCalls"] = read.json_or_empty_array(11);
+  std::optional<std::string> calls_text = read.optional_text(11);
+  if (calls_text && *calls_text == kToolCallsInTraceText) {
+    Json calls = lifted_tool_calls_value(trace);
+    trace["toolCalls"] = std::move(calls);
+  } else {
+    trace["toolCalls"] = calls_text ? parse_json_string(*calls_text).value_or(Json::array()) : Json::array();
+  }
   if (read.failed()) return std::nullopt;
   return trace;
 }

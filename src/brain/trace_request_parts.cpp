@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -116,16 +117,21 @@ Result<Json> TracePartWriter::put_messages(const Json& messages, bool as_part_id
   std::vector<TreePart> tree;
   std::vector<std::size_t> current;  // the parts of the level being cut, by their place in `tree`
   tree.reserve(messages.size() + messages.size() / 8 + 1);
+  // Only the last messages of a list are looked at for the calls of the trace before.
+  const std::size_t listed_from = messages.size() > kResponseCallsLookBack ? messages.size() - kResponseCallsLookBack : 0;
   for (std::size_t i = 0; i < messages.size(); ++i) {
     const Json& message = messages[i];
+    const bool listed = i >= listed_from;
     if (as_part_ids) {
       auto text = sent_text(message);
       if (!text.ok()) return Err(text);
       tree.push_back(TreePart{0, message.get<std::string>(), nullptr, *text, {}, {}});
+      if (listed) listed_.push_back(ListedMessage{message.get<std::string>(), *text, nullptr});
     } else {
       auto text = to_json_text(message);
       if (!text.ok()) return Err(text);
       tree.push_back(TreePart{0, trace_part_id(hasher_, 0, *text), &message, nullptr, {}, {}});
+      if (listed) listed_.push_back(ListedMessage{tree.back().id, nullptr, &message});
     }
     current.push_back(tree.size() - 1);
   }
@@ -159,7 +165,31 @@ Result<Json> TracePartWriter::put_messages(const Json& messages, bool as_part_id
   return Json{{"level", level}, {"parts", std::move(ids)}};
 }
 
+const std::string* TracePartWriter::part_holding_calls(const std::vector<ListedMessage>& listed, const Json& calls,
+                                                       std::string_view calls_text) {
+  constexpr std::string_view kMember = "\"tool_calls\":";
+  const std::size_t tail = kMember.size() + calls_text.size() + 1;
+  std::size_t looked = 0;
+  for (auto at = listed.rbegin(); at != listed.rend() && looked < kResponseCallsLookBack; ++at, ++looked) {
+    if (at->message != nullptr) {
+      const Json& message = *at->message;
+      if (message.is_object() && !message.empty() && std::prev(message.end()).key() == "tool_calls" &&
+          std::prev(message.end()).value() == calls)
+        return &at->id;
+      continue;
+    }
+    const std::string_view text = *at->sent_text;
+    if (text.size() <= tail || text.back() != '}') continue;
+    const std::size_t from = text.size() - tail;
+    if ((text[from - 1] != ',' && text[from - 1] != '{') || text.substr(from, kMember.size()) != kMember) continue;
+    if (text.substr(from + kMember.size(), calls_text.size()) == calls_text) return &at->id;
+  }
+  return nullptr;
+}
+
 Result<SplitTrace> TracePartWriter::split(const Json& trace, const Json* whole_messages) {
+  const auto listed_before = std::move(listed_);
+  listed_.clear();
   // The request list of a member: its own, or for the request sent the whole list given for it.
   const auto messages_of = [&](std::string_view key, const Json& value) -> const Json* {
     if (!is_request_member(key) || !value.is_object()) return nullptr;
@@ -194,6 +224,28 @@ Result<SplitTrace> TracePartWriter::split(const Json& trace, const Json* whole_m
   };
   rest.begin_object();
   Json parts = Json::object();
+  // The response's calls: named by the message part that holds them when one does, else written.
+  const auto write_response_calls = [&](const Json& calls) -> Status {
+    if (listed_before.empty() || !calls.is_array() || calls.empty()) {
+      rest.key("toolCalls");
+      write_noting(calls, split.response_tool_calls);
+      return {};
+    }
+    JsonWriter own(TextForm::kCompact);
+    own.json(calls);
+    auto text = std::move(own).finish();
+    if (!text.ok()) return Err(text);
+    if (const std::string* part = part_holding_calls(listed_before, calls, *text)) {
+      parts[std::string(kResponseCallsPart)] = *part;
+      split.response_tool_calls_in_part = true;
+      return {};
+    }
+    rest.key("toolCalls");
+    const std::size_t at = rest.size();
+    rest.written_value(*text);
+    split.response_tool_calls = TextSpan{at, rest.size() - at};
+    return {};
+  };
   for (const auto& [key, value] : trace.items()) {
     const Json* messages = messages_of(key, value);
     if (messages == nullptr) {
@@ -205,12 +257,12 @@ Result<SplitTrace> TracePartWriter::split(const Json& trace, const Json* whole_m
       } else if (key == "response" && value.is_object()) {
         rest.begin_object();
         for (const auto& [name, field] : value.items()) {
-          rest.key(name);
           if (name == "toolCalls") {
-            write_noting(field, split.response_tool_calls);
-          } else {
-            rest.json(field);
+            if (Status st = write_response_calls(field); !st.ok()) return Err(st);
+            continue;
           }
+          rest.key(name);
+          rest.json(field);
         }
         rest.end_object();
       } else {
@@ -288,11 +340,32 @@ Status TracePartReader::append_messages(int level, const Json& ids, Json& messag
   return {};
 }
 
+Status TracePartReader::join_response_calls(const Json& id, Json& trace) {
+  const auto response = trace.find("response");
+  if (!id.is_string() || response == trace.end() || !response->is_object()) {
+    return Err("model-call trace response calls are not readable");
+  }
+  auto text = body(id.get<std::string>(), 0);
+  if (!text.ok()) return Err(text);
+  auto message = parse_json(*text);
+  if (!message.ok()) return Err(message);
+  const auto calls = message->is_object() ? message->find("tool_calls") : message->end();
+  if (calls == message->end() || !calls->is_array()) {
+    return Err("model-call trace part " + id.get<std::string>() + " holds no calls");
+  }
+  (*response)["toolCalls"] = std::move(*calls);
+  return {};
+}
+
 Status TracePartReader::join(std::string_view parts_text, Json& trace) {
   auto parts = parse_json(parts_text);
   if (!parts.ok()) return Err(parts);
   if (!parts->is_object() || !trace.is_object()) return Err("model-call trace parts are not an object");
   for (const auto& [key, listing] : parts->items()) {
+    if (key == kResponseCallsPart) {
+      if (Status st = join_response_calls(listing, trace); !st.ok()) return st;
+      continue;
+    }
     const Json* head_id = find_member(listing, "head");
     const std::optional<std::int64_t> level = json_int64(find_member(listing, "level"));
     const Json* ids = array_member(listing, "parts");
@@ -342,6 +415,7 @@ Result<std::vector<std::int64_t>> trace_part_bytes_by_last_row(
     auto parts = parse_json(*rows_parts[row]);
     if (!parts.ok() || !parts->is_object()) continue;  // the collection treats it as reaching nothing
     for (const auto& [key, listing] : parts->items()) {
+      if (key == kResponseCallsPart && listing.is_string()) pending.push_back(listing.get<std::string>());
       if (const Json* head = find_member(listing, "head"); head != nullptr && head->is_string())
         pending.push_back(head->get<std::string>());
       if (const Json* ids = array_member(listing, "parts")) {

@@ -22,6 +22,10 @@
 //
 // The row's `request_parts_json` names its parts: {"<member>": {"head": id, "level": n,
 // "parts": [id, ...]}, ...}; a trace with no such member keeps NULL there and its whole object.
+// A response's "toolCalls" that a stored message part (level 0) holds as its last member, "tool_calls",
+// text for text (the assistant message that sent them on in the next request), are not kept in the
+// trace's object: the row names that part under kResponseCallsPart ({"responseToolCalls": id}) and a
+// reader sets the message's calls back into the response. Rows written before hold the calls in the object.
 // Reading a trace puts each member back as it was: the head's object with "messages" set to the
 // messages in order, so the trace's JSON text is byte for byte the one given to the writer (a message
 // given as its text comes back as the object that text writes).
@@ -46,6 +50,11 @@ inline constexpr char kTraceRunCutDigit = '0';
 inline constexpr std::size_t kTraceRunMaxIds = 64;
 inline constexpr std::size_t kTraceRootIds = 16;
 
+// The key of `request_parts_json` naming the message part that holds the response's calls.
+inline constexpr std::string_view kResponseCallsPart = "responseToolCalls";
+// How many of the last messages of the list stored before a trace's are looked at for its response's calls.
+inline constexpr std::size_t kResponseCallsLookBack = 64;
+
 // Where a value's text stands inside a longer text.
 struct TextSpan {
   std::size_t at = 0;
@@ -59,6 +68,7 @@ struct SplitTrace {
   std::optional<std::string> parts_text;  // `request_parts_json`; none when nothing was taken out
   std::optional<TextSpan> tool_calls;           // the trace's own "toolCalls"
   std::optional<TextSpan> response_tool_calls;  // its response's "toolCalls"
+  bool response_tool_calls_in_part = false;      // those held by a message part instead (kResponseCallsPart)
   std::optional<TextSpan> available_tools;      // its "availableTools"
 
   std::string_view text_at(TextSpan span) const { return std::string_view(rest_text).substr(span.at, span.size); }
@@ -95,12 +105,25 @@ class TracePartWriter {
   Status store(const std::vector<TreePart>& tree, std::size_t index);
   Result<const std::pmr::string*> sent_text(const Json& id) const;
   Result<Json> put_messages(const Json& messages, bool as_part_ids);
+  // A message of a list split before: its part id, and the text it was sent as or the object it was given as.
+  struct ListedMessage {
+    std::string id;
+    const std::pmr::string* sent_text = nullptr;
+    const Json* message = nullptr;
+  };
+  // The part id of the message among `listed` whose text ends with the calls' text as its "tool_calls"
+  // member (a message given as an object: whose last member is "tool_calls", of the calls' value).
+  static const std::string* part_holding_calls(const std::vector<ListedMessage>& listed, const Json& calls,
+                                               std::string_view calls_text);
 
   sqlite::Connection& connection_;
   const SentMessageTexts* sent_;
   std::optional<sqlite::Statement> insert_;
   std::optional<sqlite::Statement> exists_;
   std::unordered_set<std::string> written_;  // ids known to be stored, with all their parts
+  // The last kResponseCallsLookBack messages of each list of the trace split last, in order: the next
+  // trace's, for a turn written from its last trace back.
+  std::vector<ListedMessage> listed_;
   // The last request head this writer stored and its id: the traces of one turn send the same head.
   std::string last_head_text_;
   std::string last_head_id_;
@@ -119,6 +142,7 @@ class TracePartReader {
  private:
   Result<std::string> body(const std::string& id, int level);
   Status append_messages(int level, const Json& ids, Json& messages);
+  Status join_response_calls(const Json& id, Json& trace);
 
   sqlite::Connection& connection_;
   std::optional<sqlite::Statement> select_;

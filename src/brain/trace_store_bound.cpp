@@ -8,6 +8,7 @@
 #include "brain/brain_schema.h"
 #include "brain/store_helpers.h"
 #include "brain/trace_request_parts.h"
+#include "brain/trace_tool_calls.h"
 #include "sqlite/row_binder.h"
 
 namespace quorvex::brain {
@@ -32,6 +33,7 @@ struct WholeTrace {
   std::string storage_id;
   std::int64_t bytes = 0;
   std::optional<std::string> parts;
+  bool calls_in_object = false;  // its calls' column reads them from its object (trace_tool_calls.h)
 };
 
 // The traces that still have their bodies, oldest first: by their turn's start, then the turn's
@@ -39,28 +41,66 @@ struct WholeTrace {
 Result<std::vector<WholeTrace>> whole_traces(sqlite::Connection& connection) {
   auto select = connection.prepare(
       "SELECT trace.storage_id, length(CAST(trace.trace_json AS BLOB)) + "
-      "COALESCE(length(CAST(trace.request_parts_json AS BLOB)), 0), trace.request_parts_json "
+      "COALESCE(length(CAST(trace.request_parts_json AS BLOB)), 0), trace.request_parts_json, "
+      "trace.tool_calls_json = ? "
       "FROM model_call_traces AS trace LEFT JOIN turns ON turns.id = trace.turn_id "
       "WHERE trace.body_pruned_at IS NULL ORDER BY turns.started_at, turns.rowid, trace.trace_index");
   if (!select.ok()) return Err(select);
+  if (Status bound = select->bind(1, kToolCallsInTraceText); !bound.ok()) return Err(bound);
   std::vector<WholeTrace> traces;
   auto st = for_each_row(*select, [&traces](const sqlite::Statement& row) -> Status {
-    traces.push_back(WholeTrace{row.column_text(0), row.column_int64(1), row.column_optional_text(2)});
+    traces.push_back(WholeTrace{row.column_text(0), row.column_int64(1), row.column_optional_text(2),
+                                row.column_int64(3) != 0});
     return {};
   });
   if (!st.ok()) return Err(st);
   return traces;
 }
 
+// The text of the calls a trace's object holds, for a column that read them from there: a pruned
+// object holds none, so its column keeps them. A part that cannot be read gives the calls of the
+// object's own text.
+Result<std::string> calls_text_of(sqlite::Statement& select, TracePartReader& parts, const std::string& storage_id) {
+  if (Status bound = select.bind(1, storage_id); !bound.ok()) return Err(bound);
+  auto row = select.step();
+  if (!row.ok()) return Err(row);
+  Json trace = Json::object();
+  if (*row) {
+    trace = parse_json_string(select.column_text(0)).value_or(Json::object());
+    const std::optional<std::string> parts_text = select.column_optional_text(1);
+    select.reset();
+    // Of its parts only the message holding its response's calls is read, not its requests.
+    const std::optional<Json> listing = parts_text ? parse_json_string(*parts_text) : std::nullopt;
+    const Json* named = listing ? json_member(*listing, kResponseCallsPart) : nullptr;
+    if (named != nullptr && trace.is_object()) {
+      Json joined = trace;
+      auto only = to_json_text(Json{{std::string(kResponseCallsPart), *named}});
+      if (only.ok() && parts.join(*only, joined).ok()) trace = std::move(joined);
+    }
+  }
+  select.reset();
+  return to_json_text(lifted_tool_calls_value(trace));
+}
+
 Status prune_bodies(sqlite::Connection& connection, const std::vector<WholeTrace>& traces, std::size_t count) {
   auto update = connection.prepare(
-      "UPDATE model_call_traces SET trace_json = ?, request_parts_json = NULL, body_pruned_at = ? "
-      "WHERE storage_id = ?");
+      "UPDATE model_call_traces SET trace_json = ?, request_parts_json = NULL, body_pruned_at = ?, "
+      "tool_calls_json = COALESCE(?, tool_calls_json) WHERE storage_id = ?");
   if (!update.ok()) return Err(update);
+  auto object = connection.prepare("SELECT trace_json, request_parts_json FROM model_call_traces WHERE storage_id = ?");
+  if (!object.ok()) return Err(object);
+  TracePartReader parts(connection);
   const std::string now = brain_time_now();
   for (std::size_t i = 0; i < count; ++i) {
+    std::optional<std::string> calls;
+    if (traces[i].calls_in_object) {
+      auto text = calls_text_of(*object, parts, traces[i].storage_id);
+      if (!text.ok()) return Err(text);
+      calls = std::move(text).value();
+    }
     sqlite::RowBinder row(*update);
-    if (Status st = row.add(kPrunedTraceObject).add(now).add(traces[i].storage_id).run(); !st.ok()) return st;
+    if (Status st = row.add(kPrunedTraceObject).add(now).add(calls).add(traces[i].storage_id).run(); !st.ok())
+      return st;
   }
   return {};
 }

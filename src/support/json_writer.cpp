@@ -211,6 +211,11 @@ void JsonWriter::write_json(const J& value) {
 void JsonWriter::json(const nlohmann::json& value) { write_json(value); }
 void JsonWriter::json(const nlohmann::ordered_json& value) { write_json(value); }
 
+void JsonWriter::written_value(std::string_view text) {
+  begin_value();
+  out_ += text;
+}
+
 Result<std::string> JsonWriter::finish() && {
   if (error_) return Err(*error_);
   return std::move(out_);

@@ -48,6 +48,8 @@ class JsonWriter {
   void floating(double value);
   void json(const nlohmann::json& value);
   void json(const nlohmann::ordered_json& value);
+  // A value's finished text from another compact writer, placed as it stands (a compact writer's).
+  void written_value(std::string_view text);
 
   // The bytes written so far: a value written between two sizes is the text from the first on, as
   // its own writer would write it when it stands after a key or as a whole text.

@@ -117,8 +117,9 @@ TEST_F(BrainModelCallTracesTest, ColumnsWinAndOddRowsReadAsTheRulesSay) {
   EXPECT_EQ(load_turn_model_call_traces(db(), "U"), Json::array());  // a text token count spoils the read
 }
 
-// Traces that send a request: their columns' texts are the texts of the members they lift, whichever of
-// the trace's own calls and its response's are taken, and each head is stored once however many traces send it.
+// Traces that send a request: their tools' column holds the text of the member it lifts; their calls' column
+// keeps no second copy of the calls the object holds, and they read back from the object, whichever of the
+// trace's own calls and its response's are taken; each head is stored once however many traces send it.
 TEST_F(BrainModelCallTracesTest, ATraceThatSentARequestLiftsTheTextsItsObjectHolds) {
   const std::string body = R"({"model": "m", "tools": [{"name": "read", "about": "é \" \u2028"}],
                                 "messages": [{"role": "user", "content": "hi"}]})";
@@ -149,7 +150,8 @@ TEST_F(BrainModelCallTracesTest, ATraceThatSentARequestLiftsTheTextsItsObjectHol
   for (const Case& one : cases) traces += (traces.size() > 1 ? "," : "") + one.trace;
   replace("T", traces + "]");
   Json expected = Json::array();
-  for (const Case& one : cases) expected.push_back(Json::array({one.available_tools, one.tool_calls}));
+  for (const Case& one : cases)
+    expected.push_back(Json::array({one.available_tools, one.tool_calls == "[]" ? "[]" : ""}));
   EXPECT_EQ(rows("SELECT available_tools_json, tool_calls_json FROM model_call_traces ORDER BY trace_index"),
             expected);
   // Each trace reads back as it was given.
@@ -160,6 +162,8 @@ TEST_F(BrainModelCallTracesTest, ATraceThatSentARequestLiftsTheTextsItsObjectHol
     for (const auto& [key, value] : given[i].items()) {
       if (key != "toolCalls" && key != "availableTools") EXPECT_EQ(loaded[i][key], value) << i << " " << key;
     }
+    EXPECT_EQ(loaded[i]["toolCalls"], Json::parse(cases[i].tool_calls)) << i;
+    EXPECT_EQ(loaded[i]["availableTools"], Json::parse(cases[i].available_tools)) << i;
   }
   // Two heads, named by every trace that sent them.
   EXPECT_EQ(rows("SELECT COUNT(DISTINCT json_extract(request_parts_json, '$.rawRequestBody.head')) "
