@@ -6,8 +6,9 @@ import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 
-import { portTaken } from './listeningPorts';
-import { newSession, waitFor, type WebDriverSession } from './webdriver';
+import { whileRunning } from './childWait';
+import { portTaken, START_BOUND_MS } from './listeningPorts';
+import { newSession, type WebDriverSession } from './webdriver';
 
 const here = new URL('.', import.meta.url).pathname;
 const repoRoot = resolve(here, '../../..');
@@ -218,8 +219,8 @@ export async function startApp(home: DataHome, binary = appBinary, env: Record<s
   driver.stderr?.on('data', (chunk) => (output += chunk));
   let session: WebDriverSession;
   try {
-    const base = `http://127.0.0.1:${await portTaken(driver.pid, 'the WebDriver service', 10000)}`;
-    await waitFor('the WebDriver service', async () => (await fetch(`${base}/status`)).ok, 10000);
+    const base = `http://127.0.0.1:${await portTaken(driver, 'the WebDriver service')}`;
+    await whileRunning(driver, 'the WebDriver service answering', async () => (await fetch(`${base}/status`)).ok, START_BOUND_MS);
     session = await newSession(base, { 'webkitgtk:browserOptions': { binary, args: [] } });
   } catch (error) {
     const started = driver.pid ? descendants(driver.pid) : [];
