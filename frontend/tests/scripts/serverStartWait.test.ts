@@ -57,7 +57,7 @@ describe('the wait for a started server', () => {
     expect(String(error)).toMatch(
       new RegExp(
         `the silent server listening: still not so after \\d+\\.\\d s; the program \\(pid ${child.pid}\\) runs, ` +
-          'state [A-Za-z] \\([a-z (),]+\\), \\d+\\.\\d\\d s of CPU used, load average \\d+\\.\\d+ \\d+\\.\\d+ \\d+\\.\\d+',
+          'state [A-Za-z] \\([^)]+\\), \\d+\\.\\d\\d s of CPU used, load average \\d+\\.\\d+ \\d+\\.\\d+ \\d+\\.\\d+',
       ),
     );
   });
