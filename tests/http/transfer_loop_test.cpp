@@ -462,6 +462,7 @@ struct JournalStep {
   long long value = 0;
   bool operator==(const JournalStep&) const = default;
 };
+void PrintTo(const JournalStep& step, std::ostream* out) { *out << step.step << " #" << step.id << " " << step.value; }
 std::vector<JournalStep> journal_steps(const std::string& text) {
   std::vector<JournalStep> steps;
   static const std::regex line(R"(^  \+[0-9.]+ ms  ([a-z ]+)  #([0-9]+)  (-?[0-9]+)$)");
@@ -498,10 +499,11 @@ TEST_F(TransferLoopTest, TheJournalNamesTheLastStepOfAnExchangeThatNeverGetsItsH
 
   // The answered exchange went through every step; the held one stops once libcurl has it, the
   // loop's thread waiting in poll on its socket.
-  const std::vector<JournalStep> steps = journal_steps(loop.journal());
   const std::vector<JournalStep> answered{{"queued", 1, 0}, {"taken", 1, 0},   {"added", 1, 0},
                                           {"head", 1, 200}, {"done", 1, 0},    {"done returned", 1, 0}};
-  EXPECT_EQ(steps_of(steps, 1), answered) << loop.journal();
+  EXPECT_TRUE(quorvex::testing::eventually([&] { return steps_of(journal_steps(loop.journal()), 1) == answered; }))
+      << loop.journal();
+  const std::vector<JournalStep> steps = journal_steps(loop.journal());
   EXPECT_EQ(steps_of(steps, 2), (std::vector<JournalStep>{{"queued", 2, 0}, {"taken", 2, 0}, {"added", 2, 0}}))
       << loop.journal();
   EXPECT_TRUE(quorvex::testing::eventually([&] {
@@ -511,10 +513,10 @@ TEST_F(TransferLoopTest, TheJournalNamesTheLastStepOfAnExchangeThatNeverGetsItsH
 
   release.set_value();
   ASSERT_TRUE(held.wait_done());
-  const std::vector<JournalStep> after = journal_steps(loop.journal());
-  EXPECT_EQ(steps_of(after, 2),
-            (std::vector<JournalStep>{{"queued", 2, 0}, {"taken", 2, 0}, {"added", 2, 0}, {"head", 2, 200},
-                                      {"done", 2, 0}, {"done returned", 2, 0}}))
+  // The callback's return is noted once it has returned, after the outcome reached the test.
+  const std::vector<JournalStep> ended{{"queued", 2, 0}, {"taken", 2, 0}, {"added", 2, 0},
+                                       {"head", 2, 200}, {"done", 2, 0},  {"done returned", 2, 0}};
+  EXPECT_TRUE(quorvex::testing::eventually([&] { return steps_of(journal_steps(loop.journal()), 2) == ended; }))
       << loop.journal();
 }
 
