@@ -10,7 +10,7 @@ const char* step_name(TransferJournal::Step step) {
   switch (step) {
     case Step::queued: return "queued";
     case Step::thread_started: return "thread started";
-    case Step::wake_written: return "wake written";
+    case Step::wake: return "wake";
     case Step::taken: return "taken";
     case Step::added: return "added";
     case Step::socket: return "socket asked";

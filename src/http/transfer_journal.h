@@ -23,7 +23,7 @@ class TransferJournal {
   enum class Step : std::uint8_t {
     queued,          // an exchange was queued by start() (value: its delay in ms)
     thread_started,  // a thread was made for the loop
-    wake_written,    // a wake-up byte was written to the loop's pipe
+    wake,            // a wake-up byte is written to the loop's pipe (noted just before)
     taken,           // the loop's thread took the exchange from the queue
     added,           // handed to libcurl (value: 0, or libcurl's refusal)
     socket,          // libcurl asked for a socket (value: socket * 8 + CURL_POLL_* kind)

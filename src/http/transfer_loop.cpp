@@ -237,8 +237,11 @@ class TransferLoopCore : public std::enable_shared_from_this<TransferLoopCore> {
   void wake() {
     const char byte = 1;
     // A full pipe already holds a wake-up.
+    // Noted before the write: a wake noted after the loop's poll began that no wake of the poll
+    // follows is one the poll never saw (noted after the write, a writer held up between the two
+    // would note a wake the loop had already taken).
+    journal_.note(TransferJournal::Step::wake);
     [[maybe_unused]] const ssize_t written = write(wake_pipe_[1], &byte, 1);
-    journal_.note(TransferJournal::Step::wake_written, 0, written);
   }
 
   void drain_wake_pipe() {
