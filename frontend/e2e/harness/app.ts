@@ -6,7 +6,7 @@ import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 
-import { whileRunning } from './childWait';
+import { processesText, whileRunning } from './childWait';
 import { portTaken, START_BOUND_MS } from './listeningPorts';
 import { newSession, type WebDriverSession } from './webdriver';
 
@@ -224,9 +224,11 @@ export async function startApp(home: DataHome, binary = appBinary, env: Record<s
     session = await newSession(base, { 'webkitgtk:browserOptions': { binary, args: [] } });
   } catch (error) {
     const started = driver.pid ? descendants(driver.pid) : [];
+    // Read before they are ended: a start starved by a loaded machine shows as programs that run with little CPU.
+    const states = processesText(driver.pid ? [driver.pid, ...started] : started);
     driver.kill('SIGTERM');
     await reap(started, 5000);
-    throw new Error(`the app did not start under WebDriver: ${String(error)}\n${output}`);
+    throw new Error(`the app did not start under WebDriver: ${String(error)}\nthe driver and what it started:\n${states}\n${output}`);
   }
   mkdirSync(artefactsDir, { recursive: true });
   return {

@@ -7,7 +7,7 @@ import { spawn, type ChildProcess } from 'node:child_process';
 import { appendFileSync, mkdirSync } from 'node:fs';
 
 import { alive, appBinary, artefactsDir, descendants, pressWindowKeys, probedPort, reap, saveScreenshot, type DataHome, type RunningApp } from './app';
-import { whileRunning } from './childWait';
+import { processesText, whileRunning } from './childWait';
 import { listeningPorts, portTaken, START_BOUND_MS } from './listeningPorts';
 import { newSession, waitFor, type WebDriverSession } from './webdriver';
 
@@ -75,10 +75,12 @@ export async function startAppOutsideTheDriver(home: DataHome, binary = appBinar
     session = await attach();
   } catch (error) {
     const started = processes();
+    // Read before they are ended: a start starved by a loaded machine shows as programs that run with little CPU.
+    const states = processesText(driver.pid ? [driver.pid, ...started] : started);
     driver.kill('SIGTERM');
     app.kill('SIGTERM');
     await reap(started, 5000);
-    throw new Error(`the app could not be driven: ${String(error)}\n${output}`);
+    throw new Error(`the app could not be driven: ${String(error)}\nthe driver, the app and what it started:\n${states}\n${output}`);
   }
   mkdirSync(artefactsDir, { recursive: true });
   return {

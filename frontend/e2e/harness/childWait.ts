@@ -27,7 +27,7 @@ export function endingText(child: ChildProcess): string | null {
 }
 
 /** The process's state as the kernel has it: its scheduling state, the CPU it has used since it started, and the machine's load. */
-export function processStateText(pid: number): string {
+export function processStateText(pid: number, withLoad = true): string {
   let stat = '';
   try {
     stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
@@ -38,13 +38,32 @@ export function processStateText(pid: number): string {
   const fields = stat.slice(stat.lastIndexOf(')') + 2).trim().split(/\s+/);
   const state = fields[0] ?? '?';
   const cpuSeconds = ((Number(fields[11]) || 0) + (Number(fields[12]) || 0)) / TICKS_PER_SECOND;
-  let load = '?';
+  const own = `state ${state} (${STATE_NAMES[state] ?? 'unknown'}), ${cpuSeconds.toFixed(2)} s of CPU used`;
+  return withLoad ? `${own}, load average ${loadAverage()}` : own;
+}
+
+/** The machine's load averages over 1, 5 and 15 minutes. */
+export function loadAverage(): string {
   try {
-    load = readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
+    return readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
   } catch {
-    // no load figures
+    return '?';
   }
-  return `state ${state} (${STATE_NAMES[state] ?? 'unknown'}), ${cpuSeconds.toFixed(2)} s of CPU used, load average ${load}`;
+}
+
+/** Each process's name and state (processStateText), a line each, then the load: what a start that failed had of the computer. */
+export function processesText(pids: number[]): string {
+  const lines = pids.map((pid) => {
+    let name = '?';
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+      name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+    } catch {
+      // ended meanwhile
+    }
+    return `  ${name} (pid ${pid}): ${processStateText(pid, false)}`;
+  });
+  return `${lines.join('\n')}\n  load average ${loadAverage()}`;
 }
 
 /**

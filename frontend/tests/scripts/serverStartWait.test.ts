@@ -1,11 +1,13 @@
 // The window tests' wait for a server they started (WebKitWebDriver, chromedriver) to listen, against
 // real programs: one that listens late is waited for however late within the bound, one that ends
 // first fails the wait at once with how it ended, and one that runs without listening fails it at the
-// bound with its state and the CPU it has had, which tell a starved start from a stuck one.
+// bound with its state and the CPU it has had, which tell a starved start from a stuck one; a start that
+// failed names each of its programs so.
 // @vitest-environment node
 import { spawn, type ChildProcess } from 'node:child_process';
 import { afterEach, describe, expect, it } from 'vitest';
 
+import { processesText } from '../../e2e/harness/childWait';
 import { portTaken } from '../../e2e/harness/listeningPorts';
 
 const started: ChildProcess[] = [];
@@ -58,6 +60,18 @@ describe('the wait for a started server', () => {
       new RegExp(
         `the silent server listening: still not so after \\d+\\.\\d s; the program \\(pid ${child.pid}\\) runs, ` +
           'state [A-Za-z] \\([^)]+\\), \\d+\\.\\d\\d s of CPU used, load average \\d+\\.\\d+ \\d+\\.\\d+ \\d+\\.\\d+',
+      ),
+    );
+  });
+
+  it('names each process of a start that failed with its state, then the load', async () => {
+    const child = run('setInterval(() => {}, 1000)');
+    await new Promise((resolveWait) => setTimeout(resolveWait, 200));
+    const text = processesText([child.pid!, 2 ** 22 + 1]);
+    expect(text).toMatch(
+      new RegExp(
+        `^  [^\\n]+ \\(pid ${child.pid}\\): state [A-Za-z] \\([^)]+\\), \\d+\\.\\d\\d s of CPU used\\n` +
+          `  \\? \\(pid ${2 ** 22 + 1}\\): its state could not be read\\n  load average \\d+\\.\\d+ \\d+\\.\\d+ \\d+\\.\\d+$`,
       ),
     );
   });
