@@ -16,6 +16,7 @@
 #include "app/cli_interrupt.h"
 #include "app/cli_output.h"
 #include "app/cli_shim.h"
+#include "app/cli_trace_file.h"
 #include "app/context_thread.h"
 #include "app/desktop_app.h"
 #include "app/exit_signals.h"
@@ -132,6 +133,7 @@ cli::CliClientSetup cli_client_setup(const StartEnvironment& environment) {
     return cli::AppEndingWatch([app = std::make_shared<cli::StartedDesktopApp>(*started)] { return app->ending(); });
   };
   setup.read_exit_code = read_start_exit_code;
+  if (environment.cli_trace_file) setup.trace = cli_trace_file(*environment.cli_trace_file);
   setup.output.out = write_out;
   setup.output.err = write_err;
   return setup;

@@ -46,6 +46,10 @@ StartEnvironment start_environment_from(const ports::EnvironmentVariables& varia
     start.paths.shell = *data / kBundleIdentifier;
   }
   if (auto config = ports::desktop_config_home(variables); config.ok()) start.desktop_config_home = *config;
+  if (auto trace = variables.get("QUORVEX_CLI_TRACE")) {
+    std::filesystem::path path(*trace);
+    if (path.is_absolute()) start.cli_trace_file = std::move(path);
+  }
   return start;
 }
 

@@ -36,6 +36,9 @@ struct StartEnvironment {
   std::filesystem::path desktop_data_home;
   std::filesystem::path desktop_config_home;
   WindowTesting testing;
+  // QUORVEX_CLI_TRACE (an absolute path): where the command-line client appends each step of its
+  // wait for the application and of its request (cli_trace_file.h); none: nowhere.
+  std::optional<std::filesystem::path> cli_trace_file;
 };
 
 // The process environment as a record (an entry without a name is left out).

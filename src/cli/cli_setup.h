@@ -68,6 +68,10 @@ struct CliClientSetup {
   AppExitReader read_exit_code;
   CliOutput output;
   CliWaits waits;
+  // Hears each step of the wait for the application and of the request, one line each ("probe
+  // http://127.0.0.1:41234: unreachable, 3002 ms"), called on the blocking pool; empty: the steps
+  // are noted nowhere.
+  std::function<void(std::string_view)> trace;
 };
 
 }  // namespace quorvex::cli

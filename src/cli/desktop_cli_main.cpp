@@ -3,6 +3,9 @@
 #include <string.h>
 
 #include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
 #include <optional>
 #include <utility>
 
@@ -17,15 +20,45 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// On the blocking pool: a step for the setup's trace (copied into each job, which may outlive a
+// cancelled task).
+using Trace = std::function<void(std::string_view)>;
+void note(const Trace& trace, const std::string& step) {
+  if (trace) trace(step);
+}
+
+long long millis_since(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+std::string_view readiness_word(PeerReadiness readiness) {
+  switch (readiness) {
+    case PeerReadiness::ready: return "ready";
+    case PeerReadiness::peer_only: return "peer only";
+    case PeerReadiness::unreachable: return "unreachable";
+  }
+  return "?";
+}
+
 // The session as the file holds it now.
 runtime::Task<std::optional<PeerSession>> read_session(runtime::Runtime& runtime, const CliClientSetup& setup) {
-  auto job = [file = setup.session_file] { return read_peer_session(file); };
+  auto job = [file = setup.session_file, trace = setup.trace] {
+    std::optional<PeerSession> session = read_peer_session(file);
+    note(trace, session ? "session " + session->base_url : std::string("no session"));
+    return session;
+  };
   co_return co_await runtime.run_blocking(std::move(job));
 }
 
 runtime::Task<PeerReadiness> probe(runtime::Runtime& runtime, const PeerSession& session,
                                    const CliClientSetup& setup) {
-  auto job = [session, timeout = setup.waits.probe_timeout] { return probe_peer_ready(session, timeout); };
+  auto job = [session, timeout = setup.waits.probe_timeout, trace = setup.trace] {
+    const auto start = Clock::now();
+    const PeerReadiness readiness = probe_peer_ready(session, timeout);
+    note(trace, "probe " + session.base_url + ": " + std::string(readiness_word(readiness)) + ", " +
+                    std::to_string(millis_since(start)) + " ms");
+    return readiness;
+  };
   co_return co_await runtime.run_blocking(std::move(job));
 }
 
@@ -73,14 +106,20 @@ runtime::Task<Result<PeerWait>> wait_for_peer(runtime::Runtime& runtime, const C
     if (last_look) break;
     if (!launched) {
       launched = true;
-      auto job = [launch = setup.launch_app]() -> Result<AppEndingWatch> {
-        return launch ? launch() : Result<AppEndingWatch>(AppEndingWatch());
+      auto job = [launch = setup.launch_app, trace = setup.trace]() -> Result<AppEndingWatch> {
+        Result<AppEndingWatch> started = launch ? launch() : Result<AppEndingWatch>(AppEndingWatch());
+        note(trace, started.ok() ? std::string("app started") : "app not started: " + started.error());
+        return started;
       };
       Result<AppEndingWatch> started = co_await runtime.run_blocking(std::move(job));
       if (!started.ok()) co_return Err(started);
       watch = std::move(*started);
     } else if (watch && !waited.ending) {
       waited.ending = watch();
+      if (waited.ending) {
+        auto told = [trace = setup.trace, text = app_ending_text(setup, *waited.ending)] { note(trace, text); };
+        co_await runtime.run_blocking(std::move(told));
+      }
       if (waited.ending && !another_instance(setup, *waited.ending)) {
         last_look = true;
         continue;
@@ -159,8 +198,13 @@ runtime::Task<Result<CliRunOutcome>> desktop_cli_main(runtime::Runtime& runtime,
   if (!session.ok()) co_return Err(session);
   const auto timeout =
       invocation.mode == CliMode::Handle ? setup.waits.handle_timeout : setup.waits.oneshot_timeout;
-  auto job = [session = std::move(*session), invocation, timeout] {
-    return send_peer_request(session, invocation, timeout);
+  auto job = [trace = setup.trace, session = std::move(*session), invocation, timeout] {
+    const auto start = Clock::now();
+    note(trace, "request " + std::string(cli_mode_word(invocation.mode)) + " to " + session.base_url);
+    Result<Json> reply = send_peer_request(session, invocation, timeout);
+    note(trace, (reply.ok() ? std::string("reply, ") : "no reply (" + reply.error() + "), ") +
+                    std::to_string(millis_since(start)) + " ms");
+    return reply;
   };
   Result<Json> reply = co_await runtime.run_blocking(std::move(job));
   if (!reply.ok()) co_return Err(reply);

@@ -272,6 +272,7 @@ bool EasyTransfer::complete_head() {
   head_complete_ = true;
   last_activity_ = Clock::now();
   response_.status = static_cast<int>(status);
+  if (journal_ != nullptr) journal_->note(TransferJournal::Step::head, journal_id_, status);
   const bool success = status >= 200 && status <= 299;
   body_limit_ = !success && request_.max_error_body_bytes != 0 ? request_.max_error_body_bytes
                                                                : request_.max_body_bytes;

@@ -19,6 +19,7 @@
 #include "http/http_client.h"
 #include "http/http_form.h"
 #include "http/stream_body.h"
+#include "http/transfer_journal.h"
 
 namespace quorvex::http::detail {
 
@@ -75,6 +76,11 @@ class EasyTransfer {
   // Clears the pause (the caller then unpauses the handle); the idle clock starts again.
   void resume(Clock::time_point now);
   void mark_cancelled() { cancelled_ = true; }
+  // Notes the final head's arrival in a transfer loop's journal, as exchange `id`.
+  void set_journal(TransferJournal* journal, std::uint64_t id) {
+    journal_ = journal;
+    journal_id_ = id;
+  }
   // Tells the sink that the pieces it took since the last call are all libcurl handed over at
   // one go; the transfer may then be put on the driver's list again.
   void end_batch();
@@ -135,6 +141,8 @@ class EasyTransfer {
   bool paused_ = false;
   Clock::time_point started_;
   Clock::time_point last_activity_;
+  TransferJournal* journal_ = nullptr;
+  std::uint64_t journal_id_ = 0;
 };
 
 }  // namespace quorvex::http::detail

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <mutex>
 #include <optional>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "http/easy_transfer.h"
+#include "http/transfer_journal.h"
 #include "support/diag.h"
 #include "support/heap.h"
 
@@ -99,6 +101,8 @@ class TransferLoopCore : public std::enable_shared_from_this<TransferLoopCore> {
     return threads_started_;
   }
 
+  std::string journal() const { return journal_.text(); }
+
   // The exchange's id, or 0 when it ended at once (its done callback has run).
   std::uint64_t start(HttpRequest request, BatchedBodySink body, TransferDone done,
                       std::chrono::milliseconds delay = std::chrono::milliseconds(0)) {
@@ -106,7 +110,10 @@ class TransferLoopCore : public std::enable_shared_from_this<TransferLoopCore> {
     entry->done = std::move(done);
     if (delay.count() > 0) entry->not_before = Clock::now() + delay;
     std::optional<runtime::CancellationToken> cancel = request.cancel;
+    const std::uint64_t id = ++last_id_;
+    entry->id = id;
     entry->easy = std::make_unique<EasyTransfer>(std::move(request), std::move(body), &batches_);
+    entry->easy->set_journal(&journal_, id);
     if (auto refused = entry->easy->prepare(user_agent_)) {
       entry->done(failed(refused->kind, std::move(refused->text)));
       return 0;
@@ -117,8 +124,7 @@ class TransferLoopCore : public std::enable_shared_from_this<TransferLoopCore> {
       entry->done(failed(HttpFailureKind::cancelled, "the request was cancelled"));
       return 0;
     }
-    const std::uint64_t id = ++last_id_;
-    entry->id = id;
+    journal_.note(TransferJournal::Step::queued, id, delay.count());
     incoming_.push_back(std::move(entry));
     if (!run_thread()) {
       std::unique_ptr<Entry> refused = std::move(incoming_.back());
@@ -183,6 +189,7 @@ class TransferLoopCore : public std::enable_shared_from_this<TransferLoopCore> {
     }
     thread_running_ = true;
     ++threads_started_;
+    journal_.note(TransferJournal::Step::thread_started);
     return true;
   }
 
@@ -196,6 +203,7 @@ class TransferLoopCore : public std::enable_shared_from_this<TransferLoopCore> {
       std::lock_guard<std::mutex> lock(mutex_);
       if (stopping_ || !incoming_.empty() || !commands_.empty()) return false;
       thread_running_ = false;
+      journal_.note(TransferJournal::Step::thread_ended);
       if (!joiner_) earlier.swap(ended_);
       ended_.push_back(std::move(thread_));
       if (joiner_) {
@@ -229,6 +237,10 @@ class TransferLoopCore : public std::enable_shared_from_this<TransferLoopCore> {
   void wake() {
     const char byte = 1;
     // A full pipe already holds a wake-up.
+    // Noted before the write: a wake noted after the loop's poll began that no wake of the poll
+    // follows is one the poll never saw (noted after the write, a writer held up between the two
+    // would note a wake the loop had already taken).
+    journal_.note(TransferJournal::Step::wake);
     [[maybe_unused]] const ssize_t written = write(wake_pipe_[1], &byte, 1);
   }
 
@@ -240,6 +252,7 @@ class TransferLoopCore : public std::enable_shared_from_this<TransferLoopCore> {
 
   static int on_socket(CURL*, curl_socket_t socket, int what, void* user, void*) {
     auto* core = static_cast<TransferLoopCore*>(user);
+    core->journal_.note(TransferJournal::Step::socket, 0, static_cast<long long>(socket) * 8 + what);
     if (what == CURL_POLL_REMOVE) {
       core->sockets_.erase(socket);
     } else {
@@ -254,6 +267,7 @@ class TransferLoopCore : public std::enable_shared_from_this<TransferLoopCore> {
 
   static int on_timer(CURLM*, long timeout_ms, void* user) {
     auto* core = static_cast<TransferLoopCore*>(user);
+    core->journal_.note(TransferJournal::Step::timer, 0, timeout_ms);
     if (timeout_ms < 0) {
       core->curl_deadline_.reset();
     } else {
@@ -306,7 +320,9 @@ class TransferLoopCore : public std::enable_shared_from_this<TransferLoopCore> {
         fds.push_back(pollfd{wake_pipe_[0], POLLIN, 0});
       }
       for (auto& fd : fds) fd.revents = 0;
+      journal_.note(TransferJournal::Step::poll_wait, fds.size(), wait_ms);
       const int ready = poll(fds.data(), fds.size(), wait_ms);
+      journal_.note(TransferJournal::Step::poll_woke, ready > 0 && fds[0].revents != 0 ? 1 : 0, ready);
       if (ready < 0 && errno != EINTR) {
         diag::line(diag::kDesktop, "transfer loop: poll failed");
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -321,12 +337,14 @@ class TransferLoopCore : public std::enable_shared_from_this<TransferLoopCore> {
           if (revents & (POLLIN | POLLHUP)) action |= CURL_CSELECT_IN;
           if (revents & POLLOUT) action |= CURL_CSELECT_OUT;
           if (revents & (POLLERR | POLLNVAL)) action |= CURL_CSELECT_ERR;
+          journal_.note(TransferJournal::Step::socket_action, 0, static_cast<long long>(fds[i].fd) * 8 + action);
           api_->multi_socket_action(multi_.get(), fds[i].fd, action, &running);
         }
         end_batches();
       }
       if (curl_deadline_ && Clock::now() >= *curl_deadline_) {
         curl_deadline_.reset();
+        journal_.note(TransferJournal::Step::timer_fired);
         int running = 0;
         api_->multi_socket_action(multi_.get(), CURL_SOCKET_TIMEOUT, 0, &running);
         end_batches();
@@ -354,6 +372,7 @@ class TransferLoopCore : public std::enable_shared_from_this<TransferLoopCore> {
         continue;
       }
       entry->not_before.reset();
+      journal_.note(TransferJournal::Step::taken, entry->id);
       if (!add(*entry, now)) {
         TransferDone done = std::move(entry->done);
         done(failed(HttpFailureKind::other, "could not start an HTTP transfer"));
@@ -404,7 +423,9 @@ class TransferLoopCore : public std::enable_shared_from_this<TransferLoopCore> {
   bool add(Entry& entry, Clock::time_point now) {
     entry.easy->mark_started(now);
     if (multi(entry.easy->curl()) == nullptr) return false;
-    if (api_->multi_add_handle(multi_.get(), entry.easy->handle()) != CURLM_OK) return false;
+    const CURLMcode code = api_->multi_add_handle(multi_.get(), entry.easy->handle());
+    journal_.note(TransferJournal::Step::added, entry.id, code);
+    if (code != CURLM_OK) return false;
     entry.added = true;
     return true;
   }
@@ -462,7 +483,9 @@ class TransferLoopCore : public std::enable_shared_from_this<TransferLoopCore> {
     if (entry->added) api_->multi_remove_handle(multi_.get(), entry->easy->handle());
     entry->cancel_registration.reset();
     HttpOutcome outcome = entry->easy->outcome(code);
+    journal_.note(TransferJournal::Step::done, entry->id, code);
     entry->done(std::move(outcome));
+    journal_.note(TransferJournal::Step::done_returned, entry->id);
   }
 
   void shut_down() {
@@ -486,6 +509,7 @@ class TransferLoopCore : public std::enable_shared_from_this<TransferLoopCore> {
   const std::optional<runtime::SerialExecutor> joiner_;
   const std::chrono::milliseconds idle_end_;
   std::mutex join_mutex_;
+  TransferJournal journal_;
 
   mutable std::mutex mutex_;
   bool stopping_ = false;
@@ -493,7 +517,7 @@ class TransferLoopCore : public std::enable_shared_from_this<TransferLoopCore> {
   std::thread thread_;              // that thread; moved to `ended_` as it ends
   std::vector<std::thread> ended_;  // ended threads not joined yet
   std::uint64_t threads_started_ = 0;
-  std::uint64_t last_id_ = 0;
+  std::atomic<std::uint64_t> last_id_{0};
   std::vector<std::unique_ptr<Entry>> incoming_;
   std::vector<Command> commands_;
 
@@ -556,5 +580,7 @@ LoopClient TransferLoop::client() const { return LoopClient(core_); }
 void TransferLoop::stop() { core_->stop(); }
 
 std::uint64_t TransferLoop::threads_started() const { return core_->threads_started(); }
+
+std::string TransferLoop::journal() const { return core_->journal(); }
 
 }  // namespace quorvex::http

@@ -41,6 +41,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "http/http_client.h"
 #include "http/stream_body.h"
@@ -128,6 +129,9 @@ class TransferLoop {
 
   // How many threads the loop has started so far (one for each burst of exchanges).
   std::uint64_t threads_started() const;
+
+  // The loop's latest steps as text (transfer_journal.h), for a caller whose exchange never ended.
+  std::string journal() const;
 
  private:
   std::shared_ptr<detail::TransferLoopCore> core_;

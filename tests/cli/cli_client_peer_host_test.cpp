@@ -5,11 +5,17 @@
 
 #include <chrono>
 #include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "support/json.h"
 #include "testing/child_process.h"
 #include "testing/eventually.h"
+#include "testing/file_text.h"
+#include "testing/peer_client.h"
 #include "testing/host_turn_fixture.h"
 #include "testing/local_http_server.h"
 #include "testing/roduzazed_lite_fixture.h"
@@ -59,6 +65,32 @@ TEST_F(CliAgainstTheApp, OneshotPrintsTheTurnsReply) {
     if (request.body.dump().find("Fix the cart total") != std::string::npos) asked = true;
   }
   EXPECT_TRUE(asked) << "the turn sent the prompt to the model";
+}
+
+TEST_F(CliAgainstTheApp, AOneshotNotesItsStepsInTheTraceFileTheEnvironmentNames) {
+  const std::filesystem::path trace = root() / "cli-trace.log";
+  testing::ChildOptions options;
+  options.args = {"oneshot", "Fix the cart total", "--folder", folder_};
+  options.env = host_options().env;
+  options.env["QUORVEX_CLI_TRACE"] = trace.string();
+  options.cwd = folder_;
+  options.timeout = 120s;
+  const auto result = testing::run_child(testing::built_program("quorvex"), options);
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  // Each step a line: the milliseconds since the program started, then what the step found.
+  std::vector<std::string> steps;
+  std::istringstream lines(testing::read_text(trace));
+  static const std::regex line("^[0-9]+ ms  (.*?)(, [0-9]+ ms)?$");
+  for (std::string each; std::getline(lines, each);) {
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(each, match, line)) << each;
+    steps.push_back(match[1].str());
+  }
+  const auto session = testing::read_peer_session(app_paths().config);
+  ASSERT_TRUE(session);
+  const std::string url = session->base_url;
+  EXPECT_EQ(steps, (std::vector<std::string>{"session " + url, "probe " + url + ": ready", "request oneshot to " + url,
+                                             "reply"}));
 }
 
 TEST_F(CliAgainstTheApp, HandlePrintsTheReceiptOfTheNewChat) {

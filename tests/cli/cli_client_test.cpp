@@ -6,6 +6,9 @@
 
 #include <atomic>
 #include <mutex>
+#include <regex>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -267,6 +270,42 @@ TEST_F(CliClient, StartsTheAppOnceAndUsesTheSessionItPublishes) {
   EXPECT_EQ(launches_, 1);
   EXPECT_EQ(probes, 4);
   EXPECT_EQ(server_.request_count("/v1/handle"), 1u);
+}
+
+TEST_F(CliClient, TheTraceNamesEachStepOfTheWaitAndTheRequest) {
+  // As above: no session at first, the app it starts publishes one and answers from its fourth probe.
+  serve_proof();
+  std::atomic<int> probes{0};
+  server_.route("GET", "/v1/ready", [&probes](const RecordedRequest&, HttpResponseWriter& out) {
+    if (++probes < 4) {
+      out.respond(503, "starting");
+      return;
+    }
+    out.respond(200, R"({"ok":true,"peerReady":true,"providerReady":true})", "application/json");
+  });
+  answer("/v1/handle", 200, R"({"ok":true,"threadId":"t-1"})");
+  on_launch_ = [this]() -> Result<AppEndingWatch> {
+    publish_session(server_.base_url());
+    return AppEndingWatch();
+  };
+  setup_.waits.peer_wait = 3'600'000ms;
+  std::mutex trace_mutex;
+  std::vector<std::string> steps;
+  setup_.trace = [&](std::string_view step) {
+    // The durations vary; what each step found does not.
+    static const std::regex took(", [0-9]+ ms$");
+    std::lock_guard lock(trace_mutex);
+    steps.push_back(std::regex_replace(std::string(step), took, ", N ms"));
+  };
+
+  const auto code = run(CliMode::Handle);
+  ASSERT_TRUE(code.ok()) << code.error();
+  const std::string url = server_.base_url();
+  const std::string unreachable = "probe " + url + ": unreachable, N ms";
+  EXPECT_EQ(steps, (std::vector<std::string>{"no session", "app started", "session " + url, unreachable,
+                                             "session " + url, unreachable, "session " + url, unreachable,
+                                             "session " + url, "probe " + url + ": ready, N ms",
+                                             "request handle to " + url, "reply, N ms"}));
 }
 
 TEST_F(CliClient, GivesUpOnAStaleSession) {

@@ -13,11 +13,14 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "runtime/cancellation.h"
+#include "testing/eventually.h"
 #include "testing/local_http_server.h"
 
 namespace quorvex::http {
@@ -450,6 +453,71 @@ TEST_F(TransferLoopTest, StoppingEndsWhatRunsAndRefusesWhatComesLater) {
   ASSERT_TRUE(nowhere.outcome.has_value());
   EXPECT_EQ(nowhere.outcome->failure->kind, HttpFailureKind::other);
   EXPECT_EQ(nowhere.outcome->failure->text, "no HTTP transfer loop runs for this request");
+}
+
+// The steps of the journal's text (transfer_journal.h) as step name, exchange and value.
+struct JournalStep {
+  std::string step;
+  std::uint64_t id = 0;
+  long long value = 0;
+  bool operator==(const JournalStep&) const = default;
+};
+void PrintTo(const JournalStep& step, std::ostream* out) { *out << step.step << " #" << step.id << " " << step.value; }
+std::vector<JournalStep> journal_steps(const std::string& text) {
+  std::vector<JournalStep> steps;
+  static const std::regex line(R"(^  \+[0-9.]+ ms  ([a-z ]+)  #([0-9]+)  (-?[0-9]+)$)");
+  std::istringstream lines(text);
+  for (std::string each; std::getline(lines, each);) {
+    std::smatch match;
+    if (std::regex_match(each, match, line))
+      steps.push_back({match[1].str(), std::stoull(match[2].str()), std::stoll(match[3].str())});
+  }
+  return steps;
+}
+std::vector<JournalStep> steps_of(const std::vector<JournalStep>& steps, std::uint64_t id) {
+  std::vector<JournalStep> own;
+  for (const JournalStep& step : steps)
+    if (step.id == id && step.step != "poll waits" && step.step != "poll woke") own.push_back(step);
+  return own;
+}
+
+TEST_F(TransferLoopTest, TheJournalNamesTheLastStepOfAnExchangeThatNeverGetsItsHead) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  server.route("GET", "/held", [released](const RecordedRequest&, HttpResponseWriter& out) {
+    released.wait_for(20s);
+    out.respond(200, "late");
+  });
+  server.route("GET", "/quick", [](const RecordedRequest&, HttpResponseWriter& out) { out.respond(200, "quick"); });
+
+  Received quick;
+  loop.client().start(get(server, "/quick"), quick.sink(), quick.done());
+  ASSERT_TRUE(quick.wait_done());
+  Received held;
+  loop.client().start(get(server, "/held"), held.sink(), held.done());
+  ASSERT_TRUE(quorvex::testing::eventually([&] { return server.request_count("/held") == 1; }));
+
+  // The answered exchange went through every step; the held one stops once libcurl has it, the
+  // loop's thread waiting in poll on its socket.
+  const std::vector<JournalStep> answered{{"queued", 1, 0}, {"taken", 1, 0},   {"added", 1, 0},
+                                          {"head", 1, 200}, {"done", 1, 0},    {"done returned", 1, 0}};
+  EXPECT_TRUE(quorvex::testing::eventually([&] { return steps_of(journal_steps(loop.journal()), 1) == answered; }))
+      << loop.journal();
+  const std::vector<JournalStep> steps = journal_steps(loop.journal());
+  EXPECT_EQ(steps_of(steps, 2), (std::vector<JournalStep>{{"queued", 2, 0}, {"taken", 2, 0}, {"added", 2, 0}}))
+      << loop.journal();
+  EXPECT_TRUE(quorvex::testing::eventually([&] {
+    const std::vector<JournalStep> now = journal_steps(loop.journal());
+    return !now.empty() && now.back().step == "poll waits";
+  })) << loop.journal();
+
+  release.set_value();
+  ASSERT_TRUE(held.wait_done());
+  // The callback's return is noted once it has returned, after the outcome reached the test.
+  const std::vector<JournalStep> ended{{"queued", 2, 0}, {"taken", 2, 0}, {"added", 2, 0},
+                                       {"head", 2, 200}, {"done", 2, 0},  {"done returned", 2, 0}};
+  EXPECT_TRUE(quorvex::testing::eventually([&] { return steps_of(journal_steps(loop.journal()), 2) == ended; }))
+      << loop.journal();
 }
 
 }  // namespace

@@ -43,6 +43,10 @@ class SideCallFixture {
     return side;
   }
 
+  // What the fixture's transfer loop did lately (transfer_journal.h): printed by a test whose side
+  // call never ended, its last steps name where the call stopped.
+  std::string loop_journal() const { return loop_.journal(); }
+
   // The traces the sink showed, in order.
   std::vector<Json> shown() const {
     std::lock_guard lock(shown_->mutex);

@@ -6,8 +6,9 @@ import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 
-import { portTaken } from './listeningPorts';
-import { newSession, waitFor, type WebDriverSession } from './webdriver';
+import { processesText, whileRunning } from './childWait';
+import { portTaken, START_BOUND_MS } from './listeningPorts';
+import { newSession, type WebDriverSession } from './webdriver';
 
 const here = new URL('.', import.meta.url).pathname;
 const repoRoot = resolve(here, '../../..');
@@ -218,14 +219,16 @@ export async function startApp(home: DataHome, binary = appBinary, env: Record<s
   driver.stderr?.on('data', (chunk) => (output += chunk));
   let session: WebDriverSession;
   try {
-    const base = `http://127.0.0.1:${await portTaken(driver.pid, 'the WebDriver service', 10000)}`;
-    await waitFor('the WebDriver service', async () => (await fetch(`${base}/status`)).ok, 10000);
+    const base = `http://127.0.0.1:${await portTaken(driver, 'the WebDriver service')}`;
+    await whileRunning(driver, 'the WebDriver service answering', async () => (await fetch(`${base}/status`)).ok, START_BOUND_MS);
     session = await newSession(base, { 'webkitgtk:browserOptions': { binary, args: [] } });
   } catch (error) {
     const started = driver.pid ? descendants(driver.pid) : [];
+    // Read before they are ended: a start starved by a loaded machine shows as programs that run with little CPU.
+    const states = processesText(driver.pid ? [driver.pid, ...started] : started);
     driver.kill('SIGTERM');
     await reap(started, 5000);
-    throw new Error(`the app did not start under WebDriver: ${String(error)}\n${output}`);
+    throw new Error(`the app did not start under WebDriver: ${String(error)}\nthe driver and what it started:\n${states}\n${output}`);
   }
   mkdirSync(artefactsDir, { recursive: true });
   return {

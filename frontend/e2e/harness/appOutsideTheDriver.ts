@@ -7,7 +7,8 @@ import { spawn, type ChildProcess } from 'node:child_process';
 import { appendFileSync, mkdirSync } from 'node:fs';
 
 import { alive, appBinary, artefactsDir, descendants, pressWindowKeys, probedPort, reap, saveScreenshot, type DataHome, type RunningApp } from './app';
-import { listeningPorts, portTaken } from './listeningPorts';
+import { processesText, whileRunning } from './childWait';
+import { listeningPorts, portTaken, START_BOUND_MS } from './listeningPorts';
 import { newSession, waitFor, type WebDriverSession } from './webdriver';
 
 const driverBinary = process.env.QUORVEX_WEBDRIVER || 'WebKitWebDriver';
@@ -69,15 +70,17 @@ export async function startAppOutsideTheDriver(home: DataHome, binary = appBinar
   const attach = () => waitFor('a WebDriver session on the app', () => newSession(base, {}), 30000);
   let session: WebDriverSession;
   try {
-    base = `http://127.0.0.1:${await portTaken(driver.pid, 'the WebDriver service', 10000)}`;
-    await waitFor('the WebDriver service', async () => (await fetch(`${base}/status`)).ok, 10000);
+    base = `http://127.0.0.1:${await portTaken(driver, 'the WebDriver service')}`;
+    await whileRunning(driver, 'the WebDriver service answering', async () => (await fetch(`${base}/status`)).ok, START_BOUND_MS);
     session = await attach();
   } catch (error) {
     const started = processes();
+    // Read before they are ended: a start starved by a loaded machine shows as programs that run with little CPU.
+    const states = processesText(driver.pid ? [driver.pid, ...started] : started);
     driver.kill('SIGTERM');
     app.kill('SIGTERM');
     await reap(started, 5000);
-    throw new Error(`the app could not be driven: ${String(error)}\n${output}`);
+    throw new Error(`the app could not be driven: ${String(error)}\nthe driver, the app and what it started:\n${states}\n${output}`);
   }
   mkdirSync(artefactsDir, { recursive: true });
   return {

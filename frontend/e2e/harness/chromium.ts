@@ -7,7 +7,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 import { artefactsDir } from './app';
-import { portTaken } from './listeningPorts';
+import { whileRunning } from './childWait';
+import { portTaken, START_BOUND_MS } from './listeningPorts';
 import { newSession, waitFor, type WebDriverSession } from './webdriver';
 
 const chromedriverBinary = process.env.QUORVEX_CHROMEDRIVER || '/usr/bin/chromedriver';
@@ -60,8 +61,8 @@ export async function startChromium(form: 'desktop' | 'phone'): Promise<Chromium
   if (form === 'phone') options.mobileEmulation = { deviceMetrics: { width: 390, height: 844, pixelRatio: 2, touch: true, mobile: true }, userAgent: PHONE_USER_AGENT };
   let session: WebDriverSession;
   try {
-    const base = `http://127.0.0.1:${await portTaken(driver.pid, 'chromedriver', 15000)}`;
-    await waitFor('chromedriver', async () => (await fetch(`${base}/status`)).ok, 15000);
+    const base = `http://127.0.0.1:${await portTaken(driver, 'chromedriver')}`;
+    await whileRunning(driver, 'chromedriver answering', async () => (await fetch(`${base}/status`)).ok, START_BOUND_MS);
     session = await newSession(base, { browserName: 'chrome', 'goog:chromeOptions': options, 'goog:loggingPrefs': { browser: 'ALL' } });
   } catch (error) {
     await stopChild(driver);

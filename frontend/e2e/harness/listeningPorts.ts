@@ -1,10 +1,11 @@
 // The ports a process of the test's own listens on, read from the kernel's socket tables: a server
 // started on port 0 takes one the system picks, and the test learns it from that process's own
 // sockets, so no other program can stand in for it (as one could on a port probed and let go).
+import type { ChildProcess } from 'node:child_process';
 import { readdirSync, readFileSync, readlinkSync } from 'node:fs';
 import { createServer, connect, type Socket } from 'node:net';
 
-import { waitFor } from './webdriver';
+import { whileRunning } from './childWait';
 
 /** The socket inodes the process holds open. */
 function socketInodes(pid: number): Set<string> {
@@ -50,11 +51,20 @@ export function listeningPorts(pid: number): number[] {
   return ports;
 }
 
-/** Waits until process `pid`, a server started on port 0, listens; the port it took. */
-export async function portTaken(pid: number | undefined, what: string, timeoutMs = 15000): Promise<number> {
-  if (!pid) throw new Error(`${what} did not start`);
-  return waitFor(`${what} listening`, async () => listeningPorts(pid)[0] ?? null, timeoutMs);
+/**
+ * Waits until `child`, a server started on port 0, listens; the port it took. The wait fails at once
+ * when the server ends first, and after `boundMs` naming the state it is in (childWait.ts).
+ */
+export async function portTaken(child: ChildProcess, what: string, boundMs = START_BOUND_MS): Promise<number> {
+  return whileRunning(child, `${what} listening`, () => (child.pid ? listeningPorts(child.pid)[0] ?? null : null), boundMs);
 }
+
+/**
+ * How long a server the test started may take to listen and answer: a start takes well under a second
+ * on an idle machine, many seconds on one loaded many times over, which is no fault of the server; the
+ * bound only ends a start that never comes, inside the hook's own limit.
+ */
+export const START_BOUND_MS = 45000;
 
 /**
  * A port of this computer on which nothing listens, held until `release`: it is the near end of a

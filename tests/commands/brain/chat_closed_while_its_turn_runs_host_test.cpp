@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <ostream>
 #include <optional>
@@ -18,6 +19,7 @@
 
 #include "testing/child_process.h"
 #include "testing/eventually.h"
+#include "testing/file_text.h"
 #include "testing/host_turn_fixture.h"
 #include "testing/peer_client.h"
 #include "testing/test_broker.h"
@@ -121,6 +123,9 @@ class ChatClosedWhileItsTurnRuns : public testing::HostTurnTest, public ::testin
         testing::ChildOptions options;
         options.args = {"oneshot", "Read the app and explain it.", "--folder", folder_};
         options.env = host_options().env;
+        // The program notes each step of its wait for the host and of its request: a oneshot that
+        // never opens its chat is told by how far it came.
+        options.env["QUORVEX_CLI_TRACE"] = cli_trace().string();
         options.cwd = folder_;
         options.timeout = 120s;
         (void)peer_url("");  // the program finds the session the host published
@@ -129,7 +134,10 @@ class ChatClosedWhileItsTurnRuns : public testing::HostTurnTest, public ::testin
         });
         // The oneshot's chat is a new side chat of the main window.
         const std::optional<Json> opened = host().next_event("vantor://side-chat-opened");
-        ASSERT_TRUE(opened) << host().stderr_text();
+        ASSERT_TRUE(opened) << "the program's steps so far:\n"
+                            << (std::filesystem::exists(cli_trace()) ? testing::read_text(cli_trace()) : "none")
+                            << "\nthe host's standard error:\n"
+                            << host().stderr_text();
         chat_ = (*opened)["payload"].value("threadId", std::string());
         ASSERT_FALSE(chat_.empty()) << opened->dump();
         break;
@@ -138,6 +146,8 @@ class ChatClosedWhileItsTurnRuns : public testing::HostTurnTest, public ::testin
     ASSERT_TRUE(testing::eventually([&] { return turn_requests_seen_ >= 2; }, 60s)) << host().stderr_text();
     ASSERT_TRUE(provider_.wait_for_chat_requests(2));
   }
+
+  std::filesystem::path cli_trace() const { return root() / "cli-trace.log"; }
 
   bool generating() {
     return answer_value(host().call("vantor_chat_lane_is_generating", Json{{"lane", {{"kind", "chat"}, {"chatId", chat_}}}})) == true;

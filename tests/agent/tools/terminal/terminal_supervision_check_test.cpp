@@ -30,7 +30,7 @@ class TerminalSupervisionCheckTest : public ::testing::Test {
     SideCallContext side = fixture_.context(provider_.chat_url(), model);
     auto verdict = llm::test_support::run_llm_task<std::optional<Json>>(
         runtime_, [side, kind, input]() { return run_terminal_supervision_check(side, kind, input); });
-    EXPECT_TRUE(verdict.has_value()) << "the check did not finish";
+    EXPECT_TRUE(verdict.has_value()) << "the check did not finish; " << fixture_.loop_journal();
     return verdict ? *verdict : std::nullopt;
   }
 
