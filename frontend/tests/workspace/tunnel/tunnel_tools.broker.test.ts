@@ -18,6 +18,7 @@ import { defaultWorkspaceState } from '../../../src/workspace/defaults';
 import { createTunnelTools } from '../../../src/workspace/tunnel/tunnelTools';
 import { canRunInVantor, initWorkspaceTools, resetWorkspaceToolsForTests, TOOLS_NOT_INITIALISED, workspaceTools } from '../../../src/workspace/tools/workspaceTools';
 import type { WorkspaceState } from '../../../src/workspace/types';
+import type { TerminalBoundaryReport } from '../../../src/core/pageRecords.generated';
 import { listingOf, startBroker, treeAnswerOf, TunnelDesktop, type Payload, type Project, type RunningBroker } from '../../support/tunnelDesktop';
 import { workspaceActionsOn } from '../../support/workspaceActionsOn';
 
@@ -37,6 +38,26 @@ afterEach(async () => {
   for (const cleanup of cleanups.splice(0).reverse()) await cleanup();
   resetCredentialRequestsForTests();
 });
+
+/** A terminal session's report as the desktop's core answers it: the JSON text of its text and whole boundary. */
+function coreReport(text: string, fields: Partial<TerminalBoundaryReport['boundary']>): string {
+  const boundary: TerminalBoundaryReport['boundary'] = {
+    status: 'completed',
+    reason: '',
+    command: '',
+    cwd: '/',
+    sessionId: '',
+    intent: 'terminal_command',
+    detectedUrls: [],
+    recentOutput: '',
+    runAppBuildStatus: '',
+    runAppBuildErrors: [],
+    stdinPolicy: '',
+    spawnModality: '',
+    ...fields,
+  };
+  return JSON.stringify({ text, boundary });
+}
 
 /** A desktop folder in memory behind the gateway's file, listing and terminal commands. */
 function folderDesktop(files: Record<string, string>): TunnelDesktop {
@@ -75,7 +96,7 @@ function folderDesktop(files: Record<string, string>): TunnelDesktop {
     })
     .on('execute', (payload) => [
       { type: 'output', text: 'building\n' },
-      { type: 'done', text: JSON.stringify({ receipt: `ran ${String(payload.command)}: exit 0`, boundary: { sessionId: 'term-1', status: 'completed', exitCode: 0 } }) },
+      { type: 'done', text: coreReport(`ran ${String(payload.command)}: exit 0`, { sessionId: 'term-1', status: 'completed', exitCode: 0 }) },
     ]);
   return desktop;
 }
@@ -241,7 +262,7 @@ describe('the automatic build check on a tunnel', () => {
 
   it('a failing build is reported with its exit and the end of its output', async () => {
     const { desktop, access } = await connected({ '/go.mod': '', '/m.go': '' });
-    desktop.on('execute', () => ({ type: 'done', text: JSON.stringify({ receipt: 'exit 2', boundary: { sessionId: 't', status: 'completed', exitCode: 2, recentOutput: 'm.go:3: undefined: x' } }) }));
+    desktop.on('execute', () => ({ type: 'done', text: coreReport('exit 2', { sessionId: 't', status: 'completed', exitCode: 2, recentOutput: 'm.go:3: undefined: x' }) }));
     const checked = await tunnelAgentWorkspace(access, 'chat-9')!.buildCheck!(['/m.go']);
     expect(checked).toBe('Automatic build check failed. (go build, exit 2)\nm.go:3: undefined: x');
   });
