@@ -247,7 +247,7 @@ TEST_F(CliClient, TellsARequestThatTimedOut) {
   server_.stop();
 }
 
-TEST_F(CliClient, StartsTheAppOnceAndUsesTheSessionItPublishes) {
+TEST_F(CliClient, StartsTheAppOnceUsesTheSessionItPublishesAndTracesEachStep) {
   // The started app publishes its session at once but answers only from its fourth probe on.
   serve_proof();
   std::atomic<int> probes{0};
@@ -264,31 +264,7 @@ TEST_F(CliClient, StartsTheAppOnceAndUsesTheSessionItPublishes) {
     return AppEndingWatch();
   };
   setup_.waits.peer_wait = 3'600'000ms;  // never reached: the app answers first
-
-  const auto code = run(CliMode::Handle);
-  ASSERT_TRUE(code.ok()) << code.error();
-  EXPECT_EQ(launches_, 1);
-  EXPECT_EQ(probes, 4);
-  EXPECT_EQ(server_.request_count("/v1/handle"), 1u);
-}
-
-TEST_F(CliClient, TheTraceNamesEachStepOfTheWaitAndTheRequest) {
-  // As above: no session at first, the app it starts publishes one and answers from its fourth probe.
-  serve_proof();
-  std::atomic<int> probes{0};
-  server_.route("GET", "/v1/ready", [&probes](const RecordedRequest&, HttpResponseWriter& out) {
-    if (++probes < 4) {
-      out.respond(503, "starting");
-      return;
-    }
-    out.respond(200, R"({"ok":true,"peerReady":true,"providerReady":true})", "application/json");
-  });
-  answer("/v1/handle", 200, R"({"ok":true,"threadId":"t-1"})");
-  on_launch_ = [this]() -> Result<AppEndingWatch> {
-    publish_session(server_.base_url());
-    return AppEndingWatch();
-  };
-  setup_.waits.peer_wait = 3'600'000ms;
+  // The trace names each step of the wait and the request.
   std::mutex trace_mutex;
   std::vector<std::string> steps;
   setup_.trace = [&](std::string_view step) {
@@ -300,6 +276,9 @@ TEST_F(CliClient, TheTraceNamesEachStepOfTheWaitAndTheRequest) {
 
   const auto code = run(CliMode::Handle);
   ASSERT_TRUE(code.ok()) << code.error();
+  EXPECT_EQ(launches_, 1);
+  EXPECT_EQ(probes, 4);
+  EXPECT_EQ(server_.request_count("/v1/handle"), 1u);
   const std::string url = server_.base_url();
   const std::string unreachable = "probe " + url + ": unreachable, N ms";
   EXPECT_EQ(steps, (std::vector<std::string>{"no session", "app started", "session " + url, unreachable,

@@ -5,24 +5,10 @@ import { adjustScaffoldFlags, classifyCommand, normaliseCommandForRun } from '..
 import { detectPackageScript, packageScriptOutcome, packageScriptSummary } from '../../../src/workspace/tools/packageScripts';
 import { buildFallbackReceipt, buildObservation, cleanReceiptText, receiptStatus } from '../../../src/workspace/tools/terminalObservation';
 import type { TerminalBoundary } from '../../../src/workspace/tools/terminalReceipt';
+import { coreBoundary } from '../../support/terminalBoundary';
 
 /** A session's boundary as the core writes it, every text empty. */
-const NO_BOUNDARY: TerminalBoundary = {
-  status: '',
-  reason: '',
-  command: '',
-  cwd: '',
-  sessionId: '',
-  intent: '',
-  exitCode: null,
-  detectedUrls: [],
-  recentOutput: '',
-  runAppBuildStatus: '',
-  runAppBuildErrors: [],
-  stdinPolicy: '',
-  spawnModality: '',
-  pid: null,
-};
+const NO_BOUNDARY: TerminalBoundary = coreBoundary({ exitCode: null, pid: null });
 
 describe('intents', () => {
   it.each([

@@ -18,7 +18,8 @@ import { defaultWorkspaceState } from '../../../src/workspace/defaults';
 import { createTunnelTools } from '../../../src/workspace/tunnel/tunnelTools';
 import { canRunInVantor, initWorkspaceTools, resetWorkspaceToolsForTests, TOOLS_NOT_INITIALISED, workspaceTools } from '../../../src/workspace/tools/workspaceTools';
 import type { WorkspaceState } from '../../../src/workspace/types';
-import type { TerminalBoundaryReport } from '../../../src/core/pageRecords.generated';
+import type { TerminalBoundary } from '../../../src/workspace/tools/terminalReceipt';
+import { coreBoundary } from '../../support/terminalBoundary';
 import { listingOf, startBroker, treeAnswerOf, TunnelDesktop, type Payload, type Project, type RunningBroker } from '../../support/tunnelDesktop';
 import { workspaceActionsOn } from '../../support/workspaceActionsOn';
 
@@ -40,23 +41,8 @@ afterEach(async () => {
 });
 
 /** A terminal session's report as the desktop's core answers it: the JSON text of its text and whole boundary. */
-function coreReport(text: string, fields: Partial<TerminalBoundaryReport['boundary']>): string {
-  const boundary: TerminalBoundaryReport['boundary'] = {
-    status: 'completed',
-    reason: '',
-    command: '',
-    cwd: '/',
-    sessionId: '',
-    intent: 'terminal_command',
-    detectedUrls: [],
-    recentOutput: '',
-    runAppBuildStatus: '',
-    runAppBuildErrors: [],
-    stdinPolicy: '',
-    spawnModality: '',
-    ...fields,
-  };
-  return JSON.stringify({ text, boundary });
+function coreReport(text: string, fields: Partial<TerminalBoundary>): string {
+  return JSON.stringify({ text, boundary: coreBoundary({ status: 'completed', cwd: '/', intent: 'terminal_command', ...fields }) });
 }
 
 /** A desktop folder in memory behind the gateway's file, listing and terminal commands. */
