@@ -135,19 +135,24 @@ describe('model settings', () => {
   });
 });
 
+/** Opens the MCP sheet and its add form. */
+async function openAddServerForm(running: RunningApp): Promise<void> {
+  await running.session.click((await waitFor('the MCP button', () => running.session.findByText('button[aria-label="MCP servers"]', 'MCP')))!);
+  await waitFor('the sheet', () => running.session.findByText('h2', 'MCP servers.'));
+  // The button stays disabled while the sheet loads the list from the core: a click before then
+  // is taken by no one, and the form never comes.
+  const addButton = await waitFor('the add button, enabled', async () => {
+    const button = await running.session.findByText('button', 'Add MCP server');
+    return button && (await running.session.execute<boolean>('return !arguments[0].disabled;', button)) ? button : null;
+  });
+  await running.session.click(addButton);
+  await waitFor('the add form', () => running.session.findByText('h2', 'Add MCP server.'));
+}
+
 describe('MCP servers', () => {
   it.skipIf(!existsSync(everythingServer))('adds a stdio server, lists its tools, switches it off and removes it', async () => {
     const running = await suite.start();
-    await running.session.click((await waitFor('the MCP button', () => running.session.findByText('button[aria-label="MCP servers"]', 'MCP')))!);
-    await waitFor('the sheet', () => running.session.findByText('h2', 'MCP servers.'));
-    // The button stays disabled while the sheet loads the list from the core: a click before then
-    // is taken by no one, and the form never comes.
-    const addButton = await waitFor('the add button, enabled', async () => {
-      const button = await running.session.findByText('button', 'Add MCP server');
-      return button && (await running.session.execute<boolean>('return !arguments[0].disabled;', button)) ? button : null;
-    });
-    await running.session.click(addButton);
-    await waitFor('the add form', () => running.session.findByText('h2', 'Add MCP server.'));
+    await openAddServerForm(running);
     await typeInto(running, 'mcp-name', 'Everything');
     await typeInto(running, 'mcp-value', `node ${everythingServer} stdio`);
     expect(await running.session.execute<string>(`return document.querySelector('[aria-label="Connection type"] [aria-pressed=true]').textContent;`)).toBe('Command');
@@ -183,14 +188,7 @@ describe('MCP servers', () => {
 
   it('tells how a server that ends at once ended, and where to see why', async () => {
     const running = await suite.start();
-    await running.session.click((await waitFor('the MCP button', () => running.session.findByText('button[aria-label="MCP servers"]', 'MCP')))!);
-    await waitFor('the sheet', () => running.session.findByText('h2', 'MCP servers.'));
-    const addButton = await waitFor('the add button, enabled', async () => {
-      const button = await running.session.findByText('button', 'Add MCP server');
-      return button && (await running.session.execute<boolean>('return !arguments[0].disabled;', button)) ? button : null;
-    });
-    await running.session.click(addButton);
-    await waitFor('the add form', () => running.session.findByText('h2', 'Add MCP server.'));
+    await openAddServerForm(running);
     await typeInto(running, 'mcp-name', 'Broken');
     await typeInto(running, 'mcp-value', 'python3 /nowhere/server.py');
     await running.session.click((await running.session.findByText('button', 'Connect'))!);
