@@ -636,17 +636,18 @@ void mark_event_stopped(Json& event, const std::optional<std::string>& error) {
 
 namespace {
 
-// The last assistant event of a stopped turn says so; a turn stopped before it said anything gets an
-// assistant event of its own, as a failed one does.
-void keep_stop(std::vector<Json>& events, const TurnSnapshotState& state, const std::optional<std::string>& error,
-               const std::string& completed_at) {
+// A turn's end (a stop or a failure) is kept on its last assistant event; a turn that ended before it said
+// anything gets an assistant event of its own to carry it.
+template <class Mark>
+void keep_end_mark(std::vector<Json>& events, const TurnSnapshotState& state, const std::string& completed_at,
+                   const Mark& mark) {
   for (auto event = events.rbegin(); event != events.rend(); ++event) {
     if (!is_assistant_event(*event)) continue;
-    mark_event_stopped(*event, error);
+    mark(*event);
     return;
   }
   events.push_back(silent_reply_event(state, state.segments.size(), completed_at));
-  mark_event_stopped(events.back(), error);
+  mark(events.back());
 }
 
 }  // namespace
@@ -757,22 +758,6 @@ Json silent_reply_event(const TurnSnapshotState& state, std::size_t rounds, cons
   return records::to_json_value(event);
 }
 
-namespace {
-
-// A failed turn keeps its failure on its last assistant event, as a stopped one keeps its stop; a
-// turn that failed before it said anything gets an assistant event of its own.
-void keep_failure(std::vector<Json>& events, const TurnSnapshotState& state, const std::string& reason,
-                  const std::string& completed_at) {
-  for (auto event = events.rbegin(); event != events.rend(); ++event) {
-    if (!is_assistant_event(*event)) continue;
-    mark_event_failed(*event, reason);
-    return;
-  }
-  events.push_back(silent_reply_event(state, state.segments.size(), completed_at));
-  mark_event_failed(events.back(), reason);
-}
-
-}  // namespace
 
 Json snapshot_turn_record(TurnSnapshotState& state, const TurnEndMetadata& end) {
   const std::string completed_at = now_rfc3339();
@@ -782,9 +767,9 @@ Json snapshot_turn_record(TurnSnapshotState& state, const TurnEndMetadata& end) 
   for (std::size_t i = 0; i < state.segments.size(); ++i)
     append_round_events(raw_events, state, state.segments[i], i, i == last_spoken ? &completed_at : nullptr);
   if (end.stopped) {
-    keep_stop(raw_events, state, end.error, completed_at);
+    keep_end_mark(raw_events, state, completed_at, [&end](Json& event) { mark_event_stopped(event, end.error); });
   } else if (const auto reason = failure_reason(end)) {
-    keep_failure(raw_events, state, *reason, completed_at);
+    keep_end_mark(raw_events, state, completed_at, [&reason](Json& event) { mark_event_failed(event, *reason); });
   }
   return turn_record_of(state, end, completed_at, std::move(raw_events), std::exchange(state.model_call_traces, {}));
 }
