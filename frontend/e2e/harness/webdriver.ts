@@ -232,9 +232,11 @@ export class WebDriverSession {
 const SCRIPT_LIMIT_MS = 120000;
 
 export async function newSession(base: string, capabilities: Record<string, unknown>): Promise<WebDriverSession> {
+  // A new session starts the app and waits for its first page: on a loaded machine that start alone can
+  // take longer than any one page call, so it is bounded as a page load is.
   const response = await fetch(`${base}/session`, {
     method: 'POST',
-    signal: AbortSignal.timeout(30000),
+    signal: AbortSignal.timeout(PAGE_LOAD_CALL_MS),
     headers: { 'content-type': 'application/json' },
     body: JSON.stringify({ capabilities: { alwaysMatch: { timeouts: { script: SCRIPT_LIMIT_MS }, ...capabilities } } }),
   });
