@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "agent/core/tool_result.h"
-#include "peer/routes/job_attach.h"
+#include "peer/routes/job_attach_window.h"
 #include "peer/routes/job_framework_install.h"
 #include "peer/routes/job_window_request.h"
 #include "peer/routes/job_workspace_tool.h"
@@ -45,7 +45,12 @@ TEST(JobWindowReply, StatusFollowsTheRequestAndTheWindowsWord) {
   }
 }
 
-TEST(AttachWindow, NamedThenProjectWindowThenBoundThenFirstOpen) {
+TEST(AttachWindow, TheNamedWindowElseAnOpenWindowWhoseWorkerHasTheFolderOpen) {
+  EXPECT_EQ(named_attach_window(Json{{"windowLabel", " w9 "}, {"window_label", "w8"}}), "w9");
+  EXPECT_EQ(named_attach_window(Json{{"windowLabel", "  "}, {"window_label", "w8"}}), "w8");
+  EXPECT_EQ(named_attach_window(Json{{"windowLabel", 7}}), std::nullopt);
+  EXPECT_EQ(named_attach_window(Json::object()), std::nullopt);
+
   testing::TempDir projects;
   const std::string shop = (projects.path() / "shop").string();
   const std::string other = (projects.path() / "other").string();
@@ -56,17 +61,16 @@ TEST(AttachWindow, NamedThenProjectWindowThenBoundThenFirstOpen) {
   registry::WindowRouting routing;
   registry::set_host_turn_ready(routing, "a-main", other);
   registry::set_host_turn_ready(routing, "b-shop", shop + "/");
-  registry::set_host_turn_ready(routing, "gone", shop);  // ready once, closed since
+  registry::mark_host_turn_ready(routing, "c-bound", std::nullopt);  // ready without a folder
+  registry::set_host_turn_ready(routing, "gone", shop);              // ready once, closed since
   registry::bind_job_window(routing, "job-1", "c-bound");
 
-  EXPECT_EQ(pick_attach_window(routing, windows, Json{{"windowLabel", " w9 "}}, shop, "job-1"), "w9");
-  EXPECT_EQ(pick_attach_window(routing, windows, Json{{"window_label", "w8"}}, shop, "job-1"), "w8");
-  EXPECT_EQ(pick_attach_window(routing, windows, Json::object(), shop, "job-1"), "b-shop");
-  const std::string elsewhere = (projects.path() / "elsewhere").string();
-  EXPECT_EQ(pick_attach_window(routing, windows, Json::object(), elsewhere, "job-1"), "c-bound");
-  EXPECT_EQ(pick_attach_window(routing, windows, Json::object(), elsewhere, "job-2"), "a-main");
-  windows.open.clear();
-  EXPECT_EQ(pick_attach_window(routing, windows, Json::object(), shop, "job-1"), std::nullopt);
+  EXPECT_EQ(window_showing_folder(routing, windows, shop), "b-shop");
+  EXPECT_EQ(window_showing_folder(routing, windows, other), "a-main");
+  // A folder no window has open has none: not the job's window, nor the focused or first one.
+  EXPECT_EQ(window_showing_folder(routing, windows, projects.path() / "elsewhere"), std::nullopt);
+  windows.open = {"a-main", "c-bound"};
+  EXPECT_EQ(window_showing_folder(routing, windows, shop), std::nullopt);
 }
 
 TEST(InstallQuestion, OneQuestionWithExactOptionsForTheChatsPendingTurn) {
