@@ -167,7 +167,8 @@ runtime::Task<PeerReply> attach_peer_job(PeerRouteCall call) {
   // showed it, once its page has loaded and restored it for one opened for the job (the seating
   // above ran meanwhile). A window the peer named is asked as it is.
   if (!ground.named) {
-    auto showing = await_window_showing(call, window, folder);
+    auto showing = await_window_showing(services.windows.dispatch.routing(), services.windows.windows, call.stop,
+                                        window, folder);
     if (std::optional<PeerReply> not_shown = co_await std::move(showing)) {
       filed.take_back();
       co_return std::move(*not_shown);

@@ -51,16 +51,17 @@ Result<std::string> open_attach_window(const PeerServices& services, const std::
   return services.coding_windows->open_coding_window(folder);
 }
 
-runtime::Task<std::optional<PeerReply>> await_window_showing(const PeerRouteCall& call, std::string label,
+runtime::Task<std::optional<PeerReply>> await_window_showing(registry::WindowRouting& routing,
+                                                             const ports::WindowDirectory& windows,
+                                                             runtime::CancellationToken stop, std::string label,
                                                              std::string folder, WindowShowingWait wait) {
-  const tools::HostTurnWindows& windows = call.services->roduzazed->windows;
   const auto deadline = std::chrono::steady_clock::now() + wait.deadline;
   for (;;) {
-    if (call.stop.is_cancelled()) co_return peer_error(503, kPeerWentAway);
-    if (!windows.windows.has_window(label)) {
+    if (stop.is_cancelled()) co_return peer_error(503, kPeerWentAway);
+    if (!windows.has_window(label)) {
       co_return peer_error(502, window_text(label, "was closed before it opened `" + folder + "`."));
     }
-    const std::optional<std::string> root = registry::host_turn_ready_root(windows.dispatch.routing(), label);
+    const std::optional<std::string> root = registry::host_turn_ready_root(routing, label);
     if (root && *root != registry::kNoWorkspaceMarker && paths::is_same_path(*root, folder)) co_return std::nullopt;
     if (std::chrono::steady_clock::now() >= deadline) {
       co_return peer_error(504, window_text(label, "did not open `" + folder + "` within " +

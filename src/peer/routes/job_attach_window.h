@@ -41,8 +41,11 @@ struct WindowShowingWait {
 
 // Suspends until the window's host-turn worker is ready with the folder open (then none), else the
 // peer's reply: 502 "Quorvex window `<label>` was closed before it opened `<folder>`.", 504 "Quorvex
-// window `<label>` did not open `<folder>` within <ms>ms." or, when the peer went away first, 503.
-runtime::Task<std::optional<PeerReply>> await_window_showing(const PeerRouteCall& call, std::string label,
+// window `<label>` did not open `<folder>` within <ms>ms." or, once `stop` is cancelled (the peer went
+// away), 503.
+runtime::Task<std::optional<PeerReply>> await_window_showing(registry::WindowRouting& routing,
+                                                             const ports::WindowDirectory& windows,
+                                                             runtime::CancellationToken stop, std::string label,
                                                              std::string folder, WindowShowingWait wait = {});
 
 }  // namespace quorvex::peer
