@@ -1,21 +1,36 @@
 // A Roduzazed job a peer attaches through the peer server (with the token of the app's peer session),
 // in the real app: a job in a folder no window shows opens a second window on that folder, where the
 // job is listed running and its run view opens, while the first window keeps its own folder; a job in
-// the folder the first window shows is attached there and opens no window.
+// the folder the first window shows is attached there and opens no window; after a restart, a job
+// attached again in a folder the app's one window does not show opens a window there again.
 import { realpathSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
 
-import { makeFolder, peerSession, type RunningApp } from './harness/app';
-import { openFolder } from './harness/chatSteps';
+import { lastWorkspace, makeFolder, peerSession, type RunningApp } from './harness/app';
+import { folderBack, openFolder } from './harness/chatSteps';
 import { clickCss, openSidebar, rowCss, runViewState, sidebarOpen, waitRowStatus } from './harness/roduzazedSteps';
 import { appSuite } from './harness/suite';
 import { waitFor } from './harness/webdriver';
 
 const suite = appSuite('shop', { 'src/app.ts': 'export const total = 1;\n', 'README.md': '# Shop\n' });
 
+/** The running app's peer session: the one its server answers with (a session an earlier start left is not). */
+function liveSession() {
+  return waitFor(
+    'the peer session',
+    async () => {
+      const session = peerSession(suite.home);
+      if (!session) return null;
+      const ready = await fetch(`${session.baseUrl}/v1/ready`, { headers: { authorization: `Bearer ${session.token}` } }).catch(() => null);
+      return ready?.ok ? session : null;
+    },
+    30000,
+  );
+}
+
 /** POST /v1/attach as a peer does. */
 async function attach(body: Record<string, unknown>): Promise<{ status: number; body: Record<string, any> }> {
-  const session = await waitFor('the peer session', async () => peerSession(suite.home), 30000);
+  const session = await liveSession();
   const response = await fetch(`${session.baseUrl}/v1/attach`, {
     method: 'POST',
     headers: { authorization: `Bearer ${session.token}`, 'content-type': 'application/json' },
@@ -46,7 +61,7 @@ async function jobShown(app: RunningApp, jobId: string) {
 const folderName = (app: RunningApp) => app.session.execute<string>(`return document.querySelector('.workspace-folder-name')?.textContent ?? '';`);
 
 describe('a Roduzazed job a peer attaches', () => {
-  it('opens a window on a folder no window shows and is shown there; in the folder a window shows it opens none', { timeout: 240000 }, async () => {
+  it('opens a window on a folder no window shows and is shown there; in the folder a window shows it opens none', { timeout: 300000 }, async () => {
     const app = await suite.start();
     await openFolder(app, suite.folder, 'shop');
     const main = await app.session.windowHandle();
@@ -83,5 +98,22 @@ describe('a Roduzazed job a peer attaches', () => {
     await jobShown(app, 'peer-kiosk-2');
     expect(await folderName(app)).toBe('kiosk');
     await app.screenshot('roduzazed-peer-window-02-second-job');
+
+    // After a restart the app has one window again, back on the folder opened last; a job attached
+    // again in the other folder opens a window on that one, and is shown there.
+    await app.stop();
+    const restarted = await suite.start();
+    const last = lastWorkspace(suite.home);
+    const [backOn, other, jobId] = last === realpathSync(kiosk) ? ['kiosk', suite.folder, 'peer-shop-1'] : ['shop', kiosk, 'peer-kiosk-1'];
+    await folderBack(restarted, backOn);
+    const only = await restarted.session.windowHandle();
+    const again = await attach({ rootPath: other, jobId, outcomeIntent: 'Carry on.' });
+    expect(again.status, JSON.stringify(again.body)).toBe(200);
+    const reopened = await waitFor('the window opened again', async () => (await restarted.session.windowHandles()).find((handle) => handle !== only));
+    await restarted.session.switchToWindow(reopened);
+    await waitFor('the window on the other folder', async () => (await folderName(restarted)) === (other === kiosk ? 'kiosk' : 'shop'), 30000);
+    await jobShown(restarted, jobId);
+    await restarted.session.switchToWindow(only);
+    expect(await folderName(restarted)).toBe(backOn);
   });
 });
