@@ -1,8 +1,11 @@
 #include "peer/routes/job_attach.h"
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "orchestrator/host/controller_context.h"
 #include "orchestrator/host/host_reach.h"

@@ -1,5 +1,8 @@
 #include "peer/routes/job_attach_window.h"
 
+#include <chrono>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
