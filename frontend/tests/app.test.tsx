@@ -125,6 +125,23 @@ describe('App', () => {
     expect(opened).toEqual(opens ? ['/opt/site/'] : []);
   });
 
+  // The core tells every window which one works on a folder now: the window it opened for a peer's
+  // job opens the folder, the others keep theirs.
+  it.each([
+    ['this window', 'workspace-7', true],
+    ['another window', 'main', false],
+  ])('an open-workspace event broadcast for %s', async (_name, named, opens) => {
+    shell = installScriptedShell(desktopCore(), 'workspace-7');
+    await render();
+    await act(() => settle());
+    await act(async () => {
+      shell!.emit('vantor://open-workspace', { active: true, rootPath: '/opt/kiosk', windowLabel: named }, null);
+      await settle();
+    });
+    const opened = shell.calls.filter((c) => c.cmd === 'vantor_desk_open_folder').map((c) => (c.args.request as { folder: string }).folder);
+    expect(opened).toEqual(opens ? ['/opt/kiosk'] : []);
+  });
+
   it('the help docs menu event opens the help docs; Escape closes them', async () => {
     shell = installScriptedShell(desktopCore());
     await render();

@@ -1,6 +1,7 @@
 #include "app/coding_window.h"
 
 #include <future>
+#include <utility>
 
 #include "shell/app.h"
 #include "support/text.h"
@@ -16,6 +17,12 @@ Result<OpenedWorkspaceWindow> open_coding_workspace_window(shell::App& app, std:
   } catch (const std::future_error&) {
     return Err(kCodingWindowDropped);
   }
+}
+
+Result<std::string> ShellCodingWindows::open_coding_window(const std::string& folder) const {
+  Result<OpenedWorkspaceWindow> opened = open_coding_workspace_window(app_, folder, open_);
+  if (!opened.ok()) return Err(opened.error());
+  return std::move(opened->label);
 }
 
 }  // namespace quorvex::app

@@ -5,7 +5,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "ports/coding_windows.h"
 #include "registry/window_registry.h"
 #include "support/result.h"
 
@@ -31,5 +33,18 @@ using WorkspaceWindowOpener =
 // it is done, so it must not be called where the main thread waits for the caller.
 Result<OpenedWorkspaceWindow> open_coding_workspace_window(shell::App& app, std::string_view path,
                                                            const WorkspaceWindowOpener& open);
+
+// The peer server's coding windows: each opened through open_coding_workspace_window with `open`
+// (the app's open_workspace_window) and answered by its label.
+class ShellCodingWindows final : public ports::CodingWindows {
+ public:
+  ShellCodingWindows(shell::App& app, WorkspaceWindowOpener open) : app_(app), open_(std::move(open)) {}
+
+  Result<std::string> open_coding_window(const std::string& folder) const override;
+
+ private:
+  shell::App& app_;
+  WorkspaceWindowOpener open_;
+};
 
 }  // namespace quorvex::app

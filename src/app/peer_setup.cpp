@@ -5,6 +5,8 @@
 #include <string_view>
 #include <thread>
 
+#include "app/coding_window.h"
+#include "app/workspace_window.h"
 #include "commands/core/roduzazed_host_of.h"
 #include "commands/core/service_context.h"
 
@@ -12,7 +14,8 @@ namespace quorvex::app {
 
 std::shared_ptr<const peer::PeerServices> peer_services(shell::App& app) {
   return std::make_shared<const peer::PeerServices>(
-      peer::PeerServices{commands::roduzazed_host_services(app), commands::desk_context(app)});
+      peer::PeerServices{commands::roduzazed_host_services(app), commands::desk_context(app),
+                         std::make_shared<const ShellCodingWindows>(app, open_workspace_window)});
 }
 
 namespace {

@@ -187,6 +187,11 @@ export class WebDriverSession {
     return (await this.call<{ handle: string }>('POST', '/window/new', { type: 'tab' })).handle;
   }
 
+  /** The handles of every window (tab) of the browser, the app's windows in the desktop shell. */
+  windowHandles(): Promise<string[]> {
+    return this.call<string[]>('GET', '/window/handles');
+  }
+
   /** The handle of the tab the session drives. */
   windowHandle(): Promise<string> {
     return this.call<string>('GET', '/window');

@@ -2,7 +2,7 @@
 // restores or opens the window's desktop folder.
 import { createContext, useContext, useEffect, useMemo, type ReactNode } from 'react';
 
-import { invokeCore, isDesktopShell, listenWindow } from '../core/bridge';
+import { currentWindowLabel, invokeCore, isDesktopShell, listenWindow } from '../core/bridge';
 import { readOpenWorkspaceEvent } from '../core/pageRecords.generated';
 import { createWorkspaceActions, type WorkspaceActionContext, type WorkspaceActions } from './actions';
 import { defaultWorkspaceState } from './defaults';
@@ -57,9 +57,14 @@ export function WorkspaceProvider({ children }: { children: ReactNode }) {
     if (!isDesktopShell()) return undefined;
     let live = true;
     let unlisten: (() => void) | null = null;
+    const label = currentWindowLabel();
+    // Every window hears the event; it names the window that works on the folder now (a window the
+    // core opened for a peer's job names itself, and the other windows keep their folders).
     const onOpenWorkspace = (event: { payload: unknown }) => {
-      const root = readOpenWorkspaceEvent(event.payload)?.rootPath.trim() ?? '';
+      const opened = readOpenWorkspaceEvent(event.payload);
+      const root = opened?.rootPath.trim() ?? '';
       if (!live || !root) return;
+      if (opened?.windowLabel && label && opened.windowLabel !== label) return;
       ctx.setState({ isCloning: true, syncStatus: 'indexing', indexSource: 'native', indexStatus: 'idle', indexProgress: { current: 0, total: 0 } });
       openDesktopFolder(ctx, root)
         .catch((error) => {

@@ -1,8 +1,11 @@
 #include "peer/routes/job_attach.h"
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "orchestrator/host/controller_context.h"
 #include "orchestrator/host/host_reach.h"
@@ -11,6 +14,7 @@
 #include "paths/own_folders.h"
 #include "paths/same_path.h"
 #include "paths/workspace_root.h"
+#include "peer/routes/job_attach_window.h"
 #include "peer/routes/job_ownership.h"
 #include "peer/routes/job_window_request.h"
 #include "support/text.h"
@@ -41,11 +45,15 @@ struct FiledAttach {
 };
 
 // The window, whether the project folder is a folder and the threads an earlier attach of the job
-// seated there, looked at on the blocking pool.
+// seated there, looked at on the blocking pool; there too the coding window is opened when no window
+// shows the folder.
 struct AttachGround {
   bool is_folder = false;
   std::optional<std::string> refusal;  // a folder no peer may open (paths/own_folders.h) or write into
+  std::string folder;                  // the canonical project folder
   std::optional<std::string> window;
+  bool named = false;                     // the peer named the window
+  std::optional<std::string> not_opened;  // why no window could be opened
   std::optional<std::pair<std::string, std::string>> earlier_threads;
 };
 
@@ -61,32 +69,6 @@ std::optional<std::pair<std::string, std::string>> threads_seated_before(
 }
 
 }  // namespace
-
-std::optional<std::string> window_showing_folder(registry::WindowRouting& routing,
-                                                 const ports::WindowDirectory& windows,
-                                                 const std::filesystem::path& folder) {
-  std::vector<std::pair<std::string, std::string>> ready;
-  if (auto guard = routing.ready.lock(); guard.ok()) ready.assign((*guard)->begin(), (*guard)->end());
-  for (const auto& [label, root] : ready) {
-    if (root != registry::kNoWorkspaceMarker && windows.has_window(label) && paths::is_same_path(root, folder)) {
-      return label;
-    }
-  }
-  return std::nullopt;
-}
-
-std::optional<std::string> pick_attach_window(registry::WindowRouting& routing, const ports::WindowDirectory& windows,
-                                              const Json& body, const std::string& project_folder,
-                                              const std::string& job_id) {
-  if (std::string named = body_text(body, {"windowLabel"}); !named.empty()) return named;
-  if (std::string named = body_text(body, {"window_label"}); !named.empty()) return named;
-  if (auto shown = window_showing_folder(routing, windows, project_folder)) return shown;
-  if (auto bound = registry::lookup_job_window(routing, job_id); bound && windows.has_window(*bound)) return bound;
-  if (auto focused = windows.focused_window(); focused && windows.has_window(*focused)) return focused;
-  const std::vector<std::string> open = windows.window_labels();
-  if (!open.empty()) return open.front();
-  return std::nullopt;
-}
 
 runtime::Task<PeerReply> attach_peer_job(PeerRouteCall call) {
   const std::string root = body_text(call.body, {"rootPath", "root_path"});
@@ -106,29 +88,49 @@ runtime::Task<PeerReply> attach_peer_job(PeerRouteCall call) {
   // A peer never takes over a job that Quorvex runs.
   if (earlier && earlier->run_owner != kPeerRunOwner) co_return peer_error(409, run_by_vantor_text(job_id));
 
-  auto look = [shared, body = call.body, root, job_id, earlier]() {
+  auto look = [peer_services = call.services, body = call.body, root, earlier]() {
     AttachGround ground;
     std::error_code error;
     ground.is_folder = std::filesystem::is_directory(root, error);
-    if (ground.is_folder) {
-      const std::filesystem::path canonical = std::filesystem::canonical(root, error);
-      Status open =
-          error ? Status(Err(not_a_folder(root))) : paths::check_folder_for_outside_party(shared->paths, canonical);
-      // The job's coding threads write into the folder: one no chat may write into (a system
-      // folder) is refused here, before anything of the job is seated or stored.
-      if (open.ok() && !error) {
-        Result<std::filesystem::path> writable = paths::check_chat_folder(canonical, true);
-        if (!writable.ok()) open = Status(Err(writable.error()));
-      }
-      if (!open.ok()) ground.refusal = open.error();
+    if (!ground.is_folder) return ground;
+    // The folder is outside input: it passes the checks of every folder a peer names and those a
+    // window's own folder does (a folder, not the filesystem root), and the job works on it by its
+    // canonical name, the one a window that opens it shows.
+    const std::filesystem::path canonical = std::filesystem::canonical(root, error);
+    if (error) {
+      ground.is_folder = false;
+      return ground;
     }
-    ground.window = pick_attach_window(shared->windows.dispatch.routing(), shared->windows.windows, body, root, job_id);
-    ground.earlier_threads = threads_seated_before(earlier, root);
+    if (Status open = paths::check_folder_for_outside_party(peer_services->roduzazed->paths, canonical); !open.ok()) {
+      ground.refusal = open.error();
+      return ground;
+    }
+    // The job's coding threads write into the folder: one no chat may write into (a system
+    // folder) is refused here, before anything of the job is seated or stored.
+    Result<std::filesystem::path> writable = paths::check_chat_folder(canonical, true);
+    if (!writable.ok()) {
+      ground.refusal = writable.error();
+      return ground;
+    }
+    ground.folder = to_valid_utf8(writable->string());
+    ground.named = named_attach_window(body).has_value();
+    ground.window = pick_attach_window(*peer_services, body, ground.folder);
+    if (!ground.window) {
+      Result<std::string> opened = open_attach_window(*peer_services, ground.folder);
+      if (!opened.ok()) {
+        ground.not_opened = opened.error();
+        return ground;
+      }
+      ground.window = std::move(opened).value();
+    }
+    ground.earlier_threads = threads_seated_before(earlier, ground.folder);
     return ground;
   };
   const AttachGround ground = co_await services.runtime.run_blocking(std::move(look));
   if (!ground.is_folder) co_return peer_error(400, not_a_folder(root));
   if (ground.refusal) co_return peer_error(400, *ground.refusal);
+  if (ground.not_opened) co_return peer_error(502, *ground.not_opened);
+  const std::string& folder = ground.folder;
 
   std::string thread_a;
   std::string thread_b;
@@ -136,7 +138,7 @@ runtime::Task<PeerReply> attach_peer_job(PeerRouteCall call) {
     thread_a = kept->first;
     thread_b = kept->second;
   } else {
-    auto seating = orchestrator::jobs::seat_orchestrator_coding_threads(services, root);
+    auto seating = orchestrator::jobs::seat_orchestrator_coding_threads(services, folder);
     Result<orchestrator::jobs::SeatedJobThreads> seated = co_await std::move(seating);
     if (!seated.ok()) co_return peer_error(500, seated.error());
     thread_a = seated->thread_a;
@@ -145,14 +147,15 @@ runtime::Task<PeerReply> attach_peer_job(PeerRouteCall call) {
 
   const orchestrator::table::ControllerContext context = orchestrator::host::controller_context_of(services);
   orchestrator::table::register_orchestrator_job(
-      context, orchestrator::table::JobRegistration{job_id, intent, root, ground.window, kPeerRunOwner, "full"});
+      context, orchestrator::table::JobRegistration{job_id, intent, folder, ground.window, kPeerRunOwner, "full"});
   FiledAttach filed{services, job_id, earlier, {}};
   orchestrator::table::attach_orchestrator_coding_threads(context, job_id, thread_a, thread_b);
-  if (ground.window) {
+  const std::string& window = *ground.window;
+  {
     registry::WindowRouting& routing = services.windows.dispatch.routing();
-    registry::bind_job_window(routing, job_id, *ground.window);
-    registry::bind_thread_window(routing, thread_a, *ground.window);
-    registry::bind_thread_window(routing, thread_b, *ground.window);
+    registry::bind_job_window(routing, job_id, window);
+    registry::bind_thread_window(routing, thread_a, window);
+    registry::bind_thread_window(routing, thread_b, window);
     filed.threads = {thread_a, thread_b};
   }
 
@@ -163,8 +166,20 @@ runtime::Task<PeerReply> attach_peer_job(PeerRouteCall call) {
     co_return peer_error(500, map.error());
   }
 
+  // The window the core chose answers once its page has the folder open: at once for one that
+  // showed it, once its page has loaded and restored it for one opened for the job (the seating
+  // above ran meanwhile). A window the peer named is asked as it is.
+  if (!ground.named) {
+    auto showing = await_window_showing(services.windows.dispatch.routing(), services.windows.windows, call.stop,
+                                        window, folder);
+    if (std::optional<PeerReply> not_shown = co_await std::move(showing)) {
+      filed.take_back();
+      co_return std::move(*not_shown);
+    }
+  }
+
   Json payload = call.body;
-  payload["rootPath"] = root;
+  payload["rootPath"] = folder;
   payload["jobId"] = job_id;
   payload["outcomeIntent"] = intent;
   payload["runOwner"] = kPeerRunOwner;

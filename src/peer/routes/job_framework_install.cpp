@@ -6,7 +6,7 @@
 
 #include "orchestrator/host/prep/scaffold_templates.h"
 #include "orchestrator/host/prep/scaffold_preparation.h"
-#include "peer/routes/job_attach.h"
+#include "peer/routes/job_attach_window.h"
 #include "peer/routes/job_window_request.h"
 #include "registry/window_routing.h"
 #include "support/text.h"

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "agent/core/tool_result.h"
@@ -155,6 +156,61 @@ TEST_F(PeerJobRoutes, AttachSeatsTwoThreadsAndTheWindowsAnswerComesBack) {
   const Json again = attach("job-1");
   EXPECT_EQ(again["threadId"], thread_a);
   EXPECT_EQ(again["threadIdB"], thread_b);
+}
+
+// A job in a folder no window shows opens a coding window on that folder, which restores the folder
+// as a reloaded page does and tells it is ready; only then is the window asked to show the job.
+// Later jobs there (by any name of the folder) go to that window, and no other opens.
+TEST_F(PeerJobRoutes, AFolderNoWindowShowsOpensACodingWindowWhereTheJobIsShown) {
+  const std::string kiosk = project_folder("kiosk");
+  const fs::path alias = fs::path(project_folder("links")) / "kiosk-link";
+  fs::create_directory_symlink(kiosk, alias);
+  auto reply = post("/v1/attach", {{"rootPath", kiosk + "/"}, {"jobId", "job-11"}, {"outcomeIntent", "Build a kiosk"}});
+
+  const std::optional<Json> opened = host().next_event("vantor://open-workspace");
+  ASSERT_TRUE(opened);
+  const std::string label = (*opened)["payload"].value("windowLabel", "");
+  EXPECT_TRUE(label.starts_with("workspace-")) << label;
+  EXPECT_EQ((*opened)["payload"]["rootPath"], kiosk);
+  // The new window's page finds its folder as a reloaded page does.
+  const Json state = answer_value(host().call("vantor_get_workspace_state", Json::object(), label));
+  EXPECT_EQ(state, (Json{{"active", true}, {"rootPath", kiosk}}));
+  // Ready before it has the folder open: the attach waits for the folder.
+  const Json not_yet{{"request", {{"ready", true}, {"workspaceRoot", ""}}}};
+  answer_value(host().call("vantor_roduzazed_coding_ready", not_yet, label));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  for (const Json& event : host().events()) EXPECT_NE(event["event"], kRequestEvent) << event.dump();
+  const Json ready{{"request", {{"ready", true}, {"workspaceRoot", kiosk}}}};
+  answer_value(host().call("vantor_host_turn_ready", ready, label));
+
+  Json request = next_request("attach");
+  EXPECT_EQ(request["windowLabel"], label);
+  EXPECT_EQ(request["body"]["rootPath"], kiosk);
+  answer(request, {{"ok", true}, {"jobId", "job-11"}});
+  HttpReply attached = reply.get();
+  EXPECT_EQ(attached.status, 200) << attached.body.dump();
+
+  // The job's later requests go to its window.
+  auto ensured = post("/v1/ensure-thread", {{"jobId", "job-11"}});
+  request = next_request("ensure_thread");
+  EXPECT_EQ(request["windowLabel"], label);
+  answer(request, {{"ok", true}, {"jobId", "job-11"}});
+  EXPECT_EQ(ensured.get().status, 200);
+
+  // Another job in the folder, named through a link, is shown in the same window.
+  auto second = post("/v1/attach", {{"rootPath", alias.string()}, {"jobId", "job-12"}, {"outcomeIntent", "Price it"}});
+  request = next_request("attach");
+  EXPECT_EQ(request["windowLabel"], label);
+  EXPECT_EQ(request["body"]["rootPath"], kiosk);
+  answer(request, {{"ok", true}, {"jobId", "job-12"}});
+  attached = second.get();
+  EXPECT_EQ(attached.status, 200) << attached.body.dump();
+  // And one in the main window's folder in the main window.
+  EXPECT_EQ(attach("job-13")["rootPath"], folder_);
+
+  int openings = 0;
+  for (const Json& event : host().events()) openings += event["event"] == "vantor://open-workspace" ? 1 : 0;
+  EXPECT_EQ(openings, 1);
 }
 
 TEST_F(PeerJobRoutes, EnsureThreadPrepAndCancelAskTheJobsWindow) {

@@ -3,14 +3,18 @@
 // workspace tool's call arguments and reply.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "agent/core/tool_result.h"
-#include "peer/routes/job_attach.h"
+#include "peer/routes/job_attach_window.h"
 #include "peer/routes/job_framework_install.h"
 #include "peer/routes/job_window_request.h"
 #include "peer/routes/job_workspace_tool.h"
+#include "runtime/run_task.h"
 #include "testing/kept_windows.h"
 #include "testing/temp_dir.h"
 
@@ -45,7 +49,12 @@ TEST(JobWindowReply, StatusFollowsTheRequestAndTheWindowsWord) {
   }
 }
 
-TEST(AttachWindow, NamedThenProjectWindowThenBoundThenFirstOpen) {
+TEST(AttachWindow, TheNamedWindowElseAnOpenWindowWhoseWorkerHasTheFolderOpen) {
+  EXPECT_EQ(named_attach_window(Json{{"windowLabel", " w9 "}, {"window_label", "w8"}}), "w9");
+  EXPECT_EQ(named_attach_window(Json{{"windowLabel", "  "}, {"window_label", "w8"}}), "w8");
+  EXPECT_EQ(named_attach_window(Json{{"windowLabel", 7}}), std::nullopt);
+  EXPECT_EQ(named_attach_window(Json::object()), std::nullopt);
+
   testing::TempDir projects;
   const std::string shop = (projects.path() / "shop").string();
   const std::string other = (projects.path() / "other").string();
@@ -56,17 +65,63 @@ TEST(AttachWindow, NamedThenProjectWindowThenBoundThenFirstOpen) {
   registry::WindowRouting routing;
   registry::set_host_turn_ready(routing, "a-main", other);
   registry::set_host_turn_ready(routing, "b-shop", shop + "/");
-  registry::set_host_turn_ready(routing, "gone", shop);  // ready once, closed since
+  registry::mark_host_turn_ready(routing, "c-bound", std::nullopt);  // ready without a folder
+  registry::set_host_turn_ready(routing, "gone", shop);              // ready once, closed since
   registry::bind_job_window(routing, "job-1", "c-bound");
 
-  EXPECT_EQ(pick_attach_window(routing, windows, Json{{"windowLabel", " w9 "}}, shop, "job-1"), "w9");
-  EXPECT_EQ(pick_attach_window(routing, windows, Json{{"window_label", "w8"}}, shop, "job-1"), "w8");
-  EXPECT_EQ(pick_attach_window(routing, windows, Json::object(), shop, "job-1"), "b-shop");
-  const std::string elsewhere = (projects.path() / "elsewhere").string();
-  EXPECT_EQ(pick_attach_window(routing, windows, Json::object(), elsewhere, "job-1"), "c-bound");
-  EXPECT_EQ(pick_attach_window(routing, windows, Json::object(), elsewhere, "job-2"), "a-main");
-  windows.open.clear();
-  EXPECT_EQ(pick_attach_window(routing, windows, Json::object(), shop, "job-1"), std::nullopt);
+  EXPECT_EQ(window_showing_folder(routing, windows, shop), "b-shop");
+  EXPECT_EQ(window_showing_folder(routing, windows, other), "a-main");
+  // A folder no window has open has none: not the job's window, nor the focused or first one.
+  EXPECT_EQ(window_showing_folder(routing, windows, projects.path() / "elsewhere"), std::nullopt);
+  windows.open = {"a-main", "c-bound"};
+  EXPECT_EQ(window_showing_folder(routing, windows, shop), std::nullopt);
+}
+
+TEST(AttachWindow, AWindowOpenedForAJobIsWaitedForUntilItsWorkerHasTheFolderOpen) {
+  testing::TempDir projects;
+  const std::string kiosk = (projects.path() / "kiosk").string();
+  std::filesystem::create_directories(kiosk);
+  testing::KeptWindows windows;
+  windows.open = {"workspace-1"};
+  registry::WindowRouting routing;
+  runtime::Runtime runtime{{.worker_threads = 2, .blocking_threads = 1}};
+  const WindowShowingWait brief{std::chrono::milliseconds(200), std::chrono::milliseconds(10)};
+  auto wait = [&](std::string label, WindowShowingWait bound, runtime::CancellationToken stop = {}) {
+    return runtime::testing::run_task<std::optional<PeerReply>>(runtime, [&, label, bound, stop]() {
+      return await_window_showing(routing, windows, stop, label, kiosk, bound);
+    });
+  };
+  struct Case {
+    const char* name;
+    std::string label;
+    bool peer_gone;
+    unsigned status;
+    std::string error;
+  };
+  registry::mark_host_turn_ready(routing, "workspace-1", std::nullopt);  // its page up, no folder yet
+  const std::vector<Case> cases = {
+      {"never opens the folder", "workspace-1", false, 504,
+       "Quorvex window `workspace-1` did not open `" + kiosk + "` within 200ms."},
+      {"closed", "workspace-2", false, 502, "Quorvex window `workspace-2` was closed before it opened `" + kiosk + "`."},
+      {"the peer went away", "workspace-1", true, 503, kPeerWentAway},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    runtime::CancellationToken stop;
+    if (c.peer_gone) stop.cancel();
+    const std::optional<PeerReply> reply = wait(c.label, brief, stop);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, c.status);
+    EXPECT_EQ(reply->body["error"], c.error);
+  }
+
+  // The page restores the folder a moment later (its canonical name, here with a slash at the end).
+  std::thread page([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    registry::set_host_turn_ready(routing, "workspace-1", kiosk + "/");
+  });
+  EXPECT_EQ(wait("workspace-1", WindowShowingWait{}), std::nullopt);
+  page.join();
 }
 
 TEST(InstallQuestion, OneQuestionWithExactOptionsForTheChatsPendingTurn) {
