@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "gateway/remote/remote_blocking.h"
+#include "gateway/remote/remote_replies.h"
 #include "lanes/chat_lane_host.h"
 #include "paths/path_forms.h"
+#include "records/record_json.h"
 #include "registry/app_registry.h"
 #include "shell/app.h"
 #include "support/diag.h"
@@ -37,12 +39,11 @@ workspace::WorkspaceChangeHooks change_hooks(shell::App& app) {
 }
 
 Json write_receipt(const workspace::WriteFileResult& written) {
-  Json receipt = {{"diffStats", {{"added", written.diff_stats.added}, {"removed", written.diff_stats.removed}}},
-                  {"beforeContent", written.before_content},
-                  {"existed", written.existed},
-                  {"bytesWritten", written.bytes_written}};
-  if (written.reindex_error) receipt["reindexError"] = *written.reindex_error;
-  return receipt;
+  return records::to_json_value(RemoteWriteReceipt{{written.diff_stats.added, written.diff_stats.removed},
+                                                   written.before_content,
+                                                   written.existed,
+                                                   written.bytes_written,
+                                                   written.reindex_error});
 }
 
 // What lies below a folder about to be removed, as rooted paths under `rooted` (links named, never
@@ -122,8 +123,8 @@ runtime::Task<GatewayCommandResult> file_change_check_command(const RemoteReques
                                                         workspace::git_user_files(lanes.paths()));
       }
     }
-    Json extra = {{"path", path}, {"refusal", refusal ? Json(*refusal) : Json(nullptr)}};
-    return gateway_done_result(refusal ? *refusal : std::string("allowed"), std::move(extra));
+    std::string told = refusal ? *refusal : std::string("allowed");
+    return gateway_done_result(std::move(told), records::to_json_value(FileChangeCheckReply{path, std::move(refusal)}));
   };
   co_return co_await answer_off_thread(request.app, std::move(work));
 }

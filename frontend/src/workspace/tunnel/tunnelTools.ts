@@ -3,6 +3,7 @@
 // ("read_files", "file_put", "delete_file", "list_directories", "execute" and
 // the terminal session commands). Edits go through the shared edit engine
 // and are written back whole.
+import { readRemoteWriteReceipt } from '../../core/pageRecords.generated';
 import type { CommandOptions } from '../../tunnel/brokerClient';
 import { isObject, type JsonObject } from '../../tunnel/brokerProtocol';
 import type { CommandAnswer } from '../../tunnel/pendingCommands';
@@ -35,18 +36,12 @@ export interface TunnelEditOptions extends TunnelToolOptions {
 }
 
 const textOf = (value: unknown): string | undefined => (typeof value === 'string' ? value : undefined);
-const numberOf = (value: unknown): number | undefined => (typeof value === 'number' && Number.isFinite(value) ? value : undefined);
 
 function writeResultOf(extra: unknown, content: string): TunnelWriteResult {
-  const receipt = isObject(extra) ? extra : {};
-  const result: TunnelWriteResult = {
-    bytesWritten: numberOf(receipt.bytesWritten) ?? new TextEncoder().encode(content).length,
-    existed: receipt.existed === true,
-  };
-  const before = textOf(receipt.beforeContent);
-  if (before !== undefined) result.beforeContent = before;
-  if (isObject(receipt.diffStats)) result.diffStats = { added: numberOf(receipt.diffStats.added) ?? 0, removed: numberOf(receipt.diffStats.removed) ?? 0 };
-  return result;
+  const receipt = readRemoteWriteReceipt(extra);
+  if (!receipt) return { bytesWritten: new TextEncoder().encode(content).length, existed: false };
+  const { added, removed } = receipt.diffStats;
+  return { bytesWritten: receipt.bytesWritten, existed: receipt.existed, beforeContent: receipt.beforeContent, diffStats: { added, removed } };
 }
 
 export function createTunnelTools(command: TunnelCommand) {
