@@ -192,7 +192,7 @@ export function withSentStatus(thread: PhoneThread, id: string, status: string):
   return { ...thread, sent: thread.sent.map((message) => (message.id === id ? { ...message, status } : message)) };
 }
 
-const threadOf = (body: HostTurnHead) => text(body.threadId) || text(body.chatId);
+const threadOf = (body: HostTurnHead) => text(body.threadId);
 const turnOf = (body: HostTurnHead) => text(body.turnId);
 
 const newLive = (turnId: string, joinedLate = false): LiveTurn => ({ turnId, rounds: [], joinedLate });
