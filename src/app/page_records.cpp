@@ -199,6 +199,8 @@ std::string page_records_typescript() {
   module.add_union("RemoteTurnStart", "",
                    "What Remote Control's \"host_chat_turn_start\" answers: the turn started, or the message queued.",
                    {"RemoteTurnStarted", "RemoteTurnQueued"});
+  module.add<gateway::remote::RemoteFilesRead>(
+      "RemoteFilesRead", "What Remote Control's \"read_files\" of several paths answers: each path's text, or why it was not read.");
   module.add<gateway::remote::FileChangeCheckReply>(
       "RemoteFileChangeCheck",
       "What Remote Control's \"file_change_check\" answers: the path asked about and why a write there is refused.");

@@ -258,6 +258,10 @@ TEST(PageRecords, NameTheKeysTheCoreWrites) {
            "  readonly threadId: string;\n"
            "}\n",
            "export type RemoteTurnStart = RemoteTurnStarted | RemoteTurnQueued;\n",
+           "export interface RemoteFilesRead {\n"
+           "  readonly files: readonly { readonly content?: string | null; readonly error?: string | null; readonly "
+           "path: string; }[];\n"
+           "}\n",
            "export interface RemoteFileChangeCheck {\n"
            "  readonly path: string;\n"
            "  readonly refusal?: string | null;\n"

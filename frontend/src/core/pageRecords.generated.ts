@@ -1005,6 +1005,16 @@ export const RemoteTurnStartSchema = { anyOf: [RemoteTurnStartedSchema, RemoteTu
 export const readRemoteTurnStart = (value: unknown): RemoteTurnStart | null =>
   readRecord<RemoteTurnStart>(value, RemoteTurnStartSchema, 'RemoteTurnStart');
 
+/** What Remote Control's "read_files" of several paths answers: each path's text, or why it was not read. */
+export interface RemoteFilesRead {
+  readonly files: readonly { readonly content?: string | null; readonly error?: string | null; readonly path: string; }[];
+}
+
+export const RemoteFilesReadSchema = {"additionalProperties":false,"properties":{"files":{"items":{"additionalProperties":false,"properties":{"content":{"type":"string"},"error":{"type":"string"},"path":{"type":"string"}},"required":["path"],"type":"object"},"type":"array"}},"required":["files"],"type":"object"} as const;
+
+export const readRemoteFilesRead = (value: unknown): RemoteFilesRead | null =>
+  readRecord<RemoteFilesRead>(value, RemoteFilesReadSchema, 'RemoteFilesRead');
+
 /** What Remote Control's "file_change_check" answers: the path asked about and why a write there is refused. */
 export interface RemoteFileChangeCheck {
   readonly path: string;

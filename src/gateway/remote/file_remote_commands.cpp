@@ -74,11 +74,8 @@ std::string relative_form(std::string_view path) {
   return first == std::string::npos ? std::string() : rooted.substr(first);
 }
 
-Json read_result_json(const workspace::FileReadResult& result) {
-  Json entry = {{"path", relative_form(result.path)}};
-  if (result.content) entry["content"] = *result.content;
-  if (result.error) entry["error"] = *result.error;
-  return entry;
+RemoteFileRead remote_file_read(const workspace::FileReadResult& result) {
+  return RemoteFileRead{relative_form(result.path), result.content, result.error};
 }
 
 // Why the folder's AI file policy keeps a remote party from `path`, in the desktop's words with the
@@ -219,16 +216,16 @@ runtime::Task<GatewayCommandResult> read_files_command(const RemoteRequest& requ
     }
     auto read = workspace::read_files_in_scope(lanes, *scope, readable);
     if (!read.ok()) return error_of(read);
-    Json files = Json::array();
+    RemoteFilesRead files;
     std::size_t next = 0;
     for (std::size_t i = 0; i < listed.size(); ++i) {
       if (refusals[i]) {
-        files.push_back(Json{{"path", relative_form(listed[i])}, {"error", *refusals[i]}});
+        files.files.push_back(RemoteFileRead{relative_form(listed[i]), std::nullopt, *refusals[i]});
       } else if (next < read->size()) {
-        files.push_back(read_result_json((*read)[next++]));
+        files.files.push_back(remote_file_read((*read)[next++]));
       }
     }
-    Json extra = {{"files", std::move(files)}};
+    Json extra = records::to_json_value(files);
     auto text = to_json_text(extra);
     return gateway_done_result(text.ok() ? std::move(text).value() : std::string(), std::move(extra));
   };

@@ -47,6 +47,23 @@ const records::RecordDescription<FileChangeCheckReply>& describe(records::Tag<Fi
   return description;
 }
 
+const records::RecordDescription<RemoteFileRead>& describe(records::Tag<RemoteFileRead>) {
+  using R = RemoteFileRead;
+  static const auto description = records::RecordDescription<R>("RemoteFileRead")
+                                      .required("path", &R::path)
+                                      .optional("content", &R::content)
+                                      .omit_when_absent()
+                                      .optional("error", &R::error)
+                                      .omit_when_absent();
+  return description;
+}
+
+const records::RecordDescription<RemoteFilesRead>& describe(records::Tag<RemoteFilesRead>) {
+  using R = RemoteFilesRead;
+  static const auto description = records::RecordDescription<R>("RemoteFilesRead").required("files", &R::files);
+  return description;
+}
+
 const records::RecordDescription<RemoteDiffStats>& describe(records::Tag<RemoteDiffStats>) {
   using R = RemoteDiffStats;
   static const auto description = records::RecordDescription<R>("RemoteDiffStats")

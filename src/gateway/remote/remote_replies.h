@@ -1,7 +1,7 @@
 #pragma once
 // What Remote Control's commands answer in their replies' "extra" member, as the phone page and the
 // browser edition's tunnel read it: the chat a folder opened or attached to, a chat's stored feed,
-// a message queued behind a running turn, a write's check and a write's receipt.
+// a message queued behind a running turn, the files read, a write's check and a write's receipt.
 
 #include <cstdint>
 #include <optional>
@@ -55,6 +55,20 @@ struct FileChangeCheckReply {
   std::optional<std::string> refusal;
 };
 const records::RecordDescription<FileChangeCheckReply>& describe(records::Tag<FileChangeCheckReply>);
+
+// One file a "read_files" of several paths read: its path (relative), and its text or why it was not read.
+struct RemoteFileRead {
+  std::string path;
+  std::optional<std::string> content;
+  std::optional<std::string> error;
+};
+const records::RecordDescription<RemoteFileRead>& describe(records::Tag<RemoteFileRead>);
+
+// What a "read_files" of several paths answers: each path's read, in the order asked.
+struct RemoteFilesRead {
+  std::vector<RemoteFileRead> files;
+};
+const records::RecordDescription<RemoteFilesRead>& describe(records::Tag<RemoteFilesRead>);
 
 // The lines a "file_put" added and removed.
 struct RemoteDiffStats {
