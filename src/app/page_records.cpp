@@ -10,6 +10,7 @@
 #include "agent/loop/end/sealed_turn_receipt.h"
 #include "agent/turn/snapshot/snake_case_usage.h"
 #include "agent/side_calls/verification_receipt.h"
+#include "agent/start/turn_start_checks.h"
 #include "agent/chat_terminal/confinement/terminal_confinement.h"
 #include "agent/tools/edit/edit_approval_ask.h"
 #include "agent/tools/tool_result_page_records.h"
@@ -24,6 +25,7 @@
 #include "gateway/gateway_status.h"
 #include "gateway/mirrored_turn_event.h"
 #include "gateway/remote/queued_chat_message.h"
+#include "gateway/remote/remote_replies.h"
 #include "lanes/lane_events.h"
 #include "orchestrator/designer/designer_events.h"
 #include "orchestrator/host/job_feed_address.h"
@@ -182,6 +184,28 @@ std::string page_records_typescript() {
   module.add<gateway::remote::QueueChatMessageEvent>(
       "QueueChatMessageEvent",
       "The payload of a \"vantor://queue-chat-message\" event: a message sent from elsewhere, kept in its chat's queue.");
+  module.add<gateway::remote::DeskFolderReply>(
+      "RemoteDeskFolder",
+      "What Remote Control's \"desk_open_folder\" and \"desk_attach\" answer: the chat a folder opened or attached to.");
+  module.add<gateway::remote::RemoteFeedReply>(
+      "RemoteChatFeed",
+      "What Remote Control's \"workspace_brain_load_feed\" answers: a chat's stored feed, whether its turn runs, the "
+      "requests it waits on and the messages queued behind it.");
+  module.add<start::StartedTurnAnswer>(
+      "RemoteTurnStarted", "What Remote Control's \"host_chat_turn_start\" answers when the chat's turn started.");
+  module.add<gateway::remote::QueuedTurnReply>(
+      "RemoteTurnQueued",
+      "What Remote Control's \"host_chat_turn_start\" answers when the chat's turn runs: the message waits in its queue.");
+  module.add_union("RemoteTurnStart", "",
+                   "What Remote Control's \"host_chat_turn_start\" answers: the turn started, or the message queued.",
+                   {"RemoteTurnStarted", "RemoteTurnQueued"});
+  module.add<gateway::remote::RemoteFilesRead>(
+      "RemoteFilesRead", "What Remote Control's \"read_files\" of several paths answers: each path's text, or why it was not read.");
+  module.add<gateway::remote::FileChangeCheckReply>(
+      "RemoteFileChangeCheck",
+      "What Remote Control's \"file_change_check\" answers: the path asked about and why a write there is refused.");
+  module.add<gateway::remote::RemoteWriteReceipt>(
+      "RemoteWriteReceipt", "What Remote Control's \"file_put\" answers: the receipt of the write.");
   module.add<terminal::TerminalBoundaryEvent>(
       "TerminalBoundaryEvent",
       "The payload of a \"vantor://terminal-boundary\" or \"vantor://terminal-completion\" event: a session at a boundary.");

@@ -237,6 +237,42 @@ TEST(PageRecords, NameTheKeysTheCoreWrites) {
            "  readonly action: string;\n"
            "  readonly body: unknown;\n"
            "}\n",
+           // Remote Control's answers, as the phone and the browser edition's tunnel read them.
+           "export interface RemoteDeskFolder {\n"
+           "  readonly chatId: string;\n"
+           "  readonly deskChatId: string;\n"
+           "  readonly folder: string;\n"
+           "  readonly path: string;\n"
+           "  readonly name: string;\n"
+           "  readonly windowLabel: string;\n"
+           "  readonly kind: string;\n"
+           "}\n",
+           "export interface RemoteChatFeed {\n"
+           "  readonly items: readonly unknown[];\n"
+           "  readonly turnRunning: boolean;\n"
+           "  readonly waitingRequests: readonly unknown[];\n"
+           "  readonly queued: readonly { readonly content: string; }[];\n"
+           "}\n",
+           "export interface RemoteTurnQueued {\n"
+           "  readonly queued: boolean;\n"
+           "  readonly threadId: string;\n"
+           "}\n",
+           "export type RemoteTurnStart = RemoteTurnStarted | RemoteTurnQueued;\n",
+           "export interface RemoteFilesRead {\n"
+           "  readonly files: readonly { readonly content?: string | null; readonly error?: string | null; readonly "
+           "path: string; }[];\n"
+           "}\n",
+           "export interface RemoteFileChangeCheck {\n"
+           "  readonly path: string;\n"
+           "  readonly refusal?: string | null;\n"
+           "}\n",
+           "export interface RemoteWriteReceipt {\n"
+           "  readonly diffStats: { readonly added: number; readonly removed: number; };\n"
+           "  readonly beforeContent: string;\n"
+           "  readonly existed: boolean;\n"
+           "  readonly bytesWritten: number;\n"
+           "  readonly reindexError?: string | null;\n"
+           "}\n",
        }) {
     EXPECT_NE(module.find(line), std::string::npos) << line << "\nin\n" << module;
   }

@@ -942,6 +942,104 @@ export const QueueChatMessageEventSchema = {"additionalProperties":false,"proper
 export const readQueueChatMessageEvent = (value: unknown): QueueChatMessageEvent | null =>
   readRecord<QueueChatMessageEvent>(value, QueueChatMessageEventSchema, 'QueueChatMessageEvent');
 
+/** What Remote Control's "desk_open_folder" and "desk_attach" answer: the chat a folder opened or attached to. */
+export interface RemoteDeskFolder {
+  readonly chatId: string;
+  readonly deskChatId: string;
+  readonly folder: string;
+  readonly path: string;
+  readonly name: string;
+  readonly windowLabel: string;
+  readonly kind: string;
+}
+
+export const RemoteDeskFolderSchema = {"additionalProperties":false,"properties":{"chatId":{"type":"string"},"deskChatId":{"type":"string"},"folder":{"type":"string"},"kind":{"type":"string"},"name":{"type":"string"},"path":{"type":"string"},"windowLabel":{"type":"string"}},"required":["chatId","deskChatId","folder","path","name","windowLabel","kind"],"type":"object"} as const;
+
+export const readRemoteDeskFolder = (value: unknown): RemoteDeskFolder | null =>
+  readRecord<RemoteDeskFolder>(value, RemoteDeskFolderSchema, 'RemoteDeskFolder');
+
+/** What Remote Control's "workspace_brain_load_feed" answers: a chat's stored feed, whether its turn runs, the requests it waits on and the messages queued behind it. */
+export interface RemoteChatFeed {
+  readonly items: readonly unknown[];
+  readonly turnRunning: boolean;
+  readonly waitingRequests: readonly unknown[];
+  readonly queued: readonly { readonly content: string; }[];
+}
+
+export const RemoteChatFeedSchema = {"additionalProperties":false,"properties":{"items":{"items":{},"type":"array"},"queued":{"items":{"additionalProperties":false,"properties":{"content":{"type":"string"}},"required":["content"],"type":"object"},"type":"array"},"turnRunning":{"type":"boolean"},"waitingRequests":{"items":{},"type":"array"}},"required":["items","turnRunning","waitingRequests","queued"],"type":"object"} as const;
+
+export const readRemoteChatFeed = (value: unknown): RemoteChatFeed | null =>
+  readRecord<RemoteChatFeed>(value, RemoteChatFeedSchema, 'RemoteChatFeed');
+
+/** What Remote Control's "host_chat_turn_start" answers when the chat's turn started. */
+export interface RemoteTurnStarted {
+  readonly ok: boolean;
+  readonly status: string;
+  readonly threadId: string;
+  readonly turnId: string;
+  readonly assistantText: string;
+  readonly turnReceipt: { readonly mutationReceipts: readonly { readonly kind: string; readonly path: string; }[]; };
+}
+
+export const RemoteTurnStartedSchema = {"additionalProperties":false,"properties":{"assistantText":{"type":"string"},"ok":{"type":"boolean"},"status":{"type":"string"},"threadId":{"type":"string"},"turnId":{"type":"string"},"turnReceipt":{"additionalProperties":false,"properties":{"mutationReceipts":{"items":{"additionalProperties":false,"properties":{"kind":{"type":"string"},"path":{"type":"string"}},"required":["path","kind"],"type":"object"},"type":"array"}},"required":["mutationReceipts"],"type":"object"}},"required":["ok","status","threadId","turnId","assistantText","turnReceipt"],"type":"object"} as const;
+
+export const readRemoteTurnStarted = (value: unknown): RemoteTurnStarted | null =>
+  readRecord<RemoteTurnStarted>(value, RemoteTurnStartedSchema, 'RemoteTurnStarted');
+
+/** What Remote Control's "host_chat_turn_start" answers when the chat's turn runs: the message waits in its queue. */
+export interface RemoteTurnQueued {
+  readonly queued: boolean;
+  readonly threadId: string;
+}
+
+export const RemoteTurnQueuedSchema = {"additionalProperties":false,"properties":{"queued":{"type":"boolean"},"threadId":{"type":"string"}},"required":["queued","threadId"],"type":"object"} as const;
+
+export const readRemoteTurnQueued = (value: unknown): RemoteTurnQueued | null =>
+  readRecord<RemoteTurnQueued>(value, RemoteTurnQueuedSchema, 'RemoteTurnQueued');
+
+/** What Remote Control's "host_chat_turn_start" answers: the turn started, or the message queued. */
+export type RemoteTurnStart = RemoteTurnStarted | RemoteTurnQueued;
+
+export const RemoteTurnStartSchema = { anyOf: [RemoteTurnStartedSchema, RemoteTurnQueuedSchema] } as const;
+
+export const readRemoteTurnStart = (value: unknown): RemoteTurnStart | null =>
+  readRecord<RemoteTurnStart>(value, RemoteTurnStartSchema, 'RemoteTurnStart');
+
+/** What Remote Control's "read_files" of several paths answers: each path's text, or why it was not read. */
+export interface RemoteFilesRead {
+  readonly files: readonly { readonly content?: string | null; readonly error?: string | null; readonly path: string; }[];
+}
+
+export const RemoteFilesReadSchema = {"additionalProperties":false,"properties":{"files":{"items":{"additionalProperties":false,"properties":{"content":{"type":"string"},"error":{"type":"string"},"path":{"type":"string"}},"required":["path"],"type":"object"},"type":"array"}},"required":["files"],"type":"object"} as const;
+
+export const readRemoteFilesRead = (value: unknown): RemoteFilesRead | null =>
+  readRecord<RemoteFilesRead>(value, RemoteFilesReadSchema, 'RemoteFilesRead');
+
+/** What Remote Control's "file_change_check" answers: the path asked about and why a write there is refused. */
+export interface RemoteFileChangeCheck {
+  readonly path: string;
+  readonly refusal?: string | null;
+}
+
+export const RemoteFileChangeCheckSchema = {"additionalProperties":false,"properties":{"path":{"type":"string"},"refusal":{"type":"string"}},"required":["path"],"type":"object"} as const;
+
+export const readRemoteFileChangeCheck = (value: unknown): RemoteFileChangeCheck | null =>
+  readRecord<RemoteFileChangeCheck>(value, RemoteFileChangeCheckSchema, 'RemoteFileChangeCheck');
+
+/** What Remote Control's "file_put" answers: the receipt of the write. */
+export interface RemoteWriteReceipt {
+  readonly diffStats: { readonly added: number; readonly removed: number; };
+  readonly beforeContent: string;
+  readonly existed: boolean;
+  readonly bytesWritten: number;
+  readonly reindexError?: string | null;
+}
+
+export const RemoteWriteReceiptSchema = {"additionalProperties":false,"properties":{"beforeContent":{"type":"string"},"bytesWritten":{"type":"integer"},"diffStats":{"additionalProperties":false,"properties":{"added":{"type":"integer"},"removed":{"type":"integer"}},"required":["added","removed"],"type":"object"},"existed":{"type":"boolean"},"reindexError":{"type":"string"}},"required":["diffStats","beforeContent","existed","bytesWritten"],"type":"object"} as const;
+
+export const readRemoteWriteReceipt = (value: unknown): RemoteWriteReceipt | null =>
+  readRecord<RemoteWriteReceipt>(value, RemoteWriteReceiptSchema, 'RemoteWriteReceipt');
+
 /** The payload of a "vantor://terminal-boundary" or "vantor://terminal-completion" event: a session at a boundary. */
 export interface TerminalBoundaryEvent {
   readonly sessionId: string;

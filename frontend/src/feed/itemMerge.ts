@@ -53,9 +53,10 @@ function firstText(...values: unknown[]): string {
 
 const present = (value: unknown) => value !== undefined && value !== null && value !== '';
 
+/** A completed change by its path and kind: two changes of one file of one kind are one change. */
 function changeKey(change: unknown): string {
   if (!isObject(change)) return JSON.stringify(change);
-  return `${text(change.path)}\u0000${text(change.kind)}\u0000${text(change.block_id ?? change.blockId)}`;
+  return `${text(change.path)}\u0000${text(change.kind)}`;
 }
 
 /** Completed changes of two observations: the union, in order, each change once. */

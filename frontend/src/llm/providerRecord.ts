@@ -102,13 +102,12 @@ export function overlayRequestLlm(settings: LlmSettings, llm: unknown): LlmSetti
   if (endpoint && isHouseEndpoint(endpoint)) {
     copy.provider = 'openrouter';
     if (text(llm.model)) copy.model = text(llm.model);
-    if (text(llm.byokKey)) copy.openRouterApiKey = text(llm.byokKey);
     return copy;
   }
   if (isCustom(provider) || endpoint) {
     copy.provider = 'openai_compatible';
     copy.model = text(llm.model) || settings.model || copy.customProvider.model;
-    const key = text(llm.apiKey) || text(llm.api_key);
+    const key = text(llm.apiKey);
     copy.customProvider = {
       ...copy.customProvider,
       ...(endpoint ? { endpoint } : {}),

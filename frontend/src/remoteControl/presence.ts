@@ -49,7 +49,7 @@ export function presenceProjects(listed: readonly ListedProject[]): PresenceProj
   return listed
     .filter((entry) => entry !== null && typeof entry === 'object' && text(entry.path) && text(entry.chatId))
     .map((entry) => ({
-      id: text(entry.chatId) || text(entry.id),
+      id: text(entry.chatId),
       chatId: text(entry.chatId),
       name: text(entry.name),
       path: text(entry.path),

@@ -5,7 +5,7 @@
 // keeps the state.
 import { isReasoningItem, isSystemItem, isToolItem, isUserItem, metaOf, type FeedItem } from '../feed/feedItem';
 import { familyLabel } from '../feed/toolNames';
-import { readHostTurnKill, readMirroredTurnEvent, type HostTurnRequestEvent } from '../core/pageRecords.generated';
+import { readHostTurnKill, readMirroredTurnEvent, type HostTurnRequestEvent, type RemoteChatFeed } from '../core/pageRecords.generated';
 import type { KeysOf } from '../core/pageRecords';
 import type { HostTurnHead } from '../turn/hostTurn/hostTurnContext';
 import { normalizeQuestions, type GateQuestion } from '../turn/gates/humanGates';
@@ -67,10 +67,8 @@ export interface PhoneThread {
 export const emptyThread = (threadId: string): PhoneThread => ({ threadId, messages: [], sent: [], live: null, requests: [], desktopQueued: [] });
 
 /** The texts of the desktop's queue for the chat, as a feed load answers it. */
-export function readDesktopQueue(value: unknown): string[] {
-  return (Array.isArray(value) ? value : [])
-    .map((entry) => (isObject(entry) && typeof entry.content === 'string' ? entry.content.trim() : ''))
-    .filter(Boolean);
+export function readDesktopQueue(queued: RemoteChatFeed['queued']): string[] {
+  return queued.map((entry) => entry.content.trim()).filter(Boolean);
 }
 
 /** The thread with the desktop's queue for it. */
@@ -194,7 +192,7 @@ export function withSentStatus(thread: PhoneThread, id: string, status: string):
   return { ...thread, sent: thread.sent.map((message) => (message.id === id ? { ...message, status } : message)) };
 }
 
-const threadOf = (body: HostTurnHead) => text(body.threadId) || text(body.chatId);
+const threadOf = (body: HostTurnHead) => text(body.threadId);
 const turnOf = (body: HostTurnHead) => text(body.turnId);
 
 const newLive = (turnId: string, joinedLate = false): LiveTurn => ({ turnId, rounds: [], joinedLate });

@@ -3,7 +3,8 @@
 import { useCallback, type MutableRefObject } from 'react';
 
 import type { BrokerClient } from '../tunnel/brokerClient';
-import { isObject, type JsonObject } from '../tunnel/brokerProtocol';
+import { readRemoteTurnStart } from '../core/pageRecords.generated';
+import type { JsonObject } from '../tunnel/brokerProtocol';
 import { failedAnswer, withoutRequest, withResentMessage, withSentMessage, withSentStatus, type PhoneRequest, type PhoneThread } from './phoneThread';
 import { contextOf, type OpenProject } from './openProject';
 import { phoneFailure as failure } from './phoneWords';
@@ -35,7 +36,8 @@ export function usePhoneSends(
           { context: contextOf(open) },
         );
         // A message sent while the chat's turn runs waits in the desktop's queue until that turn ends.
-        const queued = isObject(answer.extra) && answer.extra.queued === true;
+        const reply = readRemoteTurnStart(answer.extra);
+        const queued = reply !== null && 'queued' in reply && reply.queued;
         updateThread((current) => withSentStatus(current, localId, queued ? 'queued' : ''));
       } catch (caught) {
         updateThread((current) => withSentStatus(current, localId, 'failed'));

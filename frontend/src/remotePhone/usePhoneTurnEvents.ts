@@ -93,7 +93,7 @@ export function usePhoneTurnEvents(
             .catch(() => undefined);
         }
       }
-      if (action === 'host_turn_context' && (text(body.threadId) || text(body.chatId)) === open.chatId && text(body.turnId)) {
+      if (action === 'host_turn_context' && text(body.threadId) === open.chatId && text(body.turnId)) {
         void showTurnOpening(open, text(body.turnId));
       }
       if (endsTurn(action, body, open.chatId)) void settleTurn(open);

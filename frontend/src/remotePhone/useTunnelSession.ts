@@ -3,8 +3,9 @@
 // project, send a message, answer a question or an approval).
 import { useCallback, useEffect, useRef, useState } from 'react';
 
+import { readRemoteChatFeed, readRemoteDeskFolder } from '../core/pageRecords.generated';
 import { BrokerClient, type ConnectionState } from '../tunnel/brokerClient';
-import { isObject, newClientId, tabScope, text, type JsonObject } from '../tunnel/brokerProtocol';
+import { newClientId, tabScope, type JsonObject } from '../tunnel/brokerProtocol';
 import type { DesktopPresence, DesktopProject, RecentFolder } from '../tunnel/desktopRecords';
 import {
   emptyThread,
@@ -44,13 +45,13 @@ export interface TunnelSession {
 }
 
 function readAttach(extra: unknown, fallback: { chatId: string; folder: string; name: string; windowLabel: string }): OpenProject {
-  const desk = isObject(extra) ? extra : {};
+  const desk = readRemoteDeskFolder(extra);
   return {
-    chatId: text(desk.chatId) || text(desk.deskChatId) || fallback.chatId,
-    folder: text(desk.folder) || text(desk.path) || fallback.folder,
-    name: text(desk.name) || fallback.name,
-    windowLabel: text(desk.windowLabel) || fallback.windowLabel,
-    kind: text(desk.kind) || 'desk',
+    chatId: desk?.chatId || fallback.chatId,
+    folder: desk?.folder || fallback.folder,
+    name: desk?.name || fallback.name,
+    windowLabel: desk?.windowLabel || fallback.windowLabel,
+    kind: desk?.kind || 'desk',
   };
 }
 
@@ -88,11 +89,11 @@ export function useTunnelSession(brokerOrigin: string, tunnelId: string): Tunnel
     async (open: OpenProject, fromDesktop = false, openingOf = ''): Promise<unknown[]> => {
       const heldWhenAsked = new Set((threadRef.current?.requests ?? []).map((request) => request.requestId));
       const answer = await client.command('workspace_brain_load_feed', { threadId: open.chatId }, { context: contextOf(open) });
-      const extra = isObject(answer.extra) ? answer.extra : {};
-      const items = Array.isArray(extra.items) ? extra.items : [];
-      const running = typeof extra.turnRunning === 'boolean' ? extra.turnRunning : null;
-      const waiting = Array.isArray(extra.waitingRequests) ? extra.waitingRequests : null;
-      const queued = readDesktopQueue(extra.queued);
+      const feed = readRemoteChatFeed(answer.extra);
+      const items = feed ? [...feed.items] : [];
+      const running = feed ? feed.turnRunning : null;
+      const waiting = feed ? [...feed.waitingRequests] : null;
+      const queued = readDesktopQueue(feed?.queued ?? []);
       if (projectRef.current?.chatId === open.chatId) {
         updateThread((current) => {
           const read = openingOf ? withTurnOpening(current, items, openingOf) : withLoadedFeed(current, items);

@@ -1,6 +1,6 @@
 // The snippets store of the core, as the window calls it. Deleting a snippet
 // in the window archives it.
-import { invokeCore } from '../core/bridge';
+import { invokeCore, type CommandAnswer } from '../core/bridge';
 
 export interface Snippet {
   id: string;
@@ -11,23 +11,16 @@ export interface Snippet {
 
 export const SEARCH_LIMIT = 50;
 
-/** A snippet as the core answers it; absent visibility counts as visible. */
-export function readSnippet(value: unknown): Snippet | null {
-  const raw = (value ?? {}) as Record<string, unknown>;
-  const id = typeof raw.id === 'string' ? raw.id : '';
-  if (!id) return null;
-  return {
-    id,
-    content: typeof raw.content === 'string' ? raw.content : '',
-    note: typeof raw.note === 'string' ? raw.note : '',
-    agentVisible: raw.agentVisible !== false,
-  };
-}
+/** A snippet as the core keeps it. */
+type StoredSnippet = CommandAnswer<'vantor_stash_snippet'>;
 
-function readList(answer: unknown): Snippet[] {
-  const list = Array.isArray(answer) ? answer : ((answer ?? {}) as { snippets?: unknown }).snippets;
-  return (Array.isArray(list) ? list : []).map(readSnippet).filter((s): s is Snippet => s !== null);
-}
+/** A snippet as the core answers it, by the keys the core writes. */
+const snippetOf = (stored: StoredSnippet): Snippet => ({
+  id: stored.id,
+  content: stored.content,
+  note: stored.note,
+  agentVisible: stored.agentVisible,
+});
 
 export interface StashInput {
   content: string;
@@ -49,13 +42,11 @@ export async function stashSnippet(input: StashInput): Promise<Snippet> {
       agentVisible: input.agentVisible,
     },
   });
-  const snippet = readSnippet(answer);
-  if (!snippet) throw new Error('The snippet was not stored.');
-  return snippet;
+  return snippetOf(answer);
 }
 
 export async function searchSnippets(query: string, limit = SEARCH_LIMIT): Promise<Snippet[]> {
-  return readList(await invokeCore('vantor_search_snippets', { query, limit }));
+  return (await invokeCore('vantor_search_snippets', { query, limit })).map(snippetOf);
 }
 
 export const archiveSnippet = (id: string) => invokeCore('vantor_set_snippet_archived', { id, archived: true });
@@ -63,8 +54,8 @@ export const archiveSnippet = (id: string) => invokeCore('vantor_set_snippet_arc
 export const updateSnippetText = (id: string, content: string, note: string) =>
   invokeCore('vantor_update_snippet_text', { id, content, note });
 
-export async function setSnippetAgentVisible(id: string, agentVisible: boolean): Promise<Snippet | null> {
-  return readSnippet(await invokeCore('vantor_set_snippet_agent_visible', { id, agentVisible }));
+export async function setSnippetAgentVisible(id: string, agentVisible: boolean): Promise<Snippet> {
+  return snippetOf(await invokeCore('vantor_set_snippet_agent_visible', { id, agentVisible }));
 }
 
 // In-page signals of the snippets views.

@@ -393,7 +393,7 @@ function useDesktopThreadIndex(desktop: boolean, root: string, setList: SetList)
         if (project && project.settings) {
           window.dispatchEvent(
             new CustomEvent('vantor:workspace-settings-loaded', {
-              detail: { projectId: project.id, workspaceName: project.name ?? project.workspaceName, settings: project.settings },
+              detail: { projectId: project.id, workspaceName: project.name, settings: project.settings },
             }),
           );
         }

@@ -271,7 +271,7 @@ describe('messages queued behind the running turn', () => {
     let thread = withLoadedFeed(emptyThread('chat-1'), [{ id: 'u1', type: 'user', role: 'user', content: 'Check the stock' }]);
     thread = withTurnEvent(thread, { action: 'host_turn_context', body: { threadId: 'chat-1', turnId: 't1' } });
     thread = withSentStatus(withSentMessage(thread, 'p1', 'Then total it'), 'p1', 'queued');
-    thread = withDesktopQueue(thread, readDesktopQueue([{ content: 'Then total it' }, { content: ' From elsewhere ' }, { nothing: true }]));
+    thread = withDesktopQueue(thread, readDesktopQueue([{ content: 'Then total it' }, { content: ' From elsewhere ' }, { content: '  ' }]));
     const queued = () => shownMessages(thread).filter((message) => message.status === 'queued').map((message) => message.text);
     expect(queued()).toEqual(['Then total it', 'From elsewhere']);
     expect(shownMessages(thread).at(-1)?.text).toBe('From elsewhere');

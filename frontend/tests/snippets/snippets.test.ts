@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
 
-import { readSnippet, searchSnippets, stashSnippet } from '../../src/snippets/snippetCommands';
+import { searchSnippets, setSnippetAgentVisible, stashSnippet } from '../../src/snippets/snippetCommands';
 import { cutText, detailHeading, emptyListTexts, escapeTarget, rowPreview, rowTitle, searchDelay, selectedSnippet, toolbarPlacement, withNewSnippet } from '../../src/snippets/snippetText';
 import { isOpenableLink } from '../../src/views/chat/snippets/SnippetMarkdown';
 import { installScriptedShell, type ScriptedShell } from '../support/scriptedShell';
@@ -75,23 +75,40 @@ describe('snippet texts', () => {
 });
 
 describe('snippet commands', () => {
-  it('reads a snippet with absent visibility as visible', () => {
-    expect(readSnippet({ id: 'a', content: 'x' })).toEqual({ id: 'a', content: 'x', note: '', agentVisible: true });
-    expect(readSnippet({ id: 'b', agentVisible: false })?.agentVisible).toBe(false);
-    expect(readSnippet({ content: 'no id' })).toBeNull();
+  // A snippet as the core keeps and answers it: every key its record writes.
+  const kept = (id: string, content: string, note: string, agentVisible: boolean) => ({
+    id,
+    content,
+    note,
+    agentVisible,
+    conversationId: 'c',
+    messageId: null,
+    sourceRole: 'user',
+    creator: 'user',
+    createdAt: '2026-12-01T10:00:00Z',
+    updatedAt: '2026-12-01T10:00:00Z',
   });
 
-  it('stashes and searches with the core\'s argument shapes', async () => {
+  it('stashes, searches and hides from the agent with the core\'s argument shapes, reading the snippets it answers', async () => {
     shell = installScriptedShell({
-      vantor_stash_snippet: (args) => ({ id: 's1', ...(args.input as object) }),
-      vantor_search_snippets: () => [{ id: 's1', content: 'kept', note: 'Note' }],
+      vantor_stash_snippet: (args) => {
+        const input = args.input as { content: string; note: string; agentVisible: boolean };
+        return kept('s1', input.content, input.note, input.agentVisible);
+      },
+      vantor_search_snippets: () => [kept('s1', 'kept', 'Note', true), kept('s2', 'hidden', '', false)],
+      vantor_set_snippet_agent_visible: (args) => kept(String(args.id), 'kept', 'Note', args.agentVisible === true),
     });
     const stored = await stashSnippet({ content: 'kept', note: 'Note', conversationId: 'c', sourceRole: 'user', agentVisible: false });
     expect(stored).toEqual({ id: 's1', content: 'kept', note: 'Note', agentVisible: false });
     expect(shell.calls[0].args).toEqual({
       input: { content: 'kept', note: 'Note', conversationId: 'c', messageId: null, sourceRole: 'user', agentVisible: false },
     });
-    expect(await searchSnippets('kep')).toEqual([{ id: 's1', content: 'kept', note: 'Note', agentVisible: true }]);
+    expect(await searchSnippets('kep')).toEqual([
+      { id: 's1', content: 'kept', note: 'Note', agentVisible: true },
+      { id: 's2', content: 'hidden', note: '', agentVisible: false },
+    ]);
     expect(shell.calls[1].args).toEqual({ query: 'kep', limit: 50 });
+    expect(await setSnippetAgentVisible('s1', false)).toEqual({ id: 's1', content: 'kept', note: 'Note', agentVisible: false });
+    expect(shell.calls[2].args).toEqual({ id: 's1', agentVisible: false });
   });
 });

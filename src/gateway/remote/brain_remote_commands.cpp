@@ -20,10 +20,12 @@
 #include "browser/agent_browser.h"
 #include "browser/captures/kept_capture_previews.h"
 #include "gateway/remote/remote_blocking.h"
+#include "gateway/remote/remote_replies.h"
 #include "lanes/live_generations.h"
 #include "paths/brain_paths.h"
 #include "ports/app_paths.h"
 #include "ports/event_sink.h"
+#include "records/record_json.h"
 #include "records/stored/brain_thread_args.h"
 #include "registry/app_registry.h"
 #include "registry/host_turn_dispatch.h"
@@ -122,7 +124,7 @@ runtime::Task<GatewayCommandResult> brain_load_feed_command(const RemoteRequest&
     const bool running = lanes::is_lane_generating(state.get<lanes::ChatLaneHost>().lanes(), id);
     // The messages the chat's window holds queued behind its running turn (it keeps them with the
     // chat's thread), so that a phone that reloads or comes back still sees them waiting.
-    Json queued = Json::array();
+    std::vector<QueuedFeedMessage> queued;
     // The browser steps' capture previews, while their captures are kept, as the window reads them.
     auto agent_browser = state.try_get<browser::AgentBrowser>();
     auto load = [&id, &queued, &agent_browser](brain::HistoryStore& store) {
@@ -138,7 +140,7 @@ runtime::Task<GatewayCommandResult> brain_load_feed_command(const RemoteRequest&
       if (!metadata.is_object() || kept == metadata.end() || !kept->is_array()) return feed;
       for (const Json& entry : *kept) {
         if (entry.is_object() && entry.contains("content") && entry["content"].is_string()) {
-          queued.push_back(Json{{"content", entry["content"]}});
+          queued.push_back(QueuedFeedMessage{entry["content"].get<std::string>()});
         }
       }
       return feed;
@@ -148,10 +150,7 @@ runtime::Task<GatewayCommandResult> brain_load_feed_command(const RemoteRequest&
       turn::unmark_running_feed(shown, id, host_turn::kCutOffAtQuit);
       std::vector<Json> waiting;
       if (auto dispatch = state.try_get<turn::HostTurnDispatch>()) waiting = turn::waiting_turn_requests(*dispatch, id);
-      Json feed = {{"items", Json(std::move(shown))},
-                   {"turnRunning", running},
-                   {"waitingRequests", Json(std::move(waiting))},
-                   {"queued", queued}};
+      Json feed = records::to_json_value(RemoteFeedReply{std::move(shown), running, std::move(waiting), queued});
       auto text = to_json_text(feed);
       return gateway_done_result(text.ok() ? std::move(text).value() : std::string(R"({"items":[]})"),
                                  std::move(feed));

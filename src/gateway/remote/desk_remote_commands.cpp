@@ -9,6 +9,7 @@
 #include "desk/desk_chats.h"
 #include "desk/desk_context.h"
 #include "gateway/remote/remote_blocking.h"
+#include "gateway/remote/remote_replies.h"
 #include "lanes/chat_lane_host.h"
 #include "lanes/folder_bindings.h"
 #include "lanes/lane_reads.h"
@@ -16,6 +17,7 @@
 #include "ports/app_paths.h"
 #include "ports/dialogs.h"
 #include "ports/event_sink.h"
+#include "records/record_json.h"
 #include "registry/app_registry.h"
 #include "registry/host_turn_dispatch.h"
 #include "registry/recent_workspaces.h"
@@ -46,9 +48,8 @@ std::string folder_name(const std::string& folder) {
 
 Json desk_reply_extra(const std::string& chat_id, const std::string& folder, const std::string& window_label,
                       const char* kind) {
-  return Json{{"chatId", chat_id},     {"deskChatId", chat_id},         {"folder", folder},
-              {"path", folder},        {"name", folder_name(folder)},   {"windowLabel", window_label},
-              {"kind", kind}};
+  return records::to_json_value(
+      DeskFolderReply{chat_id, chat_id, folder, folder, folder_name(folder), window_label, std::string(kind)});
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "gateway/remote/remote_blocking.h"
+#include "gateway/remote/remote_replies.h"
 #include "lanes/chat_lane_host.h"
 #include "paths/path_forms.h"
+#include "records/record_json.h"
 #include "registry/app_registry.h"
 #include "shell/app.h"
 #include "support/diag.h"
@@ -37,12 +39,11 @@ workspace::WorkspaceChangeHooks change_hooks(shell::App& app) {
 }
 
 Json write_receipt(const workspace::WriteFileResult& written) {
-  Json receipt = {{"diffStats", {{"added", written.diff_stats.added}, {"removed", written.diff_stats.removed}}},
-                  {"beforeContent", written.before_content},
-                  {"existed", written.existed},
-                  {"bytesWritten", written.bytes_written}};
-  if (written.reindex_error) receipt["reindexError"] = *written.reindex_error;
-  return receipt;
+  return records::to_json_value(RemoteWriteReceipt{{written.diff_stats.added, written.diff_stats.removed},
+                                                   written.before_content,
+                                                   written.existed,
+                                                   written.bytes_written,
+                                                   written.reindex_error});
 }
 
 // What lies below a folder about to be removed, as rooted paths under `rooted` (links named, never
@@ -73,11 +74,8 @@ std::string relative_form(std::string_view path) {
   return first == std::string::npos ? std::string() : rooted.substr(first);
 }
 
-Json read_result_json(const workspace::FileReadResult& result) {
-  Json entry = {{"path", relative_form(result.path)}};
-  if (result.content) entry["content"] = *result.content;
-  if (result.error) entry["error"] = *result.error;
-  return entry;
+RemoteFileRead remote_file_read(const workspace::FileReadResult& result) {
+  return RemoteFileRead{relative_form(result.path), result.content, result.error};
 }
 
 // Why the folder's AI file policy keeps a remote party from `path`, in the desktop's words with the
@@ -122,8 +120,8 @@ runtime::Task<GatewayCommandResult> file_change_check_command(const RemoteReques
                                                         workspace::git_user_files(lanes.paths()));
       }
     }
-    Json extra = {{"path", path}, {"refusal", refusal ? Json(*refusal) : Json(nullptr)}};
-    return gateway_done_result(refusal ? *refusal : std::string("allowed"), std::move(extra));
+    std::string told = refusal ? *refusal : std::string("allowed");
+    return gateway_done_result(std::move(told), records::to_json_value(FileChangeCheckReply{path, std::move(refusal)}));
   };
   co_return co_await answer_off_thread(request.app, std::move(work));
 }
@@ -218,16 +216,16 @@ runtime::Task<GatewayCommandResult> read_files_command(const RemoteRequest& requ
     }
     auto read = workspace::read_files_in_scope(lanes, *scope, readable);
     if (!read.ok()) return error_of(read);
-    Json files = Json::array();
+    RemoteFilesRead files;
     std::size_t next = 0;
     for (std::size_t i = 0; i < listed.size(); ++i) {
       if (refusals[i]) {
-        files.push_back(Json{{"path", relative_form(listed[i])}, {"error", *refusals[i]}});
+        files.files.push_back(RemoteFileRead{relative_form(listed[i]), std::nullopt, *refusals[i]});
       } else if (next < read->size()) {
-        files.push_back(read_result_json((*read)[next++]));
+        files.files.push_back(remote_file_read((*read)[next++]));
       }
     }
-    Json extra = {{"files", std::move(files)}};
+    Json extra = records::to_json_value(files);
     auto text = to_json_text(extra);
     return gateway_done_result(text.ok() ? std::move(text).value() : std::string(), std::move(extra));
   };

@@ -11,6 +11,7 @@
 #include "agent/core/host_turn_events.h"
 #include "gateway/remote/brain_remote_commands.h"
 #include "gateway/remote/queued_chat_message.h"
+#include "gateway/remote/remote_replies.h"
 #include "gateway/remote/remote_turn_services.h"
 #include "lanes/chat_lane_host.h"
 #include "lanes/lane_reads.h"
@@ -97,7 +98,7 @@ runtime::Task<GatewayCommandResult> host_chat_turn_start_command(const RemoteReq
     Status told = app.emit_to(*window, kQueueChatMessageEvent, records::to_json_value(queued));
     // Kept, the message waits for the window's page whether or not this one hears of it now.
     if (!told.ok() && !*kept) co_return gateway_error_result(told.error());
-    co_return gateway_done_result("queued", Json{{"queued", true}, {"threadId", thread_id}});
+    co_return gateway_done_result("queued", records::to_json_value(QueuedTurnReply{true, thread_id}));
   }
 
   // Without settings of its own the turn runs on the settings that window lent to Remote Control,

@@ -176,7 +176,10 @@ TEST_F(RemoteAsyncBrokerHost, AMessageThePhoneQueuedBeforeTheWindowsWriteIsKept)
   EXPECT_EQ(events.seal["status"], "turn_complete") << events.seal.dump();
   EXPECT_EQ(read_project_file("src/app.ts"), "export const total = 2;\n");
   ASSERT_EQ(phone.size(), 2u);
-  for (const Json& answer : phone) EXPECT_EQ(answer["text"], "queued") << answer.dump();
+  for (const Json& answer : phone) {
+    EXPECT_EQ(answer["text"], "queued") << answer.dump();
+    EXPECT_EQ(answer["extra"], (Json{{"queued", true}, {"threadId", kChat}})) << answer.dump();
+  }
   using Texts = std::vector<std::string>;
   ASSERT_EQ(kept.size(), 4u);
   EXPECT_EQ(kept[0], (Texts{"First from the window", "Second from the window"}));

@@ -73,6 +73,8 @@ TEST_F(RemoteSyncBrainTest, SavedStateReadsBack) {
   GatewayCommandResult feed = on_project({{"type", "workspace_brain_load_feed"}, {"thread_id", "t-1"}});
   ASSERT_EQ(feed.type, "done") << feed.text;
   ASSERT_TRUE(feed.extra["items"].is_array());
+  EXPECT_EQ(feed.extra,
+            (Json{{"items", feed.extra["items"]}, {"turnRunning", false}, {"waitingRequests", Json::array()}, {"queued", Json::array()}}));
   EXPECT_EQ(Json::parse(feed.text), feed.extra);
 
   GatewayCommandResult none = on_project({{"type", "workspace_brain_get_thread"}, {"threadId", "missing"}});

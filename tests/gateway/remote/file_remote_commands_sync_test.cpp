@@ -214,7 +214,7 @@ TEST_F(RemoteSyncFilesTest, TheFilePolicyHoldsForReadsWritesAndRemovals) {
     SCOPED_TRACE(path);
     const GatewayCommandResult checked = on_project({{"type", "file_change_check"}, {"path", path}});
     ASSERT_EQ(checked.type, "done") << checked.text;
-    EXPECT_TRUE(checked.extra["refusal"].is_null()) << checked.extra.dump();
+    EXPECT_EQ(checked.extra, (Json{{"path", path}, {"refusal", nullptr}}));
   }
   EXPECT_FALSE(fs::exists(root_ / "new"));
   const GatewayCommandResult outside = on_project({{"type", "file_change_check"}, {"path", "../elsewhere.txt"}});

@@ -1,13 +1,13 @@
 // A desktop folder reached through the local tunnel as the chat runtime's
 // agent sees it: framed reads and listings, edits through the edit engine
 // written back with "file_put", and commands run in the desktop's terminal.
+import { readRemoteFileChangeCheck } from '../../core/pageRecords.generated';
 import { requestCredential, type LocalTunnelSender } from '../../workspace/browser/credentialRequests';
 import { HIDDEN_BY_USER, PATH_ESCAPES_FOLDER, PathEscapeRefusal, PolicyRefusal } from '../../workspace/edit/pathGuards';
 import { NoFileThere } from '../../workspace/tools/noFileThere';
 import { buildCheckText, runTunnelBuildCheck } from '../../workspace/tunnel/tunnelBuildCheck';
 import { createTunnelTools, type TunnelCommand } from '../../workspace/tunnel/tunnelTools';
 import type { WorkspaceState } from '../../workspace/types';
-import { isObject } from '../../tunnel/brokerProtocol';
 import type { AgentWorkspace } from './agentTools';
 import type { BackgroundSessions } from './backgroundSessions';
 
@@ -87,7 +87,7 @@ export function tunnelAgentWorkspace(access: TunnelAccess, chatId: string): Agen
     async changeRefusal(path) {
       try {
         const answer = await access.tunnelCommand('file_change_check', { path });
-        const refusal = isObject(answer.extra) && typeof answer.extra.refusal === 'string' ? answer.extra.refusal.trim() : '';
+        const refusal = readRemoteFileChangeCheck(answer.extra)?.refusal?.trim() ?? '';
         return refusal ? refusalReason(path, refusal) : null;
       } catch {
         return null;

@@ -3,8 +3,9 @@
 // ("read_files", "file_put", "delete_file", "list_directories", "execute" and
 // the terminal session commands). Edits go through the shared edit engine
 // and are written back whole.
+import { readRemoteFilesRead, readRemoteWriteReceipt } from '../../core/pageRecords.generated';
 import type { CommandOptions } from '../../tunnel/brokerClient';
-import { isObject, type JsonObject } from '../../tunnel/brokerProtocol';
+import type { JsonObject } from '../../tunnel/brokerProtocol';
 import type { CommandAnswer } from '../../tunnel/pendingCommands';
 import { editCurrentText, type EditOutcome } from '../edit/editEngine';
 import { frameListing, frameRead, type ReadFrameOptions } from '../edit/readFraming';
@@ -34,19 +35,11 @@ export interface TunnelEditOptions extends TunnelToolOptions {
   replaceFileEntirely?: boolean;
 }
 
-const textOf = (value: unknown): string | undefined => (typeof value === 'string' ? value : undefined);
-const numberOf = (value: unknown): number | undefined => (typeof value === 'number' && Number.isFinite(value) ? value : undefined);
-
 function writeResultOf(extra: unknown, content: string): TunnelWriteResult {
-  const receipt = isObject(extra) ? extra : {};
-  const result: TunnelWriteResult = {
-    bytesWritten: numberOf(receipt.bytesWritten) ?? new TextEncoder().encode(content).length,
-    existed: receipt.existed === true,
-  };
-  const before = textOf(receipt.beforeContent);
-  if (before !== undefined) result.beforeContent = before;
-  if (isObject(receipt.diffStats)) result.diffStats = { added: numberOf(receipt.diffStats.added) ?? 0, removed: numberOf(receipt.diffStats.removed) ?? 0 };
-  return result;
+  const receipt = readRemoteWriteReceipt(extra);
+  if (!receipt) return { bytesWritten: new TextEncoder().encode(content).length, existed: false };
+  const { added, removed } = receipt.diffStats;
+  return { bytesWritten: receipt.bytesWritten, existed: receipt.existed, beforeContent: receipt.beforeContent, diffStats: { added, removed } };
 }
 
 export function createTunnelTools(command: TunnelCommand) {
@@ -61,12 +54,7 @@ export function createTunnelTools(command: TunnelCommand) {
   /** The file's text, or null when the desktop has no such file. */
   async function readIfAny(path: string, options: TunnelToolOptions): Promise<string | null> {
     const answer = await run('read_files', { paths: [path] }, options);
-    const files = isObject(answer.extra) && Array.isArray(answer.extra.files) ? answer.extra.files : [];
-    const entry = files.find(isObject);
-    if (!entry) return null;
-    const content = textOf(entry.content);
-    if (content !== undefined) return content;
-    return null;
+    return readRemoteFilesRead(answer.extra)?.files[0]?.content ?? null;
   }
 
   async function writeFile(path: string, content: string, options: TunnelToolOptions = {}): Promise<TunnelWriteResult> {
@@ -100,8 +88,7 @@ export function createTunnelTools(command: TunnelCommand) {
 
     /** Runs a command line in the desktop folder and answers its receipt once it ends. */
     async executeCommand(commandLine: string, options: TunnelToolOptions = {}): Promise<TerminalReceipt> {
-      const answer = await run('execute', { command: commandLine }, options);
-      return readTerminalReceipt(answer.extra ?? answer.text);
+      return readTerminalReceipt((await run('execute', { command: commandLine }, options)).text);
     },
 
     async sendTerminalInput(sessionId: string, input: string, options: TunnelToolOptions = {}): Promise<TerminalReceipt> {

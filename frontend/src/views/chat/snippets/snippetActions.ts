@@ -95,7 +95,7 @@ export function snippetActions(input: SnippetActionsInput) {
   const toggleAgent = async (snippet: Snippet, next: boolean) => {
     try {
       const answer = await setSnippetAgentVisible(snippet.id, next);
-      setList((l) => l.map((s) => (s.id === snippet.id ? { ...s, ...(answer ?? { agentVisible: next }) } : s)));
+      setList((l) => l.map((s) => (s.id === snippet.id ? { ...s, ...answer } : s)));
     } catch {
       // The list stays as it was.
     }
