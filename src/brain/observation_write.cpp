@@ -100,7 +100,7 @@ constexpr TextColumn kWrittenTextColumns[] = {
     {"mode", "mode", nullptr},
     {"command", "command", nullptr},
     {"terminal_status", "terminalStatus", nullptr},
-    {"terminal_session_id", "terminalSessionId", nullptr},
+    {"terminal_session_id", "terminalSessionId", "sessionId"},
     {"terminal_reason", "terminalReason", nullptr},
     {"terminal_intent", "terminalIntent", nullptr},
     {"input_prompt", "inputPrompt", nullptr},

@@ -58,6 +58,7 @@ std::string masked(std::string text, const std::string& folder, const std::strin
       std::regex(R"(\d{2}:\d{2}:\d{2})"),
       std::regex(R"re(("[A-Za-z]*(At|Ms|At_ms|_at|_ms|Time|time|Seconds|Millis|Epoch|epoch)"\s*:\s*)-?\d+(\.\d+)?)re"),
       std::regex(R"(\b1[6-9]\d{8,11}\b)"),
+      std::regex(R"(desktoppty_[0-9a-f]{32})"),
   };
   text = std::regex_replace(text, patterns[0], "current date/time is: <now>");
   text = std::regex_replace(text, patterns[1], "<time>");
@@ -66,6 +67,7 @@ std::string masked(std::string text, const std::string& folder, const std::strin
   text = std::regex_replace(text, patterns[4], "<clock>");
   text = std::regex_replace(text, patterns[5], "$1<n>");
   text = std::regex_replace(text, patterns[6], "<epoch>");
+  text = std::regex_replace(text, patterns[7], "desktoppty_<id>");
   return text;
 }
 
