@@ -804,7 +804,7 @@ export const readRoduzazedFeedItem = (value: unknown): RoduzazedFeedItem | null 
 export interface RoduzazedSessionCard {
   readonly status: string;
   readonly summary: string;
-  readonly jobId: string;
+  readonly jobId?: string | null;
   readonly threadId: string;
   readonly hasSeal: boolean;
   readonly jobKind?: string | null;
@@ -812,10 +812,10 @@ export interface RoduzazedSessionCard {
   readonly pauseReason?: string | null;
   readonly outcomeIntent?: string | null;
   readonly projectFolder?: string | null;
-  readonly usage?: { readonly cached_tokens: number; readonly completion_tokens: number; readonly cost: number; readonly prompt_tokens: number; readonly total_tokens: number; readonly wake_count: number; } | null;
+  readonly usage?: { readonly cached_tokens: number; readonly completion_tokens: number; readonly cost?: number | null; readonly prompt_tokens: number; readonly total_tokens: number; readonly wake_count: number; } | null;
 }
 
-export const RoduzazedSessionCardSchema = {"additionalProperties":false,"properties":{"briefing":{"type":"string"},"hasSeal":{"type":"boolean"},"jobId":{"type":"string"},"jobKind":{"type":"string"},"outcomeIntent":{"type":"string"},"pauseReason":{"type":"string"},"projectFolder":{"type":"string"},"status":{"type":"string"},"summary":{"type":"string"},"threadId":{"type":"string"},"usage":{"additionalProperties":false,"properties":{"cached_tokens":{"type":"integer"},"completion_tokens":{"type":"integer"},"cost":{"type":"number"},"prompt_tokens":{"type":"integer"},"total_tokens":{"type":"integer"},"wake_count":{"type":"integer"}},"required":["prompt_tokens","completion_tokens","cached_tokens","total_tokens","wake_count","cost"],"type":"object"}},"required":["status","summary","jobId","threadId","hasSeal"],"type":"object"} as const;
+export const RoduzazedSessionCardSchema = {"additionalProperties":false,"properties":{"briefing":{"type":"string"},"hasSeal":{"type":"boolean"},"jobId":{"type":"string"},"jobKind":{"type":"string"},"outcomeIntent":{"type":"string"},"pauseReason":{"type":"string"},"projectFolder":{"type":"string"},"status":{"type":"string"},"summary":{"type":"string"},"threadId":{"type":"string"},"usage":{"additionalProperties":false,"properties":{"cached_tokens":{"type":"integer"},"completion_tokens":{"type":"integer"},"cost":{"type":"number"},"prompt_tokens":{"type":"integer"},"total_tokens":{"type":"integer"},"wake_count":{"type":"integer"}},"required":["prompt_tokens","completion_tokens","cached_tokens","total_tokens","wake_count"],"type":"object"}},"required":["status","summary","threadId","hasSeal"],"type":"object"} as const;
 
 export const readRoduzazedSessionCard = (value: unknown): RoduzazedSessionCard | null =>
   readRecord<RoduzazedSessionCard>(value, RoduzazedSessionCardSchema, 'RoduzazedSessionCard');
