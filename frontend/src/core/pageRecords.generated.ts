@@ -800,6 +800,30 @@ export const RoduzazedFeedItemSchema = { anyOf: [RoduzazedFeedWakeStartSchema, R
 export const readRoduzazedFeedItem = (value: unknown): RoduzazedFeedItem | null =>
   readRecord<RoduzazedFeedItem>(value, RoduzazedFeedItemSchema, 'RoduzazedFeedItem', 'vantor://roduzazed-feed');
 
+/** The body of a "begin_prep" host-turn notice: the job's preparation begins in its coding chat. */
+export interface BeginPrepNotice {
+  readonly jobId: string;
+  readonly threadId: string;
+  readonly salienceQuery: string;
+  readonly hostOwnsWorkspaceMap: boolean;
+}
+
+export const BeginPrepNoticeSchema = {"additionalProperties":false,"properties":{"hostOwnsWorkspaceMap":{"type":"boolean"},"jobId":{"type":"string"},"salienceQuery":{"type":"string"},"threadId":{"type":"string"}},"required":["jobId","threadId","salienceQuery","hostOwnsWorkspaceMap"],"type":"object"} as const;
+
+export const readBeginPrepNotice = (value: unknown): BeginPrepNotice | null =>
+  readRecord<BeginPrepNotice>(value, BeginPrepNoticeSchema, 'BeginPrepNotice');
+
+/** The body of a "release" host-turn notice: how a job ended, or that it paused. */
+export interface ReleaseNotice {
+  readonly jobId: string;
+  readonly completion: { readonly blocker?: string | null; readonly rounds: number; readonly status: string; readonly summary: string; readonly threadId?: string | null; };
+}
+
+export const ReleaseNoticeSchema = {"additionalProperties":false,"properties":{"completion":{"additionalProperties":false,"properties":{"blocker":{"type":"string"},"rounds":{"type":"integer"},"status":{"type":"string"},"summary":{"type":"string"},"threadId":{"type":"string"}},"required":["status","summary","rounds"],"type":"object"},"jobId":{"type":"string"}},"required":["jobId","completion"],"type":"object"} as const;
+
+export const readReleaseNotice = (value: unknown): ReleaseNotice | null =>
+  readRecord<ReleaseNotice>(value, ReleaseNoticeSchema, 'ReleaseNotice');
+
 /** A Roduzazed session card's record ("roduzazedSession" on its item): the job's start, or its latest pause, resume or end, in the job's chat. */
 export interface RoduzazedSessionCard {
   readonly status: string;

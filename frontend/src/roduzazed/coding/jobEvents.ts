@@ -3,7 +3,7 @@
 // job targets, and the notices the host-turn listener hands over (release,
 // preparation steps, the start of preparation).
 import { currentWindowLabel } from '../../core/bridge';
-import { readHostTurnKill, readRoduzazedFeedItem, readRoduzazedJobReport, type RoduzazedJobReport } from '../../core/pageRecords.generated';
+import { readBeginPrepNotice, readHostTurnKill, readReleaseNotice, readRoduzazedFeedItem, readRoduzazedJobReport, type RoduzazedJobReport } from '../../core/pageRecords.generated';
 import { isObject, text } from '../../feed/feedItem';
 import {
   cancelJob,
@@ -12,7 +12,6 @@ import {
   forgetOwner,
   forgetSlots,
   forgetTopology,
-  jobOfThread,
   jobOwner,
   jobSlots,
   sendLock,
@@ -145,14 +144,16 @@ export function writePrepNotice(body: Record<string, unknown>): void {
   appendPrepStep(threadId, step);
 }
 
-/** The Roduzazed notices the host-turn listener hands over; false for any other action. */
-export function onRoduzazedNotify(action: string, body: Record<string, unknown>): boolean {
+/** The Roduzazed notices the host-turn listener hands over, each read as the core writes it; false for any other action. */
+export function onRoduzazedNotify(action: string, body: unknown): boolean {
   if (action === 'release') {
-    settleRelease(jobIdOf(body) || jobOfThread(text(body.threadId)), body);
+    const notice = readReleaseNotice(body);
+    if (notice) settleRelease(notice.jobId.trim(), notice.completion);
     return true;
   }
   if (action === 'begin_prep') {
-    markPlanning(text(body.threadId) || slotA(jobIdOf(body)), 'running');
+    const notice = readBeginPrepNotice(body);
+    if (notice) markPlanning(notice.threadId.trim() || slotA(notice.jobId.trim()), 'running');
     return true;
   }
   return false;

@@ -17,7 +17,7 @@ import { isChatYolo, setChatYolo, setYoloAll } from '../../../src/turn/turnSetti
 import { workspaceStore } from '../../../src/workspace/store';
 import { installScriptedShell, settle, type ScriptedShell } from '../../support/scriptedShell';
 import { assistantItem, wakeSealItem } from '../../support/roduzazedFeed';
-import { coreReport } from '../../support/roduzazedTable';
+import { coreBeginPrep, coreRelease, coreReport } from '../../support/roduzazedTable';
 
 let shell: ScriptedShell;
 let locks: Record<string, unknown>[] = [];
@@ -194,7 +194,7 @@ describe('the coding request table', () => {
 
   it('a settled job refuses everything but release, cancel, ensure_thread and attach, and an attach unsettles it', async () => {
     seat();
-    onRoduzazedNotify('release', { jobId: 'j1', completion: { status: 'done' } });
+    onRoduzazedNotify('release', coreRelease('j1', { status: 'done' }));
     expect(settledJobs.has('j1')).toBe(true);
     for (const action of ['begin_prep', 'roduzazed_workspace_tool', 'paint_sky']) {
       expect((await request(action, { jobId: 'j1' })).payload).toEqual({ ok: false, error: 'Roduzazed job already settled.' });
@@ -354,17 +354,20 @@ describe('finish, pause, feed and kill', () => {
   it('a release with a pause keeps the lock; any other status settles and unlocks', () => {
     seat();
     locks = [];
-    onRoduzazedNotify('release', { jobId: 'j1', completion: { status: 'paused' } });
+    onRoduzazedNotify('release', coreRelease('j1', { status: 'paused' }));
     expect(settledJobs.has('j1')).toBe(false);
     expect(locks).toEqual([{ locked: true, jobId: 'j1', status: 'paused', threadId: 'a1', threadIdB: 'b1', runOwner: 'vantor_host' }]);
-    onRoduzazedNotify('release', { jobId: 'j1', completion: { status: 'blocked', threadId: 'a1' } });
+    onRoduzazedNotify('release', coreRelease('j1', { status: 'blocked', threadId: 'a1' }));
     expect(settledJobs.has('j1')).toBe(true);
     expect(locks[1]).toMatchObject({ locked: false, status: 'blocked' });
+    // Read only as the core writes it: a thread named beside the job, as no build wrote it, is a fault.
+    expect(() => onRoduzazedNotify('release', { ...coreRelease('', { status: 'done' }), threadId: 'a1' })).toThrow("The core's ReleaseNotice has a key its record does not name: threadId");
+    expect(locks).toHaveLength(2);
   });
 
   it('the wake feed reaches a bound job\u2019s thread and finishes its planning step; settled or foreign jobs are ignored', () => {
     seat();
-    onRoduzazedNotify('begin_prep', { jobId: 'j1' });
+    onRoduzazedNotify('begin_prep', coreBeginPrep({ jobId: 'j1' }));
     expect(threadPrepStep('a1', 'planning')?.phase).toBe('running');
     const record = assistantItem({ threadId: '', assistantId: 'w1', contentFragment: 'Hi' });
     expect(onRoduzazedFeed({ ...record, windowLabel: 'workspace-2' }, 'main')).toBe(false);
@@ -372,7 +375,7 @@ describe('finish, pause, feed and kill', () => {
     expect(onRoduzazedFeed(record, 'main')).toBe(true);
     expect(threadFeedItems('a1').find((item) => item.id === 'w1')?.content).toBe('Hi');
     expect(threadPrepStep('a1', 'planning')?.phase).toBe('done');
-    onRoduzazedNotify('release', { jobId: 'j1', completion: { status: 'done' } });
+    onRoduzazedNotify('release', coreRelease('j1', { status: 'done' }));
     expect(onRoduzazedFeed({ ...record, contentFragment: ' again' }, 'main')).toBe(false);
     expect(threadFeedItems('a1').find((item) => item.id === 'w1')?.content).toBe('Hi');
   });
