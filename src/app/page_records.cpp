@@ -29,6 +29,7 @@
 #include "lanes/lane_events.h"
 #include "orchestrator/designer/designer_events.h"
 #include "orchestrator/host/job_feed_address.h"
+#include "orchestrator/host/job_notices.h"
 #include "orchestrator/lite/lite_interjection.h"
 #include "orchestrator/run/feed/wake_feed_items.h"
 #include "lanes/live_generations.h"
@@ -160,6 +161,10 @@ std::string page_records_typescript() {
                      {"RoduzazedFeedWakeStart", "RoduzazedFeedAssistant", "RoduzazedFeedToolStart",
                       "RoduzazedFeedToolResult", "RoduzazedFeedWakeSeal"});
   }
+  module.add<orchestrator::host::BeginPrepNotice>(
+      "BeginPrepNotice", "The body of a \"begin_prep\" host-turn notice: the job's preparation begins in its coding chat.");
+  module.add<orchestrator::host::ReleaseNotice>(
+      "ReleaseNotice", "The body of a \"release\" host-turn notice: how a job ended, or that it paused.");
   module.add<orchestrator::table::SessionCardPayload>(
       "RoduzazedSessionCard",
       "A Roduzazed session card's record (\"roduzazedSession\" on its item): the job's start, or its latest pause, "

@@ -800,11 +800,35 @@ export const RoduzazedFeedItemSchema = { anyOf: [RoduzazedFeedWakeStartSchema, R
 export const readRoduzazedFeedItem = (value: unknown): RoduzazedFeedItem | null =>
   readRecord<RoduzazedFeedItem>(value, RoduzazedFeedItemSchema, 'RoduzazedFeedItem', 'vantor://roduzazed-feed');
 
+/** The body of a "begin_prep" host-turn notice: the job's preparation begins in its coding chat. */
+export interface BeginPrepNotice {
+  readonly jobId: string;
+  readonly threadId: string;
+  readonly salienceQuery: string;
+  readonly hostOwnsWorkspaceMap: boolean;
+}
+
+export const BeginPrepNoticeSchema = {"additionalProperties":false,"properties":{"hostOwnsWorkspaceMap":{"type":"boolean"},"jobId":{"type":"string"},"salienceQuery":{"type":"string"},"threadId":{"type":"string"}},"required":["jobId","threadId","salienceQuery","hostOwnsWorkspaceMap"],"type":"object"} as const;
+
+export const readBeginPrepNotice = (value: unknown): BeginPrepNotice | null =>
+  readRecord<BeginPrepNotice>(value, BeginPrepNoticeSchema, 'BeginPrepNotice');
+
+/** The body of a "release" host-turn notice: how a job ended, or that it paused. */
+export interface ReleaseNotice {
+  readonly jobId: string;
+  readonly completion: { readonly blocker?: string | null; readonly rounds: number; readonly status: string; readonly summary: string; readonly threadId?: string | null; };
+}
+
+export const ReleaseNoticeSchema = {"additionalProperties":false,"properties":{"completion":{"additionalProperties":false,"properties":{"blocker":{"type":"string"},"rounds":{"type":"integer"},"status":{"type":"string"},"summary":{"type":"string"},"threadId":{"type":"string"}},"required":["status","summary","rounds"],"type":"object"},"jobId":{"type":"string"}},"required":["jobId","completion"],"type":"object"} as const;
+
+export const readReleaseNotice = (value: unknown): ReleaseNotice | null =>
+  readRecord<ReleaseNotice>(value, ReleaseNoticeSchema, 'ReleaseNotice');
+
 /** A Roduzazed session card's record ("roduzazedSession" on its item): the job's start, or its latest pause, resume or end, in the job's chat. */
 export interface RoduzazedSessionCard {
   readonly status: string;
   readonly summary: string;
-  readonly jobId: string;
+  readonly jobId?: string | null;
   readonly threadId: string;
   readonly hasSeal: boolean;
   readonly jobKind?: string | null;
@@ -812,10 +836,10 @@ export interface RoduzazedSessionCard {
   readonly pauseReason?: string | null;
   readonly outcomeIntent?: string | null;
   readonly projectFolder?: string | null;
-  readonly usage?: { readonly cached_tokens: number; readonly completion_tokens: number; readonly cost: number; readonly prompt_tokens: number; readonly total_tokens: number; readonly wake_count: number; } | null;
+  readonly usage?: { readonly cached_tokens: number; readonly completion_tokens: number; readonly cost?: number | null; readonly prompt_tokens: number; readonly total_tokens: number; readonly wake_count: number; } | null;
 }
 
-export const RoduzazedSessionCardSchema = {"additionalProperties":false,"properties":{"briefing":{"type":"string"},"hasSeal":{"type":"boolean"},"jobId":{"type":"string"},"jobKind":{"type":"string"},"outcomeIntent":{"type":"string"},"pauseReason":{"type":"string"},"projectFolder":{"type":"string"},"status":{"type":"string"},"summary":{"type":"string"},"threadId":{"type":"string"},"usage":{"additionalProperties":false,"properties":{"cached_tokens":{"type":"integer"},"completion_tokens":{"type":"integer"},"cost":{"type":"number"},"prompt_tokens":{"type":"integer"},"total_tokens":{"type":"integer"},"wake_count":{"type":"integer"}},"required":["prompt_tokens","completion_tokens","cached_tokens","total_tokens","wake_count","cost"],"type":"object"}},"required":["status","summary","jobId","threadId","hasSeal"],"type":"object"} as const;
+export const RoduzazedSessionCardSchema = {"additionalProperties":false,"properties":{"briefing":{"type":"string"},"hasSeal":{"type":"boolean"},"jobId":{"type":"string"},"jobKind":{"type":"string"},"outcomeIntent":{"type":"string"},"pauseReason":{"type":"string"},"projectFolder":{"type":"string"},"status":{"type":"string"},"summary":{"type":"string"},"threadId":{"type":"string"},"usage":{"additionalProperties":false,"properties":{"cached_tokens":{"type":"integer"},"completion_tokens":{"type":"integer"},"cost":{"type":"number"},"prompt_tokens":{"type":"integer"},"total_tokens":{"type":"integer"},"wake_count":{"type":"integer"}},"required":["prompt_tokens","completion_tokens","cached_tokens","total_tokens","wake_count"],"type":"object"}},"required":["status","summary","threadId","hasSeal"],"type":"object"} as const;
 
 export const readRoduzazedSessionCard = (value: unknown): RoduzazedSessionCard | null =>
   readRecord<RoduzazedSessionCard>(value, RoduzazedSessionCardSchema, 'RoduzazedSessionCard');

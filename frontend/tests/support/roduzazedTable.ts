@@ -1,6 +1,6 @@
 // The Roduzazed table as the core writes it (`vantor://roduzazed-changed`, the snapshot command's answer):
 // every job with each member its record requires, the test's own members over them.
-import type { RoduzazedJobReport, RoduzazedJobTable, RoduzazedWake } from '../../src/core/pageRecords.generated';
+import type { BeginPrepNotice, ReleaseNotice, RoduzazedJobReport, RoduzazedJobTable, RoduzazedWake } from '../../src/core/pageRecords.generated';
 import type { DiskPulseEntry, JobEntry, RoduzazedUsageEntry } from '../../src/roduzazed/jobRecord';
 
 export type JobEntryFields = Partial<Omit<JobEntry, 'diskPulse' | 'usage'>> & {
@@ -89,6 +89,16 @@ export function coreReport(report: Record<string, unknown>): RoduzazedJobReport 
     hasSeal: false,
     ...report,
   } as RoduzazedJobReport;
+}
+
+/** A "release" host-turn notice as the core writes it: the core's empty values for what the test leaves out. */
+export function coreRelease(jobId: string, completion: Partial<ReleaseNotice['completion']> = {}): ReleaseNotice {
+  return { jobId, completion: { status: '', summary: '', rounds: 0, ...completion } };
+}
+
+/** A "begin_prep" host-turn notice as the core writes it. */
+export function coreBeginPrep(fields: Partial<BeginPrepNotice>): BeginPrepNotice {
+  return { jobId: '', threadId: '', salienceQuery: '', hostOwnsWorkspaceMap: true, ...fields };
 }
 
 /** The table of these jobs. */

@@ -4,6 +4,7 @@
 
 #include "orchestrator/host/host_reach.h"
 #include "orchestrator/host/job_feed_address.h"
+#include "orchestrator/host/job_notices.h"
 #include "records/record_json.h"
 #include "support/text.h"
 
@@ -15,38 +16,6 @@ using Services = std::shared_ptr<const OrchestratorHostServices>;
 inline constexpr const char* kFeedEvent = "vantor://roduzazed-feed";
 inline constexpr const char* kCancelled = "cancelled";
 inline constexpr const char* kBeginPrepThreadRequired = "begin_prep requires thread_id (lane bind).";
-
-// The "begin_prep" notice: the window's map of the workspace serves the job's preparation.
-struct BeginPrepNotice {
-  std::string job_id;
-  std::string thread_id;
-  std::string salience_query;
-  bool host_owns_workspace_map = true;
-};
-
-const records::RecordDescription<BeginPrepNotice>& describe(records::Tag<BeginPrepNotice>) {
-  using R = BeginPrepNotice;
-  static const auto description = records::RecordDescription<R>("BeginPrepNotice")
-                                      .required("jobId", &R::job_id)
-                                      .required("threadId", &R::thread_id)
-                                      .required("salienceQuery", &R::salience_query)
-                                      .required("hostOwnsWorkspaceMap", &R::host_owns_workspace_map);
-  return description;
-}
-
-// The "release" notice: the job ended so.
-struct ReleaseNotice {
-  std::string job_id;
-  JobCompletion completion;
-};
-
-const records::RecordDescription<ReleaseNotice>& describe(records::Tag<ReleaseNotice>) {
-  using R = ReleaseNotice;
-  static const auto description = records::RecordDescription<R>("ReleaseNotice")
-                                      .required("jobId", &R::job_id)
-                                      .required("completion", &R::completion);
-  return description;
-}
 
 // Each body owns its copy of the services and its arguments, so the pending operation borrows
 // nothing from the backend or the caller.

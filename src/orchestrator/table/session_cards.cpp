@@ -40,7 +40,8 @@ const records::RecordDescription<SessionCardUsage>& describe(records::Tag<Sessio
                                       .required("cached_tokens", &R::cached_tokens)
                                       .required("total_tokens", &R::total_tokens)
                                       .required("wake_count", &R::wake_count)
-                                      .required("cost", &R::cost);
+                                      .optional("cost", &R::cost)
+                                      .omit_when_absent();
   return description;
 }
 
@@ -49,7 +50,7 @@ const records::RecordDescription<SessionCardPayload>& describe(records::Tag<Sess
   static const auto description = records::RecordDescription<R>("SessionCardPayload")
                                       .required("status", &R::status)
                                       .required("summary", &R::summary)
-                                      .required("jobId", &R::job_id)
+                                      .optional("jobId", &R::job_id)
                                       .required("threadId", &R::thread_id)
                                       .required("hasSeal", &R::has_seal)
                                       .optional("jobKind", &R::job_kind)

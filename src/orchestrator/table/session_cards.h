@@ -42,23 +42,25 @@ struct SessionCard {
   std::string chat_title;
 };
 
-// The job's usage as a card carries it, under snake_case names.
+// The job's usage as a card carries it, under snake_case names. The core's cards always carry the
+// cost; a window's card of a job whose cost it does not know leaves it out.
 struct SessionCardUsage {
   std::uint32_t prompt_tokens = 0;
   std::uint32_t completion_tokens = 0;
   std::uint32_t cached_tokens = 0;
   std::uint32_t total_tokens = 0;
   std::uint32_t wake_count = 0;
-  double cost = 0;
+  std::optional<double> cost;
 };
 const records::RecordDescription<SessionCardUsage>& describe(records::Tag<SessionCardUsage>);
 
 // The card's record (`roduzazedSession` on the card's stored item, and on the window's own cards): the texts
-// trimmed, the ones left blank left out.
+// trimmed, the ones left blank left out. The core's cards always name their job; a window's card of a run
+// that never had a job holds null.
 struct SessionCardPayload {
   std::string status;
   std::string summary;
-  std::string job_id;
+  std::optional<std::string> job_id;
   std::string thread_id;
   bool has_seal = false;
   std::optional<std::string> job_kind;

@@ -6,7 +6,7 @@
 import { useEffect } from 'react';
 
 import { currentWindowLabel, isDesktopShell, listenGlobal, listenWindow, type EventHandler, type Unlisten } from '../../core/bridge';
-import { isObject, text } from '../../feed/feedItem';
+import { text } from '../../feed/feedItem';
 import { setPrepStepWriter, setRoduzazedNotifyHandler } from '../../turn/hostTurn/notices';
 import { getWorkspaceSnapshot } from '../../workspace/store';
 import { roduzazedJobStore } from '../jobStore';
@@ -60,7 +60,7 @@ export function RoduzazedCodingResponder() {
     setPrepStepWriter((body) => guarded(() => writePrepNotice(body)));
     setRoduzazedNotifyHandler((action, body, payloadLabel) => {
       if (payloadLabel && payloadLabel !== label) return;
-      guarded(() => onRoduzazedNotify(action, isObject(body) ? body : {}));
+      guarded(() => onRoduzazedNotify(action, body));
     });
     let live = true;
     const stops: Unlisten[] = [];

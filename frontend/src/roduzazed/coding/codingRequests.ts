@@ -29,7 +29,9 @@ export function workspaceToolRefusal(name: string): string {
 /** Answers one action for a job; the body is the request's body. */
 export async function answerCodingAction(action: string, jobId: string, body: Record<string, unknown>): Promise<Answer> {
   if (action === 'release') {
-    settleRelease(jobId, body);
+    // A peer's request, its body as the peer wrote it.
+    const completion = isObject(body.completion) ? body.completion : {};
+    settleRelease(jobId, { status: text(completion.status), threadId: text(completion.threadId) });
     return { ok: true, jobId: jobId || null };
   }
   if (action === 'cancel') {

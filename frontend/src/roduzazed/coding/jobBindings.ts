@@ -2,6 +2,7 @@
 // threads (slots A and B), its run owner, and whether the window stopped it,
 // it settled, or its end card was written. Binding, stopping, cancelling and
 // settling go through here, so each path runs at most once per job state.
+import type { ReleaseNotice } from '../../core/pageRecords.generated';
 import { isObject, text } from '../../feed/feedItem';
 import { stopHostChatTurn } from '../../turn/hostTurn/hostTurnCommands';
 import { settleJobRuns } from '../../turn/hostTurn/hostTurnRuns';
@@ -178,9 +179,8 @@ export function cancelJob(jobId: string): void {
 }
 
 /** The core released a job: a pause keeps it locked (unless it already ended), any other end settles and unlocks it. */
-export function settleRelease(jobId: string, body: Record<string, unknown>): void {
+export function settleRelease(jobId: string, completion: Pick<ReleaseNotice['completion'], 'status' | 'threadId'>): void {
   if (!jobId) return;
-  const completion = isObject(body.completion) ? body.completion : {};
   const bound = slots.get(jobId);
   const threadId = text(completion.threadId) || bound?.a || '';
   const status = text(completion.status).toLowerCase() || 'done';

@@ -3,8 +3,7 @@
 // job targets, and the notices the host-turn listener hands over (release,
 // preparation steps, the start of preparation).
 import { currentWindowLabel } from '../../core/bridge';
-import { readHostTurnKill, readRoduzazedFeedItem, type RoduzazedJobReport } from '../../core/pageRecords.generated';
-import type { KeysOf } from '../../core/pageRecords';
+import { readBeginPrepNotice, readHostTurnKill, readReleaseNotice, readRoduzazedFeedItem, readRoduzazedJobReport, type RoduzazedJobReport } from '../../core/pageRecords.generated';
 import { isObject, text } from '../../feed/feedItem';
 import {
   cancelJob,
@@ -13,7 +12,6 @@ import {
   forgetOwner,
   forgetSlots,
   forgetTopology,
-  jobOfThread,
   jobOwner,
   jobSlots,
   sendLock,
@@ -29,11 +27,11 @@ import { applyRoduzazedFeedItem } from './wakeFeed';
 
 const jobIdOf = (raw: Record<string, unknown>) => text(raw.jobId);
 
-/** A job event is this window's when its label is this window's, or, without a label, when this window has the job's slot A bound. */
-export function isThisWindowsJob(payload: Record<string, unknown>, windowLabel: string): boolean {
-  const label = text(payload.windowLabel);
+/** A job report is this window's when its label is this window's, or, without a label, when this window has the job's slot A bound. */
+export function isThisWindowsJob(report: Pick<RoduzazedJobReport, 'jobId' | 'windowLabel'>, windowLabel: string): boolean {
+  const label = text(report.windowLabel);
   if (label) return label === windowLabel;
-  return Boolean(slotA(jobIdOf(payload)));
+  return Boolean(slotA(text(report.jobId)));
 }
 
 /** `vantor://roduzazed-feed`: a wake record for a bound job that has not settled. */
@@ -49,15 +47,13 @@ export function onRoduzazedFeed(payload: unknown, windowLabel = currentWindowLab
   return applied;
 }
 
-function bookendOf(payload: Record<string, unknown>, status: string) {
-  // A job's report as the core writes it, read member by member: the page may hear only some of them.
-  const report: KeysOf<RoduzazedJobReport> = payload;
+function bookendOf(report: RoduzazedJobReport, status: string) {
   return {
     status,
     summary: text(report.summary) || text(report.blocker),
     outcomeIntent: text(report.outcomeIntent),
     projectFolder: text(report.projectFolder),
-    hasSeal: report.hasSeal === true,
+    hasSeal: report.hasSeal,
     pauseReason: text(report.pauseReason) || null,
     usage: report.usage,
   };
@@ -65,15 +61,16 @@ function bookendOf(payload: Record<string, unknown>, status: string) {
 
 /** `vantor://roduzazed-finished`: the job settled (or paused) in this window: lock or unlock, then the bookend card. */
 export function onRoduzazedFinished(payload: unknown, windowLabel = currentWindowLabel()): boolean {
-  if (!isObject(payload)) return false;
-  const jobId = jobIdOf(payload);
-  if (!jobId || !isThisWindowsJob(payload, windowLabel)) return false;
-  const status = text(payload.status).toLowerCase() || 'done';
+  const report = readRoduzazedJobReport(payload);
+  if (!report) return false;
+  const jobId = text(report.jobId);
+  if (!jobId || !isThisWindowsJob(report, windowLabel)) return false;
+  const status = text(report.status).toLowerCase() || 'done';
   const paused = status === 'paused';
   if (paused ? endCardJobs.has(jobId) : finishedJobs.has(jobId)) return false;
   const bound = jobSlots(jobId);
-  const threadId = text(payload.threadId) || bound?.a || '';
-  const card = bookendOf(payload, status);
+  const threadId = text(report.threadId) || bound?.a || '';
+  const card = bookendOf(report, status);
   settledJobs.add(jobId);
   if (paused) {
     sendPausedLock(jobId, threadId, card);
@@ -110,12 +107,13 @@ function sendPausedLock(jobId: string, threadId: string, card: { outcomeIntent: 
 
 /** `vantor://roduzazed-paused`: unless the job already ended, a paused lock and a paused bookend card. */
 export function onRoduzazedPaused(payload: unknown, windowLabel = currentWindowLabel()): boolean {
-  if (!isObject(payload)) return false;
-  const jobId = jobIdOf(payload);
-  if (!jobId || !isThisWindowsJob(payload, windowLabel) || endCardJobs.has(jobId)) return false;
+  const report = readRoduzazedJobReport(payload);
+  if (!report) return false;
+  const jobId = text(report.jobId);
+  if (!jobId || !isThisWindowsJob(report, windowLabel) || endCardJobs.has(jobId)) return false;
   const bound = jobSlots(jobId);
-  const threadId = text(payload.threadId) || bound?.a || '';
-  const card = bookendOf(payload, 'paused');
+  const threadId = text(report.threadId) || bound?.a || '';
+  const card = bookendOf(report, 'paused');
   sendPausedLock(jobId, threadId, card);
   markPlanning(threadId, 'done');
   try {
@@ -146,14 +144,16 @@ export function writePrepNotice(body: Record<string, unknown>): void {
   appendPrepStep(threadId, step);
 }
 
-/** The Roduzazed notices the host-turn listener hands over; false for any other action. */
-export function onRoduzazedNotify(action: string, body: Record<string, unknown>): boolean {
+/** The Roduzazed notices the host-turn listener hands over, each read as the core writes it; false for any other action. */
+export function onRoduzazedNotify(action: string, body: unknown): boolean {
   if (action === 'release') {
-    settleRelease(jobIdOf(body) || jobOfThread(text(body.threadId)), body);
+    const notice = readReleaseNotice(body);
+    if (notice) settleRelease(notice.jobId.trim(), notice.completion);
     return true;
   }
   if (action === 'begin_prep') {
-    markPlanning(text(body.threadId) || slotA(jobIdOf(body)), 'running');
+    const notice = readBeginPrepNotice(body);
+    if (notice) markPlanning(notice.threadId.trim() || slotA(notice.jobId.trim()), 'running');
     return true;
   }
   return false;

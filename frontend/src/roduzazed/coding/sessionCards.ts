@@ -4,9 +4,8 @@
 // resume, the thread view is asked to scroll to it.
 import { isObject, text } from '../../feed/feedItem';
 import { upsertArchitectureCard } from '../../feed/feedStore';
-import type { KeysOf } from '../../core/pageRecords';
-import type { RoduzazedSessionCard } from '../../core/pageRecords.generated';
-import { normalisePausedText, usageOfCounts, type RoduzazedUsage } from '../jobRecord';
+import { readRoduzazedSessionCard, type RoduzazedSessionCard } from '../../core/pageRecords.generated';
+import { normalisePausedText, usageOfCounts, type RoduzazedUsage, type RoduzazedUsageEntry } from '../jobRecord';
 import type { RunFinishCard } from '../runActions';
 import { dispatchScrollToRoduzazedSession } from '../windowEvents';
 
@@ -25,21 +24,8 @@ export interface SessionCardInput {
   jobKind?: string;
   briefing?: string;
   pauseReason?: string | null;
-  usage?: unknown;
-}
-
-export interface SessionPayload {
-  status: string;
-  summary: string;
-  jobId: string | null;
-  threadId: string;
-  hasSeal: boolean;
-  jobKind?: string;
-  briefing?: string;
-  pauseReason?: string;
-  outcomeIntent?: string;
-  projectFolder?: string;
-  usage?: SessionCardUsage;
+  /** The job's usage as the core writes it (a report's, a Lite finish's) or as the window keeps it. */
+  usage?: RoduzazedUsageEntry | RoduzazedUsage | null;
 }
 
 function randomId(): string {
@@ -53,74 +39,53 @@ export function sessionCardId(threadId: string, status: string, jobId: string, t
   return `${threadId}:roduzazed-session:${jobId}:${status === 'started' ? 'start' : 'bookend'}`;
 }
 
-/** A card's usage as the core keeps it on its cards (snake_case); the window's own cards add the fresh prompt count and leave out a cost not known. */
-export type SessionCardUsage = Omit<NonNullable<RoduzazedSessionCard['usage']>, 'cost'> & { fresh_prompt_tokens?: number; cost?: number };
-
-const countOf = (value: unknown) => (typeof value === 'number' ? value : 0);
-
-/** The counts of a job's usage as the core's reports and the window's job records spell them (camelCase). */
-function usageOfJob(raw: unknown): RoduzazedUsage | null {
-  if (!isObject(raw)) return null;
-  const usage: KeysOf<RoduzazedUsage> = raw;
-  return usageOfCounts({
-    promptTokens: countOf(usage.promptTokens),
-    completionTokens: countOf(usage.completionTokens),
-    cachedTokens: countOf(usage.cachedTokens),
-    totalTokens: countOf(usage.totalTokens),
-    ...(typeof usage.freshPromptTokens === 'number' ? { freshPromptTokens: usage.freshPromptTokens } : {}),
-    wakeCount: countOf(usage.wakeCount),
-    cost: typeof usage.cost === 'number' ? usage.cost : null,
-  });
-}
+/** A card's usage (snake_case), as the core's cards and the window's own carry it. */
+export type SessionCardUsage = NonNullable<RoduzazedSessionCard['usage']>;
 
 /** The usage a card carries, as the window shows it (its fresh prompt count is its prompt count less the cached). */
-export function usageOfCard(raw: unknown): RoduzazedUsage | null {
-  if (!isObject(raw)) return null;
-  const usage: KeysOf<NonNullable<RoduzazedSessionCard['usage']>> = raw;
+export function usageOfCard(usage: SessionCardUsage | null | undefined): RoduzazedUsage | null {
+  if (!usage) return null;
   return usageOfCounts({
-    promptTokens: countOf(usage.prompt_tokens),
-    completionTokens: countOf(usage.completion_tokens),
-    cachedTokens: countOf(usage.cached_tokens),
-    totalTokens: countOf(usage.total_tokens),
-    wakeCount: countOf(usage.wake_count),
-    cost: typeof usage.cost === 'number' ? usage.cost : null,
+    promptTokens: usage.prompt_tokens,
+    completionTokens: usage.completion_tokens,
+    cachedTokens: usage.cached_tokens,
+    totalTokens: usage.total_tokens,
+    wakeCount: usage.wake_count,
+    cost: usage.cost ?? null,
   });
 }
 
-/** The usage of a job (a report's, a Lite or designer finish's, a job record's) as a card carries it; null when it counts no tokens. */
-export function sessionUsage(raw: unknown): SessionCardUsage | null {
-  const usage = usageOfJob(raw);
+/** The usage of a job as a card carries it, the cost left out when it is not known; null when it counts no tokens. */
+export function sessionUsage(job: RoduzazedUsageEntry | RoduzazedUsage | null | undefined): SessionCardUsage | null {
+  const usage = job ? usageOfCounts(job) : null;
   if (!usage) return null;
-  const out: SessionCardUsage = {
+  return {
     prompt_tokens: usage.promptTokens,
     completion_tokens: usage.completionTokens,
     cached_tokens: usage.cachedTokens,
     total_tokens: usage.totalTokens,
-    fresh_prompt_tokens: usage.freshPromptTokens,
     wake_count: usage.wakeCount,
+    ...(usage.cost !== null ? { cost: usage.cost } : {}),
   };
-  if (usage.cost !== null) out.cost = usage.cost;
-  return out;
 }
 
-export function sessionPayload(input: SessionCardInput): SessionPayload {
+export function sessionPayload(input: SessionCardInput): RoduzazedSessionCard {
   const status = text(input.status) || 'started';
   const resumed = status === 'resumed';
-  const payload: SessionPayload = {
+  const usage = resumed ? null : sessionUsage(input.usage);
+  return {
     status,
     summary: resumed ? '' : normalisePausedText(text(input.summary), input.hasSeal === true),
     jobId: text(input.jobId) || null,
     threadId: text(input.threadId),
     hasSeal: input.hasSeal === true,
+    ...(text(input.jobKind) ? { jobKind: text(input.jobKind) } : {}),
+    ...(text(input.briefing) ? { briefing: text(input.briefing) } : {}),
+    ...(!resumed && text(input.pauseReason) ? { pauseReason: text(input.pauseReason) } : {}),
+    ...(text(input.outcomeIntent) ? { outcomeIntent: text(input.outcomeIntent) } : {}),
+    ...(text(input.projectFolder) ? { projectFolder: text(input.projectFolder) } : {}),
+    ...(usage ? { usage } : {}),
   };
-  if (text(input.jobKind)) payload.jobKind = text(input.jobKind);
-  if (text(input.briefing)) payload.briefing = text(input.briefing);
-  if (!resumed && text(input.pauseReason)) payload.pauseReason = text(input.pauseReason);
-  if (text(input.outcomeIntent)) payload.outcomeIntent = text(input.outcomeIntent);
-  if (text(input.projectFolder)) payload.projectFolder = text(input.projectFolder);
-  const usage = resumed ? null : sessionUsage(input.usage);
-  if (usage) payload.usage = usage;
-  return payload;
 }
 
 /** Writes the card into its thread's feed and returns its id ("" without a thread). */
@@ -149,9 +114,15 @@ export function writeSessionCard(input: SessionCardInput): string {
 /** The bookend card a run opener writes for a run that failed, was cancelled or is blocked. */
 export const writeRunFinishCard = (card: RunFinishCard): string => writeSessionCard({ ...card });
 
+/**
+ * The session record a card's metadata carries (`roduzazedSession`), or null. The core's stored cards and
+ * the window's own are one record, and every build wrote them in its shape.
+ */
+export const sessionOfMetadata = (metadata: Record<string, unknown> | undefined): RoduzazedSessionCard | null =>
+  readRoduzazedSessionCard(metadata?.roduzazedSession);
+
 /** The session record a card item carries (its metadata's, else its payload), or null. */
-export function sessionOfItem(item: { metadata?: Record<string, unknown>; payload?: unknown } | undefined): Record<string, unknown> | null {
+export function sessionOfItem(item: { metadata?: Record<string, unknown>; payload?: unknown } | undefined): RoduzazedSessionCard | null {
   if (!item) return null;
-  if (isObject(item.metadata?.roduzazedSession)) return item.metadata!.roduzazedSession as Record<string, unknown>;
-  return isObject(item.payload) ? item.payload : null;
+  return isObject(item.metadata?.roduzazedSession) ? sessionOfMetadata(item.metadata) : readRoduzazedSessionCard(item.payload);
 }

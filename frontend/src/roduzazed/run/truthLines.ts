@@ -1,7 +1,8 @@
 // The "what should be true" lines of each job: taken from the latest wake of
 // the outcome-truth stage, kept per job id (and found from a coding thread
 // id too) for the page's life.
-import { isObject, text } from '../../feed/feedItem';
+import type { RoduzazedWake } from '../../core/pageRecords.generated';
+import { isObject } from '../../feed/feedItem';
 
 export const OUTCOME_TRUTH_ACTOR = 'world_recon_outcome_truth';
 
@@ -36,21 +37,20 @@ export function cleanTruthLines(raw: unknown): string[] {
   return out;
 }
 
-/** Takes a wake of the job; only the outcome-truth stage's wakes with a list of lines count, and an older wake does not replace a newer one. */
-export function offerTruthWake(payload: unknown): void {
-  if (!isObject(payload)) return;
-  if (text(payload.actor) !== OUTCOME_TRUTH_ACTOR) return;
-  const jobId = text(payload.jobId);
+/** Takes a wake of the job (the core's wake record); only the outcome-truth stage's wakes with a list of lines count, and an older wake does not replace a newer one. */
+export function offerTruthWake(wake: RoduzazedWake | null): void {
+  if (!wake || wake.actor.trim() !== OUTCOME_TRUTH_ACTOR) return;
+  const jobId = wake.jobId.trim();
   if (!jobId) return;
-  const output = payload.structuredOutput;
+  // The wake is the core's record; its output is the model's own answer, which may use either spelling.
+  const output = wake.structuredOutput;
   if (!isObject(output)) return;
   const list = pick(output, 'whatShouldBeTrue', 'what_should_be_true');
   if (!Array.isArray(list)) return;
-  const atRaw = payload.atMs;
-  const atMs = typeof atRaw === 'number' && Number.isFinite(atRaw) ? atRaw : 0;
+  const atMs = wake.atMs;
   const before = rolls.get(jobId);
   if (before && before.atMs > atMs) return;
-  const codingThreadId = text(payload.codingThreadId) || before?.codingThreadId || '';
+  const codingThreadId = (wake.codingThreadId ?? '').trim() || before?.codingThreadId || '';
   const lines = cleanTruthLines(list);
   if (before && before.codingThreadId === codingThreadId && before.lines.join('\n') === lines.join('\n')) {
     if (before.atMs !== atMs) rolls.set(jobId, { ...before, atMs });

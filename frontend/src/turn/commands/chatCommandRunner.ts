@@ -10,7 +10,7 @@ import { workspaceStore } from '../../workspace/store';
 import { normalizeShownCommand } from '../../workspace/tools/chatCommands';
 import { adjustScaffoldFlags, classifyCommand, normaliseCommandForRun } from '../../workspace/tools/commandClassification';
 import { openPathInTerminal } from '../../workspace/tools/osActions';
-import { buildObservation } from '../../workspace/tools/terminalObservation';
+import { buildObservation, runReceipt } from '../../workspace/tools/terminalObservation';
 import { terminalSessions } from '../../workspace/tools/terminalSessions';
 import { canRunInVantor, workspaceTools } from '../../workspace/tools/workspaceTools';
 
@@ -85,7 +85,7 @@ export async function runCommandInWindow(shown: string): Promise<RunAnswer> {
       return { ok: true, text: '', observation };
     }
     const classification = classifyCommand(normalised.command);
-    const receipt = await workspaceTools.executeCommand(normalised.command, {
+    const answered = await workspaceTools.executeCommand(normalised.command, {
       threadId: chatId,
       options: {
         longRunning: classification.longRunning || normalised.shellBackgroundRequested,
@@ -94,12 +94,13 @@ export async function runCommandInWindow(shown: string): Promise<RunAnswer> {
         autoConfirmOnBlock: false,
       },
     });
-    if (!receipt.text && !receipt.boundary) {
+    if (!answered.text && !answered.boundary) {
       const summary = 'Terminal command did not produce a receipt. The process may have been cancelled or terminated before it could report a status.';
       const observation = { kind: 'terminal.run', command: normalised.command, terminalStatus: 'failed', terminalReason: 'missing_terminal_receipt', summary, rejected: true };
       record({ status: 'error', result: summary, observation });
       return { ok: false, text: summary, observation, error: summary };
     }
+    const receipt = runReceipt(normalised.command, cwd, answered);
     const observation = buildObservation({ command: normalised.command, cwd, text: receipt.text, boundary: receipt.boundary });
     const status = observation.rejected === true || observation.terminalStatus === 'failed' ? 'error' : LIVE.has(String(observation.terminalStatus)) ? 'running' : 'done';
     record({ status, result: receipt.text, observation });

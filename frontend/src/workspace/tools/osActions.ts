@@ -42,8 +42,8 @@ export async function openPathWithSystem(path: string): Promise<void> {
 export async function detectPreferredEditor(): Promise<EditorRecord | null> {
   if (!isDesktopShell()) return null;
   const answer = await invokeCore('vantor_detect_preferred_editor');
-  if (!answer || typeof answer.id !== 'string' || !answer.id) return null;
-  return { id: answer.id, label: typeof answer.label === 'string' ? answer.label : answer.id };
+  if (!answer?.id) return null;
+  return { id: answer.id, label: answer.label };
 }
 
 export async function openPathInEditor(path: string, editorId?: string | null): Promise<void> {

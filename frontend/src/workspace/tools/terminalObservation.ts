@@ -3,7 +3,7 @@
 // the terminal observation with its one-line summary.
 import { classifyCommand } from './commandClassification';
 import { packageScriptOutcome, packageScriptSummary } from './packageScripts';
-import { readTerminalReceipt, type TerminalBoundary } from './terminalReceipt';
+import { readTerminalReceipt, type TerminalBoundary, type TerminalReceipt } from './terminalReceipt';
 
 export const readReceipt = readTerminalReceipt;
 
@@ -134,6 +134,15 @@ export function buildFallbackReceipt(input: FallbackInput): { text: string; boun
       spawnModality: '',
     },
   };
+}
+
+/**
+ * The receipt of a run as its row keeps it: the core's when it has a boundary, else the one the window
+ * writes from the text the core gave (the run knows no exit code of its own, so plain output reads as
+ * completed with exit code 0).
+ */
+export function runReceipt(command: string, cwd: string, receipt: TerminalReceipt): TerminalReceipt {
+  return receipt.boundary ? receipt : buildFallbackReceipt({ command, cwd, text: receipt.text });
 }
 
 export interface ObservationInput extends FallbackInput {

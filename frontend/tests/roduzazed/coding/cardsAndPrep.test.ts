@@ -99,10 +99,16 @@ describe('session cards', () => {
     [
       'an end carries its usage with the wake count, in the core\u2019s spelling',
       { threadId: 'th', jobId: 'j1', status: 'done', summary: 'Done.', jobKind: 'lite', briefing: 'b', usage: { promptTokens: 10, completionTokens: 5, totalTokens: 15, cachedTokens: 0, wakeCount: 3, cost: 0.5 } },
-      { status: 'done', summary: 'Done.', jobKind: 'lite', briefing: 'b', usage: { prompt_tokens: 10, completion_tokens: 5, total_tokens: 15, cached_tokens: 0, fresh_prompt_tokens: 10, wake_count: 3, cost: 0.5 } },
+      { status: 'done', summary: 'Done.', jobKind: 'lite', briefing: 'b', usage: { prompt_tokens: 10, completion_tokens: 5, total_tokens: 15, cached_tokens: 0, wake_count: 3, cost: 0.5 } },
       ['pauseReason'],
     ],
     ['no job id is null', { threadId: 'th', status: 'failed', usage: { promptTokens: 0, completionTokens: 0, totalTokens: 0, cachedTokens: 0, wakeCount: 0, cost: 0 } }, { jobId: null }, ['usage']],
+    [
+      'a usage whose cost the window does not know leaves the cost out',
+      { threadId: 'th', jobId: 'j1', status: 'paused', usage: { promptTokens: 9, completionTokens: 1, totalTokens: 10, cachedTokens: 4, freshPromptTokens: 5, wakeCount: 1, cost: null } },
+      { usage: { prompt_tokens: 9, completion_tokens: 1, total_tokens: 10, cached_tokens: 4, wake_count: 1 } },
+      ['usage.cost', 'usage.fresh_prompt_tokens'],
+    ],
   ])('%s', (_name, input, expected, absent) => {
     const payload = sessionPayload(input);
     expect(payload).toMatchObject(expected);

@@ -17,6 +17,7 @@ import { isChatYolo, setChatYolo, setYoloAll } from '../../../src/turn/turnSetti
 import { workspaceStore } from '../../../src/workspace/store';
 import { installScriptedShell, settle, type ScriptedShell } from '../../support/scriptedShell';
 import { assistantItem, wakeSealItem } from '../../support/roduzazedFeed';
+import { coreBeginPrep, coreRelease, coreReport } from '../../support/roduzazedTable';
 
 let shell: ScriptedShell;
 let locks: Record<string, unknown>[] = [];
@@ -88,7 +89,7 @@ describe('the coding request table', () => {
 
   it('a seating unsettles a paused job so that its resumed wakes reach the thread', () => {
     seat();
-    onRoduzazedFinished({ jobId: 'j1', status: 'paused', windowLabel: 'main' }, 'main');
+    onRoduzazedFinished(coreReport({ jobId: 'j1', status: 'paused', windowLabel: 'main' }), 'main');
     expect(settledJobs.has('j1')).toBe(true);
     bindFromSeated({ jobId: 'j1', threadId: 'a1', threadIdB: 'b1', resume: 'true' });
     expect(settledJobs.has('j1')).toBe(false);
@@ -193,7 +194,7 @@ describe('the coding request table', () => {
 
   it('a settled job refuses everything but release, cancel, ensure_thread and attach, and an attach unsettles it', async () => {
     seat();
-    onRoduzazedNotify('release', { jobId: 'j1', completion: { status: 'done' } });
+    onRoduzazedNotify('release', coreRelease('j1', { status: 'done' }));
     expect(settledJobs.has('j1')).toBe(true);
     for (const action of ['begin_prep', 'roduzazed_workspace_tool', 'paint_sky']) {
       expect((await request(action, { jobId: 'j1' })).payload).toEqual({ ok: false, error: 'Roduzazed job already settled.' });
@@ -285,7 +286,7 @@ describe('finish, pause, feed and kill', () => {
   it('a finish settles the job, unlocks it and writes its end card with usage', () => {
     seat();
     locks = [];
-    expect(onRoduzazedFinished({ jobId: 'j1', status: 'done', summary: 'Task complete.', outcomeIntent: 'Ship', projectFolder: '/proj', hasSeal: false, usage: { promptTokens: 4, completionTokens: 2, totalTokens: 6, cachedTokens: 0, wakeCount: 2, cost: 0 }, windowLabel: 'main' }, 'main')).toBe(true);
+    expect(onRoduzazedFinished(coreReport({ jobId: 'j1', status: 'done', summary: 'Task complete.', outcomeIntent: 'Ship', projectFolder: '/proj', hasSeal: false, usage: { promptTokens: 4, completionTokens: 2, totalTokens: 6, cachedTokens: 0, wakeCount: 2, cost: 0 }, windowLabel: 'main' }), 'main')).toBe(true);
     expect(locks).toEqual([{ locked: false, jobId: 'j1', status: 'done', threadId: 'a1', threadIdB: 'b1', runOwner: 'vantor_host' }]);
     expect(jobSlots('j1')).toBeNull();
     const [card] = cards();
@@ -294,9 +295,9 @@ describe('finish, pause, feed and kill', () => {
 
   it('a second finish changes nothing', () => {
     seat();
-    onRoduzazedFinished({ jobId: 'j1', status: 'failed', blocker: 'No tests', windowLabel: 'main' }, 'main');
+    onRoduzazedFinished(coreReport({ jobId: 'j1', status: 'failed', blocker: 'No tests', windowLabel: 'main' }), 'main');
     locks = [];
-    expect(onRoduzazedFinished({ jobId: 'j1', status: 'done', summary: 'again', windowLabel: 'main' }, 'main')).toBe(false);
+    expect(onRoduzazedFinished(coreReport({ jobId: 'j1', status: 'done', summary: 'again', windowLabel: 'main' }), 'main')).toBe(false);
     expect(locks).toEqual([]);
     expect(cards().map((item) => item.content)).toEqual(['No tests']);
   });
@@ -307,44 +308,45 @@ describe('finish, pause, feed and kill', () => {
   ])('%s', (_name, extra, handled) => {
     seat();
     locks = [];
-    expect(onRoduzazedFinished({ jobId: 'j1', status: 'done', summary: 'x', ...extra }, 'main')).toBe(handled);
+    expect(onRoduzazedFinished(coreReport({ jobId: 'j1', status: 'done', summary: 'x', ...extra }), 'main')).toBe(handled);
     expect(cards()).toHaveLength(handled ? 1 : 0);
     expect(locks).toHaveLength(handled ? 1 : 0);
   });
 
   it('an unlabelled finish of a job bound elsewhere is not this window\u2019s', () => {
-    expect(onRoduzazedFinished({ jobId: 'j9', threadId: 'a9', status: 'done' }, 'main')).toBe(false);
+    expect(onRoduzazedFinished(coreReport({ jobId: 'j9', threadId: 'a9', status: 'done' }), 'main')).toBe(false);
     expect(threadFeedItems('a9')).toEqual([]);
   });
 
   it('a paused finish keeps the job bound and locked; once the end is written a pause changes nothing', () => {
     seat();
     locks = [];
-    onRoduzazedFinished({ jobId: 'j1', status: 'paused', summary: 'Paused. Quorvex disconnected.', pauseReason: 'disconnect', hasSeal: true, outcomeIntent: 'Ship', projectFolder: '/proj' }, 'main');
+    onRoduzazedFinished(coreReport({ jobId: 'j1', status: 'paused', summary: 'Paused. Quorvex disconnected.', pauseReason: 'disconnect', hasSeal: true, outcomeIntent: 'Ship', projectFolder: '/proj' }), 'main');
     expect(jobSlots('j1')).toEqual({ a: 'a1', b: 'b1' });
     expect(locks[0]).toMatchObject({ locked: true, status: 'paused', threadId: 'a1', threadIdB: 'b1', outcomeIntent: 'Ship', projectFolder: '/proj' });
     expect(cards()[0].payload).toMatchObject({ status: 'paused', pauseReason: 'disconnect', hasSeal: true });
-    onRoduzazedFinished({ jobId: 'j1', status: 'cancelled', summary: 'Cancelled.' }, 'main');
+    onRoduzazedFinished(coreReport({ jobId: 'j1', status: 'cancelled', summary: 'Cancelled.' }), 'main');
     locks = [];
-    expect(onRoduzazedPaused({ jobId: 'j1', summary: 'late pause', windowLabel: 'main' }, 'main')).toBe(false);
-    expect(onRoduzazedFinished({ jobId: 'j1', status: 'paused', windowLabel: 'main' }, 'main')).toBe(false);
+    expect(onRoduzazedPaused(coreReport({ kind: 'codingRoduzazedPaused', status: 'paused', jobId: 'j1', summary: 'late pause', windowLabel: 'main' }), 'main')).toBe(false);
+    expect(onRoduzazedFinished(coreReport({ jobId: 'j1', status: 'paused', windowLabel: 'main' }), 'main')).toBe(false);
     expect(locks).toEqual([]);
     expect(cards().map((item) => (item.payload as { status: string }).status)).toEqual(['cancelled']);
   });
 
-  it('a pause reads the report only under the keys the core writes', () => {
+  it('a pause is read only under the keys the core writes: another spelling is a fault, and nothing is written', () => {
     seat();
     locks = [];
-    onRoduzazedPaused({ jobId: 'j1', summary: 'Paused.', outcome_intent: 'Ship', project_folder: '/proj', has_seal: true, pause_reason: 'user', windowLabel: 'main' }, 'main');
-    expect(locks[0]).toMatchObject({ locked: true, status: 'paused', outcomeIntent: '', projectFolder: '' });
-    expect(cards()[0].payload).toMatchObject({ status: 'paused', hasSeal: false });
-    expect((cards()[0].payload as Record<string, unknown>).pauseReason ?? null).toBeNull();
+    const snake = { ...coreReport({ kind: 'codingRoduzazedPaused', status: 'paused', jobId: 'j1', summary: 'Paused.', windowLabel: 'main' }), outcome_intent: 'Ship' };
+    expect(() => onRoduzazedPaused(snake, 'main')).toThrow("The core's RoduzazedJobReport has a key its record does not name: outcome_intent");
+    expect(() => onRoduzazedPaused({ jobId: 'j1', summary: 'Paused.', windowLabel: 'main' }, 'main')).toThrow("The core's RoduzazedJobReport lacks a key its record requires");
+    expect(locks).toEqual([]);
+    expect(cards()).toEqual([]);
   });
 
   it('a pause event writes the paused bookend and a paused lock', () => {
     seat();
     locks = [];
-    expect(onRoduzazedPaused({ jobId: 'j1', summary: 'Paused by you.', windowLabel: 'main' }, 'main')).toBe(true);
+    expect(onRoduzazedPaused(coreReport({ kind: 'codingRoduzazedPaused', status: 'paused', jobId: 'j1', summary: 'Paused by you.', windowLabel: 'main' }), 'main')).toBe(true);
     expect(locks[0]).toMatchObject({ locked: true, status: 'paused' });
     expect(cards()[0]).toMatchObject({ id: 'a1:roduzazed-session:j1:bookend', content: 'Paused by you.' });
   });
@@ -352,17 +354,20 @@ describe('finish, pause, feed and kill', () => {
   it('a release with a pause keeps the lock; any other status settles and unlocks', () => {
     seat();
     locks = [];
-    onRoduzazedNotify('release', { jobId: 'j1', completion: { status: 'paused' } });
+    onRoduzazedNotify('release', coreRelease('j1', { status: 'paused' }));
     expect(settledJobs.has('j1')).toBe(false);
     expect(locks).toEqual([{ locked: true, jobId: 'j1', status: 'paused', threadId: 'a1', threadIdB: 'b1', runOwner: 'vantor_host' }]);
-    onRoduzazedNotify('release', { jobId: 'j1', completion: { status: 'blocked', threadId: 'a1' } });
+    onRoduzazedNotify('release', coreRelease('j1', { status: 'blocked', threadId: 'a1' }));
     expect(settledJobs.has('j1')).toBe(true);
     expect(locks[1]).toMatchObject({ locked: false, status: 'blocked' });
+    // Read only as the core writes it: a thread named beside the job, as no build wrote it, is a fault.
+    expect(() => onRoduzazedNotify('release', { ...coreRelease('', { status: 'done' }), threadId: 'a1' })).toThrow("The core's ReleaseNotice has a key its record does not name: threadId");
+    expect(locks).toHaveLength(2);
   });
 
   it('the wake feed reaches a bound job\u2019s thread and finishes its planning step; settled or foreign jobs are ignored', () => {
     seat();
-    onRoduzazedNotify('begin_prep', { jobId: 'j1' });
+    onRoduzazedNotify('begin_prep', coreBeginPrep({ jobId: 'j1' }));
     expect(threadPrepStep('a1', 'planning')?.phase).toBe('running');
     const record = assistantItem({ threadId: '', assistantId: 'w1', contentFragment: 'Hi' });
     expect(onRoduzazedFeed({ ...record, windowLabel: 'workspace-2' }, 'main')).toBe(false);
@@ -370,7 +375,7 @@ describe('finish, pause, feed and kill', () => {
     expect(onRoduzazedFeed(record, 'main')).toBe(true);
     expect(threadFeedItems('a1').find((item) => item.id === 'w1')?.content).toBe('Hi');
     expect(threadPrepStep('a1', 'planning')?.phase).toBe('done');
-    onRoduzazedNotify('release', { jobId: 'j1', completion: { status: 'done' } });
+    onRoduzazedNotify('release', coreRelease('j1', { status: 'done' }));
     expect(onRoduzazedFeed({ ...record, contentFragment: ' again' }, 'main')).toBe(false);
     expect(threadFeedItems('a1').find((item) => item.id === 'w1')?.content).toBe('Hi');
   });

@@ -12,7 +12,7 @@ import { handleNotify } from '../../../src/turn/hostTurn/notices';
 import { installScriptedShell, settle, type ScriptedShell } from '../../support/scriptedShell';
 import { testRoot } from '../../support/testRoot';
 import { wakeSealItem } from '../../support/roduzazedFeed';
-import { coreReport } from '../../support/roduzazedTable';
+import { coreBeginPrep, coreRelease, coreReport } from '../../support/roduzazedTable';
 import { designerFinished, designerStarted, liteFinished, liteInterject } from '../../support/liteDesignerEvents';
 import { coreTable } from '../../support/roduzazedTable';
 
@@ -68,7 +68,7 @@ describe('the mounted coding responder', () => {
     await emit('vantor://host-turn-request', { requestId: 'q1', action: 'attach', windowLabel: 'main', body: { jobId: 'j1', outcomeIntent: 'Ship', runOwner: 'vantor_host', rootPath: '/p' } }, 'main');
     expect(replies()[0]).toMatchObject({ requestId: 'q1', payload: { ok: true, threadId: 'a1', threadIdB: 'b1' } });
     await act(async () => {
-      await handleNotify({ action: 'begin_prep', body: { jobId: 'j1', threadId: 'a1' }, windowLabel: 'main' });
+      await handleNotify({ action: 'begin_prep', body: coreBeginPrep({ jobId: 'j1', threadId: 'a1' }), windowLabel: 'main' });
     });
     expect(threadPrepStep('a1', 'planning')?.phase).toBe('running');
     await emit('vantor://roduzazed-feed', wakeSealItem({ threadId: 'a1', content: 'Go.' }), 'main');
@@ -79,7 +79,7 @@ describe('the mounted coding responder', () => {
     });
     expect(threadPrepStep('a1', 'build_check')?.label).toBe('Running build check');
     await act(async () => {
-      await handleNotify({ action: 'release', body: { jobId: 'j1', completion: { status: 'done' } }, windowLabel: 'elsewhere' });
+      await handleNotify({ action: 'release', body: coreRelease('j1', { status: 'done' }), windowLabel: 'elsewhere' });
     });
     expect(settledJobs.has('j1')).toBe(false);
     await emit('vantor://roduzazed-finished', coreReport({ jobId: 'j1', status: 'done', summary: 'Shipped.', windowLabel: 'main' }));

@@ -1,17 +1,20 @@
 // @vitest-environment node
 import { afterEach, describe, expect, it } from 'vitest';
 
+import type { RoduzazedWake } from '../../../src/core/pageRecords.generated';
 import { cleanTruthLines, offerTruthWake, resetTruthLinesForTests, subscribeTruthLines, truthLinesOf, truthRollOf } from '../../../src/roduzazed/run/truthLines';
+import { coreWake } from '../../support/roduzazedTable';
 
-const wake = (over: Record<string, unknown> = {}) => ({
-  wakeId: 'w1',
-  jobId: 'job-1',
-  atMs: 100,
-  actor: 'world_recon_outcome_truth',
-  structuredOutput: { whatShouldBeTrue: ['The app builds'] },
-  codingThreadId: 'thread-a',
-  ...over,
-});
+const wake = (over: Record<string, unknown> = {}) =>
+  coreWake({
+    wakeId: 'w1',
+    jobId: 'job-1',
+    atMs: 100,
+    actor: 'world_recon_outcome_truth',
+    structuredOutput: { whatShouldBeTrue: ['The app builds'] },
+    codingThreadId: 'thread-a',
+    ...over,
+  });
 
 describe('truth lines', () => {
   afterEach(() => resetTruthLinesForTests());
@@ -21,12 +24,12 @@ describe('truth lines', () => {
     expect(cleanTruthLines('not a list')).toEqual([]);
   });
 
-  it.each<[string, Record<string, unknown>[], string[]]>([
+  it.each<[string, (RoduzazedWake | null)[], string[]]>([
     ['a truth wake stores its lines', [wake()], ['The app builds']],
     ['another actor is ignored', [wake({ actor: 'coding' })], []],
     ['a wake without an output list is ignored', [wake(), wake({ atMs: 200, structuredOutput: undefined })], ['The app builds']],
-    // The core writes its wake records in camel case alone; the model's own output may use either form.
-    ['a wake in snake case, which the core does not write, is not read', [{ wake_id: 'w', job_id: 'job-1', at_ms: 5, actor: 'world_recon_outcome_truth', structured_output: { what_should_be_true: ['Snake'] }, coding_thread_id: 'thread-a' }], []],
+    // The core writes its wake records in camel case alone (its reader refuses any other shape); the model's own output may use either form.
+    ['a wake the reader refused', [null], []],
     ['the output list in snake case is read', [wake({ structuredOutput: { what_should_be_true: ['Snake'] } })], ['Snake']],
     ['the latest wake wins', [wake(), wake({ atMs: 300, structuredOutput: { whatShouldBeTrue: ['Newer'] } })], ['Newer']],
     ['an older wake arriving late does not replace a newer one', [wake({ atMs: 300, structuredOutput: { whatShouldBeTrue: ['Newer'] } }), wake({ atMs: 100 })], ['Newer']],

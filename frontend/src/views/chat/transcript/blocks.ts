@@ -5,6 +5,7 @@
 import { isObject, isReasoningItem, metaOf, text, type FeedItem } from '../../../feed/feedItem';
 import { isLiveItem, knownSharedStart } from '../../../feed/feedStore';
 import { readUsage, type UsageRecord } from '../../../feed/itemMerge';
+import { sessionOfItem, sessionOfMetadata } from '../../../roduzazed/coding/sessionCards';
 
 export type BlockRole = 'user' | 'assistant' | 'roduzazed' | 'roduzazed_prep' | 'system' | string;
 
@@ -132,8 +133,7 @@ export function sealedForBlocks(items: readonly FeedItem[], runTurnId: string, r
 export function collapseRoduzazedRun(blocks: readonly Block[]): Block[] {
   const sessionStatus = (block: Block) => {
     const item = block.items[0];
-    const session = isObject(metaOf(item).roduzazedSession) ? (metaOf(item).roduzazedSession as Record<string, unknown>) : isObject(item?.payload) ? (item.payload as Record<string, unknown>) : {};
-    return block.role === 'system' && metaOf(item).specialtyKind === 'roduzazed_session' ? text(session.status) || 'started' : null;
+    return block.role === 'system' && metaOf(item).specialtyKind === 'roduzazed_session' ? text(sessionOfItem(item)?.status) || 'started' : null;
   };
   let from = -1;
   blocks.forEach((block, index) => {
@@ -176,8 +176,8 @@ export function hasVisibleContent(block: Block): boolean {
   if (block.role === 'roduzazed_prep') return false;
   if (block.role === 'system' || block.role === 'user') {
     if (metaOf(first).specialtyKind === 'roduzazed_session') {
-      const session = isObject(metaOf(first).roduzazedSession) ? (metaOf(first).roduzazedSession as Record<string, unknown>) : {};
-      return text(session.status) !== '' && text(session.status) !== 'started';
+      const status = text(sessionOfMetadata(metaOf(first))?.status);
+      return status !== '' && status !== 'started';
     }
     return hasText(first);
   }
@@ -188,8 +188,7 @@ export function hasVisibleContent(block: Block): boolean {
 export function isStartedSessionBlock(block: Block): boolean {
   const first = block.items[0];
   if (block.role !== 'system' || metaOf(first).specialtyKind !== 'roduzazed_session') return false;
-  const session = isObject(metaOf(first).roduzazedSession) ? (metaOf(first).roduzazedSession as Record<string, unknown>) : {};
-  return text(session.status) === 'started';
+  return text(sessionOfMetadata(metaOf(first))?.status) === 'started';
 }
 
 function traceModel(trace: unknown): string {

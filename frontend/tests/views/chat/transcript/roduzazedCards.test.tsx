@@ -1,6 +1,7 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 
+import type { RoduzazedSessionCard } from '../../../../src/core/pageRecords.generated';
 import { resetThreadFeedsForTests, threadFeedItems, type FeedItem } from '../../../../src/feed/feedStore';
 import { appendPrepStep } from '../../../../src/roduzazed/coding/prepSteps';
 import { writeSessionCard } from '../../../../src/roduzazed/coding/sessionCards';
@@ -17,9 +18,11 @@ import { testRoot } from '../../../support/testRoot';
 import { coreJob, coreTable, type JobEntryFields } from '../../../support/roduzazedTable';
 
 const job = (fields: JobEntryFields): RoduzazedJob => normaliseRoduzazedJob(coreJob({ id: 'j1', threadId: 'th', ...fields }))!;
+/** A card of job j1 in chat th as the core and the window write it, with the fields given. */
+const card = (fields: Partial<RoduzazedSessionCard>): RoduzazedSessionCard => ({ status: 'started', summary: '', jobId: 'j1', threadId: 'th', hasSeal: false, ...fields });
 
 describe('what a session card shows', () => {
-  it.each<[string, Record<string, unknown>, Partial<ReturnType<typeof sessionCardModel>>]>([
+  it.each<[string, Partial<RoduzazedSessionCard>, Partial<ReturnType<typeof sessionCardModel>>]>([
     ['a start', { status: 'started', outcomeIntent: 'Ship it' }, { form: 'start', word: 'WORKING', title: '', outcome: 'Ship it', footer: FULL_FOOTER }],
     ['a resume', { status: 'resumed' }, { form: 'divider' }],
     ['a pause with its summary', { status: 'paused', summary: 'Paused. Quorvex disconnected.' }, { word: 'PAUSED', title: 'Paused. Quorvex disconnected.' }],
@@ -31,9 +34,9 @@ describe('what a session card shows', () => {
     ['a finish', { status: 'done' }, { word: 'COMPLETED', title: 'Task complete.' }],
     ['a cancel', { status: 'cancelled' }, { word: 'CANCELLED', title: 'Roduzazed run cancelled.' }],
     ['a Lite start', { status: 'started', jobKind: 'lite', briefing: 'Make it blue' }, { lite: true, briefing: 'Make it blue', footer: LITE_FOOTER, canEditBriefing: false }],
-    ['an end with usage', { status: 'done', usage: { prompt_tokens: 1500, completion_tokens: 20, total_tokens: 1520 } }, { usageLine: expect.stringContaining('tokens') as unknown as string }],
+    ['an end with usage', { status: 'done', usage: { prompt_tokens: 1500, completion_tokens: 20, cached_tokens: 0, total_tokens: 1520, wake_count: 1 } }, { usageLine: expect.stringContaining('tokens') as unknown as string }],
   ])('%s', (_name, session, expected) => {
-    expect(sessionCardModel({ jobId: 'j1', threadId: 'th', ...session }, null, null)).toMatchObject(expected);
+    expect(sessionCardModel(card(session), null, null)).toMatchObject(expected);
   });
 
   it.each<[string, RoduzazedJob | null, boolean]>([
@@ -43,7 +46,7 @@ describe('what a session card shows', () => {
     ['a job that ended since', job({ status: 'done' }), false],
     ['a paused job without a thread', job({ status: 'paused', threadId: '' }), false],
   ])('a paused card offers Resume for %s', (_name, known, offered) => {
-    expect(sessionCardModel({ status: 'paused', jobId: 'j1', threadId: 'th' }, known, null).canResume).toBe(offered);
+    expect(sessionCardModel(card({ status: 'paused' }), known, null).canResume).toBe(offered);
   });
 
   it.each<[string, RoduzazedJob | null, string, boolean]>([
@@ -53,7 +56,7 @@ describe('what a session card shows', () => {
     ['a job that ended since', job({ status: 'done' }), 'STARTED', false],
     ['a Lite job that failed since', job({ kind: 'lite', status: 'failed' }), 'STARTED', false],
   ])('a start card of %s', (_name, known, word, footer) => {
-    const model = sessionCardModel({ status: 'started', jobId: 'j1', threadId: 'th', jobKind: known?.kind }, known, null);
+    const model = sessionCardModel(card({ jobKind: known?.kind }), known, null);
     expect(model.word).toBe(word);
     expect(model.footer !== '').toBe(footer);
   });
@@ -64,12 +67,12 @@ describe('what a session card shows', () => {
     ['a pause after it', 'paused', 'STARTED'],
     ['an end after it', 'done', 'STARTED'],
   ])('a start card of a job the window does not list, with %s', (_name, newest, word) => {
-    expect(sessionCardModel({ status: 'started', jobId: 'j1', threadId: 'th', jobKind: 'lite' }, null, null, newest).word).toBe(word);
+    expect(sessionCardModel(card({ jobKind: 'lite' }), null, null, newest).word).toBe(word);
   });
 
   it('the newest card of a job is read from the end of the thread', () => {
-    const card = (jobId: string, status: string) => ({ metadata: { roduzazedSession: { jobId, status } } });
-    const items = [card('j1', 'started'), { metadata: {} }, card('j2', 'started'), card('j1', 'done'), card('j2', 'paused')];
+    const item = (jobId: string, status: string) => ({ metadata: { roduzazedSession: card({ jobId, status }) } });
+    const items = [item('j1', 'started'), { metadata: {} }, item('j2', 'started'), item('j1', 'done'), item('j2', 'paused')];
     expect(newestCardStatus(items, 'j1')).toBe('done');
     expect(newestCardStatus(items, 'j2')).toBe('paused');
     expect(newestCardStatus(items, 'j3')).toBe('');
@@ -77,7 +80,7 @@ describe('what a session card shows', () => {
   });
 
   it('a Lite start card shows the live job\u2019s briefing and offers Edit only while that job is live', () => {
-    const session = { status: 'started', jobId: 'j1', threadId: 'th', jobKind: 'lite', briefing: 'old' };
+    const session = card({ jobKind: 'lite', briefing: 'old' });
     const live = job({ kind: 'lite', status: 'running', briefing: 'new' });
     expect(sessionCardModel(session, live, live)).toMatchObject({ briefing: 'new', canEditBriefing: true });
     expect(sessionCardModel(session, null, null)).toMatchObject({ briefing: 'old', canEditBriefing: false });

@@ -234,8 +234,8 @@ describe('run view', () => {
         content: status === 'started' ? 'Build the page' : 'Task complete.',
         createdAt: at,
         presentation: 'card',
-        metadata: { createdBy: 'roduzazed', architectureOwned: true, specialtyKind: 'roduzazed_session', roduzazedSession: { status, jobId } },
-        payload: { status, jobId },
+        metadata: { createdBy: 'roduzazed', architectureOwned: true, specialtyKind: 'roduzazed_session', roduzazedSession: { status, summary: '', jobId, threadId: thread, hasSeal: false } },
+        payload: { status, summary: '', jobId, threadId: thread, hasSeal: false },
       });
     card(`${thread}:roduzazed-session:${jobId}:start`, 'started', '2026-12-20T10:00:00Z');
     reply(thread, 'before', 'Words inside the run.', '2026-12-20T10:00:01Z');

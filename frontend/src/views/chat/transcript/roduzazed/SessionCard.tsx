@@ -5,6 +5,7 @@
 import { useCallback, useState, useSyncExternalStore } from 'react';
 
 import { useOptionalSideChatRooms } from '../../../../chat/sideChatRooms';
+import type { RoduzazedSessionCard } from '../../../../core/pageRecords.generated';
 import type { FeedItem } from '../../../../feed/feedItem';
 import { subscribeThreadFeed, threadFeedItems } from '../../../../feed/feedStore';
 import { accountIdToken } from '../../../../llm/account';
@@ -79,7 +80,7 @@ function ResumeButton({ job }: { job: RoduzazedJob }) {
   );
 }
 
-function BriefingEditor({ model, session, onDone }: { model: SessionCardModel; session: Record<string, unknown>; onDone: () => void }) {
+function BriefingEditor({ model, session, onDone }: { model: SessionCardModel; session: RoduzazedSessionCard; onDone: () => void }) {
   const [draft, setDraft] = useState(model.briefing);
   const [saving, setSaving] = useState(false);
   const save = async () => {
@@ -94,7 +95,7 @@ function BriefingEditor({ model, session, onDone }: { model: SessionCardModel; s
         summary: model.summary,
         outcomeIntent: model.outcome,
         briefing: draft.trim(),
-        projectFolder: typeof session.projectFolder === 'string' ? session.projectFolder : '',
+        projectFolder: session.projectFolder ?? '',
       });
       onDone();
     } catch (error) {
@@ -118,7 +119,7 @@ function BriefingEditor({ model, session, onDone }: { model: SessionCardModel; s
   );
 }
 
-function StartBody({ model, session }: { model: SessionCardModel; session: Record<string, unknown> }) {
+function StartBody({ model, session }: { model: SessionCardModel; session: RoduzazedSessionCard }) {
   const [editing, setEditing] = useState(false);
   if (!model.lite) return model.outcome ? <ClampedText className="roduzazed-session-text" text={model.outcome} /> : null;
   return (
@@ -160,13 +161,16 @@ function EndBody({ model, job }: { model: SessionCardModel; job: RoduzazedJob | 
   );
 }
 
+/** What a card item without a session record shows: a start card of no job. */
+const NO_SESSION: RoduzazedSessionCard = { status: '', summary: '', threadId: '', hasSeal: false };
+
 export function SessionCard({ item }: { item: FeedItem }) {
-  const session = sessionOfItem(item) ?? {};
-  const jobId = typeof session.jobId === 'string' ? session.jobId : '';
-  const threadId = typeof session.threadId === 'string' ? session.threadId : '';
+  const session = sessionOfItem(item) ?? NO_SESSION;
+  const jobId = session.jobId ?? '';
+  const threadId = session.threadId;
   const known = useStoreJob(jobId);
   const liveLite = useLiveLite(threadId);
-  const startCard = ((typeof session.status === 'string' ? session.status.trim().toLowerCase() : '') || 'started') === 'started';
+  const startCard = (session.status.trim().toLowerCase() || 'started') === 'started';
   const newest = useNewestCardStatus(threadId, jobId, startCard);
   const model = sessionCardModel(session, known, liveLite, newest);
   const job = cardJob(session, known);

@@ -1,10 +1,9 @@
 // What a Roduzazed session card shows: its status word, its title, which
 // texts its body holds and its footer, from the card's session record and the
 // job as the window knows it now.
-import { isObject, text } from '../../../../feed/feedItem';
-import type { KeysOf } from '../../../../core/pageRecords';
+import { text } from '../../../../feed/feedItem';
 import type { RoduzazedSessionCard } from '../../../../core/pageRecords.generated';
-import { usageOfCard } from '../../../../roduzazed/coding/sessionCards';
+import { sessionOfMetadata, usageOfCard } from '../../../../roduzazed/coding/sessionCards';
 import { EMPTY_DISK_PULSE, NO_USAGE, normalisePausedText, normaliseRoduzazedJob, statusClass, isResumableJob, type RoduzazedJob } from '../../../../roduzazed/jobRecord';
 import { usageLongLine } from '../../../../roduzazed/runFormat';
 
@@ -51,9 +50,8 @@ export function cardTitle(status: string, summary: string): string {
 }
 
 /** The job a card speaks of: the window's record when it has one, else one read from the card. */
-export function cardJob(session: Record<string, unknown>, known: RoduzazedJob | null): RoduzazedJob | null {
+export function cardJob(card: RoduzazedSessionCard, known: RoduzazedJob | null): RoduzazedJob | null {
   if (known) return known;
-  const card: KeysOf<RoduzazedSessionCard> = session;
   const job = normaliseRoduzazedJob({
     id: text(card.jobId),
     status: text(card.status),
@@ -67,7 +65,7 @@ export function cardJob(session: Record<string, unknown>, known: RoduzazedJob | 
     pauseReason: text(card.pauseReason),
     rounds: 0,
     startedAtMs: 0,
-    hasSeal: card.hasSeal === true,
+    hasSeal: card.hasSeal,
     diskPulse: EMPTY_DISK_PULSE,
     usage: NO_USAGE,
   });
@@ -78,8 +76,7 @@ export function cardJob(session: Record<string, unknown>, known: RoduzazedJob | 
 export function newestCardStatus(items: readonly { metadata?: Record<string, unknown>; payload?: unknown }[], jobId: string): string {
   if (!jobId) return '';
   for (let index = items.length - 1; index >= 0; index -= 1) {
-    const metadata = items[index].metadata;
-    const session = isObject(metadata?.roduzazedSession) ? metadata.roduzazedSession : null;
+    const session = sessionOfMetadata(items[index].metadata);
     if (session && text(session.jobId) === jobId) return text(session.status).toLowerCase() || 'started';
   }
   return '';
@@ -90,13 +87,13 @@ export function newestCardStatus(items: readonly { metadata?: Record<string, unk
  * know the job (a Lite job that has ended is no longer listed), an end or pause card after the start
  * card says the run is no longer under way.
  */
-export function sessionCardModel(session: Record<string, unknown>, known: RoduzazedJob | null, liveLite: RoduzazedJob | null, newest = ''): SessionCardModel {
+export function sessionCardModel(session: RoduzazedSessionCard, known: RoduzazedJob | null, liveLite: RoduzazedJob | null, newest = ''): SessionCardModel {
   const status = text(session.status).toLowerCase() || 'started';
   const job = cardJob(session, known);
   const lite = text(session.jobKind) === 'lite' || job?.kind === 'lite';
   // The core's stored wording, read as the window reads every job record (a cancel's "Task Ready to
   // Begin" says nothing of how the run ended, and no card shows it).
-  const summary = normalisePausedText(text(session.summary), session.hasSeal === true || job?.hasSeal === true);
+  const summary = normalisePausedText(text(session.summary), session.hasSeal || job?.hasSeal === true);
   const usage = usageOfCard(session.usage);
   const form = status === 'resumed' ? 'divider' : status === 'started' ? 'start' : 'end';
   // A start card tells of a run under way: once the window knows the run is held or over, the card
