@@ -18,7 +18,7 @@ namespace {
 
 // The decision's hand-offs, or its message as one for slot "a"; none when both are empty.
 std::optional<std::vector<PendingHandoff>> decision_handoffs(const WakeDecision& decision) {
-  if (!decision.handoffs.empty()) return decision.handoffs;
+  if (auto handoffs = handoffs_of_action(WakeAction{decision.action, decision.handoffs})) return handoffs;
   if (!decision.message || is_blank(*decision.message)) return std::nullopt;
   return std::vector<PendingHandoff>{PendingHandoff{"a", trimmed(*decision.message)}};
 }
