@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "support/text.h"
+#include "support/text_clip.h"
 
 namespace quorvex::llm {
 
@@ -34,19 +35,7 @@ bool is_title_trim_char(char c) { return c == '"' || c == '\'' || c == '.' || c 
 
 }  // namespace
 
-std::string trim_to_char_limit(std::string_view text) {
-  std::string_view core = trim_white_space(text);
-  std::size_t chars = 0;
-  std::size_t at = 0;
-  while (at < core.size()) {
-    if (chars == kTopicTextCharLimit) return std::string(core.substr(0, at));
-    // Continuation bytes never start a character.
-    at += 1;
-    while (at < core.size() && (static_cast<unsigned char>(core[at]) & 0xC0) == 0x80) ++at;
-    ++chars;
-  }
-  return std::string(core);
-}
+std::string trim_to_char_limit(std::string_view text) { return clip_to_4000_chars(text); }
 
 std::string clean_topic_title(std::string_view reply) {
   std::string_view line = reply;

@@ -8,10 +8,8 @@
 
 namespace quorvex::llm {
 
-inline constexpr std::size_t kTopicTextCharLimit = 4000;
-
 // Trimmed of white space; when more than 4000 characters (Unicode scalar values) remain, their
-// first 4000.
+// first 4000 (clip_to_4000_chars).
 std::string trim_to_char_limit(std::string_view text);
 
 // The first line of a model's answer, trimmed of white space, of quotes, apostrophes, full stops

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "paths/same_path.h"
 #include "support/private_files.h"
 #include "support/text.h"
 
@@ -37,11 +38,7 @@ struct SipState {
 };
 
 // The path as given, or its canonical form when that can be had.
-std::string canonical_root_text(const fs::path& root) {
-  std::error_code ec;
-  fs::path canonical = fs::canonical(root, ec);
-  return to_valid_utf8((ec ? root : canonical).string());
-}
+std::string canonical_root_text(const fs::path& root) { return to_valid_utf8(canonicalize_path_lossy(root).string()); }
 
 std::string name_part(const fs::path& root) {
   // Trailing separators and "." do not count; a path ending in ".." or made of

@@ -1,10 +1,10 @@
 #include "workspace/edit_attribution.h"
 
 #include <algorithm>
-#include <system_error>
 #include <utility>
 
 #include "paths/path_rules.h"
+#include "paths/same_path.h"
 #include "support/text.h"
 
 namespace quorvex::workspace {
@@ -14,10 +14,7 @@ namespace {
 
 // The root made canonical (as given when that fails), slashes forward, trailing slashes removed.
 std::string workspace_key(const fs::path& root) {
-  std::error_code error;
-  fs::path canonical = fs::canonical(root, error);
-  if (error) canonical = root;
-  std::string key = paths::forward_slashes(to_valid_utf8(canonical.string()));
+  std::string key = paths::forward_slashes(to_valid_utf8(paths::canonicalize_path_lossy(root).string()));
   while (key.size() > 1 && key.back() == '/') key.pop_back();
   return key;
 }

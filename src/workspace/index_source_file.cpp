@@ -29,24 +29,6 @@ std::optional<fs::path> relative_below(const fs::path& root, const fs::path& fil
   return rest;
 }
 
-Result<std::optional<std::string>> stored_fingerprint(sqlite::Connection& db, const std::string& store_path) {
-  auto statement =
-      db.prepare("SELECT content_fingerprint FROM workspace_source_files WHERE path = ?1 LIMIT 1");
-  if (!statement.ok()) return Err(statement.error());
-  if (auto bound = statement->bind(1, store_path); !bound.ok()) return Err(bound.error());
-  auto row = statement->step();
-  if (!row.ok()) return Err(row.error());
-  if (!*row) return std::optional<std::string>{};
-  return std::optional<std::string>{statement->column_text(0)};
-}
-
-Result<bool> has_concern_row(sqlite::Connection& db, const std::string& store_path) {
-  auto statement = db.prepare("SELECT 1 FROM workspace_file_concern WHERE file_path = ?1 LIMIT 1");
-  if (!statement.ok()) return Err(statement.error());
-  if (auto bound = statement->bind(1, store_path); !bound.ok()) return Err(bound.error());
-  return statement->step();
-}
-
 // The row as this file writes it: `path` is the store path given beside it, the summary is written
 // empty and `indexed_at` is the time of the write.
 using SourceRow = IndexedSourceFileRow;
@@ -112,10 +94,10 @@ Result<MaybePath> index_read_file(sqlite::Connection& db, const fs::path& root, 
   row.content_fingerprint = row.content_sha256 + ":" + std::to_string(body.size());
   const std::string prompt_path = to_prompt_path(root, store_path);
 
-  auto stored = stored_fingerprint(db, store_path);
+  auto stored = read_stored_content_fingerprint(db, store_path);
   if (!stored.ok()) return Err(stored.error());
   if (*stored == row.content_fingerprint) {
-    auto concern = has_concern_row(db, store_path);
+    auto concern = concern_row_exists(db, store_path);
     if (!concern.ok()) return Err(concern.error());
     if (!*concern) {
       auto indexed = index_file_concerns(db, store_path, row.line_count, body, prompt_path, batch);
@@ -135,7 +117,7 @@ Result<MaybePath> index_read_file(sqlite::Connection& db, const fs::path& root, 
 Result<MaybePath> index_name_only(sqlite::Connection& db, std::uintmax_t size, const std::string& store_path) {
   SourceRow row;
   row.content_fingerprint = "name:" + std::to_string(size);
-  auto stored = stored_fingerprint(db, store_path);
+  auto stored = read_stored_content_fingerprint(db, store_path);
   if (!stored.ok()) return Err(stored.error());
   if (*stored == row.content_fingerprint) return MaybePath{store_path};
   if (auto removed = remove_file_concerns(db, store_path); !removed.ok()) return Err(removed.error());

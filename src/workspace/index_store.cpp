@@ -7,6 +7,7 @@
 #include "support/text.h"
 #include "workspace/concern_index.h"
 #include "workspace/index_paths.h"
+#include "workspace/index_row_reads.h"
 
 namespace quorvex::workspace {
 namespace fs = std::filesystem;
@@ -95,10 +96,9 @@ Status ensure_workspace_index_schema(sqlite::Connection& db) {
 }
 
 Result<bool> workspace_table_exists(sqlite::Connection& db, std::string_view table) {
-  auto statement = db.prepare_kept("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 LIMIT 1");
-  if (!statement.ok()) return Err(statement.error());
-  if (auto bound = statement->bind(1, table); !bound.ok()) return Err(bound.error());
-  return statement->step();
+  auto count = read_table_count(db, table);
+  if (!count.ok()) return Err(count.error());
+  return *count > 0;
 }
 
 Result<std::optional<Json>> read_index_generation(sqlite::Connection& db) {
@@ -152,7 +152,7 @@ Result<bool> is_workspace_index_current(const fs::path& root, const fs::path& st
   auto opened = open_workspace_blocks_db_light(store_file);
   if (!opened.ok()) return Err(opened.error());
   sqlite::Connection& db = *opened;
-  auto version = db.query_int("PRAGMA user_version");
+  auto version = read_user_version(db);
   if (!version.ok()) return Err(version.error());
   if (*version != kIndexSchemaVersion) return false;
   for (std::string_view table : kCurrentTables) {

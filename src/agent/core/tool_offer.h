@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "lanes/lane_checks.h"
 #include "support/text.h"
 
 namespace quorvex::tools {
@@ -26,10 +27,7 @@ struct ToolOfferSettings {
   // The trimmed runtime.
   std::string_view trimmed_runtime() const { return trim_white_space(runtime); }
   // True when the workspace runs on this machine ("local" or "desktop", trimmed, exact case).
-  bool runs_locally() const {
-    const std::string_view where = trimmed_runtime();
-    return where == "local" || where == "desktop";
-  }
+  bool runs_locally() const { return lanes::is_local_surface(runtime); }
 };
 
 // The offer flags of one request of the turn. `restricted` withholds the tools that need an unrestricted

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <utility>
 
+#include "support/exception_text.h"
+
 namespace quorvex::browser {
 
 namespace {
@@ -123,7 +125,10 @@ std::optional<ConsoleEntry> console_entry_of_event(const CdpMessage& event, Cons
       const Json* exception = find_member(*details, "exception");
       const Json* description = exception != nullptr ? find_member(*exception, "description") : nullptr;
       const bool described = description != nullptr && description->is_string() && !blank_text(description->get<std::string>());
-      entry.text = described ? description->get<std::string>() : "Uncaught exception";
+      // A thrown value that is no error object has no description: the details' own text stands in.
+      std::optional<std::string> found;
+      if (described) found = description->get<std::string>();
+      entry.text = exception_text_fallback(std::move(found), *details).value_or("Uncaught exception");
       read_location(*details, entry);
     }
   } else {

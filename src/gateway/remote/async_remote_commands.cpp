@@ -155,7 +155,10 @@ Result<HeldSession> start_session(shell::App& app, const Json& payload, const st
   const ports::AppPaths& paths = state.get<ports::AppPaths>();
   auto place = command_place(app, payload);
   if (!place.ok()) return Err(place.error());
-  const paths::ShellPathVerdict verdict = paths::check_shell_path_policy(command, place->binding, paths.home);
+  // A chat's command reaches its bound folders; a command on a named folder (no chat) only that folder.
+  const paths::ShellPathVerdict verdict =
+      place->binding.chat_id.empty() ? paths::check_tunnel_shell_path_policy(command, place->cwd, paths.home)
+                                     : paths::check_shell_path_policy(command, place->binding, paths.home);
   if (verdict.kind == paths::ShellPathVerdict::Kind::Escape) return Err(verdict.error);
 
   HostRef host = hosts->host_for(label);

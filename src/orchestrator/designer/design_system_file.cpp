@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "agent/turn/prompt/design_stance.h"
 #include "orchestrator/designer/designer_texts.h"
 #include "support/files.h"
 #include "support/text.h"
@@ -26,9 +27,7 @@ Status write_design_system_md(std::string_view project_folder, std::string_view 
 }
 
 std::string merge_design_stance(std::string_view design_text, std::string_view stance) {
-  const std::string kept = trimmed(design_text);
-  if (kept.empty()) return std::string(kDesignSystemHeading) + trimmed(stance) + "\n";
-  return kept + "\n\n---\n\n" + trimmed(stance);
+  return turn::compose_design_system_text(design_text, stance);
 }
 
 }  // namespace quorvex::orchestrator::designer

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "agent/start/driven_turn.h"
+#include "agent/turn/prompt/design_stance.h"
 #include "orchestrator/designer/design_system_file.h"
 #include "orchestrator/designer/designer_finish.h"
 #include "orchestrator/designer/designer_texts.h"
@@ -71,7 +72,7 @@ std::string grow_design_text(const std::string& design_text, const DesignerVerdi
   std::string grown = design_text;
   if (!is_blank(verdict.stance)) grown = merge_design_stance(grown, verdict.stance);
   if (!is_blank(verdict.summary) && is_blank(grown)) {
-    grown = std::string(kDesignSystemHeading) + trimmed(verdict.summary) + "\n";
+    grown = turn::compose_design_system_text("", verdict.summary);
   }
   return grown;
 }

@@ -34,7 +34,6 @@ inline constexpr double kDesignerTemperature = 0.2;
 inline constexpr unsigned kDesignerRoundCeiling = 12;
 
 inline constexpr std::string_view kDesignSystemFileName = "design-system.md";
-inline constexpr std::string_view kDesignSystemHeading = "# Design system\n\n";
 
 // Exits of the fight: status and summary.
 inline constexpr std::string_view kRoundCeiling = "Designer reached the round ceiling without sign-off.";

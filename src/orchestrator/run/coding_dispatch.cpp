@@ -11,6 +11,7 @@
 #include "orchestrator/run/coding_send.h"
 #include "orchestrator/run/run_round_step.h"
 #include "orchestrator/run/wake/ui_pipeline.h"
+#include "orchestrator/run/wake/wake_pipeline_arms.h"
 #include "support/text.h"
 
 namespace quorvex::orchestrator::run {
@@ -18,7 +19,7 @@ namespace {
 
 // The decision's hand-offs, or its message as one for slot "a"; none when both are empty.
 std::optional<std::vector<PendingHandoff>> decision_handoffs(const WakeDecision& decision) {
-  if (!decision.handoffs.empty()) return decision.handoffs;
+  if (auto handoffs = handoffs_of_action(WakeAction{decision.action, decision.handoffs})) return handoffs;
   if (!decision.message || is_blank(*decision.message)) return std::nullopt;
   return std::vector<PendingHandoff>{PendingHandoff{"a", trimmed(*decision.message)}};
 }
@@ -41,24 +42,26 @@ runtime::Task<CodingSendResult> send_handoffs(const JobRunJob& job, JobRunProgre
   co_return co_await orchestrator_parallel_coding_send(call, std::move(handoffs));
 }
 
-struct Lookahead {
-  std::optional<WakeDecision> decision;
-  std::vector<orchestrator::table::WakeRecord> records;
-};
+// The lookahead wake's decision (none when it failed or was stopped) and the records it made.
+using Lookahead = WakeArmResult<std::optional<WakeDecision>, orchestrator::table::WakeRecord>;
+
+// One pipelined wake, its records kept in the arm's list.
+runtime::Task<std::optional<WakeDecision>> lookahead_wake(WakeTurnInputs& inputs,
+                                                          std::vector<orchestrator::table::WakeRecord>& records) {
+  PipelinedWake done = co_await run_pipelined_wake(std::move(inputs));
+  records = std::move(done.records);
+  if (!done.result.ok()) co_return std::nullopt;
+  co_return std::move(done.result).value();
+}
 
 // A wake on copies of the session and receipt, its records kept in a list of its own.
 runtime::Task<Lookahead> run_lookahead(const JobRunJob& job, OrchestratorSession session, PrepReceipt prep,
                                        std::uint32_t index) {
   WakeTurnInputs inputs{job.job_id, index,    job.settings,    job.brief, session,
                         prep,       job.host, job.tokens.halt, {},        job.wire_keep, job.map_keep};
-  PipelinedWake done = co_await run_pipelined_wake(std::move(inputs));
-  Lookahead lookahead;
-  if (done.result.ok()) lookahead.decision = std::move(done.result).value();
-  lookahead.records = std::move(done.records);
-  co_return lookahead;
+  co_return co_await run_wake_pipeline_arm<std::optional<WakeDecision>, orchestrator::table::WakeRecord>(
+      std::move(inputs), &lookahead_wake);
 }
-
-runtime::Task<Lookahead> no_lookahead() { co_return Lookahead{}; }
 
 }  // namespace
 
@@ -84,7 +87,9 @@ runtime::Task<RoundStep> dispatch_decision(const JobRunJob& job, JobRunProgress&
           ? boost::asio::co_spawn(executor,
                                   run_lookahead(job, progress.session, progress.prep, lookahead_wake_index(progress.rounds)),
                                   boost::asio::deferred)
-          : boost::asio::co_spawn(executor, no_lookahead(), boost::asio::deferred);
+          : boost::asio::co_spawn(
+                executor, idle_wake_pipeline_arm<std::optional<WakeDecision>, orchestrator::table::WakeRecord>(),
+                boost::asio::deferred);
   PendingHandoff first = std::move(handoffs->front());
   auto send = boost::asio::co_spawn(
       executor, send_handoffs(job, progress, std::vector<PendingHandoff>{std::move(first)}, true), boost::asio::deferred);
@@ -95,12 +100,12 @@ runtime::Task<RoundStep> dispatch_decision(const JobRunJob& job, JobRunProgress&
   if (send_failure) std::rethrow_exception(send_failure);
   if (lookahead_failure) std::rethrow_exception(lookahead_failure);
 
-  for (orchestrator::table::WakeRecord& record : ahead.records) {
+  for (orchestrator::table::WakeRecord& record : ahead.traces) {
     if (job.record_wake) job.record_wake(std::move(record));
   }
   if (!std::holds_alternative<CodingContinue>(sent)) co_return step_of(std::move(sent), progress);
-  if (!ahead.decision || !is_message_action(ahead.decision->action)) co_return NextRound{};
-  std::optional<std::vector<PendingHandoff>> proposed = decision_handoffs(*ahead.decision);
+  if (!ahead.outcome || !is_message_action(ahead.outcome->action)) co_return NextRound{};
+  std::optional<std::vector<PendingHandoff>> proposed = decision_handoffs(*ahead.outcome);
   if (!proposed || proposed->empty()) co_return NextRound{};
 
   const OrchestratorSession& session = progress.session;

@@ -78,6 +78,9 @@ TEST(CdpMessageTest, ConsoleEntriesComeFromErrorsAssertionsAndExceptionsOnly) {
        ConsoleEntry{"runtime.exceptionThrown", "Error: kaput", "http://127.0.0.1/t", 6, 3}},
       {R"({"method":"Runtime.exceptionThrown","params":{"exceptionDetails":{"text":"Uncaught","lineNumber":1,)"
        R"("columnNumber":1,"exception":{"type":"string","value":"thrown text"}}}})",
+       ConsoleEntry{"runtime.exceptionThrown", "Uncaught", std::nullopt, 1, 1}},
+      {R"({"method":"Runtime.exceptionThrown","params":{"exceptionDetails":{"text":7,"lineNumber":1,)"
+       R"("columnNumber":1,"exception":{"description":"  "}}}})",
        ConsoleEntry{"runtime.exceptionThrown", "Uncaught exception", std::nullopt, 1, 1}},
       {R"({"method":"Runtime.exceptionThrown","params":{}})",
        ConsoleEntry{"runtime.exceptionThrown", "Uncaught exception", std::nullopt, std::nullopt, std::nullopt}},

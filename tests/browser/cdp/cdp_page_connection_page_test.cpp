@@ -168,7 +168,7 @@ TEST_F(CdpPageTest, ConsoleErrorsAndUncaughtExceptionsAreCapturedWhileTheSwitchI
              "console.assert(1 === 2, 'not equal');\n"
              "console.error('   ');\n"
              "throw new Error('kaput');\n"
-             "</script><p>after</p>");
+             "</script><script>throw 'no error object';</script><p>after</p>");
   auto page = open("about:blank");
   ASSERT_TRUE(page.ok()) << page.error();
   const auto url = server_.url("/throws");
@@ -180,10 +180,10 @@ TEST_F(CdpPageTest, ConsoleErrorsAndUncaughtExceptionsAreCapturedWhileTheSwitchI
     auto navigated = co_await cdp_request(**page, "Page.navigate", params);
     EXPECT_TRUE(navigated.ok()) << (navigated ? "" : navigated.error());
     co_await until_loaded(**page);
-    for (int i = 0; i < 100 && (*page)->console.size() < 3; ++i) co_await pump_page_events(**page, 50ms);
+    for (int i = 0; i < 100 && (*page)->console.size() < 4; ++i) co_await pump_page_events(**page, 50ms);
     co_return (*page)->console;
   });
-  ASSERT_EQ(entries.size(), 3U);
+  ASSERT_EQ(entries.size(), 4U);
   EXPECT_EQ(entries[0].source, "runtime.consoleAPICalled.error");
   EXPECT_EQ(entries[0].text.rfind("boom 42 ", 0), 0U) << entries[0].text;
   EXPECT_EQ(entries[0].url, url);
@@ -195,6 +195,9 @@ TEST_F(CdpPageTest, ConsoleErrorsAndUncaughtExceptionsAreCapturedWhileTheSwitchI
   EXPECT_NE(entries[2].text.find("Error: kaput"), std::string::npos) << entries[2].text;
   EXPECT_EQ(entries[2].url, url);
   EXPECT_EQ(entries[2].line_number, 6);
+  // A thrown string has no description: the browser's own words for it stand.
+  EXPECT_EQ(entries[3].source, "runtime.exceptionThrown");
+  EXPECT_EQ(entries[3].text, "Uncaught") << entries[3].text;
 
   // With the switch off, nothing more is kept.
   auto later = run<std::size_t>([&]() -> Task<std::size_t> {
@@ -206,7 +209,7 @@ TEST_F(CdpPageTest, ConsoleErrorsAndUncaughtExceptionsAreCapturedWhileTheSwitchI
     co_await pump_page_events(**page, 300ms);
     co_return (*page)->console.size();
   });
-  EXPECT_EQ(later, 3U);
+  EXPECT_EQ(later, 4U);
 }
 
 TEST_F(CdpPageTest, AFailedMethodSaysWhichAndWhy) {

@@ -79,6 +79,14 @@ TEST(WorkspaceStoreCommands, ExistenceDebugFilesAndReset) {
   fs::remove_all(*brain_dir);
   EXPECT_EQ(app.value("vantor_reset_workspace_brain_cache"), true);
   EXPECT_TRUE(fs::is_empty(*brain_dir));
+  // A brain folder still under its old name is taken over and emptied with it: no old store outlives a reset.
+  fs::remove_all(*brain_dir);
+  const fs::path legacy = brain_dir->parent_path() / paths::workspace_path_hash(folder);
+  quorvex::testing::write_text(legacy / "workspace-history.sqlite", "old");
+  EXPECT_EQ(app.value("vantor_reset_workspace_brain_cache"), true);
+  EXPECT_FALSE(fs::exists(legacy));
+  EXPECT_TRUE(fs::is_directory(*brain_dir));
+  EXPECT_TRUE(fs::is_empty(*brain_dir));
   // The store comes back on its next use.
   EXPECT_EQ(app.value("vantor_desktop_brain_load_index")["threads"], Json::array());
   EXPECT_EQ(app.value("vantor_workspace_brain_sqlite_exists"), true);

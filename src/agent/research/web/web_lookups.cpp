@@ -1,8 +1,9 @@
 #include "agent/research/web/web_lookups.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <set>
 
+#include "brain/file_check_entry.h"
 #include "support/text.h"
 
 namespace quorvex::tools {
@@ -74,17 +75,20 @@ void apply_web_domain_rules(std::vector<WebLookup>& lookups, const WebDomainRule
 }
 
 std::vector<WebPageTarget> merge_lookup_results(const std::vector<WebLookup>& lookups) {
-  std::vector<WebPageTarget> targets;
-  std::unordered_set<std::string> taken;
-  for (std::size_t position = 0; position < kWebResultPositionsWalked; ++position) {
-    for (const WebLookup& lookup : lookups) {
-      if (position >= lookup.results.size()) continue;
-      std::string url = trimmed(lookup.results[position].url);
-      if (url.empty() || !taken.insert(url).second) continue;
-      targets.push_back(WebPageTarget{lookup.query, std::move(url)});
-      if (targets.size() == kMaxWebPageTargets) return targets;
+  std::vector<brain::LookupHit> merged;
+  std::set<std::string> seen;
+  const auto walk = [&] {
+    for (std::size_t position = 0; position < kWebResultPositionsWalked; ++position) {
+      for (const WebLookup& lookup : lookups) {
+        if (position >= lookup.results.size()) continue;
+        if (!brain::collect_lookup_result(merged, seen, lookup.query, lookup.results[position].url)) return;
+      }
     }
-  }
+  };
+  walk();
+  std::vector<WebPageTarget> targets;
+  targets.reserve(merged.size());
+  for (auto& [query, url] : merged) targets.push_back(WebPageTarget{std::move(query), std::move(url)});
   return targets;
 }
 

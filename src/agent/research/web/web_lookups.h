@@ -12,7 +12,6 @@
 namespace quorvex::tools {
 
 inline constexpr std::size_t kMaxWebLookups = 4;
-inline constexpr std::size_t kMaxWebPageTargets = 4;
 inline constexpr std::size_t kWebResultPositionsWalked = 6;
 
 // The allowed and excluded domains of a research.

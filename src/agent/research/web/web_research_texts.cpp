@@ -1,5 +1,6 @@
 #include "agent/research/web/web_research_texts.h"
 
+#include "brain/tool_result_summaries.h"
 #include "records/record_json.h"
 #include "support/text.h"
 
@@ -55,12 +56,12 @@ std::string render_web_research_brief(const std::vector<std::string>& lookups, s
   if (body.empty()) body = std::string(kNoBriefReturned);
   std::vector<std::string> lines{heading(lookups), "", body};
 
-  const std::string quoted = ascii_lower(body);
+  std::vector<brain::ResearchSource> gathered;
+  gathered.reserve(sources.size());
+  for (const records::SummarySource& source : sources) gathered.push_back({source.title, source.url});
   std::vector<std::string> listed;
-  for (const records::SummarySource& source : sources) {
-    if (listed.size() == kMaxBriefSources) break;
+  for (const brain::ResearchSource& source : brain::unlisted_research_sources(gathered, body)) {
     const std::string url = trimmed(source.url);
-    if (url.empty() || quoted.find(ascii_lower(url)) != std::string::npos) continue;
     const std::string title = trimmed(source.title);
     listed.push_back(std::to_string(listed.size() + 1) + ". [" + (title.empty() ? url : title) + "](" + url + ")");
   }

@@ -13,7 +13,6 @@
 
 namespace quorvex::tools {
 
-inline constexpr std::size_t kMaxBriefSources = 8;
 inline constexpr std::string_view kNoBriefReturned = "No brief returned.";
 inline constexpr std::string_view kNoPageText = "No page text returned from browser deepen.";
 

@@ -15,6 +15,7 @@
 #include "agent/tools/edit/edit_result_records.h"
 #include "agent/tools/shared/lists/json_entry_lists.h"
 #include "agent/turn/faces/tool_face_arguments.h"
+#include "agent/turn/prompt/turn_text_helpers.h"
 #include "records/description.h"
 #include "records/loose_readers.h"
 #include "records/record_json.h"
@@ -200,7 +201,7 @@ McpObservation mcp_observation(const McpFaceArguments& arguments) {
   observation.server = arguments.server;
   observation.server_name = arguments.server_name;
   observation.mcp_mode =
-      arguments.tool.empty() || ascii_lower(arguments.tool) == "discover" ? "discover" : "call";
+      arguments.tool.empty() || is_discover_word(arguments.tool) ? "discover" : "call";
   observation.tool = arguments.tool;
   return observation;
 }

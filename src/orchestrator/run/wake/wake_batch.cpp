@@ -245,24 +245,12 @@ runtime::Task<CallStep> unknown_call(const BatchCall& batch) {
 
 using CallHandler = runtime::Task<CallStep> (*)(const BatchCall&);
 
-// The tools the driver may call, by their canonical names.
-struct ToolHandler {
-  std::string_view name;
-  CallHandler handle;
-};
-constexpr ToolHandler kToolHandlers[] = {
-    {"blocked", close_call},
-    {"mark_outcome_as_fully_delivered", close_call},
-    {kHandoffTool, handoff_call},
-    {"inspect_file", read_call},
-    {"search_repo", read_call},
-    {"research.codebase", read_call},
-};
-
+// The handler of a tool the driver may call, by its canonical name: the close tools end the wake, the
+// hand-off tool fills a slot, the read tools run on the host.
 CallHandler handler_of(std::string_view name) {
-  for (const ToolHandler& handler : kToolHandlers)
-    if (handler.name == name) return handler.handle;
-  return unknown_call;
+  if (is_close_tool_name(name)) return close_call;
+  if (!is_wake_tool_name(name)) return unknown_call;
+  return is_wake_read_tool_name(name) ? read_call : handoff_call;
 }
 
 // The round's wake record when no decision came of it.

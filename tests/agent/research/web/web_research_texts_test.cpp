@@ -38,6 +38,12 @@ TEST(WebResearchTexts, TheBriefListsTheSourcesItDoesNotQuoteUpToEight) {
        {{"Docs", "https://docs.rs/tokio"}, {"Blank", "  "}},
        "# Web Research: 2 lookups\n\nSee HTTPS://DOCS.RS/Tokio for more."},
       {{}, " \n ", {}, "# Web Research: public web\n\nNo brief returned."},
+      // The url is looked for in the brief as it came, blanks and all: a padded one the brief quotes
+      // bare is still listed, trimmed.
+      {{"axum"},
+       "Read https://docs.rs/axum.",
+       {{"Axum", " https://docs.rs/axum "}, {"Quoted", "https://docs.rs/axum"}},
+       "# Web Research: axum\n\nRead https://docs.rs/axum.\n\n## Sources\n1. [Axum](https://docs.rs/axum)"},
   };
   for (const auto& c : cases) EXPECT_EQ(render_web_research_brief(c.lookups, c.brief, c.sources), c.text);
 

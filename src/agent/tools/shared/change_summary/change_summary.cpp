@@ -37,7 +37,6 @@ using wire::InspectSeat;
 using wire::inspect_seat_status_line;
 using wire::read_inspect_seat;
 
-constexpr std::size_t kResearchQueryChars = 90;
 constexpr std::size_t kStoppedCommandChars = 48;
 
 // The line with its detail under it when the detail level shows it and the detail is not blank.
@@ -158,11 +157,7 @@ std::string render_change_summary(const RoundSummaryItem& item, const std::vecto
           return join_texts(shown, ", ");
         } else if constexpr (std::is_same_v<T, summary::Researched>) {
           if (held.queries.empty()) return "";
-          std::vector<std::string> quoted;
-          for (const std::string& query : held.queries) {
-            quoted.push_back("\"" + truncate_chars(query, kResearchQueryChars) + "\"");
-          }
-          return with_detail("✓ Researched: " + join_texts(quoted, ", "), held.detail_level, held.detail);
+          return with_detail("✓ Researched: " + join_quoted_texts(held.queries), held.detail_level, held.detail);
         } else if constexpr (std::is_same_v<T, summary::AnalysisSummary>) {
           std::string line = "✓ Glimmerod: " + held.summary;
           if (held.file_count) line += " · " + std::to_string(*held.file_count) + " files";
