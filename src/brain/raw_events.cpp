@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "brain/observation_write.h"
 #include "brain/store_helpers.h"
@@ -39,6 +38,37 @@ std::optional<std::string> event_label_field(const Json& event, std::string_view
   return std::nullopt;
 }
 
+// The metadata object a target gets when the source's label and wire kind are carried onto it (the
+// source's own metadata, else the target's, with them put in), or nothing where neither is found and the
+// target keeps its own member as it was.
+std::optional<Json> carried_metadata(const Json& source, const Json& target, const std::optional<std::string>& label,
+                                     const std::optional<std::string>& wire_kind) {
+  Json metadata = Json::object();
+  if (const Json* own = json_member(source, "metadata"); own != nullptr && own->is_object()) {
+    metadata = *own;
+  } else if (const Json* theirs = json_member(target, "metadata"); theirs != nullptr && theirs->is_object()) {
+    metadata = *theirs;
+  }
+  if (label) metadata["label"] = *label;
+  if (wire_kind) metadata["wireKind"] = *wire_kind;
+  if (metadata.empty()) return std::nullopt;
+  return metadata;
+}
+
+// The event's metadata as stored: its label and wire kind carried in, as carry_event_label_and_wire_kind
+// puts them on a copy of it.
+Result<std::optional<std::string>> stored_event_metadata_text(const Json& event) {
+  if (event.is_object() || event.is_null()) {
+    if (std::optional<Json> metadata = carried_metadata(event, event, event_label_field(event, "label"),
+                                                        event_label_field(event, "wireKind"))) {
+      auto text = to_json_text(*metadata);
+      if (!text.ok()) return Err(text);
+      return std::optional<std::string>(std::move(*text));
+    }
+  }
+  return json_text_of(event, "metadata");
+}
+
 using sqlite::RowBinder;
 
 constexpr const char* kInsertRawEventSql =
@@ -47,11 +77,12 @@ constexpr const char* kInsertRawEventSql =
     "content, args_json, result, error, metadata_json, images_json, created_at) "
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
+// The event's row: its columns as stored, its metadata with its label and wire kind carried in.
 Status insert_event_row(sqlite::Statement& insert, std::string_view thread_id, std::string_view turn_id,
                         std::int64_t index, const std::string& storage_id, const Json& event) {
   auto args = json_text_of(event, "args");
   if (!args.ok()) return Err(args);
-  auto metadata = json_text_of(event, "metadata");
+  auto metadata = stored_event_metadata_text(event);
   if (!metadata.ok()) return Err(metadata);
   auto images = json_text_of(event, "images");
   if (!images.ok()) return Err(images);
@@ -80,39 +111,26 @@ Status insert_event_row(sqlite::Statement& insert, std::string_view thread_id, s
 // One event of the turn at its index, with its observation.
 Status insert_turn_raw_event(sqlite::Statement& insert, ObservationWriter& observations, std::string_view thread_id,
                              std::string_view turn_id, std::int64_t index, const Json& source) {
-  Json event = source;
-  carry_event_label_and_wire_kind(source, event);
   const std::string storage_id = std::string(turn_id) + ":" + std::to_string(index);
-  if (Status written = insert_event_row(insert, thread_id, turn_id, index, storage_id, event); !written.ok())
+  if (Status written = insert_event_row(insert, thread_id, turn_id, index, storage_id, source); !written.ok())
     return written;
-  return observations.upsert(storage_id, json_member(event, "observation"));
+  return observations.upsert(storage_id, json_member(source, "observation"));
 }
 
-// The turn's event rows that `where` picks (bound to the turn id and `index`), with every observation
-// row hanging off them: leaf tables first, the observation row and then the events themselves last.
+// The turn's event rows that `where` picks (bound to the turn id and `index`). Every observation table
+// names its event row with ON DELETE CASCADE and every connection turns foreign keys on
+// (sqlite::Connection::open), so the observation rows hanging off an event go with it in the same
+// statement: one search of each table for the deleted ids, where deleting them table by table first
+// searched each twice.
 Status delete_raw_event_rows(sqlite::Connection& connection, std::string_view where, std::string_view turn_id,
                              const std::optional<std::int64_t>& index) {
-  static constexpr const char* kTables[] = {
-      "raw_event_observation_entries", "raw_event_observation_sources", "raw_event_observation_blocks",
-      "raw_event_observation_files",   "raw_event_observation_paths",   "raw_event_observation_failures",
-      "raw_event_observation_flights", "raw_event_observation_inspections", "raw_event_observation_reads",
-      "raw_event_observation_browser_steps", "raw_event_observations",
-  };
-  const std::string picked = "SELECT storage_id FROM raw_events WHERE " + std::string(where);
-  std::vector<std::string> deletes;
-  for (const char* table : kTables)
-    deletes.push_back("DELETE FROM " + std::string(table) + " WHERE storage_id IN (" + picked + ")");
-  deletes.push_back("DELETE FROM raw_events WHERE " + std::string(where));
-  for (const std::string& sql : deletes) {
-    auto statement = connection.prepare_kept(sql);
-    if (!statement.ok()) return Err(statement);
-    if (Status bound = statement->bind(1, turn_id); !bound.ok()) return bound;
-    if (index) {
-      if (Status bound = statement->bind(2, *index); !bound.ok()) return bound;
-    }
-    if (Status done = statement->run(); !done.ok()) return done;
+  auto statement = connection.prepare_kept("DELETE FROM raw_events WHERE " + std::string(where));
+  if (!statement.ok()) return Err(statement);
+  if (Status bound = statement->bind(1, turn_id); !bound.ok()) return bound;
+  if (index) {
+    if (Status bound = statement->bind(2, *index); !bound.ok()) return bound;
   }
-  return {};
+  return statement->run();
 }
 
 // Whether any event row of the turn is where `where` picks (bound as delete_raw_event_rows binds it).
@@ -212,21 +230,10 @@ void carry_event_label_and_wire_kind(const Json& source, Json& target) {
   if (!target.is_object() && !target.is_null()) return;
   auto label = event_label_field(source, "label");
   auto wire_kind = event_label_field(source, "wireKind");
-  Json metadata = Json::object();
-  if (const Json* own = json_member(source, "metadata"); own != nullptr && own->is_object()) {
-    metadata = *own;
-  } else if (const Json* theirs = json_member(target, "metadata"); theirs != nullptr && theirs->is_object()) {
-    metadata = *theirs;
-  }
-  if (label) {
-    target["label"] = *label;
-    metadata["label"] = *label;
-  }
-  if (wire_kind) {
-    target["wireKind"] = *wire_kind;
-    metadata["wireKind"] = *wire_kind;
-  }
-  if (!metadata.empty()) target["metadata"] = std::move(metadata);
+  std::optional<Json> metadata = carried_metadata(source, target, label, wire_kind);
+  if (label) target["label"] = *label;
+  if (wire_kind) target["wireKind"] = *wire_kind;
+  if (metadata) target["metadata"] = std::move(*metadata);
 }
 
 bool event_matches_message_id(const Json& event, std::string_view message_id) {

@@ -34,7 +34,7 @@ bool messages_as_part_ids(const Json& body) {
   return flag != body.end() && flag->is_boolean() && flag->get<bool>();
 }
 
-bool ends_run(const std::string& id, std::size_t run_size) {
+bool ends_run(std::string_view id, std::size_t run_size) {
   return (!id.empty() && id.back() == kTraceRunCutDigit) || run_size >= kTraceRunMaxIds;
 }
 
@@ -113,56 +113,124 @@ Result<const std::pmr::string*> TracePartWriter::sent_text(const Json& id) const
   return Err("the sent text of model-call trace part " + id.get<std::string>() + " is missing");
 }
 
+// A list's ids are cut level by level. Where the list begins as the list cut before it did (a turn's
+// traces, written from the last back, each send the messages of the one before them and more), every run
+// of that stretch the cut before closed by the rule is a run of this list too, with the same id, and was
+// stored with its parts by then: it is taken as it is, and only the rest of the list is named again and
+// cut. A message given by its part id enters the tree only where such a new run holds it.
 Result<Json> TracePartWriter::put_messages(const Json& messages, bool as_part_ids) {
+  constexpr std::size_t kStored = static_cast<std::size_t>(-1);  // a run taken from the cut before: stored
+  constexpr std::size_t kNotPlaced = kStored - 1;                // a message given by its id, not in the tree yet
   std::vector<TreePart> tree;
-  std::vector<std::size_t> current;  // the parts of the level being cut, by their place in `tree`
-  tree.reserve(messages.size() + messages.size() / 8 + 1);
+  tree.reserve(messages.size() / 4 + 8);
+  std::vector<std::string_view> ids;  // the ids of the level being cut
+  std::vector<std::size_t> places;    // their parts' places in `tree`, or kStored, or kNotPlaced
+  std::vector<std::string> named;     // the ids of messages given as objects, named here
+  ids.reserve(messages.size());
+  places.reserve(messages.size());
+  if (!as_part_ids) named.reserve(messages.size());
   // Only the last messages of a list are looked at for the calls of the trace before.
   const std::size_t listed_from = messages.size() > kResponseCallsLookBack ? messages.size() - kResponseCallsLookBack : 0;
   for (std::size_t i = 0; i < messages.size(); ++i) {
     const Json& message = messages[i];
     const bool listed = i >= listed_from;
     if (as_part_ids) {
-      auto text = sent_text(message);
-      if (!text.ok()) return Err(text);
-      tree.push_back(TreePart{0, message.get<std::string>(), nullptr, *text, {}, {}});
-      if (listed) listed_.push_back(ListedMessage{message.get<std::string>(), *text, nullptr});
+      if (!message.is_string() || !is_trace_part_id(message.get_ref<const std::string&>())) {
+        return Err("a model-call trace names a sent message by no part id");
+      }
+      ids.push_back(message.get_ref<const std::string&>());
+      places.push_back(kNotPlaced);
+      if (listed) {
+        auto text = sent_text(message);
+        if (!text.ok()) return Err(text);
+        listed_.push_back(ListedMessage{message.get<std::string>(), *text, nullptr});
+      }
     } else {
       auto text = to_json_text(message);
       if (!text.ok()) return Err(text);
-      tree.push_back(TreePart{0, trace_part_id(hasher_, 0, *text), &message, nullptr, {}, {}});
-      if (listed) listed_.push_back(ListedMessage{tree.back().id, nullptr, &message});
+      named.push_back(trace_part_id(hasher_, 0, *text));
+      tree.push_back(TreePart{0, named.back(), &message, nullptr, {}, {}});
+      if (listed) listed_.push_back(ListedMessage{named.back(), nullptr, &message});
+      ids.push_back(named.back());
+      places.push_back(tree.size() - 1);
     }
-    current.push_back(tree.size() - 1);
   }
+  // The message at `i` of the list, put in the tree where a new run first holds it.
+  const auto place_of = [&](std::size_t i) -> Result<std::size_t> {
+    if (places[i] != kNotPlaced) return places[i];
+    auto text = sent_text(messages[i]);
+    if (!text.ok()) return Err(text);
+    tree.push_back(TreePart{0, std::string(ids[i]), nullptr, *text, {}, {}});
+    places[i] = tree.size() - 1;
+    return places[i];
+  };
+  std::vector<LevelCut> cuts;
+  cuts.reserve(kMaxLevel);  // each level's ids are views of the runs of the level below
   int level = 0;
-  while (current.size() > kTraceRootIds && level < kMaxLevel) {
-    std::vector<std::size_t> runs;
+  while (ids.size() > kTraceRootIds && level < kMaxLevel) {
+    static const LevelCut kNone;
+    const LevelCut& before = static_cast<std::size_t>(level) < cuts_.size() ? cuts_[level] : kNone;
+    LevelCut cut;
+    std::size_t common = 0;
+    while (common < ids.size() && common < before.id_ends.size() && before.id(common) == ids[common]) ++common;
+    std::vector<std::size_t> run_places;
+    std::size_t from = 0;
+    for (const LevelCut::Run& run : before.runs) {
+      if (run.end > common || (!run.by_rule && run.end != ids.size())) break;
+      cut.runs.push_back(run);
+      written_.insert(run.id);
+      run_places.push_back(kStored);
+      from = run.end;
+    }
     std::string run;  // the compact JSON array of the run's ids (hexadecimal digits: nothing to escape)
     std::vector<std::size_t> members;
-    for (std::size_t i = 0; i < current.size(); ++i) {
-      const TreePart& part = tree[current[i]];
-      run += members.empty() ? "[\"" : ",\"";
-      run += part.id;
+    std::size_t run_size = 0;
+    for (std::size_t i = from; i < ids.size(); ++i) {
+      run += run_size == 0 ? "[\"" : ",\"";
+      run += ids[i];
       run += '"';
-      members.push_back(current[i]);
-      if (!ends_run(part.id, members.size()) && i + 1 < current.size()) continue;
+      ++run_size;
+      if (level == 0) {
+        auto place = place_of(i);
+        if (!place.ok()) return Err(place);
+        members.push_back(*place);
+      } else if (places[i] != kStored) {
+        members.push_back(places[i]);
+      }
+      const bool by_rule = ends_run(ids[i], run_size);
+      if (!by_rule && i + 1 < ids.size()) continue;
       run += ']';
       std::string id = trace_part_id(hasher_, level + 1, run);
+      cut.runs.push_back(LevelCut::Run{i + 1, id, by_rule});
       tree.push_back(TreePart{level + 1, std::move(id), nullptr, nullptr, std::move(run), std::move(members)});
-      runs.push_back(tree.size() - 1);
+      run_places.push_back(tree.size() - 1);
       run = std::string();
       members.clear();
+      run_size = 0;
     }
-    current = std::move(runs);
+    for (std::string_view id : ids) {
+      cut.ids += id;
+      cut.id_ends.push_back(cut.ids.size());
+    }
+    cuts.push_back(std::move(cut));
+    ids.clear();
+    for (const LevelCut::Run& made : cuts.back().runs) ids.push_back(made.id);
+    places = std::move(run_places);
     ++level;
   }
-  Json ids = Json::array();
-  for (std::size_t index : current) {
-    if (Status st = store(tree, index); !st.ok()) return Err(st);
-    ids.push_back(tree[index].id);
+  Json listed_ids = Json::array();
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (level == 0) {
+      auto place = place_of(i);
+      if (!place.ok()) return Err(place);
+      if (Status st = store(tree, *place); !st.ok()) return Err(st);
+    } else if (places[i] != kStored) {
+      if (Status st = store(tree, places[i]); !st.ok()) return Err(st);
+    }
+    listed_ids.push_back(std::string(ids[i]));
   }
-  return Json{{"level", level}, {"parts", std::move(ids)}};
+  cuts_ = std::move(cuts);
+  return Json{{"level", level}, {"parts", std::move(listed_ids)}};
 }
 
 const std::string* TracePartWriter::part_holding_calls(const std::vector<ListedMessage>& listed, const Json& calls,

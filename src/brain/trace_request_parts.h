@@ -124,6 +124,24 @@ class TracePartWriter {
   // The last kResponseCallsLookBack messages of each list of the trace split last, in order: the next
   // trace's, for a turn written from its last trace back.
   std::vector<ListedMessage> listed_;
+  // How a list was cut at one level: its ids, one after another, and its runs, each with the place after its
+  // last id, its id and whether the cut rule closed it (not the list's end).
+  struct LevelCut {
+    struct Run {
+      std::size_t end = 0;
+      std::string id;
+      bool by_rule = false;
+    };
+    std::string ids;
+    std::vector<std::size_t> id_ends;
+    std::vector<Run> runs;
+    std::string_view id(std::size_t i) const {
+      const std::size_t from = i == 0 ? 0 : id_ends[i - 1];
+      return std::string_view(ids).substr(from, id_ends[i] - from);
+    }
+  };
+  // The levels of the list this writer cut last: a list that begins as it did takes its runs there.
+  std::vector<LevelCut> cuts_;
   // The last request head this writer stored and its id: the traces of one turn send the same head.
   std::string last_head_text_;
   std::string last_head_id_;

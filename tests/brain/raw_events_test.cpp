@@ -136,6 +136,53 @@ TEST_F(BrainRawEventsTest, OneEventWrittenAtATimeAddsAtANewIndexAndReplacesAtAHe
   EXPECT_EQ(observation_rows(), 3);
 }
 
+// An event written again at its index takes every row hanging off the one it replaces with it, in each
+// table that names an event row (every such table the store has, found from its schema, each given a row
+// of its own for the old event), and leaves the neighbour's rows as they were.
+TEST_F(BrainRawEventsTest, AnEventWrittenAgainTakesTheRowsOfEveryTableHangingOffTheOldOne) {
+  auto write_one = [&](std::int64_t index, const std::string& event_text) {
+    ObservationWriter observations(db());
+    sqlite::Transaction transaction(db(), sqlite::TransactionMode::kImmediate);
+    auto written = transaction.commit_or_rollback(
+        write_turn_raw_event(db(), observations, "th", "T", index, Json::parse(event_text)));
+    ASSERT_TRUE(written.ok()) << written.error();
+  };
+  write_one(0, R"({"id": "r0", "type": "tool_result", "toolCallId": "c0"})");
+  write_one(1, R"({"id": "r1", "type": "tool_result", "toolCallId": "c1"})");
+  const Json tables = rows(
+      "SELECT m.name FROM sqlite_master m, pragma_foreign_key_list(m.name) f "
+      "WHERE m.type = 'table' AND f.\"table\" = 'raw_events' ORDER BY m.name");
+  ASSERT_GE(tables.size(), 11u);
+  for (const Json& table : tables) {
+    const std::string name = table[0].get<std::string>();
+    for (const char* event : {"T:0", "T:1"}) {
+      std::string columns;
+      std::string values;
+      for (const Json& column : rows("SELECT name, type, \"notnull\" FROM pragma_table_info('" + name + "')")) {
+        const std::string column_name = column[0].get<std::string>();
+        if (column_name != "storage_id" && column[2].get<std::int64_t>() == 0) continue;
+        const char* comma = columns.empty() ? "" : ", ";
+        columns += comma + column_name;
+        values += comma;
+        if (column_name == "storage_id") {
+          values += std::string("'") + event + "'";
+        } else {
+          values += column[1].get<std::string>() == "INTEGER" ? "0" : "'x'";
+        }
+      }
+      exec("INSERT INTO " + name + " (" + columns + ") VALUES (" + values + ")");
+    }
+  }
+
+  write_one(0, R"({"id": "m0", "type": "message", "role": "assistant", "content": "now"})");
+  for (const Json& table : tables) {
+    const std::string name = table[0].get<std::string>();
+    EXPECT_EQ(rows("SELECT storage_id FROM " + name), Json::parse(R"([["T:1"]])")) << name;
+  }
+  EXPECT_EQ(rows("SELECT storage_id, id FROM raw_events WHERE turn_id = 'T' ORDER BY event_index"),
+            Json::parse(R"([["T:0","m0"],["T:1","r1"]])"));
+}
+
 TEST_F(BrainRawEventsTest, StoredEventsReadBackThroughTheFeed) {
   write("T", R"([
     {"id": "m1", "type": "message", "role": "user", "content": "find it"},

@@ -304,6 +304,82 @@ TEST_F(TraceRequestPartsTest, SentTextsAreStoredUnderTheIdsTheirRequestGives) {
   EXPECT_FALSE(store_alone(trace_with(ids), nullptr).ok());
 }
 
+// A long turn's traces written together, from the last back, hold the same rows as each trace written
+// alone into a store without parts: the same request_parts_json and, over all of them, the same parts. The
+// lists grow by a round each and most end with a seat that changes every round; one trace changes an early
+// message, so that its list shares only the first message with the one before it. Lists long enough to be
+// cut over two levels; messages given by their part ids and as objects, and the traces given the other way
+// round too (each list written before a longer one).
+TEST_F(TraceRequestPartsTest, ATurnsTracesWrittenTogetherHoldWhatEachWrittenAloneHolds) {
+  struct Case {
+    bool as_part_ids;
+    bool shortest_written_first;
+  };
+  for (const auto [as_part_ids, shortest_written_first] :
+       {Case{true, false}, Case{false, false}, Case{true, true}}) {
+    SCOPED_TRACE(std::string(as_part_ids ? "part ids" : "objects") + (shortest_written_first ? ", growing" : ""));
+    SentMessageTexts sent;
+    Json conversation = Json::array({message("system", "You code."), message("user", "start")});
+    Json traces = Json::array();
+    for (int round = 0; round < 80; ++round) {
+      for (int i = 0; i < 4; ++i) {
+        conversation.push_back(message(i % 2 == 0 ? "assistant" : "tool", "round " + std::to_string(round) +
+                                                                              " piece " + std::to_string(i)));
+      }
+      Json list = conversation;
+      if (round == 50) list[1] = message("user", "start, said again");
+      if (round % 3 != 0) list.push_back(message("system", "seat " + std::to_string(round)));
+      if (!as_part_ids) {
+        traces.push_back(wake_trace(list, round));
+        continue;
+      }
+      Json ids = Json::array();
+      for (const Json& each : list) {
+        auto text = std::make_shared<const std::pmr::string>(text_of(each));
+        ids.push_back(trace_part_id(0, *text));
+        sent.emplace(ids.back().get<std::string>(), std::move(text));
+      }
+      Json trace = wake_trace(ids, round);
+      trace["rawRequestBody"][kMessagesAsPartIds] = true;
+      traces.push_back(std::move(trace));
+    }
+    // The writer stores a turn's traces from the last back.
+    if (shortest_written_first) std::reverse(traces.begin(), traces.end());
+    const auto part_rows = [&] {
+      std::vector<std::string> rows;
+      auto select = db().prepare("SELECT id || ' ' || level || ' ' || body FROM model_call_trace_parts");
+      EXPECT_TRUE(select.ok());
+      while (select.ok() && *select->step()) rows.push_back(select->column_text(0));
+      std::sort(rows.begin(), rows.end());
+      return rows;
+    };
+    const auto parts_named = [&] {
+      return rows("SELECT request_parts_json FROM model_call_traces WHERE turn_id = 'T' ORDER BY trace_index");
+    };
+    const SentMessageTexts* given = as_part_ids ? &sent : nullptr;
+
+    ASSERT_TRUE(db().exec("DELETE FROM model_call_trace_parts").ok());
+    write("T", traces, given);
+    const std::vector<std::string> together = part_rows();
+    const Json named_together = parts_named();
+    EXPECT_GT(count("SELECT COUNT(*) FROM model_call_trace_parts WHERE level = 2"), 0);
+
+    std::vector<std::string> alone;
+    Json named_alone = Json::array();
+    for (const Json& trace : traces) {
+      ASSERT_TRUE(db().exec("DELETE FROM model_call_trace_parts").ok());
+      write("T", Json::array({trace}), given);
+      const std::vector<std::string> rows = part_rows();
+      alone.insert(alone.end(), rows.begin(), rows.end());
+      named_alone.push_back(parts_named()[0]);
+    }
+    std::sort(alone.begin(), alone.end());
+    alone.erase(std::unique(alone.begin(), alone.end()), alone.end());
+    EXPECT_EQ(together, alone);
+    EXPECT_EQ(named_together, named_alone);
+  }
+}
+
 // 200 turns of one chat as the host writes them (one upsert each, a tool round and a closing
 // call per turn), the conversation growing every turn and its context seat near the end changing
 // every turn: what the store holds grows by about the same each turn, while the requests the
