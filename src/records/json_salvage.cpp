@@ -134,6 +134,21 @@ bool keeps(const SalvageResume* resume, std::size_t looked_at_end) {
   return resume != nullptr && looked_at_end <= resume->stable_end;
 }
 
+// parse_json_value_at(text, start), told without reading a string value the last salvage stopped inside
+// again from its opening quote: the bytes up to where its level resumes hold no closing quote, and the
+// level resumes where a step of the literal begins, so the closing quote is looked for from there.
+std::optional<std::pair<Json, std::size_t>> whole_value_at(std::string_view text, std::size_t start,
+                                                           const SalvageResume* resume, std::size_t depth) {
+  if (resume != nullptr && resume->levels.size() > depth) {
+    const SalvageLevel& level = resume->levels[depth];
+    if (level.kind == SalvageLevel::Kind::kString && level.start == start && level.resume > start &&
+        !string_literal_end(text, level.resume - 1)) {
+      return std::nullopt;
+    }
+  }
+  return parse_json_value_at(text, start);
+}
+
 enum class StringStep { kNext, kEnd, kFail };
 
 // One step of decoding a string literal at `i`: appends what it decodes and moves `i` on. `looked_at`
@@ -296,7 +311,7 @@ SalvagedElements elements_at(std::string_view text, std::size_t start, SalvageRe
   while (true) {
     pos = skip_space_and_commas(text, pos);
     if (pos >= text.size() || text[pos] == ']') return salvaged;
-    if (auto value = parse_json_value_at(text, pos)) {
+    if (auto value = whole_value_at(text, pos, resume, depth + 1)) {
       if (keeping && value->second < resume->stable_end) {
         level->elements.push_back(value->first);
         level->resume = value->second;
@@ -335,7 +350,7 @@ std::optional<SalvagedObject> object_at(std::string_view text, std::size_t brace
     if (pos >= text.size() || text[pos] != ':') break;
     pos = skip_salvage_space(text, pos + 1);
     if (pos >= text.size()) break;
-    if (auto value = parse_json_value_at(text, pos)) {
+    if (auto value = whole_value_at(text, pos, resume, depth + 1)) {
       if (keeping && value->second < resume->stable_end) {
         level->members[key->get<std::string>()] = value->first;
         level->resume = value->second;
