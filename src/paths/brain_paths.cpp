@@ -131,15 +131,17 @@ Result<fs::path> workspace_brain_dir(const ports::AppPaths& app, const fs::path&
   if (!cache.ok()) return Err(cache.error());
   const fs::path base = *cache / kBrainFolder;
   const fs::path current = base / workspace_folder_slug(root);
-  const fs::path legacy = base / workspace_path_hash(root);
   std::error_code ec;
-  const bool current_missing = !fs::exists(fs::symlink_status(current, ec));
-  std::error_code legacy_ec;
-  const bool legacy_present = fs::exists(fs::symlink_status(legacy, legacy_ec));
-  if (current_missing && legacy_present && !legacy_ec) {
-    if (Status folder = ensure_private_folder(base); !folder.ok()) return Err(folder.error());
-    fs::rename(legacy, current, ec);
-    if (ec) return Err(ec.message());
+  // An older version's folder, named by the earlier hash, is taken over only where the current one is missing.
+  if (!fs::exists(fs::symlink_status(current, ec))) {
+    const fs::path legacy = base / workspace_path_hash(root);
+    std::error_code legacy_ec;
+    const bool legacy_present = fs::exists(fs::symlink_status(legacy, legacy_ec));
+    if (legacy_present && !legacy_ec) {
+      if (Status folder = ensure_private_folder(base); !folder.ok()) return Err(folder.error());
+      fs::rename(legacy, current, ec);
+      if (ec) return Err(ec.message());
+    }
   }
   return made(current);
 }

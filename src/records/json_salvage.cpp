@@ -1,6 +1,8 @@
 #include "records/json_salvage.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "support/text.h"
 
@@ -112,6 +114,23 @@ std::size_t char_length_at(std::string_view text, std::size_t pos) {
 
 bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
+// Eight bytes at a time: `found` of a word is not zero when one of its bytes is one looked for (the test
+// is exact for "any byte"); the bytes of such a word are left for the caller to read one by one.
+constexpr std::uint64_t kOneBytes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighBytes = 0x8080808080808080ull;
+constexpr std::uint64_t has_zero_byte(std::uint64_t word) { return (word - kOneBytes) & ~word & kHighBytes; }
+
+template <class Found>
+std::size_t skip_words_without(std::string_view text, std::size_t i, Found found) {
+  while (i < text.size() && text.size() - i >= sizeof(std::uint64_t)) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if (found(word) != 0) break;
+    i += sizeof word;
+  }
+  return i;
+}
+
 // The level `depth` of the resume for the value at `start`, made afresh (with the levels below it
 // dropped) when it held another value.
 // (A level's address holds until a deeper level is made: each loop is done with its own level
@@ -132,6 +151,21 @@ SalvageLevel* resume_level(SalvageResume* resume, std::size_t depth, SalvageLeve
 
 bool keeps(const SalvageResume* resume, std::size_t looked_at_end) {
   return resume != nullptr && looked_at_end <= resume->stable_end;
+}
+
+// parse_json_value_at(text, start), told without reading a string value the last salvage stopped inside
+// again from its opening quote: the bytes up to where its level resumes hold no closing quote, and the
+// level resumes where a step of the literal begins, so the closing quote is looked for from there.
+std::optional<std::pair<Json, std::size_t>> whole_value_at(std::string_view text, std::size_t start,
+                                                           const SalvageResume* resume, std::size_t depth) {
+  if (resume != nullptr && resume->levels.size() > depth) {
+    const SalvageLevel& level = resume->levels[depth];
+    if (level.kind == SalvageLevel::Kind::kString && level.start == start && level.resume > start &&
+        !string_literal_end(text, level.resume - 1)) {
+      return std::nullopt;
+    }
+  }
+  return parse_json_value_at(text, start);
 }
 
 enum class StringStep { kNext, kEnd, kFail };
@@ -193,6 +227,9 @@ StringStep decode_string_step(std::string_view text, std::size_t& i, std::string
 // The end of the run of plain ASCII bytes from `i` (no quote, no backslash): each is a step that
 // appends the byte itself.
 std::size_t plain_ascii_run_end(std::string_view text, std::size_t i) {
+  i = skip_words_without(text, i, [](std::uint64_t word) {
+    return (word & kHighBytes) | has_zero_byte(word ^ (kOneBytes * '"')) | has_zero_byte(word ^ (kOneBytes * '\\'));
+  });
   while (i < text.size()) {
     const auto byte = static_cast<unsigned char>(text[i]);
     if (byte >= 0x80 || byte == '"' || byte == '\\') break;
@@ -296,7 +333,7 @@ SalvagedElements elements_at(std::string_view text, std::size_t start, SalvageRe
   while (true) {
     pos = skip_space_and_commas(text, pos);
     if (pos >= text.size() || text[pos] == ']') return salvaged;
-    if (auto value = parse_json_value_at(text, pos)) {
+    if (auto value = whole_value_at(text, pos, resume, depth + 1)) {
       if (keeping && value->second < resume->stable_end) {
         level->elements.push_back(value->first);
         level->resume = value->second;
@@ -335,7 +372,7 @@ std::optional<SalvagedObject> object_at(std::string_view text, std::size_t brace
     if (pos >= text.size() || text[pos] != ':') break;
     pos = skip_salvage_space(text, pos + 1);
     if (pos >= text.size()) break;
-    if (auto value = parse_json_value_at(text, pos)) {
+    if (auto value = whole_value_at(text, pos, resume, depth + 1)) {
       if (keeping && value->second < resume->stable_end) {
         level->members[key->get<std::string>()] = value->first;
         level->resume = value->second;
@@ -408,6 +445,10 @@ void GrowingJsonObjectSalvage::scan_braces(std::string_view text) {
     const bool escaped = std::any_of(scans_.begin(), scans_.end(),
                                      [](const BraceScan& scan) { return scan.phase == BraceScan::Phase::kEscaped; });
     if (!escaped) {
+      i = skip_words_without(text, i, [](std::uint64_t word) {
+        return has_zero_byte(word ^ (kOneBytes * '"')) | has_zero_byte(word ^ (kOneBytes * '\\')) |
+               has_zero_byte(word ^ (kOneBytes * '{')) | has_zero_byte(word ^ (kOneBytes * '}'));
+      });
       while (i < text.size() && !moves_a_brace_scan(text[i])) ++i;
       if (i == text.size()) break;
     }

@@ -48,19 +48,25 @@ bool is_file(mode_t mode) { return S_ISREG(mode); }
 Status ensure_private_folder(const fs::path& folder) {
   // The missing folders, innermost first: each is made with mode 0700 (the umask can only take
   // bits away, and the final chmod puts the mode exactly).
+  // A folder that stands, and is no link, has the status its own look told: it is not asked again.
+  struct stat info {};
+  bool told = false;
   std::vector<fs::path> missing;
   std::error_code error;
-  for (fs::path at = folder; !at.empty(); at = at.parent_path()) {
-    if (fs::exists(fs::symlink_status(at, error))) break;
-    missing.push_back(at);
-    if (at == at.parent_path()) break;
+  if (!folder.empty() && ::lstat(folder.c_str(), &info) == 0) {
+    told = S_ISDIR(info.st_mode);
+  } else {
+    for (fs::path at = folder; !at.empty(); at = at.parent_path()) {
+      if (at != folder && fs::exists(fs::symlink_status(at, error))) break;
+      missing.push_back(at);
+      if (at == at.parent_path()) break;
+    }
   }
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
     if (::mkdir(it->c_str(), kFolderBits) != 0 && errno != EEXIST) return os_err(errno);
     if (::chmod(it->c_str(), kFolderBits) != 0) return os_err(errno);
   }
-  struct stat info {};
-  if (::stat(folder.c_str(), &info) != 0) return os_err(errno);
+  if (!told && ::stat(folder.c_str(), &info) != 0) return os_err(errno);
   if (!S_ISDIR(info.st_mode)) return os_err(ENOTDIR);
   return take_away_others(folder, info);
 }

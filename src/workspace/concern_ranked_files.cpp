@@ -1,10 +1,14 @@
 #include "workspace/concern_ranked_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <iterator>
 #include <system_error>
 #include <unordered_set>
 
+#include "paths/jailed_folder.h"
 #include "support/text.h"
 #include "support/text_clip.h"
 #include "workspace/concern_ranking.h"
@@ -29,10 +33,13 @@ std::string seen_key(std::string_view path) {
   return key;
 }
 
-// The mention's prompt path when the root holds a regular file of that name.
-void push_existing_mention(const fs::path& root, const std::string& mention, std::vector<std::string>& out) {
-  std::error_code error;
-  if (!fs::is_regular_file(fs::status(root / fs::path(mention), error))) return;
+// The mention's prompt path when the root holds a regular file of that name (links followed), looked up
+// through the root's open descriptor: a query's mentions and their tried extensions are names beneath one
+// folder, which is then found once rather than for every name.
+void push_existing_mention(const fs::path& root, int root_fd, const std::string& mention,
+                           std::vector<std::string>& out) {
+  struct stat status {};
+  if (root_fd < 0 || ::fstatat(root_fd, mention.c_str(), &status, 0) != 0 || !S_ISREG(status.st_mode)) return;
   std::string prompt = to_prompt_path(root, mention);
   if (prompt.empty() || std::find(out.begin(), out.end(), prompt) != out.end()) return;
   out.push_back(std::move(prompt));
@@ -70,6 +77,7 @@ void pin_mentioned_files(const fs::path& root, const fs::path& store_file, std::
   if (mentions.empty()) return;
   std::unordered_set<std::string> seen;
   for (const RankedFile& file : files.core) seen.insert(seen_key(file.path));
+  const paths::UniqueFd root_fd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   std::vector<RankedFile> pinned;
   for (const std::string& raw : mentions) {
     std::string_view trimmed_mention = trim_white_space(raw);
@@ -77,10 +85,10 @@ void pin_mentioned_files(const fs::path& root, const fs::path& store_file, std::
     const std::string mention(trimmed_mention);
     if (mention.empty() || mention.find("..") != std::string::npos) continue;
     std::vector<std::string> candidates;
-    push_existing_mention(root, mention, candidates);
+    push_existing_mention(root, root_fd.get(), mention, candidates);
     if (mention.find('.') == std::string::npos) {
       for (std::string_view extension : kTriedExtensions) {
-        push_existing_mention(root, mention + "." + std::string(extension), candidates);
+        push_existing_mention(root, root_fd.get(), mention + "." + std::string(extension), candidates);
       }
     }
     for (std::string& candidate : candidates) {

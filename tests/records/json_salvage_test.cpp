@@ -188,6 +188,9 @@ TEST(JsonSalvage, GrowingSalvageMatchesTheWholeSalvageAtEveryCut) {
       R"({"n": 12, "m": 1e5, "k": -0, "z": 01})",
       "{\"s\": \"ends in a backslash\\",
       R"({"a": "x", "s": "\u00e9)" "\x80" R"( tail", "t": "\u00e)" "\xA9" R"("})",
+      // Long plain runs, with braces, quotes and backslashes at every offset of an eight-byte word.
+      R"({"why": "aaaaaaaaaaaaa{bbbbbbbbbbbbbbbb}ccccccc\"dddddddddddddd\\eeeeeeeeeeeeeee\"", "then": )"
+      R"({"k": "vvvvvvvvvvvvvvvvvvvvv}{", "l": ["wwwwwwwwwwwwwwwwww", "x\\\"yyyyyyyyy"]}, "z": "qqqqqqqqqqqqqqqqq"})",
   };
   for (const std::string& text : texts) {
     for (std::size_t stride = 1; stride <= 9; ++stride) {

@@ -52,6 +52,15 @@ TEST_F(PrivateFiles, FoldersAreMadePrivateWithEveryMissingParent) {
   write_text(dir_.path() / "file", "x");
   EXPECT_FALSE(ensure_private_folder(dir_.path() / "file").ok());
   EXPECT_FALSE(ensure_private_folder(dir_.path() / "file" / "below").ok());
+  // A link to a folder is followed: the folder it names is tightened. A link to a file names no folder.
+  const fs::path target = dir_.path() / "target";
+  fs::create_directories(target);
+  ::chmod(target.c_str(), 0777);
+  fs::create_directory_symlink(target, dir_.path() / "link");
+  ASSERT_TRUE(ensure_private_folder(dir_.path() / "link").ok());
+  EXPECT_EQ(mode_of(target), 0700u);
+  fs::create_symlink(dir_.path() / "file", dir_.path() / "file-link");
+  EXPECT_FALSE(ensure_private_folder(dir_.path() / "file-link").ok());
 }
 
 TEST_F(PrivateFiles, FilesAreWrittenPrivateAndOldOnesTightened) {

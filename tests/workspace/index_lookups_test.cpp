@@ -157,6 +157,24 @@ TEST_F(IndexLookupsTest, EmptyRankingStillPinsNamedFiles) {
   build();
   put(root_ / "notes.md", "x\n");
   EXPECT_EQ(core_paths("notes", 5), Texts{"/notes.md"});
+  // Only a regular file is pinned, a link followed to it; a name beneath a folder is looked up there.
+  fs::create_directories(root_ / "docs" / "guide");
+  put(root_ / "docs" / "guide" / "setup.md", "x\n");
+  fs::create_symlink(root_ / "notes.md", root_ / "linked.md");
+  fs::create_symlink(root_ / "gone.md", root_ / "dangling.md");
+  fs::create_symlink(root_ / "docs", root_ / "folder.md");
+  struct Case {
+    const char* query;
+    Texts pinned;
+  };
+  const std::vector<Case> cases = {
+      {"docs", {}},
+      {"linked", {"/linked.md"}},
+      {"dangling folder", {}},
+      {"docs/guide/setup", {"/docs/guide/setup.md"}},
+      {"/docs/guide/setup.md", {"/docs/guide/setup.md"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(core_paths(c.query, 5), c.pinned) << c.query;
 }
 
 TEST(RankedFilesJson, KeysInOrder) {

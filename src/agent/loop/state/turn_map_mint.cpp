@@ -1,5 +1,7 @@
 #include "agent/loop/state/turn_map_mint.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -14,15 +16,15 @@ namespace {
 namespace fs = std::filesystem;
 
 void stamp_file(std::string& stamp, const fs::path& file) {
-  std::error_code error;
-  const auto size = fs::file_size(file, error);
-  if (error) {
+  // One status of the file (a link followed): its size and the time of its last change, or that it is
+  // no regular file.
+  struct stat status {};
+  if (::stat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
     stamp += "none;";
     return;
   }
-  const auto changed = fs::last_write_time(file, error);
-  stamp += std::to_string(size) + "@" + (error ? std::string("?") : std::to_string(changed.time_since_epoch().count())) +
-           ";";
+  stamp += std::to_string(status.st_size) + "@" + std::to_string(status.st_mtim.tv_sec) + "." +
+           std::to_string(status.st_mtim.tv_nsec) + ";";
 }
 
 }  // namespace

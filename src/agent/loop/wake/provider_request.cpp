@@ -84,7 +84,7 @@ runtime::Task<bool> prepare_request(HostTurnServices& services, HostTurnState& s
   const llm::WireDialect dialect = llm::wire_dialect(world.model, llm::uses_house_endpoint(world.endpoint));
   llm::write_wire_texts(world.messages, world.model, dialect, turn::exchange_wire_texts(state.turn_messages, dialect));
   if (world.wire_cap != 0 &&
-      turn::estimate_wire_tokens(world.messages, world.tool_schemas, llm::KeptTexts::hold) > world.wire_cap) {
+      turn::estimate_world_wire_tokens(world.messages, world, llm::KeptTexts::hold) > world.wire_cap) {
     // The messages' texts were written just above; the cap measures them as they are, and only a message it
     // rewrote or left out needs its text written again.
     bool capped = false;

@@ -77,7 +77,7 @@ WireCapReport cap_current_versions(TurnWorld& world, std::optional<records::Curr
     world.messages.erase(world.messages.begin() + static_cast<std::ptrdiff_t>(*at));
   }
   world.current_versions = *current_versions;
-  return {saturating_sub(estimate, estimate_wire_tokens(world.messages, world.tool_schemas)), dropped.size(),
+  return {saturating_sub(estimate, estimate_world_wire_tokens(world.messages, world)), dropped.size(),
           0};
 }
 
@@ -114,7 +114,7 @@ WireCapReport cap_previous_turns(TurnWorld& world, std::uint64_t estimate, const
     world.messages.erase(world.messages.begin() + static_cast<std::ptrdiff_t>(*at));
     if (*at < world.turn_start_mark) --world.turn_start_mark;
   }
-  return {saturating_sub(estimate, estimate_wire_tokens(world.messages, world.tool_schemas)), 0, skip};
+  return {saturating_sub(estimate, estimate_world_wire_tokens(world.messages, world)), 0, skip};
 }
 
 std::uint64_t measure_message_tokens(const llm::ProviderChatMessage& message) {
@@ -153,20 +153,43 @@ std::uint64_t estimate_message_wire_tokens(const llm::ProviderChatMessage& messa
   return estimate;
 }
 
-std::uint64_t estimate_wire_tokens(const std::vector<llm::ProviderChatMessage>& messages,
-                                   const std::vector<Json>& tool_schemas, llm::KeptTexts texts) {
+namespace {
+
+std::uint64_t estimate_messages_tokens(const std::vector<llm::ProviderChatMessage>& messages, llm::KeptTexts texts) {
   std::uint64_t total = 0;
   for (const llm::ProviderChatMessage& message : messages) {
     total = saturating_add(total, estimate_message_wire_tokens(message, texts));
   }
+  return total;
+}
+
+}  // namespace
+
+std::uint64_t estimate_tool_schema_tokens(const std::vector<Json>& tool_schemas) {
+  std::uint64_t total = 0;
   for (const Json& schema : tool_schemas) total = saturating_add(total, estimate_json_tokens(schema));
   return total;
+}
+
+std::uint64_t world_tool_schema_tokens(const TurnWorld& world) {
+  if (world.built_tool_list && world.built_tool_list->schemas == world.tool_schemas) return world.built_tool_list->tokens;
+  return estimate_tool_schema_tokens(world.tool_schemas);
+}
+
+std::uint64_t estimate_wire_tokens(const std::vector<llm::ProviderChatMessage>& messages,
+                                   const std::vector<Json>& tool_schemas, llm::KeptTexts texts) {
+  return saturating_add(estimate_messages_tokens(messages, texts), estimate_tool_schema_tokens(tool_schemas));
+}
+
+std::uint64_t estimate_world_wire_tokens(const std::vector<llm::ProviderChatMessage>& messages, const TurnWorld& world,
+                                         llm::KeptTexts texts) {
+  return saturating_add(estimate_messages_tokens(messages, texts), world_tool_schema_tokens(world));
 }
 
 bool within_wire_cap(const std::vector<llm::ProviderChatMessage>& messages, std::string_view added_text,
                      const TurnWorld& world) {
   if (world.wire_cap == 0) return true;
-  return saturating_add(estimate_wire_tokens(messages, world.tool_schemas), estimate_text_tokens(added_text)) <=
+  return saturating_add(estimate_world_wire_tokens(messages, world), estimate_text_tokens(added_text)) <=
          world.wire_cap;
 }
 
@@ -177,7 +200,7 @@ WireCapReport cap_turn_wire(TurnWorld& world, std::optional<records::CurrentVers
   bool changed = false;
   WireCapReport report;
   if (world.wire_cap != 0) {
-    const std::uint64_t estimate = estimate_wire_tokens(world.messages, world.tool_schemas, texts);
+    const std::uint64_t estimate = estimate_world_wire_tokens(world.messages, world, texts);
     if (estimate > world.wire_cap) {
       report = orchestrator_drives ? cap_current_versions(world, current_versions, estimate, changed)
                                    : cap_previous_turns(world, estimate, store, workspace_root, thread_id, changed);

@@ -37,6 +37,17 @@ std::uint64_t estimate_wire_tokens(const std::vector<llm::ProviderChatMessage>& 
                                    const std::vector<Json>& tool_schemas,
                                    llm::KeptTexts texts = llm::KeptTexts::check);
 
+// The tool schemas' share of estimate_wire_tokens (each as compact JSON).
+std::uint64_t estimate_tool_schema_tokens(const std::vector<Json>& tool_schemas);
+
+// The world's tool schemas' share: the figure kept with the list its preparation built while the world offers
+// that list, else worked out.
+std::uint64_t world_tool_schema_tokens(const TurnWorld& world);
+
+// estimate_wire_tokens of the messages and the world's tool schemas.
+std::uint64_t estimate_world_wire_tokens(const std::vector<llm::ProviderChatMessage>& messages, const TurnWorld& world,
+                                         llm::KeptTexts texts = llm::KeptTexts::check);
+
 // True when the messages with a user message of `added_text` after them stay within the world's wire cap (0:
 // no cap); the tool schemas count as the world holds them.
 bool within_wire_cap(const std::vector<llm::ProviderChatMessage>& messages, std::string_view added_text,

@@ -10,8 +10,10 @@
 #include "agent/core/window_terminal_hosts.h"
 #include "agent/current_versions/seated_file_blocks.h"
 #include "agent/turn/outcome/host_turn_llm_overlay.h"
+#include "agent/turn/prompt/wire_cap.h"
 #include "lanes/chat_lane_state.h"
 #include "lanes/lane_reads.h"
+#include "records/record_json.h"
 #include "support/text.h"
 
 namespace quorvex::turn {
@@ -127,7 +129,16 @@ void prepare_turn_tool_catalog(TurnWorld& world, TurnToolGates& gates,
   const TurnFlagWord flags =
       turn_flag_word(world, host, window_label, orchestrator_drives, budget_exhausted, seated_versions);
   world.offered_tool_names = offered_tool_names(world.tool_preferences, gates, flags);
+  Json servers = Json::array();
+  for (const records::stored::McpServerPayload& server : world.mcp_servers) servers.push_back(records::to_json_value(server));
+  std::optional<BuiltToolList>& built = world.built_tool_list;
+  if (built && built->names == world.offered_tool_names && built->servers == servers) {
+    if (world.tool_schemas != built->schemas) world.tool_schemas = built->schemas;
+    return;
+  }
   world.tool_schemas = tools::build_provider_tool_list(world.offered_tool_names, world.mcp_servers);
+  built = BuiltToolList{world.offered_tool_names, std::move(servers), world.tool_schemas,
+                        estimate_tool_schema_tokens(world.tool_schemas)};
 }
 
 bool has_seated_versions(const TurnWorld& world, const std::vector<llm::ProviderChatMessage>& extra,

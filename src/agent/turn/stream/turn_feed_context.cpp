@@ -29,11 +29,12 @@ void keep_reply_text(TurnFeedContext& context, const llm::ContentDelta& text) {
   else *content += text.text;
 }
 
+// Every piece of a call carries its id: a copy is made only for an id not seen yet.
 void note_tool_call_id(TurnFeedContext& context, const std::string& id) {
-  std::string core = trimmed(id);
+  const std::string_view core = trim_white_space(id);
   if (core.empty()) return;
   auto seen = context.seen_tool_call_ids->lock_or_fatal();
-  if (std::find(seen->begin(), seen->end(), core) == seen->end()) seen->push_back(std::move(core));
+  if (std::find(seen->begin(), seen->end(), core) == seen->end()) seen->emplace_back(core);
 }
 
 // The delta of the fragment, or none when nothing is to be pushed.

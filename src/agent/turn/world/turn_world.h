@@ -40,6 +40,17 @@ struct ToolPreferences {
 
 inline constexpr std::uint64_t kDefaultWireCapTokens = 256000;  // 0: no cap
 
+// The provider tool list as the turn's preparation last built it: the offered names and the MCP servers (their
+// JSON form) it was built for, the list, and its token estimate (as the wire cap counts it). A preparation for
+// the same offer keeps the list, and an estimate of the same list takes the kept figure, rather than building
+// the list and writing out its schemas again before every request.
+struct BuiltToolList {
+  std::vector<std::string> names;
+  Json servers;
+  std::vector<Json> schemas;
+  std::uint64_t tokens = 0;
+};
+
 struct TurnWorld {
   std::string passed_through_text;  // a text of the start request kept for the turn loop
   std::string thread_id;
@@ -47,6 +58,7 @@ struct TurnWorld {
   std::vector<llm::ProviderChatMessage> messages;
   std::vector<Json> tool_schemas;
   std::vector<std::string> offered_tool_names;
+  std::optional<BuiltToolList> built_tool_list;
   std::string model;
   std::string api_key;
   std::string provider = "openrouter";

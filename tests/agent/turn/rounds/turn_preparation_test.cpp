@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "agent/catalogue/provider_tools.h"
 #include "agent/core/house_tool_seating_host.h"
 #include "agent/current_versions/deposit_stored_form.h"
+#include "agent/turn/prompt/wire_cap.h"
 #include "lanes/chat_lane_state.h"
 
 namespace quorvex::turn {
@@ -221,6 +223,61 @@ TEST_F(TurnPreparation, TheCatalogueFollowsTheBindingAndTheBudget) {
   prepare_turn_tool_catalog(world, gates, std::nullopt, false, with_overlay, "main", true, true);
   EXPECT_TRUE(world.offered_tool_names.empty());
   EXPECT_TRUE(world.tool_schemas.empty());
+}
+
+// Each request's preparation offers what a list built afresh for its offer holds, and the wire cap counts it as
+// it counts a fresh list, whether the list is the one kept from the request before or built again for another
+// offer: the budget spent, new MCP servers, or a list the world was handed otherwise.
+TEST_F(TurnPreparation, EachRequestOffersTheToolListBuiltForItsOffer) {
+  bind("chat-1", "/work/app");
+  TurnWorld world = world_for("chat-1");
+  world.tool_preferences.browser = false;
+  TurnToolGates gates;
+  prepare_turn_workspace(world, gates, host(), false, std::nullopt);
+  const auto prepare = [&](bool budget_spent) {
+    prepare_turn_tool_catalog(world, gates, std::nullopt, false, host(), "main", budget_spent, false);
+  };
+  const auto offers_a_fresh_list = [&](const char* step) {
+    EXPECT_EQ(world.tool_schemas, tools::build_provider_tool_list(world.offered_tool_names, world.mcp_servers))
+        << step;
+    EXPECT_EQ(world_tool_schema_tokens(world), estimate_tool_schema_tokens(world.tool_schemas)) << step;
+    EXPECT_EQ(estimate_world_wire_tokens(world.messages, world),
+              estimate_wire_tokens(world.messages, world.tool_schemas))
+        << step;
+  };
+  prepare(false);
+  ASSERT_FALSE(world.tool_schemas.empty());
+  offers_a_fresh_list("the first request");
+  const std::vector<Json> first = world.tool_schemas;
+  prepare(false);
+  EXPECT_EQ(world.tool_schemas, first);
+  offers_a_fresh_list("the same offer again");
+  prepare(true);
+  EXPECT_TRUE(world.tool_schemas.empty());
+  offers_a_fresh_list("the budget spent");
+  prepare(false);
+  EXPECT_EQ(world.tool_schemas, first);
+  offers_a_fresh_list("the budget's offer left");
+
+  records::stored::McpServerPayload docs;
+  docs.id = "docs";
+  docs.name = "Docs";
+  docs.url = "https://docs.example/mcp";
+  docs.tools = {{"search", "Searches the docs."}};
+  world.mcp_servers = {docs};
+  prepare_turn_workspace(world, gates, host(), false, std::nullopt);
+  prepare(false);
+  ASSERT_NE(std::find(world.offered_tool_names.begin(), world.offered_tool_names.end(), "mcp_call"),
+            world.offered_tool_names.end());
+  offers_a_fresh_list("an MCP server added");
+  world.mcp_servers[0].tools.push_back({"fetch", "Fetches a page."});
+  prepare(false);
+  offers_a_fresh_list("the server's tools changed");
+
+  // A list changed after its preparation is counted as it stands.
+  world.tool_schemas.pop_back();
+  EXPECT_EQ(world_tool_schema_tokens(world), estimate_tool_schema_tokens(world.tool_schemas));
+  EXPECT_LT(world_tool_schema_tokens(world), world.built_tool_list->tokens);
 }
 
 llm::ProviderChatMessage seating_tool_message(Json seats) {
