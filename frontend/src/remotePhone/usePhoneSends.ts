@@ -38,8 +38,8 @@ export function usePhoneSends(
         const queued = isObject(answer.extra) && answer.extra.queued === true;
         updateThread((current) => withSentStatus(current, localId, queued ? 'queued' : ''));
       } catch (caught) {
-        updateThread((current) => withSentStatus(current, localId, 'failed'));
-        setError(failure(caught));
+        // Why it was not sent shows on the message itself, where the person looks for it.
+        updateThread((current) => withSentStatus(current, localId, 'failed', failure(caught)));
       }
     },
     [client, updateThread],
