@@ -1,8 +1,9 @@
 // The browser edition's turns as a user keeps them, end to end in headless
 // chromium on the page scripts/serve-web serves: two tabs on one folder
-// share one conversation (each tab's turn shows in the other and is part of
-// the next request, and a tab does not start a turn beside the other tab's
-// running one), a reload while a reply streams or an approval waits keeps the
+// share one conversation (each tab's turn shows in the other, its reply as
+// it streams, and is part of the next request, and a tab does not start a
+// turn beside the other tab's running one; a turn whose tab was closed is
+// said to have stopped in the other tab), a reload while a reply streams or an approval waits keeps the
 // turn with the user's message and what streamed and says how it stopped, and a turn stopped
 // by "Change" to another folder stays in its chat, first turn or not, with
 // the folder change as its stop; a chat deleted in one tab leaves the other
@@ -73,13 +74,17 @@ describe('the browser edition keeps every turn', () => {
     await waitForSettledReply(suite.browser!, 'pong ta2', 60000);
     expect(lastUserMessages()).toEqual(['ping ta1', 'ping tb1', 'ping ta2']);
 
-    // While B's turn streams, A does not start one beside it: it says so, and the message is back in its composer.
+    // While B's turn streams, A shows its reply as it grows, and does not start a turn beside it: it says so,
+    // and the message is back in its composer.
     await suite.browser!.session.switchToWindow(tabB);
     await waitFor('the first tab\'s second turn in the second tab', async () => (await feedText()).includes('pong ta2'), 30000);
-    suite.provider.enqueue([{ text: 'pong tb2 begins' }, { gate: 'tb2' }, { text: ' and ends' }, { finish: 'stop' }]);
+    suite.provider.enqueue([{ text: 'pong tb2 begins' }, { gate: 'tb2-on' }, { text: ' and goes on' }, { gate: 'tb2' }, { text: ' and ends' }, { finish: 'stop' }]);
     await send(suite.browser!, 'ping tb2');
     await waitFor('the second tab\'s reply streaming', async () => (await feedText()).includes('pong tb2 begins'), 60000);
     await suite.browser!.session.switchToWindow(tabA);
+    await waitFor('the second tab\'s live reply in the first tab', async () => (await feedText()).includes('pong tb2 begins'), 30000);
+    suite.provider.release('tb2-on');
+    await waitFor('the second tab\'s reply grown in the first tab', async () => (await feedText()).includes('pong tb2 begins and goes on'), 30000);
     const asked = suite.provider.requests.filter((request) => request.turn).length;
     await send(suite.browser!, 'ping ta3');
     await waitFor('the word that the chat runs in another tab', async () => (await feedText()).includes('This chat is running a turn in another tab of this folder.'), 30000);
@@ -87,16 +92,47 @@ describe('the browser edition keeps every turn', () => {
     expect(suite.provider.requests.filter((request) => request.turn).length).toBe(asked);
     await suite.browser!.screenshot('browser-edition-turns-02-running-elsewhere');
     suite.provider.release('tb2');
-    await waitFor('the second tab\'s finished turn in the first tab', async () => (await feedText()).includes('pong tb2 begins and ends'), 60000);
+    await waitFor('the second tab\'s finished turn in the first tab', async () => (await feedText()).includes('pong tb2 begins and goes on and ends'), 60000);
 
     // A fresh tab holds every turn of both tabs, in order.
     await newTab();
     await openFolderPage(folders, 'pair/proj');
-    await waitFor('the whole chat in a fresh tab', async () => (await feedText()).includes('pong tb2 begins and ends'), 30000);
+    await waitFor('the whole chat in a fresh tab', async () => (await feedText()).includes('pong tb2 begins and goes on and ends'), 30000);
     const text = await feedText();
     const order = ['ping ta1', 'ping tb1', 'ping ta2', 'ping tb2'].map((message) => text.indexOf(message));
     expect(order.every((at, index) => at >= 0 && (index === 0 || at > order[index - 1]))).toBe(true);
     await suite.browser!.screenshot('browser-edition-turns-03-fresh-tab');
+  });
+
+  it('says in the other tab that a turn stopped when its tab was closed, and sends that chat whole next', { timeout: 240000 }, async () => {
+    const folders = await startPage();
+    await folders.make('closed/proj', { 'README.md': '# Closed\n' });
+    const tabA = await suite.browser!.session.windowHandle();
+    await openFolderPage(folders, 'closed/proj');
+    suite.provider.enqueue(textReply('Started here.'));
+    await send(suite.browser!, 'Start in tab A');
+    await waitForSettledReply(suite.browser!, 'Started here.', 60000);
+    const tabB = await newTab();
+    await openFolderPage(folders, 'closed/proj');
+    suite.provider.enqueue([{ text: 'Tab B works on it' }, { stall: true }]);
+    await send(suite.browser!, 'Work in tab B');
+    await waitFor('the reply streaming in tab B', async () => (await feedText()).includes('Tab B works on it'), 60000);
+    await suite.browser!.session.switchToWindow(tabA);
+    await waitFor('tab B\'s reply in tab A', async () => (await feedText()).includes('Tab B works on it'), 30000);
+
+    // Tab B is closed in the middle of its turn: tab A says the turn stopped, and why.
+    await suite.browser!.session.switchToWindow(tabB);
+    await suite.browser!.session.closeWindow();
+    await suite.browser!.session.switchToWindow(tabA);
+    await waitFor('the word that the turn stopped with its tab', async () => (await feedText()).includes('Stopped: the page was reloaded or closed while this turn ran.'), 30000);
+    await suite.browser!.screenshot('browser-edition-turns-10-other-tab-closed');
+
+    // The next turn here goes out with what tab B's turn said.
+    suite.provider.enqueue(textReply('Going on here.'));
+    await send(suite.browser!, 'Go on in tab A');
+    await waitForSettledReply(suite.browser!, 'Going on here.', 60000);
+    expect(lastUserMessages()).toEqual(['Start in tab A', 'Work in tab B', 'Go on in tab A']);
+    expect(JSON.stringify(suite.provider.requests.filter((request) => request.turn).at(-1)!.body.messages)).toContain('Tab B works on it');
   });
 
   it('keeps a turn a reload cut short, streaming or waiting for an approval, with the user\'s message and how it stopped', { timeout: 240000 }, async () => {

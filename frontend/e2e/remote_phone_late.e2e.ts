@@ -5,7 +5,9 @@
 // and reach their approval or question before the phone opens their chat;
 // the phone then shows the waiting card (and no false "Stopped by you."),
 // answers it, and the turn goes on at the desktop. A phone that reloads while
-// a card waits shows it again.
+// a card waits shows it again. A phone on the desk chat when the desk goes on
+// to a new chat says the chat is no longer open there, and why a message sent
+// in it was not sent; the new desk chat is the list's desk.
 import { execFile, type ChildProcess } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -13,6 +15,7 @@ import { describe, expect, it } from 'vitest';
 
 import { appBinary, type DataHome, type RunningApp } from './harness/app';
 import { send, waitForSettledReply } from './harness/chatSteps';
+import { clickCss, clickText } from './harness/roduzazedSteps';
 import type { Chromium } from './harness/chromium';
 import { textReply, toolCallsReply, type ScriptedProvider } from './harness/scriptedProvider';
 import { waitFor } from './harness/webdriver';
@@ -30,7 +33,7 @@ keepPhoneSuite('remote-phone-late', { 'src/app.ts': ORIGINAL, 'src/side.ts': 'ex
   started: (stage) => ({ provider, broker, home, folder, app, phone } = stage),
 });
 
-const { phoneMessages, phoneShows, connectionState } = phoneProbes(() => phone!);
+const { phoneMessages, phoneShows, connectionState, typeOnPhone } = phoneProbes(() => phone!);
 const stoppedNotices = async () => (await phoneMessages()).filter((message) => message.role === 'notice' && message.text.includes('Stopped by you.'));
 const desktopApprove = (chat = '[data-testid=desk-chat]') => app!.session.findByText(`${chat} [data-testid=approval-row] button`, 'Approve');
 const editReply = (id: string, path: string, from: string, to: string) =>
@@ -182,5 +185,35 @@ describe('the phone\'s list of the desktop\'s chats', () => {
     await waitFor('the desktop in the picker again', phoneShows('[data-testid=device-row]', 'Online'), 30000);
     await phone!.clickText('[data-testid=device-row]', 'Online', 'the desktop row');
     await waitFor('the desk idle in the list', async () => (await rows())[0]?.state === 'Idle', 30000);
+  });
+  it('says the desk chat is no longer open once the desk goes on to a new chat, and why a message there was not sent', { timeout: 180000 }, async () => {
+    const deskChat = () => app!.session.execute<string>(`return document.querySelector('[data-testid=desk-chat]')?.getAttribute('data-chat-id') ?? '';`);
+    const header = async () => (await phone!.shownTexts('[data-testid=phone-chat-folder]'))[0] ?? '';
+    const before = await deskChat();
+    await phone!.clickText('[data-testid=project-row]', 'Desk', 'the desk row');
+    await waitFor('the thread', () => phone!.session.find('[data-testid=phone-composer]'), 30000);
+    expect(await header()).toBe('Desk · shop');
+
+    // The oneshot's side chat floats over the history: it goes to the side rail first.
+    await clickCss(app!, '[data-testid=side-chat-float] button[title="Dock to side rail"]', 'the side chat\'s dock button');
+    await clickText(app!, '[data-testid=history-dock] .history-dock-button', 'New chat');
+    await waitFor('a new desk chat', async () => ((await deskChat()) !== before ? true : null), 20000);
+    await waitFor('the phone saying the chat left the desk', async () => (await header()) === 'Not open on the desktop · shop', 30000);
+    await typeOnPhone('Still on the old chat?');
+    const notSent = await waitFor('the reason it was not sent', async () => (await phone!.shownTexts('[data-testid=phone-not-sent]'))[0], 30000);
+    expect(notSent).toBe('Not sent: This chat is not open on the desktop any more: open it there, or go back and pick an open chat. · Retry');
+    await phone!.screenshot('remote-phone-late-06-left-the-desk');
+
+    // The list's desk is the new chat now, and a message there is answered.
+    await phone!.session.navigate(`${broker!.origin}/remote`);
+    await waitFor('the desktop in the picker again', phoneShows('[data-testid=device-row]', 'Online'), 30000);
+    await phone!.clickText('[data-testid=device-row]', 'Online', 'the desktop row');
+    await phone!.clickText('[data-testid=project-row]', 'Desk', 'the new desk row');
+    await waitFor('the new desk chat on the phone', async () => (await phone!.session.execute<string>('return document.querySelector("[data-testid=phone-thread]")?.dataset.thread ?? "";')) === (await deskChat()), 30000);
+    expect(await header()).toBe('Desk · shop');
+    provider!.enqueue(textReply('A fresh start.'));
+    await typeOnPhone('Hello new chat');
+    await waitFor('the answer in the new chat', phoneShows('[data-testid=phone-message][data-role=assistant]', 'A fresh start.'), 60000);
+    await waitForSettledReply(app!, 'A fresh start.', 60000);
   });
 });

@@ -3,7 +3,8 @@
 // and coding turn streaming into the run view of its side chat, its edit applied to the project
 // file without asking, its end; a second job paused mid-wake, still paused after the window
 // reloads and after the app restarts (its coding threads keep its record, its seal the run), and
-// resumed to its end.
+// resumed to its end; a run whose chat is opened only after its end shows it done, its last
+// wake's calls settled.
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
@@ -251,5 +252,31 @@ describe('Roduzazed jobs in the window', () => {
     await clickCss(app, `${rowCss(job.id)} .roduzazed-row-main`, 'the finished run row');
     await waitFor('the end card', async () => (await sessionCards(app)).some((card) => card.jobId === job.id && card.status === 'done'), 30000);
     await app.screenshot('77-roduzazed-resumed-done');
+  });
+  it('shows a run whose chat is opened after its end as done, with nothing of its last wake still working', { timeout: 240000 }, async () => {
+    scripts.reset().install(suite.provider);
+    writeFileSync(join(suite.folder, 'src/app.ts'), ORIGINAL);
+    const app = await suite.start();
+    await folderBack(app, 'shop');
+    await recordJobEvents(app);
+    scripts.driver(handOffReply(['src/app.ts'], [], 'Set the total in src/app.ts to 2.'));
+    scripts.coding(editReply('c_edit_late', 'src/app.ts', 'total = 1', 'total = 2'));
+    scripts.coding(textReply('The total is 2 now.'));
+    scripts.driver(deliveredReply('The total is 2.'));
+    await openDesk(app);
+    await startFromDesk(app, 'Make the total two again', { clarify: false });
+    const job = await startedJob(app, []);
+    await waitHeard(app, 'vantor://roduzazed-finished', (payload) => payload.jobId === job.id);
+
+    // Its chat, opened from the finished run's row, says the run completed and nothing runs in it.
+    await clickCss(app, `${rowCss(job.id)} .roduzazed-row-main`, 'the finished run row');
+    const room = `[data-testid=side-chat-float][data-room-id="${job.threadId}"]`;
+    await waitFor('the end card', async () => (await innerText(app, room)).includes('COMPLETED'), 30000);
+    await waitFor('the last wake\'s words', async () => (await innerText(app, room)).includes('Set the total in src/app.ts to 2.'), 30000);
+    for (let look = 0; look < 5; look += 1) {
+      expect(await innerText(app, room)).not.toMatch(/Working/);
+      await new Promise((resolve) => setTimeout(resolve, 400));
+    }
+    await app.screenshot('76-roduzazed-run-opened-after-its-end');
   });
 });

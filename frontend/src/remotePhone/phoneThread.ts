@@ -25,6 +25,8 @@ export interface PhoneMessage {
   after?: string;
   /** A tool row: the files (or the command) it names, as its text shows them ('' for none). */
   named?: string;
+  /** A message sent from the phone that was not sent: why, in the phone's words. */
+  failure?: string;
 }
 
 export type PhoneRequest =
@@ -188,8 +190,16 @@ export function withResentMessage(thread: PhoneThread, id: string): PhoneThread 
   return { ...thread, sent: [...thread.sent.filter((held) => held.id !== id), { ...message, status: 'sending', after }] };
 }
 
-export function withSentStatus(thread: PhoneThread, id: string, status: string): PhoneThread {
-  return { ...thread, sent: thread.sent.map((message) => (message.id === id ? { ...message, status } : message)) };
+/** The sent message's new status; a failed one keeps why it failed. */
+export function withSentStatus(thread: PhoneThread, id: string, status: string, failure = ''): PhoneThread {
+  return {
+    ...thread,
+    sent: thread.sent.map((message) => {
+      if (message.id !== id) return message;
+      const { failure: _earlier, ...rest } = message;
+      return status === 'failed' && failure ? { ...rest, status, failure } : { ...rest, status };
+    }),
+  };
 }
 
 const threadOf = (body: HostTurnHead) => text(body.threadId);

@@ -12,6 +12,7 @@ export function phoneWords(message: string): string {
   if (unbound) return 'That chat has no folder on the desktop any more: pick the project again.';
   const bound = /Bound folder is not a directory: (.*)$/s.exec(message);
   if (bound) return `The chat's folder ${bound[1].trim()} is not on the desktop any more.`;
+  if (message.includes('That chat is not open on desktop.')) return 'This chat is not open on the desktop any more: open it there, or go back and pick an open chat.';
   return message;
 }
 

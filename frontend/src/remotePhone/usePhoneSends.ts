@@ -40,8 +40,8 @@ export function usePhoneSends(
         const queued = reply !== null && 'queued' in reply && reply.queued;
         updateThread((current) => withSentStatus(current, localId, queued ? 'queued' : ''));
       } catch (caught) {
-        updateThread((current) => withSentStatus(current, localId, 'failed'));
-        setError(failure(caught));
+        // Why it was not sent shows on the message itself, where the person looks for it.
+        updateThread((current) => withSentStatus(current, localId, 'failed', failure(caught)));
       }
     },
     [client, updateThread],

@@ -75,7 +75,7 @@ export function usePhoneTurnEvents(
     const stopEvents = client.onEvent(({ event, payload }) => {
       if (event === 'presence') {
         const read = readPresence(payload);
-        if (read) setPresence(read);
+        if (read) setPresence({ ...read, live: true });
         return;
       }
       const turnEvent = event === 'host_turn' ? readMirroredTurnEvent(payload) : null;

@@ -28,6 +28,8 @@ import {
 import { finishedAsStopped, isUnfinished, PAGE_WENT_AWAY } from './unfinishedTurns';
 
 const LOG = '[history]';
+/** How often a page looks whether the page running a chat's turn is still there. */
+const WATCH_MS = 2_000;
 
 export interface BrowserThreadHistory {
   /** Stops following the store; saves already due still run. */
@@ -157,6 +159,8 @@ class ThreadHistoryFollower implements BrowserThreadHistory {
   /** The reads again running now, by thread; one heard of meanwhile runs once more after it. */
   private readonly reading = new Map<string, { again: boolean; done: Promise<void> }>();
   private readonly loading: Promise<void>;
+  /** The chats whose turn another page runs, watched until no page runs it any more. */
+  private readonly watching = new Set<string>();
 
   constructor(
     readonly copy: unknown,
@@ -186,6 +190,7 @@ class ThreadHistoryFollower implements BrowserThreadHistory {
           setThreadState((s) => withFolderThreads(s, threads, index.tabThreadMap, index.project ?? null), { immediate: true });
           const state = getThreadState();
           for (const thread of state.threads) this.seen.set(thread.id, { listed: thread, active: state.activeThread?.id === thread.id ? state.activeThread : undefined });
+          for (const thread of threads) this.watchRunningElsewhere(thread);
         },
         (error) => console.warn(`${LOG} Failed to load the history index:`, error),
       )
@@ -314,6 +319,39 @@ class ThreadHistoryFollower implements BrowserThreadHistory {
     const next = withStoredThread(getThreadState(), stored);
     this.seen.set(threadId, { listed: next.threads.find((thread) => thread.id === threadId), active: next.activeThread?.id === threadId ? next.activeThread : undefined });
     setThreadState(next, { immediate: true });
+    this.watchRunningElsewhere(stored);
+  }
+
+  /**
+   * A turn another page runs: once no page runs the chat any more and the history still holds the turn
+   * unfinished, that page went away (its tab was closed); the turn is finished as stopped here, as a page
+   * that loads the folder finds it, and saved, so that this page says it stopped and sends it whole.
+   */
+  private watchRunningElsewhere(thread: ThreadRecord): void {
+    const id = thread.id;
+    if (!this.live || this.watching.has(id) || isChatGenerating(id) || !(thread.turns ?? []).some(isUnfinished)) return;
+    this.watching.add(id);
+    const look = async () => {
+      if (!this.live) return;
+      const running = await chatsRunningOn(this.copy).catch(() => null);
+      if (running !== null && (running.has(id) || isChatGenerating(id))) {
+        setTimeout(() => void look(), WATCH_MS);
+        return;
+      }
+      try {
+        if (running === null || this.deleted.has(id)) return;
+        // What the other page kept last, then that turn finished as stopped.
+        await this.readAgain(id);
+        const state = getThreadState();
+        const shown = state.activeThread?.id === id ? state.activeThread : state.threads.find((listed) => listed.id === id);
+        if (!this.live || !shown || isChatGenerating(id)) return;
+        const { changed } = await this.finishAbandoned([shown]);
+        for (const finished of changed) setThreadState((s) => withStoredThread(s, finished), { immediate: true });
+      } finally {
+        this.watching.delete(id);
+      }
+    };
+    setTimeout(() => void look(), WATCH_MS);
   }
 
   /**

@@ -36,6 +36,8 @@ export interface DesktopPresence {
   projects: DesktopProject[];
   recents: RecentFolder[];
   updatedAt: number;
+  /** Heard from the desktop on this connection, not the registry's last lists. */
+  live?: boolean;
 }
 
 const number = (value: unknown): number => (typeof value === 'number' && Number.isFinite(value) ? value : 0);

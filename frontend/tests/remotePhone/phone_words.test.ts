@@ -13,7 +13,8 @@ describe('the phone\'s words for the desktop\'s refusals', () => {
     ['no folder named', 'Canvas I/O requires an explicit folder path.', 'The desktop needs the chat\'s folder for that: pick the project again.'],
     ['a chat without its folder', 'Chat `c-17` has no folder bind. Bind the chat before tool I/O.', 'That chat has no folder on the desktop any more: pick the project again.'],
     ['a chat whose folder is gone', 'Bound folder is not a directory: /home/me/old', 'The chat\'s folder /home/me/old is not on the desktop any more.'],
-    ['any other refusal stays as it is', 'That chat is not open on desktop. Open the desk or side chat, then send from Remote Control.', 'That chat is not open on desktop. Open the desk or side chat, then send from Remote Control.'],
+    ['a chat the desktop no longer has open', 'That chat is not open on desktop. Open the desk or side chat, then send from Remote Control.', 'This chat is not open on the desktop any more: open it there, or go back and pick an open chat.'],
+    ['any other refusal stays as it is', 'Host turn dispatch is not available.', 'Host turn dispatch is not available.'],
   ])('%s', (_name, desktop, phone) => {
     const said = phoneWords(desktop);
     expect(said).toBe(phone);

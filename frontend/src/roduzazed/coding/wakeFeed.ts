@@ -11,8 +11,8 @@ export const HIDDEN_WAKE_TOOL = 'files_to_pass_coding_agent_this_turn';
 
 export const RODUZAZED_MARKS = { actor: 'roduzazed', roduzazed: true, humanProxy: true, viaRoduzazed: true } as const;
 
-/** The live text and reasoning of each wake, by wake id, until its seal. */
-const liveWakes = new Map<string, { threadId: string; content: string; reasoning: string }>();
+/** The live text and reasoning of each wake, by wake id, until its seal, and the calls of its tool rows still running. */
+const liveWakes = new Map<string, { threadId: string; content: string; reasoning: string; running: Set<string> }>();
 
 export const wakeReasoningId = (wakeId: string) => `${wakeId}:reasoning`;
 
@@ -30,7 +30,7 @@ function wakeTime(wakeId: string): string {
 function liveOf(wakeId: string, threadId: string) {
   let live = liveWakes.get(wakeId);
   if (!live) {
-    live = { threadId, content: '', reasoning: '' };
+    live = { threadId, content: '', reasoning: '', running: new Set() };
     liveWakes.set(wakeId, live);
   }
   return live;
@@ -99,6 +99,9 @@ function writeTool(threadId: string, wakeId: string, model: string, item: Roduza
   };
   if (item.phase === 'tool_result') row.result = item.resultText;
   upsertThreadFeedItem(threadId, row, { turnId: wakeId });
+  const running = liveOf(wakeId, threadId).running;
+  if (row.status === 'running') running.add(callId);
+  else running.delete(callId);
 }
 
 function sealWake(threadId: string, wakeId: string, model: string, item: RoduzazedFeedWakeSeal): void {
@@ -109,6 +112,10 @@ function sealWake(threadId: string, wakeId: string, model: string, item: Roduzaz
   if (item.summary?.trim()) extra.summary = item.summary.trim();
   writeText(threadId, wakeId, model, content, extra);
   removeThreadFeedItem(threadId, wakeReasoningId(wakeId));
+  // A sealed wake runs nothing more: a call still without a result of its own is the close call the
+  // seal answers, and the sealed text says what it decided; its row goes, so that the chat never
+  // shows the decided wake as still working (live, or loaded again after the run ended).
+  for (const callId of live?.running.keys() ?? []) removeThreadFeedItem(threadId, callId);
   liveWakes.delete(wakeId);
 }
 

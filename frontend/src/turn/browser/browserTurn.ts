@@ -320,6 +320,36 @@ function turnRecorder(input: BrowserTurnInput, progress: TurnProgress, startedAt
 type TurnRecorder = ReturnType<typeof turnRecorder> & { keep: (turn: TurnRecord) => Promise<void> };
 
 /**
+ * Keeps a streaming reply at most once a second, and what streamed last within a second once that second is
+ * over: the other pages on the folder then show the reply as it stood when the model paused, not a second
+ * before. Stopped when the model's answer is whole (the round's own record follows).
+ */
+function streamKeeper(keepStreamed: (streamed: string) => void): { streamed(text: string): void; stop(): void } {
+  let keptAt = 0;
+  let latest = '';
+  let trailing: ReturnType<typeof setTimeout> | null = null;
+  const keepNow = () => {
+    trailing = null;
+    keptAt = Date.now();
+    keepStreamed(latest);
+  };
+  return {
+    streamed(text) {
+      latest = text;
+      const wait = STREAM_KEEP_MS - (Date.now() - keptAt);
+      if (wait <= 0) {
+        if (trailing) clearTimeout(trailing);
+        keepNow();
+      } else if (!trailing) trailing = setTimeout(keepNow, wait);
+    },
+    stop() {
+      if (trailing) clearTimeout(trailing);
+      trailing = null;
+    },
+  };
+}
+
+/**
  * The turn's rounds: each asks the model (the earlier turns fitted to the context budget), streams its reply into
  * the chat's live slot, and runs the calls it asked for, until it answers without calls or the calls run out.
  */
@@ -329,7 +359,6 @@ async function runRounds(input: BrowserTurnInput, deps: BrowserTurnDeps, progres
   const { record, streamingRecord, keep } = kept;
   const { events, usage } = progress;
   const replyId = hostTurnContext({ threadId: chatId, turnId }).assistantLiveId;
-  let keptStreamAt = 0;
   const provider = chatProviderFromSettings(input.settings);
   progress.model = provider.model;
   const system: ChatMessage = { role: 'system', content: systemPrompt(input.projectName, input.workspace !== null) };
@@ -345,14 +374,12 @@ async function runRounds(input: BrowserTurnInput, deps: BrowserTurnDeps, progres
     const fixed = counted ? estimateTokens(JSON.stringify([system, ...current])) + estimateTokens(JSON.stringify(tools)) : 0;
     const history = fitToBudget(earlier, fixed, budget, estimateTokens).flat();
     const messages = [system, ...history, ...current];
+    const keeper = streamKeeper((streamed) => void keep(streamingRecord(streamed)));
     const result = await callModel(call, provider, input, { step, messages, tools, wait: deps.wait }, (streamed) => {
       progress.reply = streamed;
       setLiveSlot(chatId, { kind: 'assistant', id: replyId, turnId, content: streamed });
-      if (Date.now() - keptStreamAt >= STREAM_KEEP_MS) {
-        keptStreamAt = Date.now();
-        void keep(streamingRecord(streamed));
-      }
-    });
+      keeper.streamed(streamed);
+    }).finally(() => keeper.stop());
     const spent = usageNumbers(result.usage);
     usage.prompt += spent.prompt;
     usage.completion += spent.completion;

@@ -8,6 +8,8 @@ import { lazyPart } from '../../core/lazyPart';
 import type { JsonObject } from '../../tunnel/brokerProtocol';
 import { folderNameOf } from '../../tunnel/desktopRecords';
 import { liveReplyText, shownMessages, type PhoneMessage, type PhoneRequest, type PhoneThread } from '../../remotePhone/phoneThread';
+import type { ChatPlace } from '../../remotePhone/chatPlace';
+import { chatPlaceLine } from '../../remotePhone/chatPlace';
 import { RequestCard } from './RequestCard';
 import type { OpenProject } from '../../remotePhone/useTunnelSession';
 
@@ -32,6 +34,8 @@ const WORKING: PhoneMessage = { id: 'working', role: 'assistant', text: '', stat
 
 interface ThreadViewProps {
   project: OpenProject;
+  /** Where the chat stands on the desktop now. */
+  place: ChatPlace;
   thread: PhoneThread;
   onSend(body: string): Promise<void>;
   onRetry(id: string): Promise<void>;
@@ -39,7 +43,7 @@ interface ThreadViewProps {
   onAnswer(request: PhoneRequest, reply: JsonObject): Promise<void>;
 }
 
-export function ThreadView({ project, thread, onSend, onRetry, onStop, onAnswer }: ThreadViewProps) {
+export function ThreadView({ project, place, thread, onSend, onRetry, onStop, onAnswer }: ThreadViewProps) {
   const [draft, setDraft] = useState('');
   const end = useRef<HTMLDivElement | null>(null);
   const messages = shownMessages(thread);
@@ -62,8 +66,8 @@ export function ThreadView({ project, thread, onSend, onRetry, onStop, onAnswer 
 
   return (
     <div className="rcp-thread" data-testid="phone-thread" data-thread={thread.threadId}>
-      <div className="rcp-path" data-testid="phone-chat-folder">
-        {project.kind === 'side' ? 'Side chat' : 'Desk'} · {folderNameOf(project.folder)}
+      <div className="rcp-path" data-testid="phone-chat-folder" data-place={place}>
+        {chatPlaceLine(place, folderNameOf(project.folder))}
       </div>
       <ol className="rcp-messages" data-testid="phone-messages">
         {messages.length === 0 && <li className="rcp-muted rcp-empty">No messages yet. Ask the agent something.</li>}
@@ -81,8 +85,8 @@ export function ThreadView({ project, thread, onSend, onRetry, onStop, onAnswer 
               </span>
             )}
             {message.status === 'failed' && (
-              <span className="rcp-message-note">
-                Not sent ·{' '}
+              <span className="rcp-message-note" data-testid="phone-not-sent">
+                {message.failure ? `Not sent: ${message.failure}` : 'Not sent'} ·{' '}
                 <button type="button" className="rcp-link" data-testid="phone-retry" onClick={() => void onRetry(message.id)}>
                   Retry
                 </button>

@@ -5,6 +5,7 @@ import type { ConnectionState } from '../../tunnel/brokerClient';
 import { ProjectList } from './ProjectList';
 import { ThreadView } from './ThreadView';
 import { useTunnelSession } from '../../remotePhone/useTunnelSession';
+import { chatPlace } from '../../remotePhone/chatPlace';
 
 const CONNECTION_WORDS: Record<ConnectionState, string> = {
   connecting: 'Connecting',
@@ -43,7 +44,7 @@ export function TunnelView({ brokerOrigin, tunnelId }: { brokerOrigin: string; t
         </p>
       )}
       {project && session.thread ? (
-        <ThreadView project={project} thread={session.thread} onSend={session.send} onRetry={session.retry} onStop={session.stopTurn} onAnswer={session.answer} />
+        <ThreadView project={project} place={chatPlace(project, session.presence)} thread={session.thread} onSend={session.send} onRetry={session.retry} onStop={session.stopTurn} onAnswer={session.answer} />
       ) : (
         <ProjectList presence={session.presence} busy={session.busy} connection={connection} onProject={session.openProject} onRecent={session.openRecent} />
       )}

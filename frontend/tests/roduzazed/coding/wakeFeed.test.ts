@@ -49,6 +49,17 @@ describe('wake records in the coding thread', () => {
     expect(item('w1:reasoning')).toBeUndefined();
   });
 
+  it('the seal takes the row of the close call it answers; the wake\'s answered calls stay', () => {
+    apply(toolStartItem({ toolCallId: 'call_read', toolName: 'search_repo', arguments: {} }));
+    apply(toolResultItem({ toolCallId: 'call_read', toolName: 'search_repo', arguments: {}, ok: true, resultText: '1 hit' }));
+    apply(toolStartItem({ toolCallId: 'call_close', toolName: 'mark_outcome_as_fully_delivered', arguments: {} }));
+    expect(item('call_close')).toMatchObject({ status: 'running' });
+    apply(wakeSealItem({ content: 'The total is 2.', closeAction: 'delivered', summary: 'The total is 2.' }));
+    expect(item('call_close')).toBeUndefined();
+    expect(item('call_read')).toMatchObject({ status: 'done', result: '1 hit' });
+    expect(threadFeedItems('th').some((entry) => entry.status === 'running')).toBe(false);
+  });
+
   it('a tool call starts running and ends done or failed; its dump is suppressed', () => {
     apply(toolStartItem({ toolCallId: 'call_1', toolName: 'search_repo', arguments: { query: 'x' } }));
     expect(item('call_1')).toMatchObject({ type: 'tool', status: 'running', name: 'search_repo', args: { query: 'x' } });
