@@ -188,8 +188,10 @@ describe('the shell taking the page over', () => {
     expect(input.value).toBe('harbour');
     expect(document.activeElement).toBe(input);
     expect([input.selectionStart, input.selectionEnd]).toEqual([2, 4]);
-    expect(clicked).toEqual(['harbour']);
     expect(drawn.stopped()).toBe(true);
+    // The click is made again on a task of its own, with the carried text in the shell's state.
+    for (let wait = 0; wait < 40 && clicked.length === 0; wait += 1) await act(() => new Promise((wake) => setTimeout(wake, 25)));
+    expect(clicked).toEqual(['harbour']);
 
     // Later typing goes to the shell's own field as ever.
     await act(async () => {
