@@ -324,6 +324,8 @@ describe('the browser edition\'s start', () => {
       await waitFor('the shell taken over', taken, 30000);
       const atTakeOver = await waitFor('the page read at the take-over', () => session.execute<Record<string, string> | null>('return window.__atTakeOver ?? null;'), 30000);
       expect(atTakeOver).toEqual(drawn);
+      // Drawn under the page's policy as the shell draws: nothing of it refused.
+      expect(await browser.policyViolations()).toEqual([]);
       // The click made on the drawn view reaches the shell: the files are tucked away; focus stays.
       await waitFor('the files tucked away', async () => (await shown('.edge-chrome')).includes('Show files'), 30000);
       expect((await session.execute<Record<string, string>>(`${pageNow}`)).focused).toContain('theme-cycle');

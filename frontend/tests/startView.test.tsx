@@ -16,6 +16,7 @@ import { WorkspaceProvider } from '../src/workspace/WorkspaceProvider';
 import {
   drawStartView,
   drawsStartView,
+  START_VIEW_MARKUP,
   START_VIEW_STORED_KEYS,
   START_VIEW_TAB_KEY_PREFIX,
   type DrawnStartView,
@@ -123,6 +124,11 @@ describe('the start view drawn before the shell', () => {
     expect(drawnInto.innerHTML.length).toBeGreaterThan(3000);
     expect(rootState()).toEqual(shellRoot);
     expect(shellRoot).toMatchObject({ shown: true, dockWidth: '400px', chromeWidth: '87px' });
+  });
+
+  // The page's policy lets no style attribute or handler be read from markup: the drawn view would lose them.
+  it('holds no inline style or handler in its markup', () => {
+    expect(START_VIEW_MARKUP).not.toMatch(/\s(style|on[a-z]+)=/i);
   });
 
   const fresh = (): StartViewPage => ({ pathname: '/', search: '', desktop: false, phone: false, local: { getItem: () => null }, session: { length: 0, key: () => null } });
