@@ -1,8 +1,10 @@
 // @vitest-environment node
-// The page's first script holds what the start view draws; the views it does
-// not show load as chunks of their own when first needed. A static import
-// from the entry's module graph would pull such a view back into the first
-// script, so the graph is walked here the way the bundler follows it.
+// The page's first module draws the browser edition's start view from its own
+// markup and asks for the shell's module, which holds what the start view
+// draws on both surfaces; the views it does not show load as chunks of their
+// own when first needed. A static import from either module's graph would pull
+// such a view back into it, so the graphs are walked here the way the bundler
+// follows them.
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { dirname, join, relative, resolve } from 'node:path';
 import { transformSync } from 'esbuild';
@@ -40,7 +42,27 @@ function staticGraph(entry: string): Set<string> {
   return new Set([...seen].map((file) => relative(srcRoot, file)));
 }
 
-describe('the first script', () => {
+const BARE_IMPORT = /(?:^|\n)\s*(?:import|export)\s+(type\s+)?(?:[^;'"]*?\s+from\s+)?['"]([^'".][^'"]*)['"]/g;
+
+describe('the page\'s first module', () => {
+  const graph = staticGraph(join(srcRoot, 'startEntry.ts'));
+
+  it('holds the start view\'s drawing and faces, and asks for the shell\'s module without holding it', () => {
+    expect(graph).toContain('startView.ts');
+    expect(graph).toContain('theme/startFacesReady.ts');
+    expect(readFileSync(join(srcRoot, 'startEntry.ts'), 'utf8')).toContain("import('./main')");
+    for (const module of ['main.tsx', 'App.tsx', 'startViewTakeOver.tsx', 'views/shell/AppShell.tsx', 'core/bridge.ts', 'core/pageRecords.generated.ts', 'llm/LlmProvider.tsx', 'workspace/WorkspaceProvider.tsx']) expect(graph).not.toContain(module);
+  });
+
+  it('imports no package but the style sheets', () => {
+    const packages = [...graph].flatMap((module) =>
+      [...readFileSync(join(srcRoot, module), 'utf8').matchAll(BARE_IMPORT)].filter((match) => !match[1]).map((match) => match[2]),
+    );
+    expect(packages.filter((name) => !name.endsWith('.css'))).toEqual([]);
+  });
+});
+
+describe('the shell\'s module', () => {
   const graph = staticGraph(join(srcRoot, 'main.tsx'));
 
   it('holds the start view', () => {
@@ -100,7 +122,7 @@ describe('the first script', () => {
     },
   );
 
-  // The browser edition's start view is drawn from the first script alone, with nothing more to fetch;
+  // The browser edition's shell draws its start view from its own module, with nothing more to fetch;
   // its chat runtime (the turn loop, the agent's tools, the thread history) loads once it is drawn.
   it('holds the browser edition\'s start view and leaves out its chat runtime', () => {
     expect(graph).toContain('views/start/BrowserPickerStage.tsx');
