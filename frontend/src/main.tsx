@@ -1,16 +1,19 @@
-// The shell's module: the providers, stores and shell, rendered into the page's root once the start view's
-// faces are registered. The page's first module (./startEntry.ts) asks for it at once; where that module drew
-// the browser edition's start view, the shell takes the page over from it in a render that yields to the
-// page between its pieces, and its commit puts the same markup in its place.
-import { startTransition, StrictMode } from 'react';
+// The desktop window's entry: the style sheet, module-load work, then the root view tree once the start
+// view's faces are registered. The window's page is built with this module as its first one
+// (vite.window.config.ts); the browser edition's page starts at ./startEntry.ts, whose shell is ./browserMain.tsx.
+import { startFacesReady } from './theme/startFacesReady';
+import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 
-import { startFacesReady } from './theme/startFacesReady';
 import { App } from './App';
 import { LlmProvider } from './llm/LlmProvider';
 import { removeLocal } from './core/storage';
-import { takeDrawnStartView } from './startView';
-import { StartViewTakeOver } from './startViewTakeOver';
+import './theme/fonts';
+import './theme/themes.css';
+import './styles/tokens.css';
+import './styles/shell.css';
+import './styles/chat.css';
+import './views/settings/settings.css';
 import { WorkspaceBrainProvider } from './threads/WorkspaceBrainProvider';
 import { WorkspaceProvider } from './workspace/WorkspaceProvider';
 
@@ -18,23 +21,16 @@ removeLocal('vantor:runtime-trace-feed:v1');
 
 const root = document.getElementById('root');
 if (root) {
-  void startFacesReady.then(() => {
-    const drawn = takeDrawnStartView();
-    // Providers, outermost first: LLM settings › workspace store › threads › the app root.
-    const page = (
-      <StrictMode>
-        <LlmProvider>
-          <WorkspaceProvider>
-            <WorkspaceBrainProvider>
-              <App />
-            </WorkspaceBrainProvider>
-          </WorkspaceProvider>
-        </LlmProvider>
-        {drawn ? <StartViewTakeOver drawn={drawn} /> : null}
-      </StrictMode>
-    );
-    const shell = createRoot(root);
-    if (drawn) startTransition(() => shell.render(page));
-    else shell.render(page);
-  });
+  // Providers, outermost first: LLM settings › workspace store › threads › the app root.
+  void startFacesReady.then(() => createRoot(root).render(
+    <StrictMode>
+      <LlmProvider>
+        <WorkspaceProvider>
+          <WorkspaceBrainProvider>
+            <App />
+          </WorkspaceBrainProvider>
+        </WorkspaceProvider>
+      </LlmProvider>
+    </StrictMode>,
+  ));
 }

@@ -1,7 +1,8 @@
-// The page's first module: the style sheet, the start view's faces, and the browser edition's start view drawn
-// as soon as they are registered (./startView.ts); the shell's module (./main.tsx) is asked for at once and
-// takes the page over when it has loaded. The style sheets are imported here, in the order the shell's modules
-// import them, so the whole sheet is the page's first one.
+// The browser edition's first module: the style sheet, the start view's faces, and the start view drawn as
+// soon as they are registered (./startView.ts); the shell's module (./browserMain.tsx) is asked for at once
+// and takes the page over when it has loaded; the desktop window's page starts at ./main.tsx. The style
+// sheets are imported here, in the order the shell's modules import them, so the whole sheet is the page's
+// first one.
 import { startFacesReady } from './theme/startFacesReady';
 import './views/remoteControl/remoteControl.css';
 import './views/shell/feedback/feedback.css';
@@ -17,4 +18,4 @@ import './views/settings/settings.css';
 import { drawStartViewIfItMatches } from './startView';
 
 void startFacesReady.then(drawStartViewIfItMatches);
-void import('./main');
+void import('./browserMain');
