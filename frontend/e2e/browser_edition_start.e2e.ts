@@ -19,7 +19,7 @@ import { grantedFolders, keepBrowserEditionSuite } from './browser_edition_steps
 
 const RUNTIME_FILE = /\/assets\/BrowserChatRuntime-[^/]+\.js$/;
 // The shell's module: the providers, stores and shell, asked for by the page's first module at once.
-const SHELL_FILE = /\/assets\/main-[^/]+\.js$/;
+const SHELL_FILE = /\/assets\/browserMain-[^/]+\.js$/;
 
 interface HoldingRelay {
   origin: string;
