@@ -12,7 +12,7 @@
 // bytes the page fetched, all at the end of the quiet stretch.
 //
 //   (cd frontend && npm run build)
-//   node bench/web_start_bench.mjs [--pairs 9] [--url-path /] [--quiet-ms 5000] [--before-dist <folder>] [--before-server <script>]
+//   node bench/web_start_bench.mjs [--pairs 9] [--url-path /] [--quiet-ms 5000] [--dist <folder>] [--before-dist <folder>] [--before-server <script>]
 //
 // With --before-dist, an earlier build of the page (another checkout's
 // frontend/dist) is opened in the same rounds: before, app, reference;
@@ -34,7 +34,8 @@ const BEFORE_SERVER = commandLineOption('--before-server', '');
 const LONG_TASK_MS = 50;
 const RUN_LIMIT_MS = 90_000;
 
-const APP_DIST = join(ROOT, 'frontend', 'dist');
+// --dist: the page from another folder (a copy of a build, kept while the checkout's own page is rebuilt).
+const APP_DIST = commandLineOption('--dist', join(ROOT, 'frontend', 'dist'));
 const REFERENCE = join(ROOT, 'bench', 'web-start-reference');
 const REFERENCE_DIST = join(REFERENCE, 'dist');
 

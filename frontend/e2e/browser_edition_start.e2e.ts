@@ -18,6 +18,8 @@ import { waitFor } from './harness/webdriver';
 import { grantedFolders, keepBrowserEditionSuite } from './browser_edition_steps';
 
 const RUNTIME_FILE = /\/assets\/BrowserChatRuntime-[^/]+\.js$/;
+// The shell's module: the providers, stores and shell, asked for by the page's first module at once.
+const SHELL_FILE = /\/assets\/browserMain-[^/]+\.js$/;
 
 interface HoldingRelay {
   origin: string;
@@ -233,7 +235,7 @@ describe('the browser edition\'s start', () => {
     await waitFor('the files back', async () => (await shown('[data-testid=workspace-footer]')) !== '', 30000);
   });
 
-  it('asks for no script before its load but the first one; the job watch, the health probe and the thread history come after the paint and the load, on a start and after a reload with turns between', { timeout: 180000 }, async () => {
+  it('asks for no script before its load but the first one and the shell\'s module; the job watch, the health probe and the thread history come after the paint and the load, on a start and after a reload with turns between', { timeout: 180000 }, async () => {
     relay!.release();
     const browser = (suite.browser = await startChromium('desktop'));
     const session = browser.session;
@@ -255,7 +257,9 @@ describe('the browser edition\'s start', () => {
         return probe && LATE_FILES.every((file) => seen.after.some((path) => file.test(path)));
       }, 30000);
       const seen = await scriptsAroundTheLoad();
-      expect(seen.before).toEqual([seen.first]);
+      expect(seen.before).toHaveLength(2);
+      expect(seen.before[0]).toBe(seen.first);
+      expect(seen.before[1]).toMatch(SHELL_FILE);
     };
 
     await session.navigate(`${relay!.origin}/`);
@@ -283,6 +287,81 @@ describe('the browser edition\'s start', () => {
     await send(browser, 'How often tidal?');
     await waitForSettledReply(browser, 'Tidal twice a day.', 60000);
     expect(await userMessages()).toEqual(['Is the estuary salty?', 'And upstream?', 'How often tidal?']);
+  });
+
+  it('draws the start view from the first module while the shell\'s module is on its way; the shell takes it over with the same page, the focus kept and a click made meanwhile made again, and turns and a reload go on', { timeout: 180000 }, async () => {
+    relay!.release();
+    const shellRelay = await startHoldingRelay(suite.server.origin, SHELL_FILE);
+    try {
+      const browser = (suite.browser = await startChromium('desktop'));
+      const session = browser.session;
+      /** The page as drawn: the root's markup, the root element's markers and sizes, and the element focused. */
+      const pageNow = `const html = document.documentElement;
+        const focused = document.activeElement;
+        return { markup: document.getElementById('root').innerHTML, classes: html.className, style: html.getAttribute('style'),
+          markers: JSON.stringify(html.dataset), focused: focused && focused !== document.body ? focused.outerHTML.slice(0, 160) : '' };`;
+      const taken = () => session.execute<boolean>(`return Object.keys(document.getElementById('root')).some((key) => key.startsWith('__reactContainer'));`);
+      await session.navigate(`${shellRelay.origin}/`);
+
+      // Drawn by the first module alone: the shell's file is held.
+      await waitFor('the folder picker drawn', async () => (await shown('[data-testid=browser-picker]')).includes('Browser Lite Mode'), 30000);
+      expect(shellRelay.answered()).toBe(false);
+      expect(await taken()).toBe(false);
+      expect(await shown('[data-testid=workspace-footer]')).toContain('NO WORKSPACE ACTIVE');
+      await expectStripRoom('none');
+      await expectStartFaces();
+      // A click on the drawn view, then focus on its first control.
+      await browser.clickText('button', 'Hide files', 'the Hide files button');
+      await session.execute(`document.querySelector('[data-testid=theme-cycle]').focus();`);
+      const drawn = await session.execute<Record<string, string>>(`${pageNow}`);
+      expect(drawn.focused).toContain('theme-cycle');
+      // The page as the shell's commit leaves it, read as that commit's task ends.
+      await session.execute(`const root = document.getElementById('root');
+        const observer = new MutationObserver(() => { observer.disconnect(); window.__atTakeOver = (() => { ${pageNow} })(); });
+        observer.observe(root, { childList: true });`);
+
+      shellRelay.release();
+      await waitFor('the shell taken over', taken, 30000);
+      const atTakeOver = await waitFor('the page read at the take-over', () => session.execute<Record<string, string> | null>('return window.__atTakeOver ?? null;'), 30000);
+      expect(atTakeOver).toEqual(drawn);
+      // Drawn under the page's policy as the shell draws: nothing of it refused.
+      expect(await browser.policyViolations()).toEqual([]);
+      // The click made on the drawn view reaches the shell: the files are tucked away; focus stays.
+      await waitFor('the files tucked away', async () => (await shown('.edge-chrome')).includes('Show files'), 30000);
+      expect((await session.execute<Record<string, string>>(`${pageNow}`)).focused).toContain('theme-cycle');
+      await browser.clickText('button', 'Show files', 'the Show files button');
+      await waitFor('the files back', async () => (await shown('[data-testid=workspace-footer]')) !== '', 30000);
+
+      // Turns in a folder's chat on the page the shell took over.
+      const folders = grantedFolders(browser);
+      await folders.make('lagoon', { 'README.md': '# Lagoon\n' });
+      await folders.open('lagoon');
+      await connectEndpoint(browser, suite.provider, 'scripted-coder');
+      suite.provider.enqueue(textReply('The lagoon is calm.'));
+      await send(browser, 'Is the lagoon calm?');
+      await waitForSettledReply(browser, 'The lagoon is calm.', 60000);
+      suite.provider.enqueue(textReply('Shallow at the reef.'));
+      await send(browser, 'How deep?');
+      await waitForSettledReply(browser, 'Shallow at the reef.', 60000);
+
+      // A reload with a model connected: the shell draws the start itself (its stored settings shape it),
+      // from the same first module; the chat comes back and a third turn runs.
+      // A reload with a model connected (the shell's file now comes from the browser's cache): the stored
+      // settings shape the start, so the shell draws it; the chat comes back and a third turn runs.
+      await session.refresh();
+      await waitFor('the folder picker drawn again', async () => (await shown('[data-testid=browser-picker]')).includes('Browser Lite Mode'), 30000);
+      await waitFor('the shell drawn', taken, 30000);
+      await folders.open('lagoon');
+      await waitFor('the chat back on the desk', async () => (await feedText(browser)).includes('Shallow at the reef.'), 30000);
+      suite.provider.enqueue(textReply('Warm all year.'));
+      await send(browser, 'And the water?');
+      await waitForSettledReply(browser, 'Warm all year.', 60000);
+      expect(await userMessages()).toEqual(['Is the lagoon calm?', 'How deep?', 'And the water?']);
+      expect(JSON.stringify(suite.provider.requests.filter((request) => request.turn).at(-1)!.body.messages)).toContain('Shallow at the reef.');
+    } finally {
+      shellRelay.release();
+      await shellRelay.stop();
+    }
   });
 
   it('says over the drawn shell that the chat runtime could not load, and runs a message sent meanwhile once a later try loads it', { timeout: 180000 }, async () => {

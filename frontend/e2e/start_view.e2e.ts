@@ -2,13 +2,18 @@
 // folder through the folder dialog, the app shell with the folder's name, the
 // window back on that folder after a restart, and the start view still listing
 // it when it has gone.
-import { renameSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { readFileSync, renameSync, writeFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
 import { beforeAll, describe, expect, it } from 'vitest';
 
 import { artefactsDir, type RunningApp } from './harness/app';
 import { appSuite, ATLAS_FILES } from './harness/suite';
 import { waitFor } from './harness/webdriver';
+
+const frontendDir = resolve(new URL('.', import.meta.url).pathname, '..');
+
+/** The module script a built page names (its first module). */
+const firstModuleOf = (page: string) => /<script type="module"[^>]* src="\.\/([^"]+)"/.exec(page)?.[1] ?? '';
 
 // A 1 x 1 PNG.
 const PIXEL_PNG = Buffer.from(
@@ -67,6 +72,17 @@ describe('the start view', () => {
       `${JSON.stringify({ ...timing, launchToStartViewSeenMs: seen - launched }, null, 2)}\n`,
     );
     await running.screenshot('01-start-view');
+
+    // The window shows its own build of the page, whose first module is the window's entry: not the browser
+    // edition's, which draws a start view of its own and asks for its shell after it.
+    const windowModule = firstModuleOf(readFileSync(join(frontendDir, 'dist-window', 'index.html'), 'utf8'));
+    const browserModule = firstModuleOf(readFileSync(join(frontendDir, 'dist', 'index.html'), 'utf8'));
+    expect(windowModule).toMatch(/^assets\/index-.+\.js$/);
+    expect(windowModule).not.toBe(browserModule);
+    const scripts = await running.session.execute<string[]>(
+      `return [...document.querySelectorAll('script[type=module]')].map((script) => script.getAttribute('src'));`,
+    );
+    expect(scripts).toEqual([`./${windowModule}`]);
 
     // The faces the start view draws with are the page's own, made from their files' bytes before
     // the first style (loaded whether or not text has used them yet), and no style sheet declares them.

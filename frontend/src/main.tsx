@@ -1,5 +1,6 @@
-// The page's entry: module-load work, then the root view tree once the start
-// view's faces are registered.
+// The desktop window's entry: the style sheet, module-load work, then the root view tree once the start
+// view's faces are registered. The window's page is built with this module as its first one
+// (vite.window.config.ts); the browser edition's page starts at ./startEntry.ts, whose shell is ./browserMain.tsx.
 import { startFacesReady } from './theme/startFacesReady';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';

@@ -1,13 +1,17 @@
 // @vitest-environment node
-// The page's first script holds what the start view draws; the views it does
-// not show load as chunks of their own when first needed. A static import
-// from the entry's module graph would pull such a view back into the first
-// script, so the graph is walked here the way the bundler follows it.
+// The page is built twice from these sources. The browser edition's first
+// module draws its start view from its own markup and asks for its shell's
+// module; the desktop window's first module is its entry, the shell itself.
+// Both shells hold what the start view draws; the views it does not show load
+// as chunks of their own when first needed. A static import from a module's
+// graph would pull such a view back into it, so the graphs are walked here the
+// way the bundler follows them.
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { dirname, join, relative, resolve } from 'node:path';
 import { transformSync } from 'esbuild';
 import { describe, expect, it } from 'vitest';
 
+import { BROWSER_EDITION_ENTRY, WINDOW_ENTRY, windowEntry } from '../build/window-entry.mjs';
 import viteConfig from '../vite.config';
 
 const srcRoot = resolve(__dirname, '../src');
@@ -40,8 +44,58 @@ function staticGraph(entry: string): Set<string> {
   return new Set([...seen].map((file) => relative(srcRoot, file)));
 }
 
-describe('the first script', () => {
+const BARE_IMPORT = /(?:^|\n)\s*(?:import|export)\s+(type\s+)?(?:[^;'"]*?\s+from\s+)?['"]([^'".][^'"]*)['"]/g;
+
+const MODULE_SCRIPT = /<script type="module"[^>]* src="([^"]+)"/g;
+
+describe('the two pages\' first modules', () => {
+  const page = readFileSync(resolve(__dirname, '../index.html'), 'utf8');
+  const transform = windowEntry().transformIndexHtml as { handler: (html: string) => string };
+
+  it('are the browser edition\'s start module and the window\'s entry, each the page\'s one module script', () => {
+    expect([...page.matchAll(MODULE_SCRIPT)].map((match) => match[1])).toEqual([BROWSER_EDITION_ENTRY]);
+    const windowPage = transform.handler(page);
+    expect([...windowPage.matchAll(MODULE_SCRIPT)].map((match) => match[1])).toEqual([WINDOW_ENTRY]);
+    // Nothing but the module script differs: the inline scripts the policy allows by hash stay as they are.
+    expect(windowPage.replace(WINDOW_ENTRY, BROWSER_EDITION_ENTRY)).toBe(page);
+    expect([BROWSER_EDITION_ENTRY, WINDOW_ENTRY].map((entry) => existsSync(join(srcRoot, '..', entry)))).toEqual([true, true]);
+  });
+
+  it('leave the window\'s page unbuilt when its module script is not the one the window\'s build swaps', () => {
+    expect(() => transform.handler(page.replace(BROWSER_EDITION_ENTRY, '/src/other.ts'))).toThrow(BROWSER_EDITION_ENTRY);
+  });
+});
+
+describe('the browser edition\'s first module', () => {
+  const graph = staticGraph(join(srcRoot, 'startEntry.ts'));
+
+  it('holds the start view\'s drawing and faces, and asks for the shell\'s module without holding it', () => {
+    expect(graph).toContain('startView.ts');
+    expect(graph).toContain('theme/startFacesReady.ts');
+    expect(readFileSync(join(srcRoot, 'startEntry.ts'), 'utf8')).toContain("import('./browserMain')");
+    for (const module of ['browserMain.tsx', 'main.tsx', 'App.tsx', 'startViewTakeOver.tsx', 'views/shell/AppShell.tsx', 'core/bridge.ts', 'core/pageRecords.generated.ts', 'llm/LlmProvider.tsx', 'workspace/WorkspaceProvider.tsx']) expect(graph).not.toContain(module);
+  });
+
+  it('imports no package but the style sheets', () => {
+    const packages = [...graph].flatMap((module) =>
+      [...readFileSync(join(srcRoot, module), 'utf8').matchAll(BARE_IMPORT)].filter((match) => !match[1]).map((match) => match[2]),
+    );
+    expect(packages.filter((name) => !name.endsWith('.css'))).toEqual([]);
+  });
+});
+
+describe('the window\'s entry', () => {
   const graph = staticGraph(join(srcRoot, 'main.tsx'));
+
+  it('holds the style sheets and faces, and none of the browser edition\'s drawn start view', () => {
+    expect(graph).toContain('theme/startFacesReady.ts');
+    expect(graph).toContain('theme/fonts.ts');
+    for (const module of ['startEntry.ts', 'browserMain.tsx', 'startView.ts', 'startViewTakeOver.tsx']) expect(graph).not.toContain(module);
+  });
+});
+
+describe.each(['main.tsx', 'browserMain.tsx'])('the shell\'s module %s', (shell) => {
+  const graph = staticGraph(join(srcRoot, shell));
 
   it('holds the start view', () => {
     expect(graph).toContain('views/start/GetStartedStage.tsx');
@@ -100,7 +154,7 @@ describe('the first script', () => {
     },
   );
 
-  // The browser edition's start view is drawn from the first script alone, with nothing more to fetch;
+  // The browser edition's shell draws its start view from its own module, with nothing more to fetch;
   // its chat runtime (the turn loop, the agent's tools, the thread history) loads once it is drawn.
   it('holds the browser edition\'s start view and leaves out its chat runtime', () => {
     expect(graph).toContain('views/start/BrowserPickerStage.tsx');
@@ -109,7 +163,9 @@ describe('the first script', () => {
     expect(graph).not.toContain('turn/browser/BrowserChatRuntime.tsx');
     expect(graph).not.toContain('turn/browser/browserChatRuntime.ts');
   });
+});
 
+describe('the page\'s style sheet', () => {
   it('keeps font files out of the style sheet, however small', () => {
     const inline = viteConfig.build?.assetsInlineLimit;
     expect(typeof inline).toBe('function');

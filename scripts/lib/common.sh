@@ -60,7 +60,8 @@ install_frontend_packages() {
   cd "$ROOT"
 }
 
-# Installs the front end's npm packages when the lock file changed, then type-checks and builds it.
+# Installs the front end's npm packages when the lock file changed, then type-checks and builds it: the
+# browser edition's page (frontend/dist) and the desktop window's (frontend/dist-window, which the core embeds).
 build_frontend() {
   [ -f "$ROOT/frontend/package.json" ] || return 0
   install_frontend_packages
@@ -75,7 +76,7 @@ PAGE_STAMP="$ROOT/frontend/node_modules/.quorvex-page-stamp"
 
 # A fingerprint of everything the page is built from.
 page_sources_stamp() {
-  (cd "$ROOT/frontend" && find src public build index.html vite.config.ts tsconfig.json package-lock.json -type f \
+  (cd "$ROOT/frontend" && find src public build index.html vite.config.ts vite.window.config.ts tsconfig.json package-lock.json -type f \
     | LC_ALL=C sort | xargs -d '\n' sha256sum | sha256sum | cut -d' ' -f1)
 }
 

@@ -22,7 +22,8 @@ namespace fs = std::filesystem;
 using testing::read_text;
 using testing::script_hash;
 
-const fs::path kDist = fs::path(QUORVEX_SOURCE_DIR) / "frontend" / "dist";
+// The desktop window's page, which the table is built from.
+const fs::path kDist = fs::path(QUORVEX_SOURCE_DIR) / "frontend" / "dist-window";
 
 std::string brotli(const std::string& bytes) {
   std::string out(BrotliEncoderMaxCompressedSize(bytes.size()) + 16, '\0');
@@ -34,12 +35,12 @@ std::string brotli(const std::string& bytes) {
   return out;
 }
 
-// The table is built from frontend/dist; these tests need the front end built.
+// The table is built from frontend/dist-window; these tests need the front end built.
 class RealAssetTable : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(kDist / "index.html")) GTEST_SKIP() << "frontend/dist is not built";
-    ASSERT_FALSE(embedded_assets().empty()) << "frontend/dist exists but the table is empty: rebuild";
+    if (!fs::exists(kDist / "index.html")) GTEST_SKIP() << "frontend/dist-window is not built";
+    ASSERT_FALSE(embedded_assets().empty()) << "frontend/dist-window exists but the table is empty: rebuild";
   }
 };
 
