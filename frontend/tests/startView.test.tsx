@@ -2,17 +2,14 @@
 // markup, root markers and sizes as the shell's first commit on a page with nothing stored that shapes it,
 // drawn only on such a page; and the shell's commit taking the page over from it with focus, typed text and
 // the clicks made meanwhile carried over.
-import { StrictMode, startTransition, useState } from 'react';
+import { startTransition, useState } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { App } from '../src/App';
-import { LlmProvider } from '../src/llm/LlmProvider';
 import { applyWindowView, DEFAULT_WINDOW_VIEW } from '../src/lanes/windowView';
 import { resetThreadStoreForTests } from '../src/threads/threadStore';
-import { WorkspaceBrainProvider } from '../src/threads/WorkspaceBrainProvider';
-import { WorkspaceProvider } from '../src/workspace/WorkspaceProvider';
+import { shellElement } from '../src/shellElement';
 import {
   drawStartView,
   drawsStartView,
@@ -68,26 +65,12 @@ function rootState() {
   };
 }
 
-function shellTree(extra?: React.ReactNode) {
-  return (
-    <StrictMode>
-      <LlmProvider>
-        <WorkspaceProvider>
-          <WorkspaceBrainProvider>
-            <App />
-          </WorkspaceBrainProvider>
-        </WorkspaceProvider>
-      </LlmProvider>
-      {extra}
-    </StrictMode>
-  );
-}
 
 /** The shell's first commit (a copy of its root's markup), and the frame after it. */
 function shellFirstFrame(target: HTMLElement, frames: FrameRequestCallback[]): Node {
   const root = createRoot(target);
   roots.push(root);
-  act(() => root.render(shellTree()));
+  act(() => root.render(shellElement()));
   const markup = target.cloneNode(true);
   for (const frame of frames.splice(0)) frame(0);
   return markup;
@@ -219,7 +202,7 @@ describe('the shell taking the page over', () => {
 
     const root = createRoot(target);
     roots.push(root);
-    await act(async () => startTransition(() => root.render(shellTree(<StartViewTakeOver drawn={drawn} />))));
+    await act(async () => startTransition(() => root.render(shellElement(<StartViewTakeOver drawn={drawn} />))));
     // The click reached the shell's own button: the files slide away and are tucked in once the slide settles.
     for (let wait = 0; wait < 40 && target.querySelector('.workspace-surface')?.getAttribute('data-collapsed') !== 'true'; wait += 1) await act(() => new Promise((wake) => setTimeout(wake, 50)));
 
