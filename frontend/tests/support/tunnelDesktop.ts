@@ -6,6 +6,7 @@ import { spawn, type ChildProcess } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
+import { afterAll, afterEach, beforeAll } from 'vitest';
 
 export function brokerBinary(): string {
   const given = process.env.QUORVEX_TEST_BROKER;
@@ -41,6 +42,40 @@ export async function startBroker(): Promise<RunningBroker> {
         child.once('exit', () => resolve());
         child.stdin?.end();
       }),
+  };
+}
+
+/** The test broker a whole file's cases share, and what each case opened, closed after it. */
+export interface FileBroker {
+  readonly broker: RunningBroker;
+  /** A tunnel id of its own for each desktop a case makes. */
+  tunnelId(prefix: string): string;
+  /** Runs after the case, the last added first. */
+  afterCase(...cleanups: (() => Promise<void> | void)[]): void;
+}
+
+/** Starts the broker before the file's first case and stops it after its last; `reset` runs after each case's clean-ups. */
+export function brokerPerFile(reset?: () => void): FileBroker {
+  let running: RunningBroker | null = null;
+  let tunnels = 0;
+  const cleanups: (() => Promise<void> | void)[] = [];
+  beforeAll(async () => {
+    running = await startBroker();
+  });
+  afterAll(async () => {
+    await running?.stop();
+  });
+  afterEach(async () => {
+    for (const cleanup of cleanups.splice(0).reverse()) await cleanup();
+    reset?.();
+  });
+  return {
+    get broker() {
+      if (!running) throw new Error('the test broker runs only inside the cases');
+      return running;
+    },
+    tunnelId: (prefix) => `${prefix}-${process.pid}-${(tunnels += 1)}`,
+    afterCase: (...added) => void cleanups.push(...added),
   };
 }
 

@@ -1,7 +1,7 @@
 // A reply's shell block run in the window of the browser edition, over the local tunnel to a desktop,
 // against the real test broker: the row keeps the desktop's receipt when it has a boundary, and the
 // window's own receipt when the desktop gave only text.
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 
 import { resetThreadFeedsForTests, threadFeedItems } from '../../../src/feed/feedStore';
 import { applyWindowView, DEFAULT_WINDOW_VIEW, resetWindowViewForTests } from '../../../src/lanes/windowView';
@@ -10,22 +10,11 @@ import { defaultWorkspaceState } from '../../../src/workspace/defaults';
 import { createTunnelTools } from '../../../src/workspace/tunnel/tunnelTools';
 import { initWorkspaceTools, resetWorkspaceToolsForTests } from '../../../src/workspace/tools/workspaceTools';
 import { coreBoundary } from '../../support/terminalBoundary';
-import { startBroker, treeAnswerOf, TunnelDesktop, type Answer, type RunningBroker } from '../../support/tunnelDesktop';
+import { brokerPerFile, treeAnswerOf, TunnelDesktop, type Answer } from '../../support/tunnelDesktop';
 import { workspaceActionsOn } from '../../support/workspaceActionsOn';
 
 const CHAT = 'desk-7';
-let broker: RunningBroker;
-let tunnels = 0;
-const cleanups: (() => Promise<void> | void)[] = [];
-
-beforeAll(async () => {
-  broker = await startBroker();
-});
-afterAll(async () => {
-  await broker.stop();
-});
-afterEach(async () => {
-  for (const cleanup of cleanups.splice(0).reverse()) await cleanup();
+const file = brokerPerFile(() => {
   resetWorkspaceToolsForTests();
   resetWindowViewForTests();
   resetThreadFeedsForTests();
@@ -33,13 +22,13 @@ afterEach(async () => {
 
 /** A desktop whose terminal answers each command line with the next of `answers`, reached through a connected tunnel. */
 async function desktopAnswering(answers: Answer[]): Promise<TunnelDesktop> {
-  const desktop = new TunnelDesktop(broker, `fence-run-${process.pid}-${(tunnels += 1)}`);
+  const desktop = new TunnelDesktop(file.broker, file.tunnelId('fence-run'));
   desktop.on('list_files', () => treeAnswerOf({ '/README.md': '# Wharf\n' })).on('execute', () => answers.shift() ?? { type: 'error', text: 'no more answers' });
   await desktop.connect();
   await desktop.register([{ chatId: CHAT, name: 'wharf', path: '/home/user/wharf', windowLabel: 'main', active: true }]);
   const harness = workspaceActionsOn(defaultWorkspaceState());
-  cleanups.push(() => desktop.close(), () => harness.actions.leaveLocalTunnel());
-  harness.actions.requestLocalTunnelConnection(desktop.tunnelId, { brokerOrigin: broker.origin });
+  file.afterCase(() => desktop.close(), () => harness.actions.leaveLocalTunnel());
+  harness.actions.requestLocalTunnelConnection(desktop.tunnelId, { brokerOrigin: file.broker.origin });
   await new Promise<void>((resolve, reject) => {
     const check = () => {
       const status = harness.state().linkStatus;

@@ -1,7 +1,7 @@
 // The agent's tools over a desktop folder reached through the local tunnel,
 // against the real test broker and a desktop end that keeps its files in
 // memory and answers as the desktop's gateway does.
-import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { BackgroundSessions } from '../../../src/turn/browser/backgroundSessions';
 import { tunnelAgentWorkspace, tunnelCredentialSender, TUNNEL_DESKTOP_AWAY, TUNNEL_SEARCH_MISSING } from '../../../src/turn/browser/tunnelWorkspace';
@@ -20,25 +20,12 @@ import { canRunInVantor, initWorkspaceTools, resetWorkspaceToolsForTests, TOOLS_
 import type { WorkspaceState } from '../../../src/workspace/types';
 import type { TerminalBoundary } from '../../../src/workspace/tools/terminalReceipt';
 import { coreBoundary } from '../../support/terminalBoundary';
-import { listingOf, startBroker, treeAnswerOf, TunnelDesktop, type Payload, type Project, type RunningBroker } from '../../support/tunnelDesktop';
+import { brokerPerFile, listingOf, treeAnswerOf, TunnelDesktop, type Payload, type Project } from '../../support/tunnelDesktop';
 import { workspaceActionsOn } from '../../support/workspaceActionsOn';
 
 const PROJECT: Project = { chatId: 'chat-9', name: 'tools', path: '/home/user/tools', windowLabel: 'main', active: true };
 
-let broker: RunningBroker;
-let tunnelCount = 0;
-const cleanups: (() => Promise<void> | void)[] = [];
-
-beforeAll(async () => {
-  broker = await startBroker();
-});
-afterAll(async () => {
-  await broker.stop();
-});
-afterEach(async () => {
-  for (const cleanup of cleanups.splice(0).reverse()) await cleanup();
-  resetCredentialRequestsForTests();
-});
+const file = brokerPerFile(() => resetCredentialRequestsForTests());
 
 /** A terminal session's report as the desktop's core answers it: the JSON text of its text and whole boundary. */
 function coreReport(text: string, fields: Partial<TerminalBoundary>): string {
@@ -47,7 +34,7 @@ function coreReport(text: string, fields: Partial<TerminalBoundary>): string {
 
 /** A desktop folder in memory behind the gateway's file, listing and terminal commands. */
 function folderDesktop(files: Record<string, string>): TunnelDesktop {
-  const desktop = new TunnelDesktop(broker, `tunnel-tools-${process.pid}-${(tunnelCount += 1)}`);
+  const desktop = new TunnelDesktop(file.broker, file.tunnelId('tunnel-tools'));
   const pathOf = (payload: Payload) => `/${String(payload.path ?? '').replace(/^\/+/, '')}`;
   desktop
     .on('list_directories', (payload) => ({ type: 'done', text: listingOf(files, String(payload.path ?? '/')) }))
@@ -92,8 +79,8 @@ async function connected(files: Record<string, string>) {
   await desktop.connect();
   await desktop.register([PROJECT]);
   const harness = workspaceActionsOn(defaultWorkspaceState());
-  cleanups.push(() => desktop.close(), () => harness.actions.leaveLocalTunnel());
-  harness.actions.requestLocalTunnelConnection(desktop.tunnelId, { brokerOrigin: broker.origin });
+  file.afterCase(() => desktop.close(), () => harness.actions.leaveLocalTunnel());
+  harness.actions.requestLocalTunnelConnection(desktop.tunnelId, { brokerOrigin: file.broker.origin });
   await new Promise<void>((resolve, reject) => {
     const check = () => {
       const status = harness.state().linkStatus;
