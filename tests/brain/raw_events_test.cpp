@@ -24,6 +24,15 @@ class BrainRawEventsTest : public quorvex::testing::BrainStoreTest {
     ASSERT_TRUE(written.ok()) << written.error();
   }
 
+  // One event of turn T at its index, as a running turn's keep writes it.
+  void write_one(std::int64_t index, const std::string& event_text) {
+    ObservationWriter observations(db());
+    sqlite::Transaction transaction(db(), sqlite::TransactionMode::kImmediate);
+    auto written = transaction.commit_or_rollback(
+        write_turn_raw_event(db(), observations, "th", "T", index, Json::parse(event_text)));
+    ASSERT_TRUE(written.ok()) << written.error();
+  }
+
   std::int64_t observation_rows() {
     std::int64_t total = 0;
     for (const char* table :
@@ -103,13 +112,6 @@ TEST_F(BrainRawEventsTest, RewritingATurnReplacesItsRowsAndObservations) {
 // observation row of the old one gone and the neighbours' left as they were.
 TEST_F(BrainRawEventsTest, OneEventWrittenAtATimeAddsAtANewIndexAndReplacesAtAHeldOne) {
   write("U", R"([{"id": "u1", "type": "tool_result", "observation": {"kind": "other", "paths": ["z"]}}])");
-  auto write_one = [&](std::int64_t index, const std::string& event_text) {
-    ObservationWriter observations(db());
-    sqlite::Transaction transaction(db(), sqlite::TransactionMode::kImmediate);
-    auto written = transaction.commit_or_rollback(
-        write_turn_raw_event(db(), observations, "th", "T", index, Json::parse(event_text)));
-    ASSERT_TRUE(written.ok()) << written.error();
-  };
   const std::string searched = R"({"id": "r0", "type": "tool_result", "toolCallId": "c0", "name": "grep",
     "observation": {"kind": "search", "paths": ["a", "b"], "files": [{"path": "a"}], "blocks": [{"id": "k"}],
                     "sources": [{"url": "u"}], "expandedEntries": [{"path": "d"}]}})";
@@ -140,13 +142,6 @@ TEST_F(BrainRawEventsTest, OneEventWrittenAtATimeAddsAtANewIndexAndReplacesAtAHe
 // table that names an event row (every such table the store has, found from its schema, each given a row
 // of its own for the old event), and leaves the neighbour's rows as they were.
 TEST_F(BrainRawEventsTest, AnEventWrittenAgainTakesTheRowsOfEveryTableHangingOffTheOldOne) {
-  auto write_one = [&](std::int64_t index, const std::string& event_text) {
-    ObservationWriter observations(db());
-    sqlite::Transaction transaction(db(), sqlite::TransactionMode::kImmediate);
-    auto written = transaction.commit_or_rollback(
-        write_turn_raw_event(db(), observations, "th", "T", index, Json::parse(event_text)));
-    ASSERT_TRUE(written.ok()) << written.error();
-  };
   write_one(0, R"({"id": "r0", "type": "tool_result", "toolCallId": "c0"})");
   write_one(1, R"({"id": "r1", "type": "tool_result", "toolCallId": "c1"})");
   const Json tables = rows(
