@@ -20,6 +20,11 @@ namespace quorvex::llm {
 // Lets go of the message's kept wire text (copies made before keep theirs).
 inline void forget_wire_text(ProviderChatMessage& message) { message.kept_wire.reset(); }
 
+// Empties the message's reasoning and its reasoning details (an older round's, which the conversation no longer
+// carries whole). A kept text whose dialect writes neither keeps standing, its source reading the emptied
+// fields; any other kept text is let go of.
+void empty_reasoning(ProviderChatMessage& message);
+
 // Each message's wire text for `model_id` on the dialect, as write_wire_texts writes it, where a message that
 // carries one of the `held` texts (known to read as every message that carries them) is not checked.
 void write_wire_texts(std::span<const ProviderChatMessage> messages, std::string_view model_id,

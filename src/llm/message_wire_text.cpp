@@ -240,6 +240,25 @@ std::shared_ptr<const KeptWireText> kept_wire_text_in(const KeptWireText& kept, 
   return copy;
 }
 
+void empty_reasoning(ProviderChatMessage& message) {
+  std::shared_ptr<const KeptWireText> kept = std::move(message.kept_wire);
+  // Neither the message's writer nor its object form writes an unknown family's reasoning or its details. The
+  // text holds for the message as a kept text does: what changed a field it was written from let go of it.
+  const bool stands = kept && kept->dialect.family == ModelFamily::Other;
+  message.reasoning = std::string();
+  message.reasoning_details = Json::array();
+  if (!stands) return;
+  std::pmr::memory_resource* memory = kept->memory();
+  KeptWireSource source = source_in(kept->source, memory);
+  source.reasoning = KeptTextField();
+  source.rare = std::make_shared<const KeptWireRareFields>(KeptWireRareFields{message.reasoning_details, message.images});
+  auto emptied = std::allocate_shared<KeptWireText>(std::pmr::polymorphic_allocator<KeptWireText>(memory),
+                                                    kept->dialect, pmr_text(kept->text, memory),
+                                                    pmr_text(kept->held, memory), std::move(source), kept->part_id);
+  emptied->calls_characters = kept->calls_characters;
+  message.kept_wire = std::move(emptied);
+}
+
 KeptChatMessage keep_chat_message(const ProviderChatMessage& message, KeptTexts texts) {
   KeptChatMessage kept;
   if (message.kept_wire && (texts == KeptTexts::hold || wire_text_holds(*message.kept_wire, message)) &&

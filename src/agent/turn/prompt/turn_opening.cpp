@@ -215,9 +215,7 @@ void trim_old_reasoning_details(std::vector<llm::ProviderChatMessage>& messages)
     const bool trimmed = message.reasoning && message.reasoning->empty() && message.reasoning_details &&
                          message.reasoning_details->is_array() && message.reasoning_details->empty();
     if (trimmed) continue;
-    message.reasoning = std::string();
-    message.reasoning_details = Json::array();
-    llm::forget_wire_text(message);
+    llm::empty_reasoning(message);
   }
 }
 

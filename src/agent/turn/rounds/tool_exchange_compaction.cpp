@@ -249,16 +249,21 @@ void prune_tool_exchanges(std::vector<llm::ProviderChatMessage>& wire, const Cal
       index = end;
       continue;
     }
-    std::vector<llm::ProviderToolCall> kept_calls;
+    // The calls keep their arguments unless bulky ones are stripped; a message whose calls all stay as they
+    // were keeps them and its written text.
+    std::vector<std::optional<std::string>> stripped(calls.size());
     std::vector<llm::ProviderChatMessage> kept_results;
-    for (const llm::ProviderToolCall& call : calls) {
+    for (std::size_t at = 0; at < calls.size(); ++at) {
+      const llm::ProviderToolCall& call = calls[at];
       const std::vector<ReceiptLine>& lines = *lines_of(calls_by_id, call.id);
       const bool whole = (seated_files && has_file_kind(lines)) || holds<receipt::QueryPaths>(lines);
       const std::string summary = summary_of(calls_by_id, call.id, context);
       // A call whose lines say nothing keeps its own tool message: the round stays told.
       const bool told = !whole && !trim_white_space(summary).empty();
-      llm::ProviderToolCall kept = call;
-      if (seated_files && !whole) kept.function.arguments = strip_bulky_arguments(kept.function.arguments);
+      if (seated_files && !whole) {
+        std::string arguments = strip_bulky_arguments(call.function.arguments);
+        if (arguments != call.function.arguments) stripped[at] = std::move(arguments);
+      }
       std::optional<llm::ProviderChatMessage> result;
       for (std::size_t run = index + 1; run < end; ++run) {
         if (wire[run].tool_call_id == call.id) {
@@ -271,15 +276,18 @@ void prune_tool_exchanges(std::vector<llm::ProviderChatMessage>& wire, const Cal
         result->content = summary;
         llm::forget_wire_text(*result);
       }
-      kept_calls.push_back(std::move(kept));
       kept_results.push_back(std::move(*result));
     }
-    if (!kept_calls.empty()) {
+    if (!calls.empty()) {
       std::vector<std::string> group;
-      for (const auto& call : kept_calls) group.push_back(call.id);
+      for (const auto& call : calls) group.push_back(call.id);
       groups.push_back(std::move(group));
-      llm::forget_wire_text(message);
-      message.tool_calls = std::move(kept_calls);
+      if (std::any_of(stripped.begin(), stripped.end(), [](const auto& arguments) { return arguments.has_value(); })) {
+        llm::forget_wire_text(message);
+        for (std::size_t at = 0; at < stripped.size(); ++at) {
+          if (stripped[at]) (*message.tool_calls)[at].function.arguments = std::move(*stripped[at]);
+        }
+      }
       rebuilt.push_back(std::move(message));
       for (auto& result : kept_results) rebuilt.push_back(std::move(result));
     } else if (!trim_white_space(message.content).empty()) {

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "brain/history_stores.h"
+#include "llm/kept_wire_text_release.h"
+#include "llm/message_wire_text.h"
 #include "brain/turn_upsert.h"
 #include "paths/brain_paths.h"
 #include "testing/brain_turn_fixture.h"
@@ -321,6 +323,51 @@ TEST(ReasoningHelpers, TrimsAllButTheLatestSixToolCallMessages) {
       EXPECT_EQ(message.reasoning_details, trimmed ? Json::array() : Json::array({{{"text", "r"}}}));
       EXPECT_EQ(message.content, "a");
     }
+  }
+}
+
+// A trimmed message's kept wire text, where it stands, reads as the message written afresh, for every family of
+// model, and gives the message back with its reasoning emptied.
+TEST(ReasoningHelpers, ATrimmedMessageKeepsOnlyAWireTextThatStillReadsAsIt) {
+  const std::vector<std::pair<std::string, bool>> models = {
+      {"vendor/bench-model", false},          {"anthropic/claude-sonnet-4", true}, {"google/gemini-3-pro", false},
+      {"deepseek/deepseek-r1", false},        {"qwen/qwen3-coder", false},         {"openai/gpt-5", false},
+      {"vendor/bench-model", true}};
+  for (const auto& [model, openrouter] : models) {
+    const llm::WireDialect dialect = llm::wire_dialect(model, openrouter);
+    std::vector<ProviderChatMessage> messages;
+    for (std::size_t i = 0; i < 9; ++i) {
+      llm::ProviderToolCall call{"c" + std::to_string(i), "function", {"tool", R"({"path":"a.ts"})"}};
+      ProviderChatMessage message = llm::new_assistant_tool_calls_message("step", {call});
+      if (i % 2 == 0) {
+        message.reasoning = "thought " + std::to_string(i);
+        message.reasoning_details = Json::array({{{"type", "reasoning.text"}, {"text", "r"}}});
+      }
+      messages.push_back(std::move(message));
+      messages.push_back(llm::new_tool_result_message(call.id, "ok"));
+    }
+    for (const ProviderChatMessage& message : messages) (void)llm::kept_wire_text(message, model, dialect);
+    trim_old_reasoning_details(messages);
+    std::size_t stood = 0;
+    for (std::size_t at = 0; at < messages.size(); ++at) {
+      const ProviderChatMessage& message = messages[at];
+      ProviderChatMessage fresh = message;
+      fresh.kept_wire.reset();
+      if (message.kept_wire) {
+        ++stood;
+        EXPECT_TRUE(llm::wire_text_holds(*message.kept_wire, message)) << model << " " << at;
+      }
+      EXPECT_EQ(llm::kept_wire_text(message, model, dialect, llm::KeptTexts::hold).text,
+                llm::kept_wire_text(fresh, model, dialect).text)
+          << model << " " << at;
+      const ProviderChatMessage back = llm::restore_chat_message(llm::keep_chat_message(message, llm::KeptTexts::hold));
+      EXPECT_EQ(back.reasoning, message.reasoning) << model << " " << at;
+      EXPECT_EQ(back.reasoning_details, message.reasoning_details) << model << " " << at;
+    }
+    EXPECT_EQ(messages[0].reasoning, "");
+    EXPECT_EQ(messages[2].reasoning_details, Json::array());
+    // An unknown family's wire carries no reasoning: its three trimmed texts stand with the rest.
+    EXPECT_EQ(stood, messages.size() - (dialect.family == llm::ModelFamily::Other ? 0 : 3)) << model;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "agent/core/tool_result.h"
+#include "llm/message_wire_text.h"
 
 namespace quorvex::turn {
 namespace {
@@ -138,6 +139,40 @@ TEST(PruneToolExchanges, SummarisesRecordedExchanges) {
     EXPECT_EQ(wire[1].content, "\u2713 Read into CURRENT VERSIONS: /a.ts");
     EXPECT_EQ(wire[3].content, "\u2713 Edited: /a.ts");
     EXPECT_EQ(wire[2].tool_calls->at(0).function.arguments, bulky);  // kept whole without the seated-file flag
+  }
+}
+
+// A pruned exchange whose calls keep their arguments keeps the text written for it; one whose arguments were
+// stripped, or whose result was summarised, is written again. Each text left reads as its message written afresh.
+TEST(PruneToolExchanges, KeepsTheWrittenTextOfCallsLeftAsTheyWere) {
+  const std::string bulky = R"({"path":"a.ts","content":"BIG"})";
+  const llm::WireDialect dialect = llm::wire_dialect("vendor/model", true);
+  const CallsById calls = {{"q1", {receipt::QueryPaths{{"/a.ts"}}}},
+                           {"m1", {receipt::McpCall{"MCP docs.search", "", false, 0}}},
+                           {"p1", {receipt::PlainText{"one"}}}};
+  for (const bool seated_files : {true, false}) {
+    std::vector<llm::ProviderChatMessage> wire = {
+        assistant("", {{"q1", bulky}}), result("q1"), assistant("", {{"m1", bulky}}), result("m1"),
+        assistant("", {{"p1", R"({"path":"b.ts"})"}}), result("p1")};
+    std::vector<const llm::KeptWireText*> before;
+    for (const auto& message : wire) before.push_back(&llm::kept_wire_text(message, "vendor/model", dialect));
+    CompactedGroups groups;
+    prune_tool_exchanges(wire, calls, {}, groups, seated_files);
+    ASSERT_EQ(compaction_shape(wire), (Ids{"a:q1", "t:q1", "a:m1", "t:m1", "a:p1", "t:p1"})) << seated_files;
+    // The query's and the plain call's arguments stay (nothing bulky in the plain one); the MCP call's are
+    // stripped only with seated files.
+    EXPECT_EQ(wire[0].kept_wire.get(), before[0]) << seated_files;
+    EXPECT_EQ(wire[2].kept_wire.get() == before[2], !seated_files) << seated_files;
+    EXPECT_EQ(wire[2].tool_calls->at(0).function.arguments, seated_files ? R"({"path":"a.ts"})" : bulky);
+    EXPECT_EQ(wire[4].kept_wire.get(), before[4]) << seated_files;
+    EXPECT_EQ(wire[3].kept_wire, nullptr) << seated_files;  // summarised
+    for (const auto& message : wire) {
+      llm::ProviderChatMessage fresh = message;
+      fresh.kept_wire.reset();
+      EXPECT_EQ(llm::kept_wire_text(message, "vendor/model", dialect).text,
+                llm::kept_wire_text(fresh, "vendor/model", dialect).text)
+          << seated_files << " " << message.content;
+    }
   }
 }
 
