@@ -813,6 +813,42 @@ export const BeginPrepNoticeSchema = {"additionalProperties":false,"properties":
 export const readBeginPrepNotice = (value: unknown): BeginPrepNotice | null =>
   readRecord<BeginPrepNotice>(value, BeginPrepNoticeSchema, 'BeginPrepNotice');
 
+/** The body of a "prep_activity" host-turn notice from a job's preparation: a scaffold's or a research's step. */
+export interface PrepActivityNotice {
+  readonly jobId: string;
+  readonly threadId: string;
+  readonly kind: string;
+  readonly phase: string;
+  readonly framework?: string | null;
+  readonly pathsToRead?: readonly string[] | null;
+  readonly searchRepoForStrings?: readonly string[] | null;
+}
+
+export const PrepActivityNoticeSchema = {"additionalProperties":false,"properties":{"framework":{"type":"string"},"jobId":{"type":"string"},"kind":{"type":"string"},"pathsToRead":{"items":{"type":"string"},"type":"array"},"phase":{"type":"string"},"searchRepoForStrings":{"items":{"type":"string"},"type":"array"},"threadId":{"type":"string"}},"required":["jobId","threadId","kind","phase"],"type":"object"} as const;
+
+export const readPrepActivityNotice = (value: unknown): PrepActivityNotice | null =>
+  readRecord<PrepActivityNotice>(value, PrepActivityNoticeSchema, 'PrepActivityNotice');
+
+/** The body of a "prep_activity" host-turn notice from a turn's automatic verification: a build or render check's phase. */
+export interface VerificationNote {
+  readonly threadId: string;
+  readonly kind: string;
+  readonly phase: string;
+}
+
+export const VerificationNoteSchema = {"additionalProperties":false,"properties":{"kind":{"type":"string"},"phase":{"type":"string"},"threadId":{"type":"string"}},"required":["threadId","kind","phase"],"type":"object"} as const;
+
+export const readVerificationNote = (value: unknown): VerificationNote | null =>
+  readRecord<VerificationNote>(value, VerificationNoteSchema, 'VerificationNote');
+
+/** The body of a "prep_activity" host-turn notice: a job's preparation step, or a turn's verification. */
+export type PrepActivity = PrepActivityNotice | VerificationNote;
+
+export const PrepActivitySchema = { anyOf: [PrepActivityNoticeSchema, VerificationNoteSchema] } as const;
+
+export const readPrepActivity = (value: unknown): PrepActivity | null =>
+  readRecord<PrepActivity>(value, PrepActivitySchema, 'PrepActivity');
+
 /** The body of a "release" host-turn notice: how a job ended, or that it paused. */
 export interface ReleaseNotice {
   readonly jobId: string;
@@ -823,6 +859,23 @@ export const ReleaseNoticeSchema = {"additionalProperties":false,"properties":{"
 
 export const readReleaseNotice = (value: unknown): ReleaseNotice | null =>
   readRecord<ReleaseNotice>(value, ReleaseNoticeSchema, 'ReleaseNotice');
+
+/** The body of a "roduzazed_seated" host-turn notice: the job's two coding chats bound to its folder. */
+export interface SeatedNotice {
+  readonly jobId: string;
+  readonly threadId: string;
+  readonly threadIdB: string;
+  readonly rootPath: string;
+  readonly resume: boolean;
+  readonly runOwner: 'vantor_host';
+  readonly workspaceFileTree: string;
+  readonly workspaceHasSourceFiles: boolean;
+}
+
+export const SeatedNoticeSchema = {"additionalProperties":false,"properties":{"jobId":{"type":"string"},"resume":{"type":"boolean"},"rootPath":{"type":"string"},"runOwner":{"enum":["vantor_host"],"type":"string"},"threadId":{"type":"string"},"threadIdB":{"type":"string"},"workspaceFileTree":{"type":"string"},"workspaceHasSourceFiles":{"type":"boolean"}},"required":["jobId","threadId","threadIdB","rootPath","resume","runOwner","workspaceFileTree","workspaceHasSourceFiles"],"type":"object"} as const;
+
+export const readSeatedNotice = (value: unknown): SeatedNotice | null =>
+  readRecord<SeatedNotice>(value, SeatedNoticeSchema, 'SeatedNotice');
 
 /** A Roduzazed session card's record ("roduzazedSession" on its item): the job's start, or its latest pause, resume or end, in the job's chat. */
 export interface RoduzazedSessionCard {
