@@ -9,6 +9,7 @@
 #include "agent/core/host_turn_request.h"
 #include "agent/loop/end/sealed_turn_receipt.h"
 #include "agent/turn/snapshot/snake_case_usage.h"
+#include "agent/side_calls/automatic_verification.h"
 #include "agent/side_calls/verification_receipt.h"
 #include "agent/start/turn_start_checks.h"
 #include "agent/chat_terminal/confinement/terminal_confinement.h"
@@ -30,6 +31,7 @@
 #include "orchestrator/designer/designer_events.h"
 #include "orchestrator/host/job_feed_address.h"
 #include "orchestrator/host/job_notices.h"
+#include "orchestrator/host/prep/prep_activity_notice.h"
 #include "orchestrator/lite/lite_interjection.h"
 #include "orchestrator/run/feed/wake_feed_items.h"
 #include "lanes/live_generations.h"
@@ -163,8 +165,20 @@ std::string page_records_typescript() {
   }
   module.add<orchestrator::host::BeginPrepNotice>(
       "BeginPrepNotice", "The body of a \"begin_prep\" host-turn notice: the job's preparation begins in its coding chat.");
+  module.add<orchestrator::host::PrepActivityNotice>(
+      "PrepActivityNotice",
+      "The body of a \"prep_activity\" host-turn notice from a job's preparation: a scaffold's or a research's step.");
+  module.add<gates::VerificationNote>(
+      "VerificationNote",
+      "The body of a \"prep_activity\" host-turn notice from a turn's automatic verification: a build or render check's phase.");
+  module.add_union("PrepActivity", "",
+                   "The body of a \"prep_activity\" host-turn notice: a job's preparation step, or a turn's verification.",
+                   {"PrepActivityNotice", "VerificationNote"});
   module.add<orchestrator::host::ReleaseNotice>(
       "ReleaseNotice", "The body of a \"release\" host-turn notice: how a job ended, or that it paused.");
+  module.add<orchestrator::host::SeatedNotice>(
+      "SeatedNotice",
+      "The body of a \"roduzazed_seated\" host-turn notice: the job's two coding chats bound to its folder.");
   module.add<orchestrator::table::SessionCardPayload>(
       "RoduzazedSessionCard",
       "A Roduzazed session card's record (\"roduzazedSession\" on its item): the job's start, or its latest pause, "

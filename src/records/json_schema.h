@@ -13,7 +13,8 @@
 //   string, bool, integers, double    "string", "boolean", "integer", "number"
 //   optional    the inner type's schema (absence is told by "required")
 //   vector      {"type": "array", "items": <the element's schema>}
-//   map         {"type": "object", "additionalProperties": true}
+//   map         {"type": "object", "additionalProperties": <the value's schema>}, or true for a map of
+//               any JSON values
 //   enumeration {"type": "string", "enum": [<words in declaration order>]}
 //   Json        {} (any value)
 //   a record holding itself (at any depth): {"$anchor": "<Name>", ...} where it is first written,
@@ -29,6 +30,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -213,7 +215,11 @@ template <class V>
 struct ValueSchema<std::map<std::string, V>> {
   static Json schema() {
     Json schema = detail::typed_schema("object");
-    schema["additionalProperties"] = true;
+    if constexpr (std::is_same_v<V, Json>) {
+      schema["additionalProperties"] = true;
+    } else {
+      schema["additionalProperties"] = ValueSchema<V>::schema();
+    }
     return schema;
   }
 };

@@ -122,7 +122,12 @@ std::string typescript_type_of(const Json& schema, NamedSchemas* named) {
   }
   if (name == "object") {
     const auto properties = schema.find("properties");
-    if (properties == schema.end() || !properties->is_object()) return "Readonly<Record<string, unknown>>";
+    if (properties == schema.end() || !properties->is_object()) {
+      // A map: its values' type when its schema tells them.
+      const auto values = schema.find("additionalProperties");
+      const bool typed = values != schema.end() && values->is_object();
+      return "Readonly<Record<string, " + (typed ? typescript_type_of(*values, named) : std::string("unknown")) + ">>";
+    }
     std::string out = "{";
     for (const auto& [key, property] : properties->items()) {
       out += " " + member_line(key, typescript_type_of(property, named),

@@ -128,7 +128,10 @@ bool fits(const Json& value, const Json& schema, std::string& path, const Json* 
     }
     for (const auto& [key, member] : value.items()) {
       if (!properties.contains(key)) {
-        if (schema.value("additionalProperties", true) == false) return (path = "." + key + " (not named)"), false;
+        const auto values = schema.find("additionalProperties");
+        if (values != schema.end() && *values == false) return (path = "." + key + " (not named)"), false;
+        if (values != schema.end() && values->is_object() && !member.is_null() && !fits(member, *values, path, root))
+          return (path = "." + key + path), false;
         continue;
       }
       if (!member.is_null() && !fits(member, properties[key], path, root)) return (path = "." + key + path), false;

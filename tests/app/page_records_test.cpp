@@ -336,6 +336,8 @@ TEST(PageRecords, TypesOfTheSchemas) {
       {R"({"type": "string", "enum": ["add", "it's"]})", R"('add' | 'it\'s')"},
       {R"({"type": "array", "items": {"type": "string", "enum": ["a", "b"]}})", "readonly ('a' | 'b')[]"},
       {R"({"type": "object", "additionalProperties": true})", "Readonly<Record<string, unknown>>"},
+      {R"({"type": "object", "additionalProperties": {"type": "array", "items": {"type": "string"}}})",
+       "Readonly<Record<string, readonly string[]>>"},
       {R"({"type": "object", "properties": {"a-b": {"type": "integer"}, "c": {}}, "required": ["c"]})",
        "{ readonly 'a-b'?: number | null; readonly c: unknown; }"},
       // A record that holds itself is the type of its name, where it is anchored and where it is referred to.

@@ -133,7 +133,7 @@ TEST(RecordJsonSchema, EachFieldTypeAndMarkWritesItsSchema) {
   const std::vector<Case> cases = {
       {"every type", json_schema(describe(Tag<Everything>{})),
        R"({"additionalProperties":false,"properties":{)"
-       R"("count":{"type":"integer"},"extra":{},"labels":{"additionalProperties":true,"type":"object"},)"
+       R"("count":{"type":"integer"},"extra":{},"labels":{"additionalProperties":{"type":"string"},"type":"object"},)"
        R"("name":{"description":"Who.","type":"string"},"on":{"type":"boolean"},"ratio":{"type":"number"},)"
        R"("side":{"description":"Where.","enum":["prepend","append"],"type":"string"},)"
        R"("spans":{"items":{"additionalProperties":false,"properties":{"note":{"type":"string"},)"

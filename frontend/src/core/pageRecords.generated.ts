@@ -813,6 +813,42 @@ export const BeginPrepNoticeSchema = {"additionalProperties":false,"properties":
 export const readBeginPrepNotice = (value: unknown): BeginPrepNotice | null =>
   readRecord<BeginPrepNotice>(value, BeginPrepNoticeSchema, 'BeginPrepNotice');
 
+/** The body of a "prep_activity" host-turn notice from a job's preparation: a scaffold's or a research's step. */
+export interface PrepActivityNotice {
+  readonly jobId: string;
+  readonly threadId: string;
+  readonly kind: string;
+  readonly phase: string;
+  readonly framework?: string | null;
+  readonly pathsToRead?: readonly string[] | null;
+  readonly searchRepoForStrings?: readonly string[] | null;
+}
+
+export const PrepActivityNoticeSchema = {"additionalProperties":false,"properties":{"framework":{"type":"string"},"jobId":{"type":"string"},"kind":{"type":"string"},"pathsToRead":{"items":{"type":"string"},"type":"array"},"phase":{"type":"string"},"searchRepoForStrings":{"items":{"type":"string"},"type":"array"},"threadId":{"type":"string"}},"required":["jobId","threadId","kind","phase"],"type":"object"} as const;
+
+export const readPrepActivityNotice = (value: unknown): PrepActivityNotice | null =>
+  readRecord<PrepActivityNotice>(value, PrepActivityNoticeSchema, 'PrepActivityNotice');
+
+/** The body of a "prep_activity" host-turn notice from a turn's automatic verification: a build or render check's phase. */
+export interface VerificationNote {
+  readonly threadId: string;
+  readonly kind: string;
+  readonly phase: string;
+}
+
+export const VerificationNoteSchema = {"additionalProperties":false,"properties":{"kind":{"type":"string"},"phase":{"type":"string"},"threadId":{"type":"string"}},"required":["threadId","kind","phase"],"type":"object"} as const;
+
+export const readVerificationNote = (value: unknown): VerificationNote | null =>
+  readRecord<VerificationNote>(value, VerificationNoteSchema, 'VerificationNote');
+
+/** The body of a "prep_activity" host-turn notice: a job's preparation step, or a turn's verification. */
+export type PrepActivity = PrepActivityNotice | VerificationNote;
+
+export const PrepActivitySchema = { anyOf: [PrepActivityNoticeSchema, VerificationNoteSchema] } as const;
+
+export const readPrepActivity = (value: unknown): PrepActivity | null =>
+  readRecord<PrepActivity>(value, PrepActivitySchema, 'PrepActivity');
+
 /** The body of a "release" host-turn notice: how a job ended, or that it paused. */
 export interface ReleaseNotice {
   readonly jobId: string;
@@ -823,6 +859,23 @@ export const ReleaseNoticeSchema = {"additionalProperties":false,"properties":{"
 
 export const readReleaseNotice = (value: unknown): ReleaseNotice | null =>
   readRecord<ReleaseNotice>(value, ReleaseNoticeSchema, 'ReleaseNotice');
+
+/** The body of a "roduzazed_seated" host-turn notice: the job's two coding chats bound to its folder. */
+export interface SeatedNotice {
+  readonly jobId: string;
+  readonly threadId: string;
+  readonly threadIdB: string;
+  readonly rootPath: string;
+  readonly resume: boolean;
+  readonly runOwner: 'vantor_host';
+  readonly workspaceFileTree: string;
+  readonly workspaceHasSourceFiles: boolean;
+}
+
+export const SeatedNoticeSchema = {"additionalProperties":false,"properties":{"jobId":{"type":"string"},"resume":{"type":"boolean"},"rootPath":{"type":"string"},"runOwner":{"enum":["vantor_host"],"type":"string"},"threadId":{"type":"string"},"threadIdB":{"type":"string"},"workspaceFileTree":{"type":"string"},"workspaceHasSourceFiles":{"type":"boolean"}},"required":["jobId","threadId","threadIdB","rootPath","resume","runOwner","workspaceFileTree","workspaceHasSourceFiles"],"type":"object"} as const;
+
+export const readSeatedNotice = (value: unknown): SeatedNotice | null =>
+  readRecord<SeatedNotice>(value, SeatedNoticeSchema, 'SeatedNotice');
 
 /** A Roduzazed session card's record ("roduzazedSession" on its item): the job's start, or its latest pause, resume or end, in the job's chat. */
 export interface RoduzazedSessionCard {
@@ -1796,7 +1849,7 @@ export interface PageCommandAnswers {
   readonly vantor_build_file_tree: { readonly largestFiles: readonly { readonly lineCount?: number | null; readonly path: string; readonly size: number; }[]; readonly rootFileCount: number; readonly tree: readonly FileTreeNode[]; };
   readonly vantor_openai_compatible_models: readonly { readonly completionPrice?: number | null; readonly contextLength?: number | null; readonly label: string; readonly promptPrice?: number | null; readonly value: string; }[];
   readonly vantor_llm_side_call: { readonly content: string; readonly finishReason: string; readonly model: string; readonly reasoning: string; readonly usage: { readonly cachedTokens?: number | null; readonly completionTokens: number; readonly cost?: number | null; readonly promptTokens: number; readonly totalTokens: number; }; };
-  readonly vantor_provider_keys_read: Readonly<Record<string, unknown>>;
+  readonly vantor_provider_keys_read: Readonly<Record<string, string>>;
   readonly vantor_provider_key_store: null;
   readonly vantor_openrouter_key_check: { readonly creator_user_id?: string | null; readonly label?: string | null; };
   readonly vantor_host_chat_turn_start: { readonly assistantText: string; readonly ok: boolean; readonly status: string; readonly threadId: string; readonly turnId: string; readonly turnReceipt: { readonly mutationReceipts: readonly { readonly kind: string; readonly path: string; }[]; }; } | { readonly assistantText: string; readonly ok: boolean; readonly status: string; readonly threadId: string; readonly turnId: string; readonly turnReceipt: { readonly designerJobId: string; readonly mutationReceipts: readonly { readonly kind: string; readonly path: string; }[]; }; };
@@ -1808,7 +1861,7 @@ export interface PageCommandAnswers {
   readonly vantor_roduzazed_lite_start: { readonly jobId: string; readonly jobKind: 'lite'; readonly kind: 'codingRoduzazedLiteStarted'; readonly source: 'vantor_roduzazed'; readonly status: 'running'; readonly threadId: string; };
   readonly vantor_roduzazed_lite_interject: null;
   readonly vantor_native_audio_stop_recording: { readonly failedChunks?: readonly { readonly error: string; readonly sequence: number; }[] | null; readonly lastSequence: number; readonly leftoverSequence?: number | null; readonly sessionId: string; readonly text: string; };
-  readonly vantor_desktop_brain_load_index: { readonly project?: unknown | null; readonly roduzazedThreads: readonly { readonly createdAt?: string | null; readonly id: string; readonly model?: string | null; readonly queuedSends?: readonly unknown[] | null; readonly roduzazedJobId?: string | null; readonly roduzazedRun?: unknown | null; readonly status: string; readonly summary: string; readonly title: string; readonly turnCount: number; readonly updatedAt?: string | null; }[]; readonly tabThreadMap: Readonly<Record<string, unknown>>; readonly threads: readonly { readonly createdAt?: string | null; readonly id: string; readonly model?: string | null; readonly queuedSends?: readonly unknown[] | null; readonly roduzazedJobId?: string | null; readonly roduzazedRun?: unknown | null; readonly status: string; readonly summary: string; readonly title: string; readonly turnCount: number; readonly updatedAt?: string | null; }[]; };
+  readonly vantor_desktop_brain_load_index: { readonly project?: unknown | null; readonly roduzazedThreads: readonly { readonly createdAt?: string | null; readonly id: string; readonly model?: string | null; readonly queuedSends?: readonly unknown[] | null; readonly roduzazedJobId?: string | null; readonly roduzazedRun?: unknown | null; readonly status: string; readonly summary: string; readonly title: string; readonly turnCount: number; readonly updatedAt?: string | null; }[]; readonly tabThreadMap: Readonly<Record<string, string>>; readonly threads: readonly { readonly createdAt?: string | null; readonly id: string; readonly model?: string | null; readonly queuedSends?: readonly unknown[] | null; readonly roduzazedJobId?: string | null; readonly roduzazedRun?: unknown | null; readonly status: string; readonly summary: string; readonly title: string; readonly turnCount: number; readonly updatedAt?: string | null; }[]; };
   readonly vantor_desktop_brain_load_thread: { readonly activePlan?: unknown | null; readonly createdAt?: string | null; readonly id: string; readonly ledger?: unknown | null; readonly metadata?: unknown | null; readonly model?: string | null; readonly status: string; readonly summary: string; readonly tags?: unknown | null; readonly title: string; readonly turns: readonly unknown[]; readonly updatedAt?: string | null; } | null;
   readonly vantor_desktop_brain_load_feed: readonly unknown[];
   readonly vantor_desktop_brain_update_thread_meta: { readonly activePlan?: unknown | null; readonly createdAt?: string | null; readonly id: string; readonly ledger?: unknown | null; readonly metadata?: unknown | null; readonly model?: string | null; readonly status: string; readonly summary: string; readonly tags?: unknown | null; readonly title: string; readonly turns: readonly unknown[]; readonly updatedAt?: string | null; } | { readonly id: string; };
@@ -1953,7 +2006,7 @@ export const PageCommandAnswerSchemas: { readonly [K in PageCommand]?: PageSchem
   vantor_build_file_tree: {"additionalProperties":false,"properties":{"largestFiles":{"items":{"additionalProperties":false,"properties":{"lineCount":{"type":"integer"},"path":{"type":"string"},"size":{"type":"integer"}},"required":["path","size"],"type":"object"},"type":"array"},"rootFileCount":{"type":"integer"},"tree":{"items":{"$anchor":"FileTreeNode","additionalProperties":false,"properties":{"children":{"items":{"$ref":"#FileTreeNode"},"type":"array"},"fileCount":{"type":"integer"},"kind":{"enum":["file","directory"],"type":"string"},"lastModifiedAt":{"type":"string"},"lastModifiedBy":{"enum":["human","bot"],"type":"string"},"lineCount":{"type":"integer"},"mtimeMs":{"type":"integer"},"name":{"type":"string"},"path":{"type":"string"},"size":{"type":"integer"},"status":{"enum":["unmodified","added","modified","deleted"],"type":"string"}},"required":["name","kind","path","status"],"type":"object"},"type":"array"}},"required":["tree","largestFiles","rootFileCount"],"type":"object"},
   vantor_openai_compatible_models: {"items":{"additionalProperties":false,"properties":{"completionPrice":{"type":"number"},"contextLength":{"type":"number"},"label":{"type":"string"},"promptPrice":{"type":"number"},"value":{"type":"string"}},"required":["value","label"],"type":"object"},"type":"array"},
   vantor_llm_side_call: {"additionalProperties":false,"properties":{"content":{"type":"string"},"finishReason":{"type":"string"},"model":{"type":"string"},"reasoning":{"type":"string"},"usage":{"additionalProperties":false,"properties":{"cachedTokens":{"type":"integer"},"completionTokens":{"type":"integer"},"cost":{"type":"number"},"promptTokens":{"type":"integer"},"totalTokens":{"type":"integer"}},"required":["promptTokens","completionTokens","totalTokens"],"type":"object"}},"required":["content","reasoning","model","finishReason","usage"],"type":"object"},
-  vantor_provider_keys_read: {"additionalProperties":true,"type":"object"},
+  vantor_provider_keys_read: {"additionalProperties":{"type":"string"},"type":"object"},
   vantor_provider_key_store: {"type":"null"},
   vantor_openrouter_key_check: {"additionalProperties":true,"properties":{"creator_user_id":{"type":"string"},"label":{"type":"string"}},"type":"object"},
   vantor_host_chat_turn_start: {"anyOf":[{"additionalProperties":false,"properties":{"assistantText":{"type":"string"},"ok":{"type":"boolean"},"status":{"type":"string"},"threadId":{"type":"string"},"turnId":{"type":"string"},"turnReceipt":{"additionalProperties":false,"properties":{"mutationReceipts":{"items":{"additionalProperties":false,"properties":{"kind":{"type":"string"},"path":{"type":"string"}},"required":["path","kind"],"type":"object"},"type":"array"}},"required":["mutationReceipts"],"type":"object"}},"required":["ok","status","threadId","turnId","assistantText","turnReceipt"],"type":"object"},{"additionalProperties":false,"properties":{"assistantText":{"type":"string"},"ok":{"type":"boolean"},"status":{"type":"string"},"threadId":{"type":"string"},"turnId":{"type":"string"},"turnReceipt":{"additionalProperties":false,"properties":{"designerJobId":{"type":"string"},"mutationReceipts":{"items":{"additionalProperties":false,"properties":{"kind":{"type":"string"},"path":{"type":"string"}},"required":["path","kind"],"type":"object"},"type":"array"}},"required":["mutationReceipts","designerJobId"],"type":"object"}},"required":["ok","status","threadId","turnId","assistantText","turnReceipt"],"type":"object"}]},
@@ -1965,7 +2018,7 @@ export const PageCommandAnswerSchemas: { readonly [K in PageCommand]?: PageSchem
   vantor_roduzazed_lite_start: {"additionalProperties":false,"properties":{"jobId":{"type":"string"},"jobKind":{"enum":["lite"],"type":"string"},"kind":{"enum":["codingRoduzazedLiteStarted"],"type":"string"},"source":{"enum":["vantor_roduzazed"],"type":"string"},"status":{"enum":["running"],"type":"string"},"threadId":{"type":"string"}},"required":["kind","jobId","status","source","threadId","jobKind"],"type":"object"},
   vantor_roduzazed_lite_interject: {"type":"null"},
   vantor_native_audio_stop_recording: {"additionalProperties":false,"properties":{"failedChunks":{"items":{"additionalProperties":false,"properties":{"error":{"type":"string"},"sequence":{"type":"integer"}},"required":["sequence","error"],"type":"object"},"type":"array"},"lastSequence":{"type":"integer"},"leftoverSequence":{"type":"integer"},"sessionId":{"type":"string"},"text":{"type":"string"}},"required":["sessionId","lastSequence","text"],"type":"object"},
-  vantor_desktop_brain_load_index: {"additionalProperties":false,"properties":{"project":{},"roduzazedThreads":{"items":{"additionalProperties":false,"properties":{"createdAt":{"type":"string"},"id":{"type":"string"},"model":{"type":"string"},"queuedSends":{"items":{},"type":"array"},"roduzazedJobId":{"type":"string"},"roduzazedRun":{},"status":{"type":"string"},"summary":{"type":"string"},"title":{"type":"string"},"turnCount":{"type":"integer"},"updatedAt":{"type":"string"}},"required":["id","title","summary","status","turnCount"],"type":"object"},"type":"array"},"tabThreadMap":{"additionalProperties":true,"type":"object"},"threads":{"items":{"additionalProperties":false,"properties":{"createdAt":{"type":"string"},"id":{"type":"string"},"model":{"type":"string"},"queuedSends":{"items":{},"type":"array"},"roduzazedJobId":{"type":"string"},"roduzazedRun":{},"status":{"type":"string"},"summary":{"type":"string"},"title":{"type":"string"},"turnCount":{"type":"integer"},"updatedAt":{"type":"string"}},"required":["id","title","summary","status","turnCount"],"type":"object"},"type":"array"}},"required":["threads","tabThreadMap","roduzazedThreads"],"type":"object"},
+  vantor_desktop_brain_load_index: {"additionalProperties":false,"properties":{"project":{},"roduzazedThreads":{"items":{"additionalProperties":false,"properties":{"createdAt":{"type":"string"},"id":{"type":"string"},"model":{"type":"string"},"queuedSends":{"items":{},"type":"array"},"roduzazedJobId":{"type":"string"},"roduzazedRun":{},"status":{"type":"string"},"summary":{"type":"string"},"title":{"type":"string"},"turnCount":{"type":"integer"},"updatedAt":{"type":"string"}},"required":["id","title","summary","status","turnCount"],"type":"object"},"type":"array"},"tabThreadMap":{"additionalProperties":{"type":"string"},"type":"object"},"threads":{"items":{"additionalProperties":false,"properties":{"createdAt":{"type":"string"},"id":{"type":"string"},"model":{"type":"string"},"queuedSends":{"items":{},"type":"array"},"roduzazedJobId":{"type":"string"},"roduzazedRun":{},"status":{"type":"string"},"summary":{"type":"string"},"title":{"type":"string"},"turnCount":{"type":"integer"},"updatedAt":{"type":"string"}},"required":["id","title","summary","status","turnCount"],"type":"object"},"type":"array"}},"required":["threads","tabThreadMap","roduzazedThreads"],"type":"object"},
   vantor_desktop_brain_load_thread: {"additionalProperties":false,"properties":{"activePlan":{},"createdAt":{"type":"string"},"id":{"type":"string"},"ledger":{},"metadata":{},"model":{"type":"string"},"status":{"type":"string"},"summary":{"type":"string"},"tags":{},"title":{"type":"string"},"turns":{"items":{},"type":"array"},"updatedAt":{"type":"string"}},"required":["id","title","summary","status","turns"],"type":"object"},
   vantor_desktop_brain_load_feed: {"items":{},"type":"array"},
   vantor_desktop_brain_update_thread_meta: {"anyOf":[{"additionalProperties":false,"properties":{"activePlan":{},"createdAt":{"type":"string"},"id":{"type":"string"},"ledger":{},"metadata":{},"model":{"type":"string"},"status":{"type":"string"},"summary":{"type":"string"},"tags":{},"title":{"type":"string"},"turns":{"items":{},"type":"array"},"updatedAt":{"type":"string"}},"required":["id","title","summary","status","turns"],"type":"object"},{"additionalProperties":true,"properties":{"id":{"type":"string"}},"required":["id"],"type":"object"}]},

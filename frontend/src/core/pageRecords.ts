@@ -18,7 +18,8 @@ export interface PageSchema {
   readonly items?: PageSchema;
   readonly properties?: { readonly [key: string]: PageSchema };
   readonly required?: readonly string[];
-  readonly additionalProperties?: boolean;
+  /** Whether keys the record does not name may be there, or (a map) the schema of every value. */
+  readonly additionalProperties?: boolean | PageSchema;
   /** A value of one of these shapes. */
   readonly anyOf?: readonly PageSchema[];
   /** The name a record that holds itself is written under, once. */
@@ -29,6 +30,18 @@ export interface PageSchema {
 
 const isObject = (value: unknown): value is Record<string, unknown> =>
   value !== null && typeof value === 'object' && !Array.isArray(value);
+
+/** The schema of a map's values, when the schema is of a map that tells them. */
+const valuesOf = (shape: PageSchema): PageSchema | undefined =>
+  isObject(shape.additionalProperties) ? shape.additionalProperties : undefined;
+
+/** The members of an object that a map's value schema reads: those the record does not name, not absent or null. */
+function mapMembers(member: Record<string, unknown>, shape: PageSchema): [string, unknown][] {
+  const properties = shape.properties ?? {};
+  return Object.entries(member).filter(
+    ([key, each]) => each !== undefined && each !== null && !Object.prototype.hasOwnProperty.call(properties, key),
+  );
+}
 
 type Anchors = ReadonlyMap<string, PageSchema>;
 
@@ -45,6 +58,7 @@ function anchorsOf(schema: PageSchema): Anchors {
     if (next.items) pending.push(next.items);
     if (next.anyOf) pending.push(...next.anyOf);
     if (next.properties) pending.push(...Object.values(next.properties));
+    if (isObject(next.additionalProperties)) pending.push(next.additionalProperties);
   }
   anchorsBySchema.set(schema, anchors);
   return anchors;
@@ -98,6 +112,8 @@ function fits(value: unknown, schema: PageSchema, anchors: Anchors): boolean {
             pending.push([inner, property]);
           }
         }
+        const values = valuesOf(shape);
+        if (values) for (const [, each] of mapMembers(member, shape)) pending.push([each, values]);
         break;
       }
       default:
@@ -154,7 +170,7 @@ function strayPlace(value: unknown, schema: PageSchema, anchors: Anchors, at: Pl
     const properties = shape.properties ?? {};
     const inner: [unknown, PageSchema, Place][] = [];
     for (const [key, each] of Object.entries(member)) {
-      const property = Object.prototype.hasOwnProperty.call(properties, key) ? properties[key] : undefined;
+      const property = Object.prototype.hasOwnProperty.call(properties, key) ? properties[key] : valuesOf(shape);
       if (property === undefined) {
         if (shape.additionalProperties === false && each !== undefined) {
           // Members before this key are told first.
@@ -239,6 +255,11 @@ function missOf(value: unknown, schema: PageSchema, anchors: Anchors, where: str
           inner = [held, property, `${at}.${key}`];
           break;
         }
+      }
+      const values = valuesOf(shape);
+      if (inner === undefined && values) {
+        const missed = mapMembers(member, shape).find(([, each]) => !fits(each, values, anchors));
+        if (missed) inner = [missed[1], values, `${at}.${missed[0]}`];
       }
     } else if (shape.type !== undefined && !fits(member, shape, anchors)) {
       return miss(`${here} is ${kindOf(member)}, not ${shape.type === 'array' ? 'a list' : shape.type === 'object' ? 'an object' : `a ${shape.type}`}`);

@@ -15,11 +15,10 @@ export const isProviderKeyName = (name: string) => name === OPENROUTER_KEY_NAME 
 
 async function readHeldKeys(): Promise<ProviderKeys> {
   if (!isDesktopShell()) return {};
-  const answer = await (invokeCore('vantor_provider_keys_read') as Promise<Record<string, unknown>>);
+  const answer = await invokeCore('vantor_provider_keys_read');
   const keys: ProviderKeys = {};
-  if (answer && typeof answer === 'object') {
-    for (const [name, value] of Object.entries(answer)) if (typeof value === 'string' && value) keys[name] = value;
-  }
+  // A name held with no value is not held.
+  for (const [name, value] of Object.entries(answer)) if (value) keys[name] = value;
   return keys;
 }
 

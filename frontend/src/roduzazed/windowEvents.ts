@@ -2,6 +2,8 @@
 // lock of a job's coding chats, the core's seating of them, the scroll to a session card, the
 // prompt to open a run, the desk opening and the run view's slot layout.
 
+import type { SeatedNotice } from '../core/pageRecords.generated';
+
 export const RODUZAZED_LOCK_EVENT = 'vantor:roduzazed-lock';
 export const RODUZAZED_SEATED_EVENT = 'vantor:roduzazed-seated';
 export const SCROLL_TO_RODUZAZED_SESSION_EVENT = 'vantor:scroll-to-roduzazed-session';
@@ -20,14 +22,8 @@ export interface RoduzazedLockDetail {
   runOwner?: string;
 }
 
-/** The body of the core's "roduzazed_seated" notify. */
-export interface RoduzazedSeatedDetail {
-  jobId: string;
-  threadId: string;
-  threadIdB: string;
-  rootPath?: string;
-  runOwner?: string;
-}
+/** The body of the core's "roduzazed_seated" notify, as its reader read it. */
+export type RoduzazedSeatedDetail = SeatedNotice;
 
 export interface ScrollToRoduzazedSessionDetail {
   messageId: string;

@@ -64,6 +64,17 @@ describe('the records the core writes for the page', () => {
     else expect(read).toThrow(`has a key its record does not name: ${stray}`);
   });
 
+  it('reads each value of a map by the map\u2019s value schema, and tells the first that misses it or strays', () => {
+    const span: PageSchema = { type: 'object', additionalProperties: false, properties: { at: { type: 'integer' } }, required: ['at'] };
+    const schema: PageSchema = { type: 'object', additionalProperties: false, properties: { spans: { type: 'object', additionalProperties: span } }, required: ['spans'] };
+    expect(fitsSchema({ spans: { a: { at: 1 }, b: { at: 2 } } }, schema)).toBe(true);
+    expect(fitsSchema({ spans: {} }, schema)).toBe(true);
+    expect(fitsSchema({ spans: { a: { at: 1 }, b: { at: '2' } } }, schema)).toBe(false);
+    expect(missedShape({ spans: { a: { at: 1 }, b: {} } }, schema)).toBe('.spans.b lacks at');
+    expect(unnamedKey({ spans: { a: { at: 1 }, b: { at: 2, to: 3 } } }, schema)).toBe('.spans.b.to');
+    expect(fitsSchema({ keys: { openrouter: 'k', other: 3 } }, { type: 'object', properties: { keys: { type: 'object', additionalProperties: { type: 'string' } } } })).toBe(false);
+  });
+
   it('takes a value of any shape of a union, and finds a stray key only where no shape it has names all its keys', () => {
     const stored: PageSchema = { type: 'object', additionalProperties: false, properties: { id: { type: 'string' }, title: { type: 'string' } }, required: ['id', 'title'] };
     const count: PageSchema = { type: 'object', additionalProperties: false, properties: { n: { type: 'integer' } }, required: ['n'] };

@@ -1,6 +1,6 @@
 // The Roduzazed table as the core writes it (`vantor://roduzazed-changed`, the snapshot command's answer):
 // every job with each member its record requires, the test's own members over them.
-import type { BeginPrepNotice, ReleaseNotice, RoduzazedJobReport, RoduzazedJobTable, RoduzazedWake } from '../../src/core/pageRecords.generated';
+import type { BeginPrepNotice, ReleaseNotice, RoduzazedJobReport, RoduzazedJobTable, RoduzazedWake, SeatedNotice } from '../../src/core/pageRecords.generated';
 import type { DiskPulseEntry, JobEntry, RoduzazedUsageEntry } from '../../src/roduzazed/jobRecord';
 
 export type JobEntryFields = Partial<Omit<JobEntry, 'diskPulse' | 'usage'>> & {
@@ -99,6 +99,21 @@ export function coreRelease(jobId: string, completion: Partial<ReleaseNotice['co
 /** A "begin_prep" host-turn notice as the core writes it. */
 export function coreBeginPrep(fields: Partial<BeginPrepNotice>): BeginPrepNotice {
   return { jobId: '', threadId: '', salienceQuery: '', hostOwnsWorkspaceMap: true, ...fields };
+}
+
+/** A "roduzazed_seated" host-turn notice as the core writes it. */
+export function coreSeated(fields: Partial<SeatedNotice>): SeatedNotice {
+  return {
+    jobId: '',
+    threadId: '',
+    threadIdB: '',
+    rootPath: '',
+    resume: false,
+    runOwner: 'vantor_host',
+    workspaceFileTree: '',
+    workspaceHasSourceFiles: false,
+    ...fields,
+  };
 }
 
 /** The table of these jobs. */

@@ -20,4 +20,18 @@ const records::RecordDescription<ReleaseNotice>& describe(records::Tag<ReleaseNo
   return description;
 }
 
+const records::RecordDescription<SeatedNotice>& describe(records::Tag<SeatedNotice>) {
+  using R = SeatedNotice;
+  static const auto description = records::RecordDescription<R>("SeatedNotice")
+                                      .required("jobId", &R::job_id)
+                                      .required("threadId", &R::thread_id)
+                                      .required("threadIdB", &R::thread_id_b)
+                                      .required("rootPath", &R::root_path)
+                                      .required("resume", &R::resume)
+                                      .required("runOwner", &R::run_owner)
+                                      .required("workspaceFileTree", &R::workspace_file_tree)
+                                      .required("workspaceHasSourceFiles", &R::workspace_has_source_files);
+  return description;
+}
+
 }  // namespace quorvex::orchestrator::host

@@ -4,11 +4,10 @@
 #include "orchestrator/host/host_reach.h"
 #include "orchestrator/host/coding_thread_turn.h"
 #include "orchestrator/host/host_backend.h"
+#include "orchestrator/host/job_notices.h"
 #include "orchestrator/records/orchestrator_seal.h"
 #include "paths/brain_paths.h"
-#include "records/description.h"
 #include "records/record_json.h"
-#include "records/word.h"
 #include "registry/window_routing.h"
 #include "support/text.h"
 #include "workspace/visible_files_check.h"
@@ -26,32 +25,6 @@ inline constexpr const char* kSlotsNotDistinct = "Roduzazed requires distinct se
 
 // What the disk says before anything is seated: whether the folder holds a visible file, and, when
 // the job has a pause seal, the slots it names.
-// The "roduzazed_seated" notice: the job's two coding chats are bound to its folder.
-struct SeatedNotice {
-  std::string job_id;
-  std::string thread_id;
-  std::string thread_id_b;
-  std::string root_path;
-  bool resume = false;
-  records::Word<"vantor_host"> run_owner;
-  std::string workspace_file_tree;
-  bool workspace_has_source_files = false;
-};
-
-const records::RecordDescription<SeatedNotice>& describe(records::Tag<SeatedNotice>) {
-  using R = SeatedNotice;
-  static const auto description = records::RecordDescription<R>("SeatedNotice")
-                                      .required("jobId", &R::job_id)
-                                      .required("threadId", &R::thread_id)
-                                      .required("threadIdB", &R::thread_id_b)
-                                      .required("rootPath", &R::root_path)
-                                      .required("resume", &R::resume)
-                                      .required("runOwner", &R::run_owner)
-                                      .required("workspaceFileTree", &R::workspace_file_tree)
-                                      .required("workspaceHasSourceFiles", &R::workspace_has_source_files);
-  return description;
-}
-
 struct SeatingGround {
   bool has_visible_files = false;
   bool resume = false;

@@ -2,12 +2,11 @@
 // threads (slots A and B), its run owner, and whether the window stopped it,
 // it settled, or its end card was written. Binding, stopping, cancelling and
 // settling go through here, so each path runs at most once per job state.
-import type { ReleaseNotice } from '../../core/pageRecords.generated';
+import type { ReleaseNotice, SeatedNotice } from '../../core/pageRecords.generated';
 import { isObject, text } from '../../feed/feedItem';
 import { stopHostChatTurn } from '../../turn/hostTurn/hostTurnCommands';
 import { settleJobRuns } from '../../turn/hostTurn/hostTurnRuns';
 import { activateYoloMode, isChatYolo, setChatYolo, setYoloAll } from '../../turn/turnSettings';
-import { RUN_OWNER_HOST } from '../jobRecord';
 import { roduzazedJobStore } from '../jobStore';
 import { forgetRoduzazedSlotTopology } from '../run/slotTopology';
 import { dispatchRoduzazedLock, type RoduzazedLockDetail } from '../windowEvents';
@@ -134,21 +133,20 @@ function writeStartCard(jobId: string): void {
  * is the job's attach to this window, so it also writes the resumed divider of a resumed job, or
  * the start card of a fresh one (as soon as its goal is known).
  */
-export function bindFromSeated(detail: unknown): void {
-  if (!isObject(detail)) return;
-  const jobId = text(detail.jobId);
-  const a = text(detail.threadId);
-  const b = text(detail.threadIdB);
+export function bindFromSeated(seated: SeatedNotice): void {
+  const jobId = seated.jobId.trim();
+  const a = seated.threadId.trim();
+  const b = seated.threadIdB.trim();
   if (!jobId || !a || !b) return;
-  const owner = text(detail.runOwner) || RUN_OWNER_HOST;
+  const owner = seated.runOwner;
   bindSlots(jobId, a, b);
   recordOwner(jobId, owner);
   settledJobs.delete(jobId);
   endCardJobs.delete(jobId);
   finishedJobs.delete(jobId);
   yoloForJobThreads(jobId, a, b);
-  sendLock(jobId, { locked: true, projectFolder: text(detail.rootPath), threadId: a, threadIdB: b, status: 'running', runOwner: owner });
-  if (detail.resume === true || text(detail.resume).toLowerCase() === 'true') {
+  sendLock(jobId, { locked: true, projectFolder: seated.rootPath.trim(), threadId: a, threadIdB: b, status: 'running', runOwner: owner });
+  if (seated.resume) {
     awaitingStartCard.delete(jobId);
     try {
       writeSessionCard({ threadId: a, jobId, status: 'resumed', hasSeal: true });

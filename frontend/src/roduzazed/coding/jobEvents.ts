@@ -4,7 +4,7 @@
 // preparation steps, the start of preparation).
 import { currentWindowLabel } from '../../core/bridge';
 import { readBeginPrepNotice, readHostTurnKill, readReleaseNotice, readRoduzazedFeedItem, readRoduzazedJobReport, type RoduzazedJobReport } from '../../core/pageRecords.generated';
-import { isObject, text } from '../../feed/feedItem';
+import { text } from '../../feed/feedItem';
 import {
   cancelJob,
   endCardJobs,
@@ -20,12 +20,11 @@ import {
   slotA,
   stopJobThreads,
 } from './jobBindings';
+import type { PrepStepSource } from '../../turn/hostTurn/notices';
 import { markPlanning } from './planningStep';
 import { appendPrepStep, prepStepFromActivity, prepStepFromReceipt } from './prepSteps';
 import { writeSessionCard } from './sessionCards';
 import { applyRoduzazedFeedItem } from './wakeFeed';
-
-const jobIdOf = (raw: Record<string, unknown>) => text(raw.jobId);
 
 /** A job report is this window's when its label is this window's, or, without a label, when this window has the job's slot A bound. */
 export function isThisWindowsJob(report: Pick<RoduzazedJobReport, 'jobId' | 'windowLabel'>, windowLabel: string): boolean {
@@ -137,11 +136,16 @@ export function onJobKill(payload: unknown): void {
 }
 
 /** A preparation notice (or a sealed turn's verification receipt) as a step row of its thread. */
-export function writePrepNotice(body: Record<string, unknown>): void {
-  const step = isObject(body.receipt) ? prepStepFromReceipt(body.receipt) : prepStepFromActivity(body);
+export function writePrepNotice(source: PrepStepSource): void {
+  if ('receipt' in source) {
+    appendPrepStep(source.threadId.trim() || slotA(source.jobId.trim()), prepStepFromReceipt(source.receipt));
+    return;
+  }
+  const { activity } = source;
+  const step = prepStepFromActivity(activity);
   if (!step) return;
-  const threadId = text(body.threadId) || slotA(jobIdOf(body));
-  appendPrepStep(threadId, step);
+  const jobId = 'jobId' in activity ? activity.jobId.trim() : '';
+  appendPrepStep(activity.threadId.trim() || slotA(jobId), step);
 }
 
 /** The Roduzazed notices the host-turn listener hands over, each read as the core writes it; false for any other action. */

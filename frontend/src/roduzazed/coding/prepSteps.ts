@@ -2,7 +2,7 @@
 // (scaffold, install, research, planning, build and render checks) whose
 // phase and lists a later call of the same kind updates. The labels come from
 // the kind, the phase and what the step lists, unless the caller names one.
-import { readVerificationReceipt } from '../../core/pageRecords.generated';
+import type { PrepActivity, VerificationReceipt } from '../../core/pageRecords.generated';
 import { isObject, metaOf, text, type FeedItem } from '../../feed/feedItem';
 import { threadFeedItem, upsertThreadFeedItem } from '../../feed/feedStore';
 
@@ -153,22 +153,23 @@ export function threadPrepStep(threadId: string, kind: string): PrepStep | null 
 }
 
 /** The step of a `prep_activity` notice, or null for a kind it does not show. */
-export function prepStepFromActivity(body: Record<string, unknown>): PrepStepInput | null {
-  const given = text(body.kind);
+export function prepStepFromActivity(activity: PrepActivity): PrepStepInput | null {
+  const given = text(activity.kind);
+  const framework = 'framework' in activity ? text(activity.framework) : '';
   let kind: string;
-  if (given === 'scaffold' || given === 'next_install') kind = text(body.framework).toLowerCase() === 'next' ? 'next_install' : 'scaffold';
+  if (given === 'scaffold' || given === 'next_install') kind = framework.toLowerCase() === 'next' ? 'next_install' : 'scaffold';
   else if (given === 'research' || given === 'build_check' || given === 'render_check') kind = given;
   else return null;
-  const step: PrepStepInput = { kind, phase: prepPhase(body.phase) };
-  if (Array.isArray(body.pathsToRead)) step.pathsToRead = cleanList(body.pathsToRead);
-  if (Array.isArray(body.searchRepoForStrings)) step.searchRepoForStrings = cleanList(body.searchRepoForStrings);
+  const step: PrepStepInput = { kind, phase: prepPhase(activity.phase) };
+  if ('jobId' in activity) {
+    if (activity.pathsToRead) step.pathsToRead = cleanList(activity.pathsToRead);
+    if (activity.searchRepoForStrings) step.searchRepoForStrings = cleanList(activity.searchRepoForStrings);
+  }
   return step;
 }
 
 /** The step of a sealed turn's verification receipt: a build or render check, failed or done, the failure's output as detail. */
-export function prepStepFromReceipt(value: unknown): PrepStepInput | null {
-  const receipt = readVerificationReceipt(value);
-  if (!receipt) return null;
+export function prepStepFromReceipt(receipt: VerificationReceipt): PrepStepInput {
   const kind = receipt.kind === 'automatic_build_check' ? 'build_check' : 'render_check';
   const failed = receipt.status === 'failed';
   const step: PrepStepInput = { kind, phase: failed ? 'error' : 'done' };

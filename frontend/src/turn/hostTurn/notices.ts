@@ -1,7 +1,15 @@
 // The core's `vantor://host-turn-notify` notices: a turn opening, a feed
 // record relayed, a gate settled, preparation steps, and the seal that writes
 // the turn's final metadata onto its reply.
-import { readVerificationReceipt, type HostTurnNotify, type SealedTurnReceipt } from '../../core/pageRecords.generated';
+import {
+  readPrepActivity,
+  readSeatedNotice,
+  readVerificationReceipt,
+  type HostTurnNotify,
+  type PrepActivity,
+  type SealedTurnReceipt,
+  type VerificationReceipt,
+} from '../../core/pageRecords.generated';
 import { setCurrentThread, setThreadActiveRun, threadFeedItem, threadTurnItems, updateThreadFeedItem, upsertThreadFeedItem } from '../../feed/feedStore';
 import { metaOf, type FeedItem } from '../../feed/feedItem';
 import { readUsage } from '../../feed/itemMerge';
@@ -155,8 +163,16 @@ export async function sealHostTurn(body: unknown): Promise<Record<string, unknow
   }
 }
 
+/**
+ * What a preparation row is written from: a "prep_activity" notice as the core writes it (research,
+ * scaffolds, a check running), or a verification receipt of a sealed turn with the ids of its seal.
+ */
+export type PrepStepSource =
+  | { readonly activity: PrepActivity }
+  | { readonly receipt: VerificationReceipt; readonly threadId: string; readonly jobId: string };
+
 /** The preparation rows a notice writes (build and render checks, research, scaffolds). */
-export type PrepStepWriter = (body: Record<string, unknown>) => void;
+export type PrepStepWriter = (source: PrepStepSource) => void;
 let prepSteps: PrepStepWriter = () => {};
 export function setPrepStepWriter(writer: PrepStepWriter | null): void {
   prepSteps = writer ?? (() => {});
@@ -196,23 +212,25 @@ export async function handleNotify(event: unknown): Promise<void> {
       case 'host_turn_gate_settled':
         settleChatRuns(text(body.threadId), text(body.turnId));
         return;
-      case 'prep_activity':
-        prepSteps(body);
+      case 'prep_activity': {
+        const activity = readPrepActivity(body);
+        if (activity) prepSteps({ activity });
         return;
+      }
       case 'release':
       case 'begin_prep':
         roduzazedNotices(action, body, text(payload.windowLabel));
         return;
-      case 'roduzazed_seated':
-        window.dispatchEvent(new CustomEvent('vantor:roduzazed-seated', { detail: body }));
+      case 'roduzazed_seated': {
+        const seated = readSeatedNotice(body);
+        if (seated) window.dispatchEvent(new CustomEvent('vantor:roduzazed-seated', { detail: seated }));
         return;
+      }
       case 'seal_host_turn': {
         const receipt: KeysOf<SealedTurnReceipt> = isObject(body.turnReceipt) ? body.turnReceipt : {};
         for (const entry of Array.isArray(receipt.verificationReceipts) ? receipt.verificationReceipts : []) {
-          const check = readVerificationReceipt(entry);
-          if (!check) continue;
-          const kind = check.kind === 'automatic_build_check' ? 'build_check' : 'render_check';
-          prepSteps({ ...body, kind, phase: check.status === 'failed' ? 'error' : 'done', receipt: check });
+          const receipt = readVerificationReceipt(entry);
+          if (receipt) prepSteps({ receipt, threadId: text(body.threadId), jobId: text(body.jobId) });
         }
         await sealHostTurn(body).catch((error) => console.warn('[host-seal] sealHostTurn rejected:', error));
         return;

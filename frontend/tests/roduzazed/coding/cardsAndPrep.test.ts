@@ -8,7 +8,7 @@ import { appendPrepStep, cleanList, prepStepFromActivity, prepStepFromReceipt, p
 import { handleNotify, setPrepStepWriter } from '../../../src/turn/hostTurn/notices';
 import { sessionCardId, sessionPayload, writeSessionCard } from '../../../src/roduzazed/coding/sessionCards';
 import { SCROLL_TO_RODUZAZED_SESSION_EVENT } from '../../../src/roduzazed/windowEvents';
-import type { DesignerFinishedEvent } from '../../../src/core/pageRecords.generated';
+import { readPrepActivity, readVerificationReceipt, type DesignerFinishedEvent, type PrepActivity } from '../../../src/core/pageRecords.generated';
 import { designerFinished } from '../../support/liteDesignerEvents';
 
 // Verification receipts as the core writes them.
@@ -194,14 +194,14 @@ describe('preparation steps', () => {
     expect(feed()[2].content).toBe('Own words');
   });
 
-  it.each<[string, Record<string, unknown>, Record<string, unknown> | null]>([
-    ['a scaffold for next', { kind: 'scaffold', framework: 'Next', phase: 'running' }, { kind: 'next_install', phase: 'running' }],
-    ['an install for another framework', { kind: 'next_install', framework: 'vite', phase: 'done' }, { kind: 'scaffold', phase: 'done' }],
-    ['research with its lists', { kind: 'research', phase: 'error', pathsToRead: ['a'], searchRepoForStrings: ['b'] }, { kind: 'research', phase: 'error', pathsToRead: ['a'], searchRepoForStrings: ['b'] }],
-    ['an odd phase as running', { kind: 'build_check', phase: 'queued' }, { kind: 'build_check', phase: 'running' }],
-    ['another kind not at all', { kind: 'planning', phase: 'running' }, null],
+  it.each<[string, PrepActivity, Record<string, unknown> | null]>([
+    ['a scaffold for next', { jobId: 'j', threadId: 't', kind: 'scaffold', framework: 'Next', phase: 'running' }, { kind: 'next_install', phase: 'running' }],
+    ['an install for another framework', { jobId: 'j', threadId: 't', kind: 'next_install', framework: 'vite', phase: 'done' }, { kind: 'scaffold', phase: 'done' }],
+    ['research with its lists', { jobId: 'j', threadId: 't', kind: 'research', phase: 'error', pathsToRead: ['a'], searchRepoForStrings: ['b'] }, { kind: 'research', phase: 'error', pathsToRead: ['a'], searchRepoForStrings: ['b'] }],
+    ['a check\u2019s note with an odd phase as running', { threadId: 't', kind: 'build_check', phase: 'queued' }, { kind: 'build_check', phase: 'running' }],
+    ['another kind not at all', { jobId: 'j', threadId: 't', kind: 'planning', phase: 'running' }, null],
   ])('a preparation notice: %s', (_name, body, expected) => {
-    const step = prepStepFromActivity(body);
+    const step = prepStepFromActivity(readPrepActivity(body)!);
     if (expected === null) expect(step).toBeNull();
     else expect(step).toEqual(expected);
   });
@@ -213,11 +213,28 @@ describe('preparation steps', () => {
     ['a failed render check with its output', RENDER_FAILED, { kind: 'render_check', phase: 'error', detail: '[runtime.exceptionThrown] boom' }],
     ['a render check whose preview never ran', RENDER_SHORT, { kind: 'render_check', phase: 'error', detail: 'no npm' }],
   ])('a verification receipt: %s', (_name, receipt, expected) => {
-    expect(prepStepFromReceipt(receipt)).toEqual(expected);
+    expect(prepStepFromReceipt(readVerificationReceipt(receipt)!)).toEqual(expected);
   });
 
   it('a receipt that is none of the core\u2019s is told loudly', () => {
-    expect(() => prepStepFromReceipt({ kind: 'lint', status: 'failed' })).toThrow(/none of the shapes of its record VerificationReceipt/);
+    expect(() => readVerificationReceipt({ kind: 'lint', status: 'failed' })).toThrow(/none of the shapes of its record VerificationReceipt/);
+  });
+
+  it('a thread\u2019s preparation notices, a research\u2019s and a check\u2019s, update its rows as the core writes them in turn', async () => {
+    setPrepStepWriter(writePrepNotice);
+    try {
+      const research = { jobId: 'j1', threadId: 'a1', kind: 'research', phase: 'running', pathsToRead: ['src/a.ts', 'SRC/A.ts'] };
+      await handleNotify({ action: 'prep_activity', body: research });
+      expect(threadPrepStep('a1', 'research')).toEqual({ kind: 'research', phase: 'running', label: 'Opening files\u2026', pathsToRead: ['src/a.ts'] });
+      await handleNotify({ action: 'prep_activity', body: { threadId: 'a1', kind: 'build_check', phase: 'running' } });
+      await handleNotify({ action: 'prep_activity', body: { ...research, phase: 'done', pathsToRead: undefined } });
+      expect(threadPrepStep('a1', 'research')).toMatchObject({ phase: 'done', label: 'Files ready', pathsToRead: ['src/a.ts'] });
+      expect(threadPrepStep('a1', 'build_check')).toEqual({ kind: 'build_check', phase: 'running', label: 'Running build check' });
+      await handleNotify({ action: 'prep_activity', body: { threadId: 'a1', kind: 'build_check', phase: 'done', stray: 1 } });
+      expect(threadPrepStep('a1', 'build_check')?.phase).toBe('running');
+    } finally {
+      setPrepStepWriter(null);
+    }
   });
 
   it('a sealed turn writes a step row for each check its receipt lists, the failure\u2019s output as detail', async () => {

@@ -17,7 +17,7 @@ import { isChatYolo, setChatYolo, setYoloAll } from '../../../src/turn/turnSetti
 import { workspaceStore } from '../../../src/workspace/store';
 import { installScriptedShell, settle, type ScriptedShell } from '../../support/scriptedShell';
 import { assistantItem, wakeSealItem } from '../../support/roduzazedFeed';
-import { coreBeginPrep, coreRelease, coreReport } from '../../support/roduzazedTable';
+import { coreBeginPrep, coreRelease, coreReport, coreSeated } from '../../support/roduzazedTable';
 
 let shell: ScriptedShell;
 let locks: Record<string, unknown>[] = [];
@@ -58,7 +58,7 @@ async function request(action: string, body: Record<string, unknown>, extra: Rec
 
 /** One job a host-turn kill stops, as the core writes it. */
 const target = (jobId: string, reason: 'cancel' | 'pause', threadId: string | null = null) => ({ jobId, threadId, runOwner: 'vantor_host', reason });
-const seat = (jobId = 'j1') => bindFromSeated({ jobId, threadId: 'a1', threadIdB: 'b1', rootPath: '/proj', runOwner: 'vantor_host' });
+const seat = (jobId = 'j1') => bindFromSeated(coreSeated({ jobId, threadId: 'a1', threadIdB: 'b1', rootPath: '/proj' }));
 const attachBody = { jobId: 'j1', outcomeIntent: 'Ship the login page', runOwner: 'vantor_host', rootPath: '/proj', threadId: 'a1', threadIdB: 'b1', workspaceFileTree: 'src/', workspaceHasSourceFiles: true };
 const cards = (threadId = 'a1') => threadFeedItems(threadId).filter((item) => metaOf(item).specialtyKind === 'roduzazed_session');
 
@@ -83,7 +83,7 @@ describe('the coding request table', () => {
     bindFromLock({ locked: true, jobId: 'j1', threadId: 'a1', threadIdB: 'b1', outcomeIntent: 'Ship', status: 'running' });
     seat();
     expect(cards().map((item) => (item.payload as { status: string }).status)).toEqual(['started']);
-    bindFromSeated({ jobId: 'j1', threadId: 'a1', threadIdB: 'b1', resume: true });
+    bindFromSeated(coreSeated({ jobId: 'j1', threadId: 'a1', threadIdB: 'b1', resume: true }));
     expect(cards().map((item) => (item.payload as { status: string }).status)).toEqual(['started', 'resumed']);
   });
 
@@ -91,7 +91,7 @@ describe('the coding request table', () => {
     seat();
     onRoduzazedFinished(coreReport({ jobId: 'j1', status: 'paused', windowLabel: 'main' }), 'main');
     expect(settledJobs.has('j1')).toBe(true);
-    bindFromSeated({ jobId: 'j1', threadId: 'a1', threadIdB: 'b1', resume: 'true' });
+    bindFromSeated(coreSeated({ jobId: 'j1', threadId: 'a1', threadIdB: 'b1', resume: true }));
     expect(settledJobs.has('j1')).toBe(false);
     expect(onRoduzazedFeed(wakeSealItem({ threadId: 'a1', assistantId: 'w2', content: 'Back.' }), 'main')).toBe(true);
   });
@@ -434,7 +434,7 @@ describe('finish, pause, feed and kill', () => {
 
   it('a kill pauses targets that name a pause and cancels those that name a cancel', () => {
     seat('j1');
-    bindFromSeated({ jobId: 'j2', threadId: 'a2', threadIdB: 'b2' });
+    bindFromSeated(coreSeated({ jobId: 'j2', threadId: 'a2', threadIdB: 'b2' }));
     locks = [];
     onJobKill({ jobIds: ['j1', 'j2'], targets: [target('j1', 'pause'), target('j2', 'cancel', 'a2')] });
     expect(stoppedJobs.has('j1')).toBe(false);

@@ -12,7 +12,7 @@ import { handleNotify } from '../../../src/turn/hostTurn/notices';
 import { installScriptedShell, settle, type ScriptedShell } from '../../support/scriptedShell';
 import { testRoot } from '../../support/testRoot';
 import { wakeSealItem } from '../../support/roduzazedFeed';
-import { coreBeginPrep, coreRelease, coreReport } from '../../support/roduzazedTable';
+import { coreBeginPrep, coreRelease, coreReport, coreSeated } from '../../support/roduzazedTable';
 import { designerFinished, designerStarted, liteFinished, liteInterject } from '../../support/liteDesignerEvents';
 import { coreTable } from '../../support/roduzazedTable';
 
@@ -63,7 +63,7 @@ describe('the mounted coding responder', () => {
   it('a seated job is attached, fed, and finished through the core\u2019s events', async () => {
     await mount();
     await act(async () => {
-      await handleNotify({ action: 'roduzazed_seated', body: { jobId: 'j1', threadId: 'a1', threadIdB: 'b1', rootPath: '/p' } });
+      await handleNotify({ action: 'roduzazed_seated', body: coreSeated({ jobId: 'j1', threadId: 'a1', threadIdB: 'b1', rootPath: '/p' }) });
     });
     await emit('vantor://host-turn-request', { requestId: 'q1', action: 'attach', windowLabel: 'main', body: { jobId: 'j1', outcomeIntent: 'Ship', runOwner: 'vantor_host', rootPath: '/p' } }, 'main');
     expect(replies()[0]).toMatchObject({ requestId: 'q1', payload: { ok: true, threadId: 'a1', threadIdB: 'b1' } });
@@ -75,7 +75,7 @@ describe('the mounted coding responder', () => {
     expect(threadFeedItems('a1').find((item) => item.id === 'w1')?.content).toBe('Go.');
     expect(threadPrepStep('a1', 'planning')?.phase).toBe('done');
     await act(async () => {
-      await handleNotify({ action: 'prep_activity', body: { jobId: 'j1', threadId: 'a1', kind: 'build_check', phase: 'running' } });
+      await handleNotify({ action: 'prep_activity', body: { threadId: 'a1', kind: 'build_check', phase: 'running' } });
     });
     expect(threadPrepStep('a1', 'build_check')?.label).toBe('Running build check');
     await act(async () => {
