@@ -8,6 +8,9 @@ import path from 'node:path';
 import { createInterface } from 'node:readline';
 import { afterAll, afterEach, beforeAll } from 'vitest';
 
+import { defaultWorkspaceState } from '../../src/workspace/defaults';
+import { workspaceActionsOn } from './workspaceActionsOn';
+
 export function brokerBinary(): string {
   const given = process.env.QUORVEX_TEST_BROKER;
   if (given) return given;
@@ -52,6 +55,8 @@ export interface FileBroker {
   tunnelId(prefix: string): string;
   /** Runs after the case, the last added first. */
   afterCase(...cleanups: (() => Promise<void> | void)[]): void;
+  /** Connects the desktop, registers its projects and links a page's workspace to it through the broker. */
+  linkedPage(desktop: TunnelDesktop, projects: Project[]): Promise<ReturnType<typeof workspaceActionsOn>>;
 }
 
 /** Starts the broker before the file's first case and stops it after its last; `reset` runs after each case's clean-ups. */
@@ -76,6 +81,23 @@ export function brokerPerFile(reset?: () => void): FileBroker {
     },
     tunnelId: (prefix) => `${prefix}-${process.pid}-${(tunnels += 1)}`,
     afterCase: (...added) => void cleanups.push(...added),
+    async linkedPage(desktop, projects) {
+      await desktop.connect();
+      await desktop.register(projects);
+      const harness = workspaceActionsOn(defaultWorkspaceState());
+      cleanups.push(() => desktop.close(), () => harness.actions.leaveLocalTunnel());
+      harness.actions.requestLocalTunnelConnection(desktop.tunnelId, { brokerOrigin: this.broker.origin });
+      await new Promise<void>((resolve, reject) => {
+        const check = () => {
+          const status = harness.state().linkStatus;
+          if (status === 'connected') resolve();
+          else if (status === 'error') reject(new Error(harness.state().tunnelConnectionError ?? 'error'));
+        };
+        harness.ctx.subscribe(check);
+        check();
+      });
+      return harness;
+    },
   };
 }
 

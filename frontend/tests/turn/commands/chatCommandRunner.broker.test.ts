@@ -6,12 +6,10 @@ import { describe, expect, it } from 'vitest';
 import { resetThreadFeedsForTests, threadFeedItems } from '../../../src/feed/feedStore';
 import { applyWindowView, DEFAULT_WINDOW_VIEW, resetWindowViewForTests } from '../../../src/lanes/windowView';
 import { runCommandInWindow } from '../../../src/turn/commands/chatCommandRunner';
-import { defaultWorkspaceState } from '../../../src/workspace/defaults';
 import { createTunnelTools } from '../../../src/workspace/tunnel/tunnelTools';
 import { initWorkspaceTools, resetWorkspaceToolsForTests } from '../../../src/workspace/tools/workspaceTools';
 import { coreBoundary } from '../../support/terminalBoundary';
 import { brokerPerFile, treeAnswerOf, TunnelDesktop, type Answer } from '../../support/tunnelDesktop';
-import { workspaceActionsOn } from '../../support/workspaceActionsOn';
 
 const CHAT = 'desk-7';
 const file = brokerPerFile(() => {
@@ -24,20 +22,7 @@ const file = brokerPerFile(() => {
 async function desktopAnswering(answers: Answer[]): Promise<TunnelDesktop> {
   const desktop = new TunnelDesktop(file.broker, file.tunnelId('fence-run'));
   desktop.on('list_files', () => treeAnswerOf({ '/README.md': '# Wharf\n' })).on('execute', () => answers.shift() ?? { type: 'error', text: 'no more answers' });
-  await desktop.connect();
-  await desktop.register([{ chatId: CHAT, name: 'wharf', path: '/home/user/wharf', windowLabel: 'main', active: true }]);
-  const harness = workspaceActionsOn(defaultWorkspaceState());
-  file.afterCase(() => desktop.close(), () => harness.actions.leaveLocalTunnel());
-  harness.actions.requestLocalTunnelConnection(desktop.tunnelId, { brokerOrigin: file.broker.origin });
-  await new Promise<void>((resolve, reject) => {
-    const check = () => {
-      const status = harness.state().linkStatus;
-      if (status === 'connected') resolve();
-      else if (status === 'error') reject(new Error(harness.state().tunnelConnectionError ?? 'error'));
-    };
-    harness.ctx.subscribe(check);
-    check();
-  });
+  const harness = await file.linkedPage(desktop, [{ chatId: CHAT, name: 'wharf', path: '/home/user/wharf', windowLabel: 'main', active: true }]);
   initWorkspaceTools(harness.state, createTunnelTools(harness.actions.tunnelCommand));
   applyWindowView({ ...DEFAULT_WINDOW_VIEW, deskChatId: CHAT });
   return desktop;

@@ -21,7 +21,6 @@ import type { WorkspaceState } from '../../../src/workspace/types';
 import type { TerminalBoundary } from '../../../src/workspace/tools/terminalReceipt';
 import { coreBoundary } from '../../support/terminalBoundary';
 import { brokerPerFile, listingOf, treeAnswerOf, TunnelDesktop, type Payload, type Project } from '../../support/tunnelDesktop';
-import { workspaceActionsOn } from '../../support/workspaceActionsOn';
 
 const PROJECT: Project = { chatId: 'chat-9', name: 'tools', path: '/home/user/tools', windowLabel: 'main', active: true };
 
@@ -76,20 +75,7 @@ function folderDesktop(files: Record<string, string>): TunnelDesktop {
 
 async function connected(files: Record<string, string>) {
   const desktop = folderDesktop(files);
-  await desktop.connect();
-  await desktop.register([PROJECT]);
-  const harness = workspaceActionsOn(defaultWorkspaceState());
-  file.afterCase(() => desktop.close(), () => harness.actions.leaveLocalTunnel());
-  harness.actions.requestLocalTunnelConnection(desktop.tunnelId, { brokerOrigin: file.broker.origin });
-  await new Promise<void>((resolve, reject) => {
-    const check = () => {
-      const status = harness.state().linkStatus;
-      if (status === 'connected') resolve();
-      else if (status === 'error') reject(new Error(harness.state().tunnelConnectionError ?? 'error'));
-    };
-    harness.ctx.subscribe(check);
-    check();
-  });
+  const harness = await file.linkedPage(desktop, [PROJECT]);
   const access = { tunnelCommand: harness.actions.tunnelCommand, getState: harness.state };
   return { desktop, harness, access, tools: createTunnelTools(harness.actions.tunnelCommand) };
 }
