@@ -6,6 +6,7 @@
 #include "agent/current_versions/deposit_stored_form.h"
 #include "agent/current_versions/deposit_text.h"
 #include "orchestrator/driver/coding_turn_readers.h"
+#include "records/coding_slot.h"
 #include "support/text.h"
 
 namespace quorvex::orchestrator {
@@ -22,7 +23,7 @@ std::string join_handoff_texts(const std::vector<PendingHandoff>& handoffs) {
   std::vector<std::string> blocks;
   blocks.reserve(handoffs.size());
   for (const PendingHandoff& handoff : handoffs) {
-    blocks.push_back(coding_agent_for_slot(handoff.slot) + ":\n" + trimmed(handoff.text));
+    blocks.push_back(std::string(records::coding_agent_for_slot(handoff.slot)) + ":\n" + trimmed(handoff.text));
   }
   return join_texts(blocks, "\n\n");
 }

@@ -1,5 +1,6 @@
 #include "orchestrator/driver/coding_turn_readers.h"
 
+#include "records/coding_slot.h"
 #include "support/text.h"
 
 namespace quorvex::orchestrator {
@@ -17,7 +18,7 @@ bool is_utf8_continuation(char byte) { return (static_cast<unsigned char>(byte) 
 }  // namespace
 
 std::string normalize_coding_slot(std::string_view slot) {
-  return ascii_lower(trim_white_space(slot)) == "b" ? "b" : "a";
+  return records::is_slot_b(slot) ? "b" : "a";
 }
 
 std::string default_coding_slot() { return "a"; }

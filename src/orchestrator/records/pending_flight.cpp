@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "records/coding_slot.h"
 #include "records/record_json.h"
 #include "support/text.h"
 
@@ -46,18 +47,12 @@ Result<std::string> write_pending_flight(const PendingFlight& flight) {
 
 Result<PendingFlight> read_pending_flight(std::string_view text) { return records::read_from_text<PendingFlight>(text); }
 
-bool is_slot_b(std::string_view slot) { return ascii_lower(trim_white_space(slot)) == "b"; }
-
 std::optional<std::string> coding_thread_for_slot(const OrchestratorSession& session, std::string_view slot) {
-  const auto& chosen = is_slot_b(slot) ? session.coding_thread_id_b : session.coding_thread_id;
+  const auto& chosen = records::is_slot_b(slot) ? session.coding_thread_id_b : session.coding_thread_id;
   if (!chosen) return std::nullopt;
   std::string id = trimmed(*chosen);
   if (id.empty()) return std::nullopt;
   return id;
-}
-
-std::string coding_agent_for_slot(std::optional<std::string_view> slot) {
-  return slot && is_slot_b(*slot) ? "CodingAgentB" : "CodingAgentA";
 }
 
 std::optional<PendingFlight> flight_to_keep_on_pause(PendingFlight flight, std::span<const bool> replies_recorded) {

@@ -46,15 +46,9 @@ const records::TaggedEnumDescription<PendingFlight>& describe(records::Tag<Pendi
 Result<std::string> write_pending_flight(const PendingFlight& flight);
 Result<PendingFlight> read_pending_flight(std::string_view text);
 
-// True when the slot, trimmed and with ASCII letters lower-cased, is exactly "b".
-bool is_slot_b(std::string_view slot);
-
 // The thread a send for `slot` goes to: thread B for slot "b", thread A for every other slot; trimmed,
 // none when that thread is missing or blank. There is no fallback from one thread to the other.
 std::optional<std::string> coding_thread_for_slot(const OrchestratorSession& session, std::string_view slot);
-
-// "CodingAgentB" for slot "b", "CodingAgentA" for every other slot and for none.
-std::string coding_agent_for_slot(std::optional<std::string_view> slot);
 
 // What a coding send that ended under a pause hands back to the run: the part of its flight whose
 // replies were not recorded. `replies_recorded` holds one flag per message of the flight (the message

@@ -94,9 +94,6 @@ TEST(PendingFlightRecord, TheThreadOfASlot) {
   }
   session.coding_thread_id = std::nullopt;
   EXPECT_EQ(coding_thread_for_slot(session, "a"), std::nullopt);
-  EXPECT_EQ(coding_agent_for_slot(" b"), "CodingAgentB");
-  EXPECT_EQ(coding_agent_for_slot("x"), "CodingAgentA");
-  EXPECT_EQ(coding_agent_for_slot(std::nullopt), "CodingAgentA");
 }
 
 TEST(PendingFlightRecord, AFlightWhoseReplyWasRecordedIsNotKept) {

@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "records/coding_slot.h"
 #include "support/text.h"
 #include "support/text_split.h"
-#include "agent/turn/prompt/coding_agent_name.h"
 #include "agent/turn/prompt/host_environment.h"
 
 namespace quorvex::turn {
@@ -111,7 +111,7 @@ Lines ordinary_head(const TurnOpeningInput& input, const std::string& environmen
 Lines orchestrator_turn_head(const TurnOpeningInput& input, const std::string& environment,
                      const std::string& folder_name) {
   Lines lines = {
-      "You are " + std::string(coding_agent_for_slot(input.coding_slot)) +
+      "You are " + std::string(records::coding_agent_for_slot(input.coding_slot)) +
           ", working for the user named \"Roduzazed\".",
       "CURRENT VERSIONS at the top of this wake are the files for the work: existing files first with live "
       "bodies, "

@@ -1,7 +1,7 @@
 #include "agent/turn/prompt/turn_text_helpers.h"
 
+#include "records/coding_slot.h"
 #include "support/text.h"
-#include "agent/turn/prompt/coding_agent_name.h"
 
 namespace quorvex::turn {
 
@@ -24,7 +24,7 @@ std::vector<std::string> format_build_diagnostics(const std::vector<BuildDiagnos
 std::vector<std::string> render_slot_lines(const std::vector<SlotLine>& lines) {
   std::vector<std::string> rendered;
   for (const SlotLine& line : lines) {
-    rendered.push_back(std::string(coding_agent_for_slot(line.slot)) + ": " + line.text);
+    rendered.push_back(std::string(records::coding_agent_for_slot(line.slot)) + ": " + line.text);
   }
   return rendered;
 }
