@@ -3,8 +3,8 @@
 // and coding turn streaming into the run view of its side chat, its edit applied to the project
 // file without asking, its end; a second job paused mid-wake, still paused after the window
 // reloads and after the app restarts (its coding threads keep its record, its seal the run), and
-// resumed to its end; a run whose chat is opened only after its end shows it done, its last
-// wake's calls settled.
+// resumed to its end; a run whose chat is opened only after its end shows it done and released,
+// nothing of its last wake still working.
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
@@ -268,11 +268,14 @@ describe('Roduzazed jobs in the window', () => {
     const job = await startedJob(app, []);
     await waitHeard(app, 'vantor://roduzazed-finished', (payload) => payload.jobId === job.id);
 
-    // Its chat, opened from the finished run's row, says the run completed and nothing runs in it.
+    // Its chat, opened from the finished run's row, says the run completed and nothing runs in it:
+    // the room is the run's, released, its run folded to the end card (the wakes' words not shown).
     await clickCss(app, `${rowCss(job.id)} .roduzazed-row-main`, 'the finished run row');
     const room = `[data-testid=side-chat-float][data-room-id="${job.threadId}"]`;
     await waitFor('the end card', async () => (await innerText(app, room)).includes('COMPLETED'), 30000);
-    await waitFor('the last wake\'s words', async () => (await innerText(app, room)).includes('Set the total in src/app.ts to 2.'), 30000);
+    await waitFor('the released room', async () => (await innerText(app, `${room} .side-chat-subtitle`)) === 'Released', 30000);
+    expect(await runViewState(app)).toBe('chat');
+    expect(await innerText(app, room)).not.toContain('Set the total in src/app.ts to 2.');
     for (let look = 0; look < 5; look += 1) {
       expect(await innerText(app, room)).not.toMatch(/Working/);
       await new Promise((resolve) => setTimeout(resolve, 400));

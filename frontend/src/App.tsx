@@ -4,6 +4,7 @@ import { lazyPart, lazyPartInPlace } from './core/lazyPart';
 
 import { isDesktopShell } from './core/bridge';
 import { SideChatRoomsProvider } from './chat/SideChatRoomsProvider';
+import { roomRunSource } from './roduzazed/roomRun';
 import { AppShell } from './views/shell/AppShell';
 import { TerminalJailNotice } from './views/shell/TerminalJailNotice';
 import { DesktopGatewayProvider } from './remoteControl/DesktopGatewayProvider';
@@ -61,7 +62,7 @@ function useThemeAtBoot() {
 
 export function App() {
   return (
-    <SideChatRoomsProvider enabled={isDesktopShell()}>
+    <SideChatRoomsProvider enabled={isDesktopShell()} runs={roomRunSource}>
       <ChatScaleProvider>
         <ChatFontProvider>
           <SurfaceSelector />

@@ -11,6 +11,7 @@ import { useWorkspaceActions } from '../workspace/WorkspaceProvider';
 import { useRoduzazedOrphanRooms } from './roduzazedOrphanRooms';
 import { roomOpenings, useRoomFork } from './roomOpenings';
 import { promoteToDesk, roomClosing, roomFolderOperations } from './roomOperations';
+import { useRoomRuns, type RoomRunSource } from './roomRuns';
 import { loadChatFeed } from './roomSources';
 import { ROOM_TEXTS } from './roomTexts';
 import { floatingRooms as floatingOf, focusedRoom as focusedOf, SIDE_CHAT_TITLE } from './roomsState';
@@ -27,7 +28,7 @@ import { useRoomsState } from './useRoomsState';
 import { useStrayRooms } from './useStrayRooms';
 import { useWorkspaceSwitchHandoff } from './useWorkspaceSwitchHandoff';
 
-export function SideChatRoomsProvider({ enabled = true, children }: { enabled?: boolean; children: ReactNode }) {
+export function SideChatRoomsProvider({ enabled = true, runs: runSource, children }: { enabled?: boolean; runs?: RoomRunSource; children: ReactNode }) {
   const on = enabled && isDesktopShell();
   const { state, stateRef, live, update, setError } = useRoomsState();
   const { markHandoffLand, clearHandoffLand } = useHandoffLand(update);
@@ -91,7 +92,8 @@ export function SideChatRoomsProvider({ enabled = true, children }: { enabled?: 
   useRoduzazedOrphanRooms(on, update);
   useArchivedRoomsLeave(on, state.openRoomIds, releaseSideChat);
   useStrayRooms(on, stateRef, apply);
-  const rooms = useRoomList(state);
+  const runs = useRoomRuns(on, runSource);
+  const rooms = useRoomList(state, runs);
 
   const full = useMemo<SideChatRooms>(
     () => ({

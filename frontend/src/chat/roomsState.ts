@@ -161,11 +161,13 @@ export interface RoomInputs {
   generating: ReadonlySet<string>;
   /** The thread's title and `updatedAt` as the thread store knows them. */
   threadOf(id: string): { title?: string; updatedAt?: string | null } | null;
+  /** The Roduzazed run the room carries, given what it noted when seated; the note itself without one. */
+  runOf?(id: string, noted: RoduzazedRoomInfo | undefined): RoduzazedRoomInfo | undefined;
 }
 
 export function deriveRooms(state: RoomsState, inputs: RoomInputs): Room[] {
   return state.openRoomIds.map((id) => {
-    const info = state.roduzazed[id];
+    const info = inputs.runOf ? inputs.runOf(id, state.roduzazed[id]) : state.roduzazed[id];
     const thread = inputs.threadOf(id);
     const folder = state.folders[id] ?? '';
     const status = info?.status ?? '';

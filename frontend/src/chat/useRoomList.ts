@@ -1,12 +1,14 @@
-// The rooms as the views list them: the state joined with the generating set
-// and each room's thread (title and last change) from the thread store.
+// The rooms as the views list them: the state joined with the generating set,
+// each room's thread (title and last change) from the thread store and the
+// Roduzazed run it carries from the window's job list.
 import { useMemo } from 'react';
 
 import { useGeneratingChats } from '../lanes/generatingChats';
 import { useThreadSelector } from '../threads/threadStore';
+import { roomRunInfo, type RoomRunNote } from './roomRuns';
 import { deriveRooms, type Room, type RoomsState } from './roomsState';
 
-export function useRoomList(state: RoomsState): Room[] {
+export function useRoomList(state: RoomsState, runs: readonly RoomRunNote[]): Room[] {
   const generating = useGeneratingChats();
   const threadsKey = useThreadSelector((s) => s);
   return useMemo(
@@ -22,7 +24,8 @@ export function useRoomList(state: RoomsState): Room[] {
           if (!source) return null;
           return { title: typeof source.title === 'string' ? source.title : '', updatedAt: (source.updatedAt as string | null) ?? null };
         },
+        runOf: (id, noted) => roomRunInfo(id, noted, runs),
       }),
-    [state, generating, threadsKey],
+    [state, generating, threadsKey, runs],
   );
 }

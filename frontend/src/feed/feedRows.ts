@@ -172,21 +172,42 @@ const timeOf = (item: FeedItem): number => {
   return Number.isFinite(parsed) ? parsed : Number.POSITIVE_INFINITY;
 };
 
-/** Puts back the window's own rows that a load lacks, each before the first loaded item created after it. */
-function keepWindowRows(feed: Feed, kept: readonly FeedItem[], itemHook: FeedItemHook | null): void {
+/** For each id of the window's order, the first id after it that the load holds too. */
+function nextLoadedOf(before: readonly string[], loaded: ReadonlySet<string>): Map<string, string> {
+  const next = new Map<string, string>();
+  let upcoming: string | undefined;
+  for (let index = before.length - 1; index >= 0; index -= 1) {
+    if (upcoming !== undefined) next.set(before[index], upcoming);
+    if (loaded.has(before[index])) upcoming = before[index];
+  }
+  return next;
+}
+
+/**
+ * Puts back the window's own rows that a load lacks, each before the loaded item that followed it in
+ * the window (the order the window saw them in: the window's and the core's clocks stamp the two
+ * kinds of item, so their times may cross), else before the first loaded item created after it.
+ */
+function keepWindowRows(feed: Feed, kept: readonly FeedItem[], before: readonly string[], itemHook: FeedItemHook | null): void {
+  const next = nextLoadedOf(before, new Set(feed.order));
   for (const item of kept) {
     if (feed.byId.has(item.id)) continue;
     store(feed, item, itemHook);
     feed.order.pop();
-    const at = timeOf(item);
-    const before = feed.order.findIndex((id) => timeOf(feed.byId.get(id)!) > at);
-    if (before < 0) feed.order.push(item.id);
-    else feed.order.splice(before, 0, item.id);
+    const follower = next.get(item.id);
+    let at = follower !== undefined ? feed.order.indexOf(follower) : -1;
+    if (at < 0) {
+      const time = timeOf(item);
+      at = feed.order.findIndex((id) => timeOf(feed.byId.get(id)!) > time);
+    }
+    if (at < 0) feed.order.push(item.id);
+    else feed.order.splice(at, 0, item.id);
   }
 }
 
 export function loadInto(feed: Feed, items: readonly FeedItem[], threadId: string, itemHook: FeedItemHook | null): void {
-  const kept = threadId ? feed.order.map((id) => feed.byId.get(id)).filter((item): item is FeedItem => item !== undefined && isWindowOnlyItem(item)) : [];
+  const before = feed.order;
+  const kept = threadId ? before.map((id) => feed.byId.get(id)).filter((item): item is FeedItem => item !== undefined && isWindowOnlyItem(item)) : [];
   clearItems(feed);
   feed.seq.clear();
   feed.signatures.clear();
@@ -195,7 +216,7 @@ export function loadInto(feed: Feed, items: readonly FeedItem[], threadId: strin
     const item = withOwners(raw, threadId);
     if (item && !feed.byId.has(item.id)) store(feed, item, itemHook);
   }
-  keepWindowRows(feed, kept.map(withoutClassification), itemHook);
+  keepWindowRows(feed, kept.map(withoutClassification), before, itemHook);
 }
 
 

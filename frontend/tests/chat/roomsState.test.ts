@@ -14,6 +14,7 @@ import {
   roomTitle,
   type RoomsState,
 } from '../../src/chat/roomsState';
+import { roomRunInfo, type RoomRunNote } from '../../src/chat/roomRuns';
 import { clampGeometry, defaultGeometry, fitInside, offsetFromOthers, resizeGeometry, snapToCorner } from '../../src/chat/pipGeometry';
 
 const withRooms = (patch: Partial<RoomsState>): RoomsState => ({ ...EMPTY_ROOMS, ...patch });
@@ -91,6 +92,49 @@ describe('rooms', () => {
     expect(floatingRooms(rooms).map((r) => r.id)).toEqual(['a']);
     expect(focusedRoom(rooms, 'a')?.id).toBe('a');
     expect(focusedRoom(rooms, 'b')).toBeNull();
+  });
+
+  const run = (patch: Partial<RoomRunNote>): RoomRunNote => ({
+    jobId: 'j1',
+    threadId: 'a',
+    threadIdB: 'a2',
+    outcomeIntent: 'Make the total two',
+    projectFolder: '/w/till',
+    status: 'done',
+    hasSeal: false,
+    ...patch,
+  });
+  const noted = (status: string) => ({ jobId: 'j1', threadIdB: '', outcomeIntent: '', projectFolder: '/w/till', status, hasSeal: false });
+
+  // What the room of chat "a" shows of a run: [what it noted when seated, the job list's runs] -> [title, status, live, paused, settled].
+  it.each([
+    ['a plain chat', undefined, [], ['Alpha', '', false, false, false]],
+    ['a finished run opened with no note (a run list, a reload, a restart)', undefined, [run({})], ['Roduzazed', 'done', false, false, true]],
+    ['a run whose second coding chat is "a" is not its room', undefined, [run({ threadId: 'z', threadIdB: 'a' })], ['Alpha', '', false, false, false]],
+    ['a noted running room whose run ended', noted('running'), [run({ status: 'done' })], ['Roduzazed', 'done', false, false, true]],
+    ['a noted running room whose run was paused', noted('running'), [run({ status: 'paused', hasSeal: true })], ['Roduzazed', 'paused', false, true, false]],
+    ['a noted paused room whose run resumed', noted('paused'), [run({ status: 'running' })], ['Roduzazed', 'running', true, false, false]],
+    ['a noted settled room is not made live again', noted('done'), [run({ status: 'running' })], ['Roduzazed', 'done', false, false, true]],
+    ['a noted room whose run the list lacks keeps its note', noted('blocked'), [], ['Roduzazed', 'blocked', false, false, true]],
+    ['a failed run', undefined, [run({ status: 'failed' })], ['Roduzazed', 'failed', false, false, true]],
+  ])('%s', (_road, note, runs, expected) => {
+    const state = withRooms({ openRoomIds: ['a'], roduzazed: note ? { a: note } : {} });
+    const [room] = deriveRooms(state, {
+      generating: new Set(),
+      threadOf: () => ({ title: 'Alpha' }),
+      runOf: (id, known) => roomRunInfo(id, known, runs),
+    });
+    expect([room.title, room.roduzazedStatus, room.roduzazedLive, room.roduzazedPaused, room.roduzazedSettled]).toEqual(expected);
+    if (room.roduzazedStatus) expect(room.roduzazedJobId).toBe('j1');
+  });
+
+  it('a room that carries a run from the list has its goal and second chat', () => {
+    const [room] = deriveRooms(withRooms({ openRoomIds: ['a'] }), {
+      generating: new Set(),
+      threadOf: () => null,
+      runOf: (id, known) => roomRunInfo(id, known, [run({})]),
+    });
+    expect([room.roduzazedJobId, room.roduzazedThreadIdB, room.roduzazedOutcomeIntent]).toEqual(['j1', 'a2', 'Make the total two']);
   });
 
   it.each([

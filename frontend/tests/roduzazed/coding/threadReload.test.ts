@@ -30,6 +30,17 @@ describe('a reload of a coding thread', () => {
     expect(threadFeedItems('th')[1].payload).toMatchObject({ status: 'started', outcomeIntent: 'Ship' });
   });
 
+  it('keeps a wake sealed before the run ended above the end card, whatever times the two clocks gave them', () => {
+    const stored = [{ id: 't0:user', type: 'user', role: 'user', content: 'Hi', createdAt: ago(10) }];
+    hydrateThreadFeed('th', stored);
+    applyRoduzazedFeedItem(wakeSealItem({ content: 'The total is two.' }), 'th');
+    writeSessionCard({ threadId: 'th', jobId: 'j1', status: 'done', summary: 'The total is two.' });
+    // The core stamped its copy of the end card a moment before the window first saw the wake.
+    const card = { ...threadFeedItems('th').find((item) => item.id === 'th:roduzazed-session:j1:bookend')!, createdAt: ago(1) };
+    hydrateThreadFeed('th', [...stored, card]);
+    expect(ids()).toEqual(['t0:user', 'w1', 'th:roduzazed-session:j1:bookend']);
+  });
+
   it('a stored item with the id of a window row stands in its place, once', () => {
     applyRoduzazedFeedItem(wakeSealItem({ content: 'window text' }), 'th');
     hydrateThreadFeed('th', [{ id: 'w1', type: 'text', role: 'assistant', content: 'stored text', createdAt: ago(1) }]);
