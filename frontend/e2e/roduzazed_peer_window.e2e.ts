@@ -1,6 +1,6 @@
 // A Roduzazed job a peer attaches through the peer server (with the token of the app's peer session),
 // in the real app: a job in a folder no window shows opens a second window on that folder, where the
-// job is listed running and its run view opens, while the first window keeps its own folder; a job in
+// job is listed running and its run view opens, while the first window keeps its own folder and desk chat; a job in
 // the folder the first window shows is attached there and opens no window; after a restart, a job
 // attached again in a folder the app's one window does not show opens a window there again.
 import { realpathSync } from 'node:fs';
@@ -58,6 +58,13 @@ async function jobShown(app: RunningApp, jobId: string) {
   await waitFor(`the run view of ${jobId}`, async () => (await runViewState(app)) === 'ring', 30000);
 }
 
+/** The chat the window's desk shows (its active row in the history) and the chats its history lists. */
+const deskChats = (app: RunningApp) =>
+  app.session.execute<{ active: string; listed: string[] }>(
+    `const rows = [...document.querySelectorAll('[data-testid=history-dock] .history-row')];
+     return { active: rows.find((row) => row.dataset.active === 'true')?.dataset.threadId ?? '', listed: rows.map((row) => row.dataset.threadId) };`,
+  );
+
 const folderName = (app: RunningApp) => app.session.execute<string>(`return document.querySelector('.workspace-folder-name')?.textContent ?? '';`);
 
 describe('a Roduzazed job a peer attaches', () => {
@@ -66,6 +73,7 @@ describe('a Roduzazed job a peer attaches', () => {
     await openFolder(app, suite.folder, 'shop');
     const main = await app.session.windowHandle();
     expect(await app.session.windowHandles()).toEqual([main]);
+    const desk = await waitFor('the desk chat in the history', async () => ((await deskChats(app)).active ? deskChats(app) : null), 30000);
     const kiosk = makeFolder(suite.home, 'kiosk', { 'menu.ts': 'export const price = 3;\n' });
 
     const first = await attach({ rootPath: kiosk, jobId: 'peer-kiosk-1', outcomeIntent: 'Price the kiosk menu.' });
@@ -81,9 +89,11 @@ describe('a Roduzazed job a peer attaches', () => {
     await jobShown(app, 'peer-kiosk-1');
     await app.screenshot('roduzazed-peer-window-01-coding-window');
 
-    // The first window kept its folder, and shows the next job of its folder without a new window.
+    // The first window kept its folder and its desk chat (the new window's desk, announced to every
+    // window, is not taken for its own), and shows the next job of its folder without a new window.
     await app.session.switchToWindow(main);
     expect(await folderName(app)).toBe('shop');
+    expect(await deskChats(app)).toEqual(desk);
     const second = await attach({ rootPath: suite.folder, jobId: 'peer-shop-1', outcomeIntent: 'Raise the total.' });
     expect(second.status, JSON.stringify(second.body)).toBe(200);
     expect(second.body.workspaceRoot).toBe(realpathSync(suite.folder));

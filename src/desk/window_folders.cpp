@@ -10,7 +10,11 @@
 namespace quorvex::desk {
 
 std::optional<std::string> desk_folder_for_window(const DeskContext& ctx, const std::string& window_label) {
-  auto& lanes = ctx.lanes.lanes();
+  return desk_folder_for_window(ctx.lanes, window_label);
+}
+
+std::optional<std::string> desk_folder_for_window(lanes::ChatLaneHost& host, const std::string& window_label) {
+  auto& lanes = host.lanes();
   auto desk = lanes::desk_chat_for_window(lanes, window_label);
   if (!desk) return std::nullopt;
   auto binding = lanes::binding_for_chat(lanes, *desk);

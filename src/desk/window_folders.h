@@ -5,11 +5,13 @@
 #include <string>
 
 #include "desk/desk_context.h"
+#include "lanes/chat_lane_host.h"
 #include "support/json.h"
 
 namespace quorvex::desk {
 
 // The main folder (trimmed) of the window's desk chat's binding; none without one.
+std::optional<std::string> desk_folder_for_window(lanes::ChatLaneHost& lanes, const std::string& window_label);
 std::optional<std::string> desk_folder_for_window(const DeskContext& ctx, const std::string& window_label);
 // The workspace root of the window's registry entry: the folder the window opened, whichever chat
 // its desk or its focused split-view column holds; none before it opened one.

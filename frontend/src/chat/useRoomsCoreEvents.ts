@@ -3,6 +3,7 @@
 // (a busy one floats into the rail), and a chat in flight was asked back.
 import { useEffect, type MutableRefObject } from 'react';
 
+import { currentWindowLabel } from '../core/bridge';
 import { subscribeCore } from '../core/useCoreEvent';
 import { isChatBusy } from '../lanes/chatBusy';
 import { readChatLaneBinding } from '../lanes/laneCommands';
@@ -58,6 +59,9 @@ export function useRoomsCoreEvents(on: boolean, stateRef: MutableRefObject<Rooms
       subscribeCore('window', 'vantor://desk-chat-opened', (event) => {
         const opened = readDeskChatOpenedEvent(event.payload);
         if (!opened || windowViewStore.get().layout === 'columns') return;
+        // Every window hears it: only the window whose desk it replaced keeps its busy chat at hand.
+        const here = currentWindowLabel();
+        if (here && opened.windowLabel.trim() !== here) return;
         const prior = opened.priorChatId.trim();
         const next = opened.threadId.trim();
         if (!prior || prior === next) return;

@@ -4,6 +4,7 @@
 import { isDesktopShell, listenWindow } from '../core/bridge';
 import { createStore, useStoreSelector } from '../core/store';
 import { readDeskChatChange } from '../core/pageRecords.generated';
+import { ownViewReader } from './ownView';
 
 export interface DeskLane {
   readonly deskChatId: string;
@@ -26,9 +27,18 @@ let listening: Promise<void> | null = null;
 /** Starts the listener once; a listener that failed to start is tried again on the next call. */
 export function ensureDeskLaneListening(): void {
   if (listening || !isDesktopShell()) return;
+  const readOwnView = ownViewReader();
   listening = listenWindow('vantor://chat-lane-desk-changed', (event) => {
-    const payload = readDeskChatChange(event.payload);
-    setDeskLane({ deskChatId: payload?.deskChatId, folder: payload?.folder });
+    const change = readDeskChatChange(event.payload);
+    if (!change) return;
+    if (text(change.deskChatId) === deskLaneStore.get().deskChatId) {
+      setDeskLane(change);
+      return;
+    }
+    // Another desk: this window's own, or another window's.
+    void readOwnView().then((view) => {
+      if (view && text(view.desk?.deskChatId) === text(change.deskChatId)) setDeskLane(change);
+    });
   }).then(
     () => undefined,
     () => {

@@ -5,6 +5,7 @@
 import { isDesktopShell, listenGlobal, listenWindow, type CommandAnswer } from '../core/bridge';
 import { readWindowViewChange, type WindowViewChange } from '../core/pageRecords.generated';
 import { createStore, useStoreSelector } from '../core/store';
+import { ownViewReader } from './ownView';
 
 /** The lanes as this window sees them, as the core answers a snapshot or a split-view command. */
 export type LaneViewAnswer = CommandAnswer<'vantor_chat_lane_snapshot'>;
@@ -70,9 +71,15 @@ export const windowViewEventCount = () => viewEvents;
 function startListening(): void {
   if (listening || !isDesktopShell()) return;
   listening = true;
+  const readOwnView = ownViewReader();
   const onView = (event: { payload: unknown }) => {
     viewEvents += 1;
-    applyWindowView(readWindowView(readWindowViewChange(event.payload), null));
+    const announced = readWindowView(readWindowViewChange(event.payload), null);
+    if (sameWindowView(windowViewStore.get(), announced)) return;
+    // The view of this window or of another one: this window takes its own, as the core answers it.
+    void readOwnView().then((view) => {
+      if (view) applyWindowView(readWindowView(null, view));
+    });
   };
   listenWindow('vantor://window-view-changed', onView).catch(() => {});
   listenGlobal('vantor://window-view-changed', onView).catch(() => {});

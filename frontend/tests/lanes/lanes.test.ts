@@ -193,7 +193,7 @@ describe('lane commands', () => {
   });
 
   it('a desk change event sets the desk lane from the keys the core writes only', async () => {
-    shell = installScriptedShell({});
+    shell = installScriptedShell({ vantor_chat_lane_snapshot: () => laneView({ desk: { deskChatId: 'd2' } }) });
     ensureDeskLaneListening();
     await settle();
     shell.emit('vantor://chat-lane-desk-changed', { deskChatId: 'd2', folder: '/w2' }, 'main');
@@ -204,6 +204,34 @@ describe('lane commands', () => {
     );
     await settle();
     expect(deskLaneStore.get().deskChatId).not.toBe('d3');
+  });
+
+  it('every window hears every window\'s desk and view: each takes only its own, as the core answers it', async () => {
+    // This window's desk is d1; another window, opened on /w2, announces its desk d2 and its view to all.
+    let own = laneView({ desk: { deskChatId: 'd1' }, seatedSide: ['s1'] });
+    shell = installScriptedShell({ vantor_chat_lane_snapshot: () => own });
+    ensureDeskLaneListening();
+    getWindowView();
+    await settle();
+    shell.emit('vantor://chat-lane-desk-changed', { deskChatId: 'd1', folder: '/w1' });
+    shell.emit('vantor://window-view-changed', viewChange({ deskChatId: 'd1', seatedSide: ['s1'] }));
+    await settle();
+    expect(deskLaneStore.get()).toEqual({ deskChatId: 'd1', folder: '/w1' });
+    expect(windowViewStore.get()).toEqual({ layout: 'classic', columns: [], deskChatId: 'd1', seatedSide: ['s1'] });
+
+    shell.emit('vantor://chat-lane-desk-changed', { deskChatId: 'd2', folder: '/w2' });
+    shell.emit('vantor://window-view-changed', viewChange({ deskChatId: 'd2' }));
+    await settle();
+    expect(deskLaneStore.get()).toEqual({ deskChatId: 'd1', folder: '/w1' });
+    expect(windowViewStore.get()).toEqual({ layout: 'classic', columns: [], deskChatId: 'd1', seatedSide: ['s1'] });
+
+    // This window's own next desk is taken.
+    own = laneView({ desk: { deskChatId: 'd3' } });
+    shell.emit('vantor://chat-lane-desk-changed', { deskChatId: 'd3', folder: '/w1' });
+    shell.emit('vantor://window-view-changed', viewChange({ deskChatId: 'd3' }));
+    await settle();
+    expect(deskLaneStore.get()).toEqual({ deskChatId: 'd3', folder: '/w1' });
+    expect(windowViewStore.get()).toEqual({ layout: 'classic', columns: [], deskChatId: 'd3', seatedSide: [] });
   });
 
   it('desk open folder sets the desk lane, the folder falling back to the requested one', async () => {
@@ -223,6 +251,7 @@ describe('lane commands', () => {
   it('a column answer older than a view event since the call leaves the view as the event set it', async () => {
     const added = { layout: 'columns', columns: ['a', 'b', 'c'], deskChatId: 'c', seatedSide: [] };
     shell = installScriptedShell({
+      vantor_chat_lane_snapshot: () => laneView({ desk: { deskChatId: 'a' } }),
       vantor_column_add: () => {
         // The core announces the new column, then split view is left before the answer (sent once saved) arrives.
         shell!.emit('vantor://window-view-changed', added);

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "desk/window_folders.h"
 #include "paths/same_path.h"
 #include "peer/routes/job_window_request.h"
 #include "peer/routes/turn_route_chats.h"
@@ -21,14 +22,14 @@ std::string window_text(const std::string& label, const std::string& what) {
 }  // namespace
 
 std::optional<std::string> window_showing_folder(registry::WindowRouting& routing,
-                                                 const ports::WindowDirectory& windows,
+                                                 const ports::WindowDirectory& windows, lanes::ChatLaneHost& lanes,
                                                  const std::filesystem::path& folder) {
   std::vector<std::pair<std::string, std::string>> ready;
   if (auto guard = routing.ready.lock(); guard.ok()) ready.assign((*guard)->begin(), (*guard)->end());
   for (const auto& [label, root] : ready) {
-    if (root != registry::kNoWorkspaceMarker && windows.has_window(label) && paths::is_same_path(root, folder)) {
-      return label;
-    }
+    if (!windows.has_window(label)) continue;
+    const std::string shown = desk::desk_folder_for_window(lanes, label).value_or(root);
+    if (shown != registry::kNoWorkspaceMarker && paths::is_same_path(shown, folder)) return label;
   }
   return std::nullopt;
 }
@@ -43,7 +44,9 @@ std::optional<std::string> pick_attach_window(const PeerServices& services, cons
                                               const std::string& folder) {
   if (auto named = named_attach_window(body)) return named;
   const tools::HostTurnWindows& windows = services.roduzazed->windows;
-  if (auto shown = window_showing_folder(windows.dispatch.routing(), windows.windows, folder)) return shown;
+  if (auto shown = window_showing_folder(windows.dispatch.routing(), windows.windows, services.desk.lanes, folder)) {
+    return shown;
+  }
   return window_showing_folder(services, folder);
 }
 

@@ -9,22 +9,25 @@
 #include <string>
 
 #include "peer/core/peer_route.h"
+#include "lanes/chat_lane_host.h"
 #include "ports/windows.h"
 #include "registry/window_routing.h"
 #include "support/result.h"
 
 namespace quorvex::peer {
 
-// The first open window whose host-turn worker has the folder open.
+// The first open window whose host-turn worker is ready and that shows the folder: the folder of its
+// desk chat, or, for a window that has no desk chat yet, the one its worker was made ready with. A
+// turn marks its window ready with its own chat's folder, and a side chat's folder (a peer's oneshot
+// on another folder) is not the one the window shows.
 std::optional<std::string> window_showing_folder(registry::WindowRouting& routing,
-                                                 const ports::WindowDirectory& windows,
+                                                 const ports::WindowDirectory& windows, lanes::ChatLaneHost& lanes,
                                                  const std::filesystem::path& folder);
 
 // The body's `windowLabel` (or `window_label`), trimmed, when given.
 std::optional<std::string> named_attach_window(const Json& body);
 
-// The named window when given; else the first open window whose
-// host-turn worker has the folder open; else the first open window the core works on the folder in
+// The named window when given; else window_showing_folder; else the first open window the core works on the folder in
 // (one opened for it whose page is still on its way).
 std::optional<std::string> pick_attach_window(const PeerServices& services, const Json& body,
                                               const std::string& folder);

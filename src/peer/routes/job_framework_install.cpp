@@ -50,7 +50,7 @@ Result<InstallGround> install_ground(const OrchestratorHostServices& services, c
     InstallGround ground{std::move(confined).value(), std::nullopt};
     registry::WindowRouting& routing = services.windows.dispatch.routing();
     ground.window = registry::lookup_thread_window(routing, thread_id);
-    if (!ground.window) ground.window = window_showing_folder(routing, services.windows.windows, *folder);
+    if (!ground.window) ground.window = window_showing_folder(routing, services.windows.windows, services.lanes, *folder);
     return ground;
   } catch (const std::exception& failure) {
     return Err(std::string(failure.what()));

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "agent/core/tool_result.h"
+#include "lanes/chat_lane_host.h"
+#include "lanes/folder_bindings.h"
 #include "peer/routes/job_attach_window.h"
 #include "peer/routes/job_framework_install.h"
 #include "peer/routes/job_window_request.h"
@@ -68,13 +70,47 @@ TEST(AttachWindow, TheNamedWindowElseAnOpenWindowWhoseWorkerHasTheFolderOpen) {
   registry::mark_host_turn_ready(routing, "c-bound", std::nullopt);  // ready without a folder
   registry::set_host_turn_ready(routing, "gone", shop);              // ready once, closed since
   registry::bind_job_window(routing, "job-1", "c-bound");
+  lanes::ChatLaneHost lanes{lanes::PersistedLanes{}};
 
-  EXPECT_EQ(window_showing_folder(routing, windows, shop), "b-shop");
-  EXPECT_EQ(window_showing_folder(routing, windows, other), "a-main");
+  EXPECT_EQ(window_showing_folder(routing, windows, lanes, shop), "b-shop");
+  EXPECT_EQ(window_showing_folder(routing, windows, lanes, other), "a-main");
   // A folder no window has open has none: not the job's window, nor the focused or first one.
-  EXPECT_EQ(window_showing_folder(routing, windows, projects.path() / "elsewhere"), std::nullopt);
+  EXPECT_EQ(window_showing_folder(routing, windows, lanes, projects.path() / "elsewhere"), std::nullopt);
   windows.open = {"a-main", "c-bound"};
-  EXPECT_EQ(window_showing_folder(routing, windows, shop), std::nullopt);
+  EXPECT_EQ(window_showing_folder(routing, windows, lanes, shop), std::nullopt);
+}
+
+// A window with a desk chat shows its desk chat's folder, whatever folder its worker was last made
+// ready with (a turn of a side chat on another folder marks it so).
+TEST(AttachWindow, AWindowWithADeskChatShowsTheDesksFolder) {
+  testing::TempDir projects;
+  const std::string shop = (projects.path() / "shop").string();
+  const std::string kiosk = (projects.path() / "kiosk").string();
+  std::filesystem::create_directories(shop);
+  std::filesystem::create_directories(kiosk);
+  testing::KeptWindows windows;
+  windows.open = {"main"};
+  registry::WindowRouting routing;
+  lanes::ChatLaneHost lanes{lanes::PersistedLanes{}};
+  ASSERT_TRUE(lanes::bind_desk_chat_folder(lanes.lanes(), "main", "desk-1", shop).ok());
+  struct Case {
+    const char* name;
+    std::optional<std::string> ready;  // the root the worker was made ready with; none: not ready
+    std::string folder;
+    std::optional<std::string> shown;
+  };
+  const std::vector<Case> cases = {
+      {"ready with the desk's folder", shop, shop, "main"},
+      {"ready with a side chat's folder", kiosk, kiosk, std::nullopt},
+      {"the desk's folder while a side chat's marks it", kiosk, shop, "main"},
+      {"ready without a folder", std::string(registry::kNoWorkspaceMarker), shop, "main"},
+      {"not ready", std::nullopt, shop, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    registry::set_host_turn_ready(routing, "main", c.ready);
+    EXPECT_EQ(window_showing_folder(routing, windows, lanes, c.folder), c.shown);
+  }
 }
 
 TEST(AttachWindow, AWindowOpenedForAJobIsWaitedForUntilItsWorkerHasTheFolderOpen) {

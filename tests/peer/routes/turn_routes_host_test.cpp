@@ -628,5 +628,35 @@ TEST_F(PeerTurnRoutes, APeerThatGoesAwayLeavesItsTurnRunning) {
   EXPECT_EQ((*seal)["body"]["assistantText"], "Thinking it through.") << seal->dump();
 }
 
+// A oneshot on another folder runs in a side chat of the window that shows the project, and the
+// window keeps its folder: a job a peer attaches in that other folder then opens a window there; it is
+// not handed to the project's window, which would refuse it as the wrong project window.
+TEST_F(PeerTurnRoutes, AJobInTheFolderOfAnEarlierOneshotOpensAWindowOnThatFolder) {
+  seat_provider();
+  const PeerAnswer desk = post("/v1/desk", Json{{"folder", folder_}});
+  ASSERT_EQ(desk.status, 200) << desk.body.dump();
+  const std::string kiosk = project_folder("kiosk");
+  lite_.queue(LiteRole::coding, testing::text_reply("The kiosk sells tea."));
+  const PeerAnswer oneshot = post("/v1/oneshot", Json{{"folder", kiosk}, {"prompt", "What does the kiosk sell?"}});
+  ASSERT_EQ(oneshot.status, 200) << oneshot.body.dump() << oneshot.curl_error;
+  EXPECT_EQ(oneshot.body["assistantText"], "The kiosk sells tea.");
+
+  auto attached = post_async("/v1/attach", Json{{"rootPath", kiosk}, {"jobId", "job-kiosk"}, {"outcomeIntent", "Price the tea."}});
+  const std::optional<Json> opened = next_event("vantor://open-workspace");
+  ASSERT_TRUE(opened) << everything_said();
+  EXPECT_EQ((*opened)["rootPath"], kiosk);
+  const std::string label = opened->value("windowLabel", "");
+  ASSERT_NE(label, "main");
+  answer_value(host().call("vantor_host_turn_ready", Json{{"request", {{"ready", true}, {"workspaceRoot", kiosk}}}}, label));
+  const std::optional<Json> request = next_event(testing::kRequestEvent, [](const Json& payload) { return payload.value("action", "") == "attach"; });
+  ASSERT_TRUE(request);
+  EXPECT_EQ((*request)["windowLabel"], label);
+  answer_value(host().call("vantor_host_turn_reply", Json{{"request", {{"requestId", (*request)["requestId"]}, {"payload", {{"ok", true}, {"jobId", "job-kiosk"}}}}}}));
+  const PeerAnswer answer = attached.get();
+  EXPECT_EQ(answer.status, 200) << answer.body.dump();
+  // The project's window still has its desk chat on the project.
+  EXPECT_EQ(answer_value(host().call("vantor_chat_lane_snapshot"))["desk"]["deskChatId"], desk.body["deskChatId"]);
+}
+
 }  // namespace
 }  // namespace quorvex::peer
