@@ -9,6 +9,7 @@
 
 #include "assets/content_security_policy.h"
 #include "support/mime_types.h"
+#include "support/read_only_pages.h"
 #include "support/text.h"
 
 namespace quorvex::assets {
@@ -49,7 +50,30 @@ std::string_view strip_query_and_fragment(std::string_view path) {
   return end == std::string_view::npos ? path : path.substr(0, end);
 }
 
+// The span of the table's compressed bytes: the literals of the one generated source, which lie
+// together in the program's read-only data.
+std::string_view compressed_span() {
+  static const std::string_view span = [] {
+    const char* first = nullptr;
+    const char* last = nullptr;
+    for (const EmbeddedAsset& asset : embedded_assets()) {
+      if (asset.compressed.empty()) continue;
+      const char* begin = asset.compressed.data();
+      const char* end = begin + asset.compressed.size();
+      if (first == nullptr || begin < first) first = begin;
+      if (last == nullptr || end > last) last = end;
+    }
+    return first == nullptr ? std::string_view() : std::string_view(first, static_cast<std::size_t>(last - first));
+  }();
+  return span;
+}
+
 }  // namespace
+
+void hand_back_compressed_pages() {
+  const std::string_view span = compressed_span();
+  hand_back_read_only_pages(span.data(), span.size());
+}
 
 std::string mime_type_for(std::string_view request_path) { return quorvex::mime_type_for(request_path); }
 
@@ -64,6 +88,9 @@ shell::AssetLookup page_asset_lookup() {
     const EmbeddedAsset* asset = find_asset(key);
     if (asset == nullptr) return std::nullopt;
     auto body = unpack_asset(*asset);
+    // Each file's compressed bytes are read once as it is served, and the pages mapped around them
+    // (most of the table, after a start) would otherwise stay resident for the process's life.
+    hand_back_compressed_pages();
     if (!body) return std::nullopt;
     std::string mime = quorvex::mime_type_for(asset->path);
     std::string policy = mime.starts_with("text/html") ? page_content_security_policy(asset->path) : std::string();

@@ -24,6 +24,10 @@ std::optional<std::string> read_asset(std::string_view request_path);
 // exactly `size` bytes.
 std::optional<std::string> unpack_asset(const EmbeddedAsset& asset);
 
+// Lets go of the process's mappings of the table's compressed bytes (the whole pages among them):
+// read once per file served, they come back from the executable's file when next read.
+void hand_back_compressed_pages();
+
 // MIME type from the file name ("text/html; charset=utf-8", "text/javascript" ...).
 std::string mime_type_for(std::string_view request_path);
 

@@ -1,14 +1,18 @@
 #include "assets/embedded_assets.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <brotli/encode.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include "assets/web_edition_files.h"
@@ -145,6 +149,66 @@ TEST_F(RealAssetTable, PagesCarryAPolicyWithEveryScriptHashAndTheirInlineHashes)
   auto icon = page_asset_lookup()("/favicon.svg");
   ASSERT_TRUE(icon.has_value());
   EXPECT_TRUE(icon->content_security_policy.empty());
+}
+
+// How many pages of [begin, end) the process has mapped (/proc/self/pagemap: bit 63 is "present").
+std::size_t mapped_pages(const char* begin, const char* end) {
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const int map = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+  if (map < 0) return 0;
+  std::size_t present = 0;
+  for (auto at = reinterpret_cast<std::uintptr_t>(begin); at < reinterpret_cast<std::uintptr_t>(end); at += page) {
+    std::uint64_t entry = 0;
+    if (::pread(map, &entry, sizeof entry, static_cast<off_t>(at / page * sizeof entry)) == sizeof entry &&
+        (entry >> 63) != 0) {
+      ++present;
+    }
+  }
+  ::close(map);
+  return present;
+}
+
+// A start, then a reload: each file the window asks for comes whole every time, and after each the
+// table's compressed bytes (read through the executable's mapping, most of which the kernel maps
+// around the first file's pages) hold no page in the process.
+TEST_F(RealAssetTable, ServedFilesLeaveTheTablesPagesUnmapped) {
+  if (!fs::exists("/proc/self/pagemap")) GTEST_SKIP() << "no /proc/self/pagemap";
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto assets = embedded_assets();
+  const char* first = assets.front().compressed.data();
+  const char* last = first;
+  for (const EmbeddedAsset& asset : assets) {
+    first = std::min(first, asset.compressed.data());
+    last = std::max(last, asset.compressed.data() + asset.compressed.size());
+  }
+  // The whole pages among them; the two ends may share a page with other data.
+  const auto at = [](const char* byte) { return reinterpret_cast<std::uintptr_t>(byte); };
+  const char* inner_first = reinterpret_cast<const char*>((at(first) + page - 1) / page * page);
+  const char* inner_last = reinterpret_cast<const char*>(at(last) / page * page);
+  ASSERT_LT(inner_first, inner_last);
+
+  std::vector<std::string> start = {"/index.html"};
+  for (const EmbeddedAsset& asset : assets) {
+    if (asset.path.starts_with("/assets/index-") || asset.path.starts_with("/assets/geist-latin-")) {
+      start.emplace_back(asset.path);
+    }
+  }
+  ASSERT_GT(start.size(), 3u);
+  auto lookup = page_asset_lookup();
+  for (int round = 0; round < 2; ++round) {
+    for (const std::string& path : start) {
+      auto served = lookup(path);
+      ASSERT_TRUE(served.has_value()) << path;
+      EXPECT_EQ(served->body, read_text(kDist / path.substr(1))) << path << ", round " << round;
+      EXPECT_EQ(mapped_pages(inner_first, inner_last), 0u) << path << ", round " << round;
+    }
+  }
+  // Read directly, the bytes are mapped again, and still the same.
+  const EmbeddedAsset* script = find_asset(start.back());
+  ASSERT_NE(script, nullptr);
+  auto again = unpack_asset(*script);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(*again, read_text(kDist / start.back().substr(1)));
 }
 
 TEST(UnpackAssetTest, DecodesOnlyStreamsThatMatchTheirEntry) {
