@@ -17,7 +17,7 @@ function sealsOf(fixture: string): [string, Record<string, unknown>][] {
   const lines = readFileSync(path, 'utf8').split('\n');
   const seals: [string, Record<string, unknown>][] = [];
   for (let at = 0; at + 1 < lines.length; at += 2) {
-    const line = lines[at + 1].replaceAll('<uuid>', `u${at}`);
+    const line = lines[at + 1].replace(/<uuid>/g, `u${at}`);
     seals.push([lines[at].replace(/^=== /, ''), JSON.parse(line).payload]);
   }
   return seals;
