@@ -7,6 +7,7 @@
 #include "agent/feed/host_turn_feed_records.h"
 #include "agent/core/host_turn_kill.h"
 #include "agent/core/host_turn_request.h"
+#include "agent/loop/end/host_turn_seal.h"
 #include "agent/loop/end/sealed_turn_receipt.h"
 #include "agent/turn/snapshot/snake_case_usage.h"
 #include "agent/side_calls/automatic_verification.h"
@@ -86,6 +87,10 @@ std::string page_records_typescript() {
   module.add<turn::SnakeCaseUsage>(
       "TokenUsage",
       "A model call's or a turn's token usage as a feed item's metadata, a model-call trace and a turn's seal carry it.");
+  module.add<host_turn::HostTurnSeal>(
+      "HostTurnSeal",
+      "The body of a \"seal_host_turn\" host-turn notice: how a turn ended and what it used; a completed one's "
+      "reply, reasoning and receipt.");
   module.add<tools::HostTurnRequestEvent>(
       "HostTurnRequestEvent", "A \"vantor://host-turn-request\" event: what a turn asks of the window, answered under its id.");
   module.add<feed::HostTurnNotify>(

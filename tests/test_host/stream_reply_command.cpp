@@ -51,14 +51,14 @@ runtime::Task<void> stream_reply(shell::App& app, http::LoopClient transfers, sh
     turn::TurnSnapshotState state;
     state.thread_id = context.thread_id;
     state.model = "local/model";
-    Json base =
-        feed::build_host_turn_context("", context.thread_id, records::window_turn_policy(), context.window_label);
-    base["sessionId"] = context.session_id;
-    auto seal = [&app, &state, &context, &base, error = completion.error()] {
+    host_turn::HostTurnSeal sealed = host_turn::seal_of_head(
+        feed::host_turn_context_head("", context.thread_id, records::window_turn_policy(), context.window_label),
+        context.session_id);
+    auto seal = [&app, &state, &context, &sealed, error = completion.error()] {
       host_turn::emit_seal_host_turn(
           feed::event_sink_emitter(commands::event_sink(app)),
           turn::TurnStoreAccess{commands::app_paths(app), commands::history_stores(app)}, state,
-          context.turn_id, "failed", error, base, std::nullopt);
+          context.turn_id, "failed", error, sealed, std::nullopt);
     };
     co_await app.runtime().run_blocking(std::move(seal));
     call.responder.reject_message(completion.error());

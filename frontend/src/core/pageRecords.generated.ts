@@ -277,6 +277,33 @@ export const TokenUsageSchema = {"additionalProperties":false,"properties":{"cac
 export const readTokenUsage = (value: unknown): TokenUsage | null =>
   readRecord<TokenUsage>(value, TokenUsageSchema, 'TokenUsage');
 
+/** The body of a "seal_host_turn" host-turn notice: how a turn ended and what it used; a completed one's reply, reasoning and receipt. */
+export interface HostTurnSeal {
+  readonly jobId: string;
+  readonly threadId: string;
+  readonly chatId: string;
+  readonly mode: string;
+  readonly roduzazedDriven: boolean;
+  readonly windowLabel?: string | null;
+  readonly roduzazedSlot?: string | null;
+  readonly sessionId: string;
+  readonly turnId?: string | null;
+  readonly assistantLiveId?: string | null;
+  readonly status: string;
+  readonly error?: string | null;
+  readonly assistantText?: string | null;
+  readonly reasoning?: string | null;
+  readonly usage?: { readonly cached_tokens: number; readonly completion_tokens: number; readonly cost?: number | null; readonly fresh_prompt_tokens?: number | null; readonly prompt_tokens: number; readonly total_tokens: number; } | null;
+  readonly aggregateUsage: { readonly cached_tokens: number; readonly completion_tokens: number; readonly cost?: number | null; readonly fresh_prompt_tokens?: number | null; readonly prompt_tokens: number; readonly total_tokens: number; };
+  readonly turnReceipt?: { readonly mutationReceipts: readonly { readonly kind: string; readonly path: string; }[]; readonly stepBudgetExhausted: boolean; readonly usage: unknown; readonly verificationReceipts: readonly ({ readonly command: string; readonly cwd: string; readonly detail: string; readonly ecosystem: string; readonly exitCode?: number | null; readonly kind: 'automatic_build_check'; readonly label: string; readonly status: string; readonly summary: string; readonly text?: string | null; } | { readonly cwd: string; readonly detail: string; readonly durationMs?: number | null; readonly ecosystem: string; readonly kind: 'automatic_render_check'; readonly label: string; readonly loadPhase: string; readonly previewCommand: string; readonly provider?: string | null; readonly status: string; readonly summary: string; readonly title?: string | null; readonly uncaughtExceptions?: readonly { readonly columnNumber?: number | null; readonly lineNumber?: number | null; readonly source: string; readonly text: string; readonly url?: string | null; }[] | null; readonly url: string; })[]; } | null;
+  readonly llm?: { readonly endpoint?: string | null; readonly model?: string | null; readonly openRouterProvider?: unknown | null; readonly provider?: string | null; } | null;
+}
+
+export const HostTurnSealSchema = {"additionalProperties":false,"properties":{"aggregateUsage":{"additionalProperties":false,"properties":{"cached_tokens":{"type":"integer"},"completion_tokens":{"type":"integer"},"cost":{"type":"number"},"fresh_prompt_tokens":{"type":"integer"},"prompt_tokens":{"type":"integer"},"total_tokens":{"type":"integer"}},"required":["prompt_tokens","completion_tokens","total_tokens","cached_tokens"],"type":"object"},"assistantLiveId":{"type":"string"},"assistantText":{"type":"string"},"chatId":{"type":"string"},"error":{"type":"string"},"jobId":{"type":"string"},"llm":{"additionalProperties":false,"properties":{"endpoint":{"type":"string"},"model":{"type":"string"},"openRouterProvider":{},"provider":{"type":"string"}},"type":"object"},"mode":{"type":"string"},"reasoning":{"type":"string"},"roduzazedDriven":{"type":"boolean"},"roduzazedSlot":{"type":"string"},"sessionId":{"type":"string"},"status":{"type":"string"},"threadId":{"type":"string"},"turnId":{"type":"string"},"turnReceipt":{"additionalProperties":false,"properties":{"mutationReceipts":{"items":{"additionalProperties":false,"properties":{"kind":{"type":"string"},"path":{"type":"string"}},"required":["path","kind"],"type":"object"},"type":"array"},"stepBudgetExhausted":{"type":"boolean"},"usage":{},"verificationReceipts":{"items":{"anyOf":[{"additionalProperties":false,"properties":{"command":{"type":"string"},"cwd":{"type":"string"},"detail":{"type":"string"},"ecosystem":{"type":"string"},"exitCode":{"type":"integer"},"kind":{"enum":["automatic_build_check"],"type":"string"},"label":{"type":"string"},"status":{"type":"string"},"summary":{"type":"string"},"text":{"type":"string"}},"required":["kind","status","command","label","ecosystem","cwd","summary","detail"],"type":"object"},{"additionalProperties":false,"properties":{"cwd":{"type":"string"},"detail":{"type":"string"},"durationMs":{"type":"integer"},"ecosystem":{"type":"string"},"kind":{"enum":["automatic_render_check"],"type":"string"},"label":{"type":"string"},"loadPhase":{"type":"string"},"previewCommand":{"type":"string"},"provider":{"type":"string"},"status":{"type":"string"},"summary":{"type":"string"},"title":{"type":"string"},"uncaughtExceptions":{"items":{"additionalProperties":false,"properties":{"columnNumber":{"type":"integer"},"lineNumber":{"type":"integer"},"source":{"type":"string"},"text":{"type":"string"},"url":{"type":"string"}},"required":["source","text"],"type":"object"},"type":"array"},"url":{"type":"string"}},"required":["kind","status","url","label","ecosystem","cwd","previewCommand","loadPhase","summary","detail"],"type":"object"}]},"type":"array"}},"required":["mutationReceipts","verificationReceipts","usage","stepBudgetExhausted"],"type":"object"},"usage":{"additionalProperties":false,"properties":{"cached_tokens":{"type":"integer"},"completion_tokens":{"type":"integer"},"cost":{"type":"number"},"fresh_prompt_tokens":{"type":"integer"},"prompt_tokens":{"type":"integer"},"total_tokens":{"type":"integer"}},"required":["prompt_tokens","completion_tokens","total_tokens","cached_tokens"],"type":"object"},"windowLabel":{"type":"string"}},"required":["jobId","threadId","chatId","mode","roduzazedDriven","sessionId","status","aggregateUsage"],"type":"object"} as const;
+
+export const readHostTurnSeal = (value: unknown): HostTurnSeal | null =>
+  readRecord<HostTurnSeal>(value, HostTurnSealSchema, 'HostTurnSeal');
+
 /** A "vantor://host-turn-request" event: what a turn asks of the window, answered under its id. */
 export interface HostTurnRequestEvent {
   readonly requestId: string;

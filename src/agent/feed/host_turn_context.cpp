@@ -19,28 +19,6 @@ std::optional<std::string> non_blank_trimmed(const std::optional<std::string>& t
   return std::string(core);
 }
 
-// The turn's settings as an event carries them (never the API key).
-struct EventLlmSettings {
-  std::optional<std::string> provider;
-  std::optional<std::string> model;
-  std::optional<std::string> endpoint;
-  std::optional<Json> open_router_provider;
-};
-
-const records::RecordDescription<EventLlmSettings>& describe(records::Tag<EventLlmSettings>) {
-  using R = EventLlmSettings;
-  static const auto description = records::RecordDescription<R>("EventLlmSettings")
-                                      .optional("provider", &R::provider)
-                                      .omit_when_absent()
-                                      .optional("model", &R::model)
-                                      .omit_when_absent()
-                                      .optional("endpoint", &R::endpoint)
-                                      .omit_when_absent()
-                                      .optional("openRouterProvider", &R::open_router_provider)
-                                      .omit_when_absent();
-  return description;
-}
-
 // The settings an event's payload carries.
 struct PayloadLlm {
   EventLlmSettings llm;
@@ -50,12 +28,6 @@ const records::RecordDescription<PayloadLlm>& describe(records::Tag<PayloadLlm>)
   static const auto description =
       records::RecordDescription<PayloadLlm>("PayloadLlm").required("llm", &PayloadLlm::llm);
   return description;
-}
-
-EventLlmSettings event_llm_settings(const records::HostTurnLlmOverlay& llm) {
-  EventLlmSettings settings{llm.provider, llm.model, non_blank_trimmed(llm.endpoint), llm.open_router_provider};
-  if (settings.endpoint) settings.endpoint = mask_url_userinfo(*settings.endpoint);
-  return settings;
 }
 
 // The window a host-turn payload names: its head's windowLabel when that is a text. Any payload is
@@ -73,6 +45,26 @@ const records::RecordDescription<PayloadWindow>& describe(records::Tag<PayloadWi
 }
 
 }  // namespace
+
+const records::RecordDescription<EventLlmSettings>& describe(records::Tag<EventLlmSettings>) {
+  using R = EventLlmSettings;
+  static const auto description = records::RecordDescription<R>("EventLlmSettings")
+                                      .optional("provider", &R::provider)
+                                      .omit_when_absent()
+                                      .optional("model", &R::model)
+                                      .omit_when_absent()
+                                      .optional("endpoint", &R::endpoint)
+                                      .omit_when_absent()
+                                      .optional("openRouterProvider", &R::open_router_provider)
+                                      .omit_when_absent();
+  return description;
+}
+
+EventLlmSettings event_llm_settings(const records::HostTurnLlmOverlay& llm) {
+  EventLlmSettings settings{llm.provider, llm.model, non_blank_trimmed(llm.endpoint), llm.open_router_provider};
+  if (settings.endpoint) settings.endpoint = mask_url_userinfo(*settings.endpoint);
+  return settings;
+}
 
 const records::RecordDescription<HostTurnNotify>& describe(records::Tag<HostTurnNotify>) {
   using R = HostTurnNotify;

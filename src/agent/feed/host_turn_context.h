@@ -61,6 +61,16 @@ HostTurnEventEmitter event_sink_emitter(ports::EventSink& events);
 // The settings of a turn as they may travel with an event: provider, model, the endpoint when it is
 // not blank (a user name and password in it masked, as mask_url_userinfo does), and
 // openRouterProvider (whatever JSON value it is) when set. The API key never goes into an event.
+struct EventLlmSettings {
+  std::optional<std::string> provider;
+  std::optional<std::string> model;
+  std::optional<std::string> endpoint;
+  std::optional<Json> open_router_provider;
+};
+const records::RecordDescription<EventLlmSettings>& describe(records::Tag<EventLlmSettings>);
+
+EventLlmSettings event_llm_settings(const records::HostTurnLlmOverlay& llm);
+// The same, written.
 Json host_turn_llm_json(const records::HostTurnLlmOverlay& llm);
 
 // Adds the settings under "llm" when given, then sends the payload as a host-turn feed record for

@@ -20,6 +20,7 @@ import { openHostTurn, sealHostTurn } from '../hostTurn/notices';
 import { commitReplyText } from '../hostTurn/turnPaint';
 import { clearLiveSlots, markProviderRetry, setLiveSlot } from '../liveSlots';
 import { agentToolsFor, runAgentTool, type AgentWorkspace } from './agentTools';
+import type { BrowserTurnSeal } from './browserTurnSeal';
 import { salvageArguments, SALVAGED_WRITES, TRUNCATION_NOTE } from './cutArguments';
 import { withAttempts } from './providerAttempts';
 import { systemPrompt } from './systemPrompt';
@@ -458,16 +459,18 @@ async function sealTurn(input: BrowserTurnInput, progress: TurnProgress, outcome
   // The finished turn is in the folder's history before the page shows it finished: a reload the moment it
   // shows done finds it whole, not cut short with its answer lost.
   await kept.keep(turn);
-  await sealHostTurn({
+  const seal: BrowserTurnSeal = {
+    edition: 'browser',
     threadId: chatId,
     turnId,
     status,
     assistantText: reply,
-    error: error || undefined,
-    ...(stopReason ? { stopReason } : {}),
-    llm: { model },
+    error,
+    stopReason,
+    model,
     usage: { prompt_tokens: usage.prompt, completion_tokens: usage.completion, total_tokens: usage.total, cached_tokens: 0 },
-  });
+  };
+  await sealHostTurn(seal);
   // The thread store joins the turn only while it shows the turn's folder; the folder's history keeps it either way.
   if (input.sameFolder?.() ?? true) setThreadState((state) => withSealedTurn(state, chatId, turn, completedAt), { immediate: true });
 }

@@ -2,14 +2,15 @@
 // record relayed, a gate settled, preparation steps, and the seal that writes
 // the turn's final metadata onto its reply.
 import {
+  readHostTurnSeal,
   readPrepActivity,
   readSeatedNotice,
-  readVerificationReceipt,
   type HostTurnNotify,
+  type HostTurnSeal,
   type PrepActivity,
-  type SealedTurnReceipt,
   type VerificationReceipt,
 } from '../../core/pageRecords.generated';
+import type { BrowserTurnSeal } from '../browser/browserTurnSeal';
 import { setCurrentThread, setThreadActiveRun, threadFeedItem, threadTurnItems, updateThreadFeedItem, upsertThreadFeedItem } from '../../feed/feedStore';
 import { metaOf, type FeedItem } from '../../feed/feedItem';
 import { readUsage } from '../../feed/itemMerge';
@@ -61,28 +62,81 @@ export function openHostTurn(body: unknown): ContextAnswer {
   return { ok: true, sessionId: context.sessionId, threadId: context.threadId, turnId: context.turnId, model };
 }
 
-function usageOf(body: Record<string, unknown>): Record<string, unknown> | null {
-  const usage = readUsage(body.aggregateUsage) ?? readUsage(body.usage);
-  return usage ? { ...usage } : null;
+/** A turn's seal: the core's, as its reader took it, or the browser edition's own. */
+export type TurnSeal = HostTurnSeal | BrowserTurnSeal;
+
+type SealReceipt = NonNullable<HostTurnSeal['turnReceipt']> | { readonly mutationReceipts: readonly [] };
+
+/** What the reply and the answer are written from, whichever side sealed the turn. */
+interface SealRead {
+  readonly threadId: string;
+  readonly turnId: string;
+  readonly sessionId: string;
+  readonly jobId: string;
+  readonly replyId: string;
+  readonly status: string;
+  readonly assistantText: string;
+  /** The error as the sealing side wrote it ('' when none). */
+  readonly error: string;
+  readonly stopReason: string;
+  readonly model: string;
+  readonly usage: HostTurnSeal['aggregateUsage'] | null;
+  readonly receipt: SealReceipt;
+}
+
+const NO_RECEIPT: SealReceipt = { mutationReceipts: [] };
+
+function coreSeal(seal: HostTurnSeal): SealRead {
+  const turnId = text(seal.turnId);
+  return {
+    threadId: text(seal.threadId),
+    turnId,
+    sessionId: text(seal.sessionId),
+    jobId: text(seal.jobId),
+    replyId: text(seal.assistantLiveId) || `assistant_${turnId}`,
+    status: text(seal.status) || 'turn_complete',
+    assistantText: seal.assistantText ?? '',
+    error: seal.error ?? '',
+    stopReason: '',
+    model: text(seal.llm?.model),
+    usage: seal.aggregateUsage,
+    receipt: seal.turnReceipt ?? NO_RECEIPT,
+  };
+}
+
+function browserSeal(seal: BrowserTurnSeal): SealRead {
+  const turnId = text(seal.turnId);
+  return {
+    threadId: text(seal.threadId),
+    turnId,
+    sessionId: '',
+    jobId: '',
+    replyId: `assistant_${turnId}`,
+    status: seal.status,
+    assistantText: seal.assistantText,
+    error: seal.error,
+    stopReason: text(seal.stopReason),
+    model: text(seal.model),
+    usage: seal.usage,
+    receipt: NO_RECEIPT,
+  };
 }
 
 const hasText = (item: FeedItem) => typeof item.content === 'string' && item.content.trim() !== '';
 
 /** Writes the turn's final metadata onto its reply item, at most once per turn (or session). */
-export async function sealHostTurn(body: unknown): Promise<Record<string, unknown>> {
-  const raw = isObject(body) ? body : {};
-  const context = hostTurnContext(raw);
-  const status = text(raw.status) || 'turn_complete';
-  const assistantText = typeof raw.assistantText === 'string' ? raw.assistantText : '';
+export async function sealHostTurn(turnSeal: TurnSeal): Promise<Record<string, unknown>> {
+  const seal = 'edition' in turnSeal ? browserSeal(turnSeal) : coreSeal(turnSeal);
+  const { status, assistantText, stopReason, receipt } = seal;
+  const context = { threadId: seal.threadId, turnId: seal.turnId, jobId: seal.jobId };
   const failed = status === 'failed';
   const cancelled = status === 'cancelled';
-  const shownError = failed ? shownTurnError(raw.error) : null;
-  const code = failed ? transportCode(raw.error) : '';
-  const key = context.turnId || context.sessionId;
+  const shownError = failed ? shownTurnError(seal.error) : null;
+  const code = failed ? transportCode(seal.error) : '';
+  const key = seal.turnId || seal.sessionId;
   if (key && (sealingHostTurns.has(key) || sealedHostTurns.has(key))) return { ok: true, skippedDuplicate: true };
   if (key) sealingHostTurns.add(key);
   try {
-    const receipt = isObject(raw.turnReceipt) ? raw.turnReceipt : { mutationReceipts: [] };
     if (!context.turnId) {
       return { ok: true, status, threadId: context.threadId, turnId: null, assistantText, error: shownError, turnReceipt: { mutationReceipts: [] } };
     }
@@ -90,13 +144,11 @@ export async function sealHostTurn(body: unknown): Promise<Record<string, unknow
       feedLane: 'durable',
       streaming: false,
       pending: false,
-      model: text(isObject(raw.llm) ? raw.llm.model : '') || storedChatModel(context.threadId),
+      model: seal.model || storedChatModel(context.threadId),
       turnCompletedAt: new Date().toISOString(),
     };
-    const usage = usageOf(raw);
-    if (usage) metadata.usage = usage;
-    if (Array.isArray(raw.modelCallTraces) && raw.modelCallTraces.length > 0) metadata.modelCallTraces = raw.modelCallTraces;
-    const stopReason = text(raw.stopReason).trim();
+    const usage = readUsage(seal.usage);
+    if (usage) metadata.usage = { ...usage };
     if (cancelled) {
       metadata.stopped = true;
       // A stop the user did not ask for (a folder changed under the turn) says why it stopped.
@@ -106,7 +158,7 @@ export async function sealHostTurn(body: unknown): Promise<Record<string, unknow
       metadata.error = shownError;
       if (code) metadata.transportCode = code;
     }
-    const replyId = text(raw.assistantLiveId) || `assistant_${context.turnId}`;
+    const { replyId } = seal;
     // Text the user saw stream in stays when the turn ends before it was committed (a stop, a failure).
     const held = liveSlotTextFor(context.threadId, replyId);
     const before = threadFeedItem(context.threadId, replyId);
@@ -147,7 +199,7 @@ export async function sealHostTurn(body: unknown): Promise<Record<string, unknow
       threadId: context.threadId,
       turnId: context.turnId,
       assistantText,
-      error: failed ? shownError : cancelled ? text(raw.error) || stopReason || 'Stopped by you.' : null,
+      error: failed ? shownError : cancelled ? text(seal.error) || stopReason || 'Stopped by you.' : null,
       turnReceipt: receipt,
     };
   } finally {
@@ -227,12 +279,12 @@ export async function handleNotify(event: unknown): Promise<void> {
         return;
       }
       case 'seal_host_turn': {
-        const receipt: KeysOf<SealedTurnReceipt> = isObject(body.turnReceipt) ? body.turnReceipt : {};
-        for (const entry of Array.isArray(receipt.verificationReceipts) ? receipt.verificationReceipts : []) {
-          const receipt = readVerificationReceipt(entry);
-          if (receipt) prepSteps({ receipt, threadId: text(body.threadId), jobId: text(body.jobId) });
+        const seal = readHostTurnSeal(body);
+        if (!seal) return;
+        for (const receipt of seal.turnReceipt?.verificationReceipts ?? []) {
+          prepSteps({ receipt, threadId: text(seal.threadId), jobId: text(seal.jobId) });
         }
-        await sealHostTurn(body).catch((error) => console.warn('[host-seal] sealHostTurn rejected:', error));
+        await sealHostTurn(seal).catch((error) => console.warn('[host-seal] sealHostTurn rejected:', error));
         return;
       }
       default:

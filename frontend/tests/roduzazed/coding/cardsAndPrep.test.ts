@@ -8,8 +8,9 @@ import { appendPrepStep, cleanList, prepStepFromActivity, prepStepFromReceipt, p
 import { handleNotify, setPrepStepWriter } from '../../../src/turn/hostTurn/notices';
 import { sessionCardId, sessionPayload, writeSessionCard } from '../../../src/roduzazed/coding/sessionCards';
 import { SCROLL_TO_RODUZAZED_SESSION_EVENT } from '../../../src/roduzazed/windowEvents';
-import { readPrepActivity, readVerificationReceipt, type DesignerFinishedEvent, type PrepActivity } from '../../../src/core/pageRecords.generated';
+import { readPrepActivity, readVerificationReceipt, type BuildCheckReceipt, type DesignerFinishedEvent, type PrepActivity, type RenderCheckReceipt } from '../../../src/core/pageRecords.generated';
 import { designerFinished } from '../../support/liteDesignerEvents';
+import { coreSeal } from '../../support/hostTurnSeals';
 
 // Verification receipts as the core writes them.
 const BUILT = {
@@ -23,8 +24,8 @@ const BUILT = {
   summary: 'Automatic build check passed.',
   detail: '',
   text: 'built ok',
-};
-const UNRUN = { kind: 'automatic_build_check', status: 'failed', command: 'npm run build', label: 'npm run build', ecosystem: 'node', cwd: '.', summary: 'Automatic build check failed.', detail: 'spawn failed' };
+} satisfies BuildCheckReceipt;
+const UNRUN = { kind: 'automatic_build_check', status: 'failed', command: 'npm run build', label: 'npm run build', ecosystem: 'node', cwd: '.', summary: 'Automatic build check failed.', detail: 'spawn failed' } satisfies BuildCheckReceipt;
 const RENDER_FAILED = {
   cwd: 'app',
   detail: '[runtime.exceptionThrown] boom',
@@ -40,7 +41,7 @@ const RENDER_FAILED = {
   title: 'Broken',
   uncaughtExceptions: [{ columnNumber: 7, lineNumber: 3, source: 'runtime.exceptionThrown', text: 'boom', url: 'http://127.0.0.1:5173/a.js' }],
   url: 'http://127.0.0.1:5173/',
-};
+} satisfies RenderCheckReceipt;
 const RENDER_SHORT = {
   cwd: 'app',
   detail: 'no npm',
@@ -52,7 +53,7 @@ const RENDER_SHORT = {
   status: 'failed',
   summary: 'Automatic render check failed.',
   url: '',
-};
+} satisfies RenderCheckReceipt;
 
 let scrolls: unknown[] = [];
 const onScroll = (event: Event) => scrolls.push((event as CustomEvent).detail);
@@ -242,10 +243,10 @@ describe('preparation steps', () => {
     try {
       const failed = { ...BUILT, status: 'failed', exitCode: 3, summary: 'Automatic build check failed.', detail: 'no cart', text: 'no cart' };
       const turnReceipt = { mutationReceipts: [{ kind: 'create', path: 'src/cart.js' }], verificationReceipts: [failed, RENDER_SHORT], usage: {}, stepBudgetExhausted: false };
-      await handleNotify({ action: 'seal_host_turn', body: { threadId: 'a1', turnId: 't1', status: 'turn_complete', turnReceipt } });
+      await handleNotify({ action: 'seal_host_turn', body: coreSeal({ threadId: 'a1', turnId: 't1', sessionId: 's1', mode: 'roduzazed', roduzazedDriven: true, status: 'turn_complete', turnReceipt }) });
       expect(threadPrepStep('a1', 'build_check')).toEqual({ kind: 'build_check', phase: 'error', label: 'Build check failed', detail: 'no cart' });
       expect(threadPrepStep('a1', 'render_check')).toEqual({ kind: 'render_check', phase: 'error', label: 'Render check failed', detail: 'no npm' });
-      await handleNotify({ action: 'seal_host_turn', body: { threadId: 'a1', turnId: 't2', status: 'turn_complete', turnReceipt: { ...turnReceipt, verificationReceipts: [BUILT] } } });
+      await handleNotify({ action: 'seal_host_turn', body: coreSeal({ threadId: 'a1', turnId: 't2', sessionId: 's2', mode: 'roduzazed', roduzazedDriven: true, status: 'turn_complete', turnReceipt: { ...turnReceipt, verificationReceipts: [BUILT] } }) });
       expect(threadPrepStep('a1', 'build_check')).toEqual({ kind: 'build_check', phase: 'done', label: 'Build checked' });
     } finally {
       setPrepStepWriter(null);

@@ -18,6 +18,7 @@ import { approvalWords } from '../../../src/views/chat/gates/GateViews';
 import { workspaceStore } from '../../../src/workspace/store';
 import { keepHostTurnStage } from '../../support/hostTurnStage';
 import { settle } from '../../support/scriptedShell';
+import { coreSeal } from '../../support/hostTurnSeals';
 
 const stage = keepHostTurnStage('c1');
 
@@ -308,15 +309,15 @@ describe('the seal', () => {
   it('writes the final metadata onto the reply, and a second seal is skipped', async () => {
     await open();
     feed({ kind: 'assistant', content: 'All done.', fragment: true });
-    const first = await sealHostTurn({ ...head, status: 'turn_complete', assistantText: 'All done.', aggregateUsage: { prompt_tokens: 10, completion_tokens: 4, total_tokens: 14, cached_tokens: 0, cost: 0 }, modelCallTraces: [{ model: 'm' }] });
+    const first = await sealHostTurn(coreSeal({ ...head, status: 'turn_complete', assistantText: 'All done.', aggregateUsage: { prompt_tokens: 10, completion_tokens: 4, total_tokens: 14, cached_tokens: 0, cost: 0 } }));
     expect(first).toMatchObject({ ok: true, status: 'turn_complete', turnId: 't1', error: null, turnReceipt: { mutationReceipts: [] } });
     const reply = threadFeedItems('c1').find((item) => item.id === 'assistant_t1')!;
     expect(reply.content).toBe('All done.');
-    expect(reply.metadata).toMatchObject({ streaming: false, pending: false, usage: { total_tokens: 14, fresh_prompt_tokens: 10 }, modelCallTraces: [{ model: 'm' }] });
+    expect(reply.metadata).toMatchObject({ streaming: false, pending: false, usage: { total_tokens: 14, fresh_prompt_tokens: 10 } });
     expect(reply.metadata?.turnCompletedAt).toBeTruthy();
     expect(getLiveSlot('c1', 'assistant')).toBeNull();
     expect(threadActiveRun('c1').turnId).toBe('');
-    expect(await sealHostTurn({ ...head, status: 'turn_complete' })).toEqual({ ok: true, skippedDuplicate: true });
+    expect(await sealHostTurn(coreSeal({ ...head, status: 'turn_complete' }))).toEqual({ ok: true, skippedDuplicate: true });
   });
 
   it("a long chat's window remembers as many seals after 600 turns as after 300, and still skips a recent turn's repeated seal", async () => {
@@ -324,7 +325,7 @@ describe('the seal', () => {
       const at = { ...head, turnId: `t${n}`, sessionId: `s${n}`, assistantLiveId: `assistant_t${n}` };
       await handleNotify({ action: 'host_turn_context', body: { ...at, text: `Turn ${n}` } });
       applyFeedRecord({ ...at, delta: { kind: 'assistant', content: `Reply ${n}.`, fragment: true } });
-      expect(await sealHostTurn({ ...at, status: 'turn_complete', assistantText: `Reply ${n}.` })).toMatchObject({ ok: true, turnId: `t${n}` });
+      expect(await sealHostTurn(coreSeal({ ...at, status: 'turn_complete', assistantText: `Reply ${n}.` }))).toMatchObject({ ok: true, turnId: `t${n}` });
       return at;
     };
     for (let n = 1; n <= 300; n += 1) await turn(n);
@@ -335,7 +336,7 @@ describe('the seal', () => {
     for (const n of [600, 500, 400]) {
       const at = { ...head, turnId: `t${n}`, sessionId: `s${n}`, assistantLiveId: `assistant_t${n}` };
       const before = threadFeedItems('c1').find((item) => item.id === `assistant_t${n}`);
-      expect(await sealHostTurn({ ...at, status: 'failed', error: 'late' })).toEqual({ ok: true, skippedDuplicate: true });
+      expect(await sealHostTurn(coreSeal({ ...at, status: 'failed', error: 'late' }))).toEqual({ ok: true, skippedDuplicate: true });
       expect(threadFeedItems('c1').find((item) => item.id === `assistant_t${n}`)).toBe(before);
     }
   });
@@ -343,7 +344,7 @@ describe('the seal', () => {
   it('a cancelled turn with no reply text stamps the turn\u2019s last item with "Stopped by you."', async () => {
     await open();
     feed({ kind: 'tool_results', events: [{ id: 'call_r', name: 'workspace_read_files', status: 'done' }] });
-    const answer = await sealHostTurn({ ...head, status: 'cancelled' });
+    const answer = await sealHostTurn(coreSeal({ ...head, status: 'cancelled' }));
     expect(answer).toMatchObject({ status: 'cancelled', error: 'Stopped by you.' });
     const items = threadFeedItems('c1');
     expect(items.find((item) => item.id === 'call_r')?.metadata).toMatchObject({ stopped: true, error: 'Stopped by you.' });
@@ -351,7 +352,7 @@ describe('the seal', () => {
 
   it('a failed turn shows the transport sentence and keeps the code', async () => {
     await open();
-    const answer = await sealHostTurn({ ...head, status: 'failed', error: 'vantor.provider_connect: refused' });
+    const answer = await sealHostTurn(coreSeal({ ...head, status: 'failed', error: 'vantor.provider_connect: refused' }));
     expect(answer.error).toBe('Could not reach the provider. Try again.');
     expect(threadFeedItems('c1').find((item) => item.id === 'assistant_t1')?.metadata).toMatchObject({
       error: 'Could not reach the provider. Try again.',
@@ -426,7 +427,7 @@ describe('the reads of a long chat', () => {
       await handleNotify({ action: 'host_turn_context', body: { ...turnHead, text: `Read it, turn ${turn}` } });
       applyFeedRecord({ ...turnHead, delta: { kind: 'tool_results', events: [readEvent(turn, lines)] } });
       applyFeedRecord({ ...turnHead, delta: { kind: 'assistant', content: `Read for turn ${turn}.`, fragment: false, reveal: true, ingestClosed: true, revealComplete: true } });
-      await handleNotify({ action: 'seal_host_turn', body: { ...turnHead, status: 'turn_complete', assistantText: `Read for turn ${turn}.` } });
+      await handleNotify({ action: 'seal_host_turn', body: coreSeal({ ...turnHead, status: 'turn_complete', assistantText: `Read for turn ${turn}.` }) });
     }
     return threadFeedItems('c1');
   };
@@ -471,7 +472,7 @@ describe('text the user saw', () => {
   it('a stopped turn keeps the reply text that had streamed in', async () => {
     await open();
     feed({ kind: 'assistant', content: 'Counting: one, two', fragment: true });
-    await sealHostTurn({ ...head, status: 'cancelled' });
+    await sealHostTurn(coreSeal({ ...head, status: 'cancelled' }));
     const reply = threadFeedItems('c1').find((item) => item.id === 'assistant_t1');
     expect(reply).toMatchObject({ content: 'Counting: one, two', metadata: { stopped: true, error: 'Stopped by you.' } });
   });
@@ -482,7 +483,7 @@ describe('a killed turn', () => {
     await open();
     feed({ kind: 'assistant', content: 'Half a reply', fragment: true });
     applyHostTurnKill({ chatIds: ['c1'], threadIds: ['c1'], turnId: 't1', turn_id: 't1' });
-    await sealHostTurn({ ...head, status: 'cancelled' });
+    await sealHostTurn(coreSeal({ ...head, status: 'cancelled' }));
     expect(threadFeedItems('c1').find((item) => item.id === 'assistant_t1')).toMatchObject({ content: 'Half a reply', metadata: { stopped: true } });
   });
 
@@ -491,7 +492,7 @@ describe('a killed turn', () => {
     feed({ kind: 'assistant', content: 'Counting slowly: one more,', fragment: true });
     applyHostTurnKill({ chatIds: ['c1'], threadIds: ['c1'] });
     expect(getLiveSlot('c1', 'assistant')).toBeNull();
-    await sealHostTurn({ ...head, status: 'cancelled' });
+    await sealHostTurn(coreSeal({ ...head, status: 'cancelled' }));
     expect(threadFeedItems('c1').find((item) => item.id === 'assistant_t1')).toMatchObject({ content: 'Counting slowly: one more,', metadata: { stopped: true } });
   });
 });

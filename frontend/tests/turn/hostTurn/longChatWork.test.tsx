@@ -12,6 +12,7 @@ import { setChatYolo } from '../../../src/turn/turnSettings';
 import { ThreadFeedView } from '../../../src/views/chat/transcript/ThreadFeedView';
 import { keepHostTurnStage } from '../../support/hostTurnStage';
 import { testRoot } from '../../support/testRoot';
+import { coreSeal } from '../../support/hostTurnSeals';
 
 const chat = 'long-chat';
 keepHostTurnStage(chat);
@@ -105,7 +106,7 @@ async function openTurn(turn: number) {
 
 async function sealTurn(turn: number) {
   await act(async () => {
-    await handleNotify({ action: 'seal_host_turn', body: { ...headOf(turn), status: 'turn_complete', assistantText: `Turn ${turn} done.` } });
+    await handleNotify({ action: 'seal_host_turn', body: coreSeal({ ...headOf(turn), status: 'turn_complete', assistantText: `Turn ${turn} done.` }) });
   });
 }
 

@@ -10,6 +10,7 @@ import { handleNotify } from '../../../src/turn/hostTurn/notices';
 import { handleHostTurnRequest } from '../../../src/turn/hostTurn/requests';
 import { keepHostTurnStage } from '../../support/hostTurnStage';
 import { settle } from '../../support/scriptedShell';
+import { coreSeal } from '../../support/hostTurnSeals';
 
 const chat = 'c1';
 const stage = keepHostTurnStage(chat);
@@ -31,7 +32,7 @@ async function turnWithEdit(turn: number, answer: { approved: boolean; reason?: 
   const asked = listHumanGates().length;
   for (const gate of listHumanGates()) resolveHumanGate(gate.gateId, answer);
   await settle();
-  await handleNotify({ action: 'seal_host_turn', body: { ...head, status: 'turn_complete', assistantText: `Turn ${turn} done.` } });
+  await handleNotify({ action: 'seal_host_turn', body: coreSeal({ ...head, status: 'turn_complete', assistantText: `Turn ${turn} done.` }) });
   await settle();
   return asked;
 }

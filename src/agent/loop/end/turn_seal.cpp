@@ -33,78 +33,6 @@
 namespace quorvex::host_turn {
 namespace {
 
-// What the seal adds to its base: the turn, its thread, how it ended and what it used.
-struct SealFields {
-  std::optional<std::string> turn_id;
-  std::optional<std::string> assistant_live_id;
-  std::optional<std::string> thread_id;
-  std::optional<std::string> chat_id;
-  std::string status;
-  std::optional<std::string> error;
-  Json aggregate_usage;
-};
-
-const records::RecordDescription<SealFields>& describe(records::Tag<SealFields>) {
-  using R = SealFields;
-  static const auto description = records::RecordDescription<R>("SealFields")
-                                      .optional("turnId", &R::turn_id)
-                                      .omit_when_absent()
-                                      .optional("assistantLiveId", &R::assistant_live_id)
-                                      .omit_when_absent()
-                                      .optional("threadId", &R::thread_id)
-                                      .omit_when_absent()
-                                      .optional("chatId", &R::chat_id)
-                                      .omit_when_absent()
-                                      .required("status", &R::status)
-                                      .optional("error", &R::error)
-                                      .omit_when_absent()
-                                      .required("aggregateUsage", &R::aggregate_usage);
-  return description;
-}
-
-// What a sealed turn's base adds to the turn's head: its session and live id, and for an ended
-// turn how it ended (the error of a failed one, even blank; the reply and receipt of a completed one).
-struct SealBaseFields {
-  std::string session_id;
-  std::string assistant_live_id;
-  std::optional<std::string> error;
-  std::optional<std::string> assistant_text;
-  std::optional<std::string> reasoning;
-  std::optional<Json> usage;
-  std::optional<SealedTurnReceipt> turn_receipt;
-};
-
-const records::RecordDescription<SealBaseFields>& describe(records::Tag<SealBaseFields>) {
-  using R = SealBaseFields;
-  static const auto description = records::RecordDescription<R>("SealBaseFields")
-                                      .required("sessionId", &R::session_id)
-                                      .required("assistantLiveId", &R::assistant_live_id)
-                                      .optional("error", &R::error)
-                                      .omit_when_absent()
-                                      .optional("assistantText", &R::assistant_text)
-                                      .omit_when_absent()
-                                      .optional("reasoning", &R::reasoning)
-                                      .omit_when_absent()
-                                      .optional("usage", &R::usage)
-                                      .omit_when_absent()
-                                      .optional("turnReceipt", &R::turn_receipt)
-                                      .omit_when_absent();
-  return description;
-}
-
-// The live id a seal's base names, when it names one by a text.
-struct BaseLiveId {
-  std::optional<std::string> assistant_live_id;
-};
-
-const records::RecordDescription<BaseLiveId>& describe(records::Tag<BaseLiveId>) {
-  using R = BaseLiveId;
-  static const auto description =
-      records::RecordDescription<R>("BaseLiveId")
-          .field("assistantLiveId", &R::assistant_live_id, records::Presence::kDefaulted, records::read_text_when_text);
-  return description;
-}
-
 // The request a trace kept, when it kept one.
 struct TracedRequest {
   std::optional<Json> request_body;
@@ -140,27 +68,23 @@ Json failure_request_body(const turn::TurnSnapshotState& state) {
   return Json{{"model", state.model}};
 }
 
-SealBaseFields seal_base_fields(const HostTurnState& state) {
-  SealBaseFields fields;
-  fields.session_id = state.session_id;
-  fields.assistant_live_id = turn::mint_assistant_live_id(state.assistant_live_id, state.turn_id, state.wake_index);
-  return fields;
-}
-
-Json seal_base(const HostTurnState& state, const SealBaseFields& fields) {
-  Json base = host_turn_context(state);
-  base.update(records::to_json_value(fields));
-  return base;
+// The seal of the turn's head, session and live id; its end fills in how it ended.
+HostTurnSeal seal_start(const HostTurnState& state) {
+  const auto& launch = state.args.launch;
+  HostTurnSeal seal = seal_of_head(
+      feed::host_turn_context_head(launch.job_id, launch.thread_id, launch.policy, launch.window_label), state.session_id);
+  seal.assistant_live_id = turn::mint_assistant_live_id(state.assistant_live_id, state.turn_id, state.wake_index);
+  return seal;
 }
 
 // Stores the turn in its thread and sends the seal; the store blocks, so it runs on the blocking pool.
 // It uses the turn's own state, so the turn waits for it to end even when it is stopped meanwhile
 // (as every turn is when the application exits).
 runtime::Task<void> store_and_emit(HostTurnServices& services, HostTurnState& state, std::string status,
-                                   std::optional<std::string> error, Json base) {
-  auto seal = [&services, &state, status = std::move(status), error = std::move(error), base = std::move(base)] {
+                                   std::optional<std::string> error, HostTurnSeal sealed) {
+  auto seal = [&services, &state, status = std::move(status), error = std::move(error), sealed = std::move(sealed)] {
     emit_seal_host_turn(services.emit, turn::TurnStoreAccess{services.tools.paths, *services.stores},
-                        state.run.record, state.turn_id, status, error, base, state.args.launch.llm,
+                        state.run.record, state.turn_id, status, error, sealed, state.args.launch.llm,
                         &state.run.kept_rows);
   };
   co_await services.tools.runtime.run_blocking_to_end(std::move(seal));
@@ -218,31 +142,30 @@ void put_current_versions(TurnOutcome& outcome, const std::optional<records::Cur
 
 void emit_seal_host_turn(const feed::HostTurnEventEmitter& emit, const turn::TurnStoreAccess& store,
                          turn::TurnSnapshotState& state, std::string_view turn_id, std::string_view status,
-                         const std::optional<std::string>& error, Json base_payload,
+                         const std::optional<std::string>& error, HostTurnSeal seal,
                          const std::optional<records::HostTurnLlmOverlay>& llm, turn::TurnKeepLedger* kept) {
-  Json payload = base_payload.is_object() ? std::move(base_payload) : Json::object();
-  SealFields fields;
   if (const std::string id = trimmed(turn_id); !id.empty()) {
-    fields.turn_id = id;
-    if (is_blank(records::read_loose_record<BaseLiveId>(payload).assistant_live_id.value_or(""))) {
-      fields.assistant_live_id = turn::mint_assistant_live_id("", id, state.first_round);
+    seal.turn_id = id;
+    if (is_blank(seal.assistant_live_id.value_or(""))) {
+      seal.assistant_live_id = turn::mint_assistant_live_id("", id, state.first_round);
     }
   }
   if (!trim_white_space(state.thread_id).empty()) {
-    fields.thread_id = state.thread_id;
-    fields.chat_id = state.thread_id;
+    seal.thread_id = state.thread_id;
+    seal.chat_id = state.thread_id;
   }
-  fields.status = std::string(status);
+  seal.status = std::string(status);
   if (error) {
-    if (!trim_white_space(*error).empty()) fields.error = *error;
+    if (!trim_white_space(*error).empty()) seal.error = *error;
     if (!turn::traces_have_error(state.model_call_traces)) {
       const std::string started_at = state.started_at.empty() ? now_rfc3339() : state.started_at;
       state.model_call_traces.push_back(turn::snapshot_turn_outcome(
           state.first_round, 0, {}, state.model, started_at, *error, failure_request_body(state)));
     }
   }
-  fields.aggregate_usage = turn::snake_case_usage_json(state.usage);
-  payload.update(records::to_json_value(fields));
+  seal.aggregate_usage = turn::snake_case_usage(state.usage);
+  if (llm) seal.llm = feed::event_llm_settings(*llm);
+  Json payload = records::to_json_value(seal);
 
   if (!state.running_paint_ids.empty()) {
     Json abandon = payload;
@@ -255,7 +178,7 @@ void emit_seal_host_turn(const feed::HostTurnEventEmitter& emit, const turn::Tur
   turn::finish_turn_snapshot(store, state, turn_id, status, error, kept);
   // The final record is stored: whoever reads the thread once the seal is out reads the turn as ended.
   turn::unmark_turn_live(state.turn_id);
-  feed::emit_host_turn_event(emit, kSealHostTurnAction, std::move(payload), llm);
+  feed::emit_host_turn_event(emit, kSealHostTurnAction, std::move(payload), std::nullopt);
 }
 
 TurnOutcome early_stopped_outcome(const HostTurnState& state) {
@@ -267,7 +190,7 @@ TurnOutcome early_stopped_outcome(const HostTurnState& state) {
 }
 
 runtime::Task<TurnOutcome> seal_stopped_turn(HostTurnServices& services, HostTurnState& state) {
-  Json base = seal_base(state, seal_base_fields(state));
+  HostTurnSeal seal = seal_start(state);
   // A turn the app's quitting stopped is kept as stopped, saying so, not as stopped by the user (the
   // cut-off wording is for a turn whose app was killed or crashed, see turn_keep).
   std::optional<std::string> cut_off;
@@ -275,7 +198,7 @@ runtime::Task<TurnOutcome> seal_stopped_turn(HostTurnServices& services, HostTur
     cut_off = std::string(kStoppedAtQuit);
   co_await seal_turn_files(services, state, false);
   if (state.run.current_versions) co_await keep_turn_deposit(services, state);
-  co_await store_and_emit(services, state, "cancelled", std::move(cut_off), std::move(base));
+  co_await store_and_emit(services, state, "cancelled", std::move(cut_off), std::move(seal));
   turn::append_unique_path_notes(state.run.path_notes, std::exchange(state.run.pending_path_notes, {}));
   TurnOutcome outcome = early_stopped_outcome(state);
   outcome.turn_id = id_or_none(state.turn_id);
@@ -284,10 +207,9 @@ runtime::Task<TurnOutcome> seal_stopped_turn(HostTurnServices& services, HostTur
 }
 
 runtime::Task<TurnOutcome> seal_failed_turn(HostTurnServices& services, HostTurnState& state, std::string error) {
-  SealBaseFields fields = seal_base_fields(state);
-  fields.error = error;  // kept even when blank, where the seal leaves a blank error out
-  Json base = seal_base(state, fields);
-  co_await store_and_emit(services, state, "failed", error, std::move(base));
+  HostTurnSeal seal = seal_start(state);
+  seal.error = error;  // kept even when blank, where the seal's writer leaves a blank error out
+  co_await store_and_emit(services, state, "failed", error, std::move(seal));
   TurnOutcome outcome;
   outcome.status = TurnStatus::Failed;
   outcome.thread_id = state.args.launch.thread_id;
@@ -300,10 +222,10 @@ runtime::Task<TurnOutcome> seal_completed_turn(HostTurnServices& services, HostT
   // A chat's working tab is closed at the end of its second completed turn in a row without browser use.
   co_await count_idle_browser_turn(services, state.args.launch.thread_id, state.run.browser_used);
   co_await seal_turn_files(services, state, true);
-  SealBaseFields fields = seal_base_fields(state);
-  fields.assistant_text = state.final_text;
-  fields.reasoning = state.final_reasoning;
-  fields.usage = turn::snake_case_usage_json(state.final_usage);
+  HostTurnSeal seal = seal_start(state);
+  seal.assistant_text = state.final_text;
+  seal.reasoning = state.final_reasoning;
+  seal.usage = turn::snake_case_usage(state.final_usage);
 
   // The files the turn wrote, from its receipts' observations.
   SealedTurnReceipt receipt;
@@ -321,15 +243,14 @@ runtime::Task<TurnOutcome> seal_completed_turn(HostTurnServices& services, HostT
     if (is_stopped(state)) co_return co_await seal_stopped_turn(services, state);
     receipt.verification_receipts = gates::verification_receipt_list(std::move(checked));
   }
-  fields.turn_receipt = std::move(receipt);
-  Json base = seal_base(state, fields);
+  seal.turn_receipt = receipt;
   release_generation(services, state);
   co_await keep_turn_deposit(services, state);
-  co_await store_and_emit(services, state, "turn_complete", std::nullopt, std::move(base));
+  co_await store_and_emit(services, state, "turn_complete", std::nullopt, std::move(seal));
 
   TurnOutcome outcome;
   outcome.status = TurnStatus::Completed;
-  outcome.turn_receipt = std::move(*fields.turn_receipt);
+  outcome.turn_receipt = std::move(receipt);
   outcome.assistant_text = std::move(state.final_text);
   outcome.thread_id = state.args.launch.thread_id;
   outcome.turn_id = id_or_none(state.turn_id);

@@ -9,28 +9,27 @@
 #include <string_view>
 
 #include "agent/feed/host_turn_context.h"
+#include "agent/loop/end/host_turn_seal.h"
 #include "agent/loop/end/turn_outcome.h"
 #include "agent/loop/state/host_turn_state.h"
 #include "agent/turn/snapshot/finish_turn_snapshot.h"
 #include "agent/turn/snapshot/turn_snapshot_state.h"
 #include "records/host_turn_records.h"
 #include "runtime/runtime.h"
-#include "support/json.h"
 
 namespace quorvex::host_turn {
 
 inline constexpr std::string_view kSealHostTurnAction = "seal_host_turn";
 
-// Sends "seal_host_turn" with the base payload plus turnId (trimmed) and assistantLiveId (kept when the
-// base has a non-blank one), threadId and chatId (the state's thread when not blank), status, error
-// (when given and not blank) and aggregateUsage. With an error and no trace that records one, a failed
-// call trace is added first; faces still running are withdrawn in one "abandon_running_paints" feed
+// Sends "seal_host_turn" with the seal as given plus turnId (trimmed) and assistantLiveId (kept when the
+// seal has a non-blank one), threadId and chatId (the state's thread when not blank), status, error (when
+// given and not blank), aggregateUsage and the turn's settings. With an error and no trace that records one,
+// a failed call trace is added first; faces still running are withdrawn in one "abandon_running_paints" feed
 // record before the seal; the turn is stored (finish_turn_snapshot, over what `kept` says the running turn
-// kept) before the seal goes out. Blocks
-// on the store: run it on the blocking pool.
+// kept) before the seal goes out. Blocks on the store: run it on the blocking pool.
 void emit_seal_host_turn(const feed::HostTurnEventEmitter& emit, const turn::TurnStoreAccess& store,
                          turn::TurnSnapshotState& state, std::string_view turn_id, std::string_view status,
-                         const std::optional<std::string>& error, Json base_payload,
+                         const std::optional<std::string>& error, HostTurnSeal seal,
                          const std::optional<records::HostTurnLlmOverlay>& llm, turn::TurnKeepLedger* kept = nullptr);
 
 runtime::Task<TurnOutcome> seal_stopped_turn(HostTurnServices& services, HostTurnState& state);

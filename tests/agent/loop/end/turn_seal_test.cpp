@@ -34,7 +34,12 @@ class TurnSeal : public ::testing::Test {
     return s;
   }
 
-  Json base() { return Json{{"windowLabel", "main"}, {"jobId", ""}, {"mode", "human"}}; }
+  host_turn::HostTurnSeal base() {
+    host_turn::HostTurnSeal seal;
+    seal.window_label = "main";
+    seal.mode = "human";
+    return seal;
+  }
 
   brain::HistoryStore& store() {
     auto opened = stores.open(*paths::workspace_history_db_path(app, std::nullopt));
@@ -131,8 +136,8 @@ TEST_F(TurnSeal, BlankErrorAddsTheTraceButNoErrorMember) {
 TEST_F(TurnSeal, CancelledTurnKeepsAGivenLiveIdAndAnEarlierFailureTrace) {
   TurnSnapshotState s = state();
   s.model_call_traces.push_back(Json{{"response", {{"error", "earlier"}}}});
-  Json payload = base();
-  payload["assistantLiveId"] = "live-7";
+  host_turn::HostTurnSeal payload = base();
+  payload.assistant_live_id = "live-7";
   emit_seal_host_turn(emitter(), access, s, "turn-1", "cancelled", std::nullopt, payload, std::nullopt);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].payload["body"]["assistantLiveId"], "live-7");

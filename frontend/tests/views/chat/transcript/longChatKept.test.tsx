@@ -13,6 +13,7 @@ import { setChatYolo } from '../../../../src/turn/turnSettings';
 import { ThreadFeedView } from '../../../../src/views/chat/transcript/ThreadFeedView';
 import { keepHostTurnStage } from '../../../support/hostTurnStage';
 import { testRoot } from '../../../support/testRoot';
+import { coreSeal } from '../../../support/hostTurnSeals';
 
 // The markdown renderer is a part the page loads on demand; until it arrives a reply's text shows as it
 // is. On a busy machine it arrives some turns into the chat: here it arrives when a test lets it, after
@@ -79,7 +80,7 @@ async function playTurn(turn: number) {
     });
   }
   await act(async () => {
-    await handleNotify({ action: 'seal_host_turn', body: { ...headOf(turn), status: 'turn_complete', assistantText: `Turn ${turn} done.` } });
+    await handleNotify({ action: 'seal_host_turn', body: coreSeal({ ...headOf(turn), status: 'turn_complete', assistantText: `Turn ${turn} done.` }) });
   });
   keepStored();
 }
@@ -227,7 +228,7 @@ describe('a long chat kept in the window', () => {
       });
     }
     await act(async () => {
-      await handleNotify({ action: 'seal_host_turn', body: { ...head(3), status: 'turn_complete', assistantText: `Turn ${turn} done.` } });
+      await handleNotify({ action: 'seal_host_turn', body: coreSeal({ ...head(3), status: 'turn_complete', assistantText: `Turn ${turn} done.` }) });
     });
     keepStored();
   }
