@@ -40,8 +40,8 @@ struct Entry {
 constexpr bool kInOpenProject = true;
 
 // Reads the command's `Request` (a required key absent answers "<key> is required") and hands it to
-// `Command`, which takes the request, its record when it reads one, and the in-flight registry when it
-// ends other commands.
+// `Command` with the request, and the in-flight registry when it ends other commands. A `Command` that
+// takes the request alone reads no keys of its own, or reads `Request` itself (with its own refusal).
 template <class Request, auto Command>
 runtime::Task<GatewayCommandResult> read_then_run(const RemoteRequest& request, InflightRegistry& inflight) {
   if constexpr (std::is_invocable_v<decltype(Command), const RemoteRequest&>) {
