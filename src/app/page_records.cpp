@@ -27,7 +27,9 @@
 #include "gateway/gateway_status.h"
 #include "gateway/mirrored_turn_event.h"
 #include "gateway/remote/queued_chat_message.h"
+#include "gateway/remote/remote_command_requests.h"
 #include "gateway/remote/remote_replies.h"
+#include "gateway/remote/sync_dispatch.h"
 #include "lanes/lane_events.h"
 #include "orchestrator/designer/designer_events.h"
 #include "orchestrator/host/job_feed_address.h"
@@ -230,6 +232,13 @@ std::string page_records_typescript() {
       "What Remote Control's \"file_change_check\" answers: the path asked about and why a write there is refused.");
   module.add<gateway::remote::RemoteWriteReceipt>(
       "RemoteWriteReceipt", "What Remote Control's \"file_put\" answers: the receipt of the write.");
+  module.add<gateway::remote::RemoteCommandContext>(
+      "RemoteCommandContext",
+      "What every Remote Control command carries beside its own keys: the window it is meant for, and the chat or "
+      "folder it acts in.");
+  module.add_requests("RemoteCommandRequests", "RemoteCommand",
+                      "What Remote Control's commands read of their payload beside the context, by command type.",
+                      gateway::remote::remote_command_requests());
   module.add<terminal::TerminalBoundaryEvent>(
       "TerminalBoundaryEvent",
       "The payload of a \"vantor://terminal-boundary\" or \"vantor://terminal-completion\" event: a session at a boundary.");

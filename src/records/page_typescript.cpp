@@ -58,6 +58,23 @@ std::string member_line(const std::string& key, const std::string& type, Presenc
   return "readonly " + property_name(key) + "?: " + type + ";";
 }
 
+// The members of an interface keyed by command name, each the object type of its arguments.
+std::string arguments_by_command(const std::vector<PageCommand>& commands, NamedSchemas& named) {
+  std::string out;
+  for (const PageCommand& command : commands) {
+    if (command.args.empty()) {
+      out += "  readonly " + property_name(command.name) + ": Readonly<Record<string, never>>;\n";
+      continue;
+    }
+    out += "  readonly " + property_name(command.name) + ": {\n";
+    for (const PageField& arg : command.args) {
+      out += "    " + member_line(arg.key, typescript_type_of(arg.schema, &named), arg.presence) + "\n";
+    }
+    out += "  };\n";
+  }
+  return out;
+}
+
 // A type inside a union or an array keeps its own parts together.
 // Whether the type is one object type: its opening brace is closed by its last character.
 bool one_object_type(const std::string& type) {
@@ -206,17 +223,7 @@ void PageTypeScript::add_commands(const std::vector<PageCommand>& commands) {
   NamedSchemas named;
   std::string args = "\n/** What each command reads: its arguments, as the core reads them. */\n";
   args += "export interface PageCommandArgs {\n";
-  for (const PageCommand& command : commands) {
-    if (command.args.empty()) {
-      args += "  readonly " + property_name(command.name) + ": Readonly<Record<string, never>>;\n";
-      continue;
-    }
-    args += "  readonly " + property_name(command.name) + ": {\n";
-    for (const PageField& arg : command.args) {
-      args += "    " + member_line(arg.key, typescript_type_of(arg.schema, &named), arg.presence) + "\n";
-    }
-    args += "  };\n";
-  }
+  args += arguments_by_command(commands, named);
   args += "}\n";
   args += "\n/** What each command answers, as the core writes it; unknown where its answer is not described. */\n";
   args += "export interface PageCommandAnswers {\n";
@@ -236,6 +243,19 @@ void PageTypeScript::add_commands(const std::vector<PageCommand>& commands) {
   text_ += "};\n";
   text_ += "\n/** The name of a command the core answers. */\n";
   text_ += "export type PageCommand = keyof PageCommandArgs;\n";
+}
+
+void PageTypeScript::add_requests(std::string_view name, std::string_view names, std::string_view what,
+                                  const std::vector<PageCommand>& commands) {
+  NamedSchemas named;
+  std::string out = "\n/** " + std::string(what) + " */\n";
+  out += "export interface " + std::string(name) + " {\n";
+  out += arguments_by_command(commands, named);
+  out += "}\n";
+  declare_named(named);
+  text_ += out;
+  text_ += "\n/** The name of a command of " + std::string(name) + ". */\n";
+  text_ += "export type " + std::string(names) + " = keyof " + std::string(name) + ";\n";
 }
 
 }  // namespace quorvex::records

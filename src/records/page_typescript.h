@@ -112,12 +112,14 @@ class PageTypeScript {
   // PageCommandAnswers; an answer not described is unknown) and PageCommand, the union of the names.
   void add_commands(const std::vector<PageCommand>& commands);
 
+  // What a remote party sends: one interface `name` keyed by command name, each the keys the core reads of
+  // that command's payload, and `names`, the union of the command names.
+  void add_requests(std::string_view name, std::string_view names, std::string_view what,
+                    const std::vector<PageCommand>& commands);
+
   std::string text() const { return text_; }
 
- private:
-  // Declares, as interfaces, the named types met that are not yet declared (and those they refer to).
-  void declare_named(NamedSchemas& named);
-
+  // The fields of `T` as the page reads (or writes) them.
   template <DescribedRecord T>
   static std::vector<PageField> page_fields() {
     std::vector<PageField> fields;
@@ -127,6 +129,10 @@ class PageTypeScript {
     }
     return fields;
   }
+
+ private:
+  // Declares, as interfaces, the named types met that are not yet declared (and those they refer to).
+  void declare_named(NamedSchemas& named);
 
   static void append(std::vector<PageField>& fields, std::vector<PageField> more) {
     for (PageField& field : more) fields.push_back(std::move(field));

@@ -170,7 +170,12 @@ Result<std::optional<IndexedSourceFileRow>> read_indexed_file_row(sqlite::Connec
 }
 
 Result<std::optional<std::string>> read_meta_value_json(sqlite::Connection& db, std::string_view key) {
-  return read_one_text(db, "SELECT value_json FROM workspace_meta WHERE key = ?1 LIMIT 1", {key});
+  auto value = read_first_row<std::optional<std::string>>(
+      db, "SELECT value_json FROM workspace_meta WHERE key = ?1 LIMIT 1", {key},
+      [](const RowReader& row) { return row.optional_text(0); });
+  if (!value.ok()) return Err(value.error());
+  if (!*value) return std::optional<std::string>{};
+  return std::move(**value);
 }
 
 Result<std::int64_t> read_user_version(sqlite::Connection& db) {

@@ -47,6 +47,7 @@ Result<std::optional<std::string>> read_stored_content_fingerprint(sqlite::Conne
 Result<bool> concern_row_exists(sqlite::Connection& db, std::string_view store_path);
 Result<std::optional<IndexedSourceFileRow>> read_indexed_file_row(sqlite::Connection& db,
                                                                   std::string_view store_path);
+// The JSON text kept under `key` in workspace_meta: none when the key has no row or a NULL value.
 Result<std::optional<std::string>> read_meta_value_json(sqlite::Connection& db, std::string_view key);
 Result<std::int64_t> read_user_version(sqlite::Connection& db);
 

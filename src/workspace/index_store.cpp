@@ -102,12 +102,10 @@ Result<bool> workspace_table_exists(sqlite::Connection& db, std::string_view tab
 }
 
 Result<std::optional<Json>> read_index_generation(sqlite::Connection& db) {
-  auto statement = db.prepare_kept("SELECT value_json FROM workspace_meta WHERE key = 'index_generation' LIMIT 1");
-  if (!statement.ok()) return Err(statement.error());
-  auto row = statement->step();
-  if (!row.ok()) return Err(row.error());
-  if (!*row) return std::optional<Json>{};
-  auto parsed = parse_json(statement->column_text(0));
+  auto text = read_meta_value_json(db, "index_generation");
+  if (!text.ok()) return Err(text.error());
+  if (!*text) return std::optional<Json>{};
+  auto parsed = parse_json(**text);
   if (!parsed.ok()) return std::optional<Json>{};
   return std::optional<Json>{std::move(*parsed)};
 }

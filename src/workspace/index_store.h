@@ -40,7 +40,7 @@ Status ensure_workspace_index_schema(sqlite::Connection& db);
 
 Result<bool> workspace_table_exists(sqlite::Connection& db, std::string_view table);
 
-// The "index_generation" record: none when missing or not JSON.
+// The "index_generation" record: none when missing, NULL or not JSON.
 Result<std::optional<Json>> read_index_generation(sqlite::Connection& db);
 // Records a full build of `root` whose indexed files are `manifest` (store paths, in build order).
 Status write_index_generation(sqlite::Connection& db, const std::filesystem::path& root,

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "testing/temp_dir.h"
 #include "workspace/index_paths.h"
+#include "workspace/index_row_reads.h"
 #include "workspace/index_test_support.h"
 
 namespace quorvex::workspace {
@@ -83,6 +85,41 @@ TEST_F(IndexStoreTest, SchemaAndGenerationRecord) {
   ASSERT_TRUE(generation.ok() && *generation);
   EXPECT_EQ((**generation)["manifestHash"], "c_811c9dc5");
   EXPECT_EQ((**generation)["indexedFileCount"], 0);
+}
+
+// The generation record as a store may hold it, even one made by another build (its meta table without
+// the NOT NULL): a value that is NULL is no record, like a missing row, and so is a text that is not JSON.
+TEST_F(IndexStoreTest, TheGenerationRecordReadsNullAndNonJsonAsNone) {
+  struct Case {
+    const char* name;
+    const char* value_sql;
+    std::optional<std::string> kept_text;
+    std::optional<Json> generation;
+  };
+  const std::vector<Case> cases = {
+      {"no row", nullptr, std::nullopt, std::nullopt},
+      {"a NULL value", "NULL", std::nullopt, std::nullopt},
+      {"a text that is not JSON", "'{not json'", std::string("{not json"), std::nullopt},
+      {"a record", R"('{"status":"ready"}')", std::string(R"({"status":"ready"})"), Json{{"status", "ready"}}},
+  };
+  int made = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto db = sqlite::Connection::open(dir_.path() / ("meta-" + std::to_string(++made) + ".sqlite"));
+    ASSERT_TRUE(db.ok()) << db.error();
+    ASSERT_TRUE(db->exec("CREATE TABLE workspace_meta (key TEXT PRIMARY KEY, value_json TEXT, updated_at TEXT)").ok());
+    if (c.value_sql != nullptr) {
+      const std::string insert =
+          std::string("INSERT INTO workspace_meta VALUES ('index_generation', ") + c.value_sql + ", 'now')";
+      ASSERT_TRUE(db->exec(insert).ok());
+    }
+    auto text = read_meta_value_json(*db, "index_generation");
+    ASSERT_TRUE(text.ok()) << text.error();
+    EXPECT_EQ(*text, c.kept_text);
+    auto generation = read_index_generation(*db);
+    ASSERT_TRUE(generation.ok()) << generation.error();
+    EXPECT_EQ(*generation, c.generation);
+  }
 }
 
 TEST_F(IndexStoreTest, GenerationMatching) {

@@ -1144,6 +1144,122 @@ export const RemoteWriteReceiptSchema = {"additionalProperties":false,"propertie
 export const readRemoteWriteReceipt = (value: unknown): RemoteWriteReceipt | null =>
   readRecord<RemoteWriteReceipt>(value, RemoteWriteReceiptSchema, 'RemoteWriteReceipt');
 
+/** What every Remote Control command carries beside its own keys: the window it is meant for, and the chat or folder it acts in. */
+export interface RemoteCommandContext {
+  readonly windowLabel?: string | null;
+  readonly workspaceRootPath?: string | null;
+  readonly threadId?: string | null;
+}
+
+export const RemoteCommandContextSchema = {"additionalProperties":false,"properties":{"threadId":{"type":"string"},"windowLabel":{"type":"string"},"workspaceRootPath":{"type":"string"}},"type":"object"} as const;
+
+export const readRemoteCommandContext = (value: unknown): RemoteCommandContext | null =>
+  readRecord<RemoteCommandContext>(value, RemoteCommandContextSchema, 'RemoteCommandContext');
+
+/** What Remote Control's commands read of their payload beside the context, by command type. */
+export interface RemoteCommandRequests {
+  readonly command_cancel: {
+    readonly cancelMessageId: string;
+  };
+  readonly delete_file: {
+    readonly path: string;
+  };
+  readonly desk_attach: {
+    readonly deskChatId?: string | null;
+    readonly folder?: string | null;
+  };
+  readonly desk_open_folder: {
+    readonly deskChatId?: string | null;
+    readonly folder?: string | null;
+  };
+  readonly execute: {
+    readonly command: string;
+  };
+  readonly file_change_check: {
+    readonly path: string;
+  };
+  readonly file_put: {
+    readonly path: string;
+    readonly content?: string;
+  };
+  readonly gateway_action: Readonly<Record<string, never>>;
+  readonly host_chat_turn_start: {
+    readonly threadId: string;
+    readonly text?: string;
+    readonly mode?: string;
+    readonly jobId?: string;
+    readonly workspaceRoot?: string;
+    readonly llm?: { readonly apiKey?: string | null; readonly byokKey?: string | null; readonly endpoint?: string | null; readonly model?: string | null; readonly openRouterProvider?: unknown | null; readonly provider?: string | null; };
+    readonly images?: unknown;
+    readonly turnId?: string;
+    readonly assistantLiveId?: string;
+    readonly modelContent?: string;
+    readonly wakeToolPrefs?: unknown;
+    readonly attachedPaths?: readonly string[];
+    readonly interrupt?: boolean;
+    readonly queuedSendKey?: string;
+  };
+  readonly host_chat_turn_stop: {
+    readonly threadId: string;
+    readonly turnId?: string;
+  };
+  readonly host_turn_reply: {
+    readonly requestId: string;
+    readonly payload?: unknown | null;
+  };
+  readonly list_dir: {
+    readonly path?: string;
+  };
+  readonly list_directories: {
+    readonly path?: string;
+  };
+  readonly list_files: Readonly<Record<string, never>>;
+  readonly list_recent_workspaces: Readonly<Record<string, never>>;
+  readonly llm_settings_get: Readonly<Record<string, never>>;
+  readonly ping: Readonly<Record<string, never>>;
+  readonly read_files: {
+    readonly path?: string | null;
+    readonly paths?: readonly string[];
+  };
+  readonly terminal_await_boundary: {
+    readonly sessionId: string;
+  };
+  readonly terminal_await_completion: {
+    readonly sessionId: string;
+  };
+  readonly terminal_input: {
+    readonly sessionId: string;
+    readonly input?: string;
+  };
+  readonly terminal_read: {
+    readonly sessionId: string;
+  };
+  readonly terminal_stop: {
+    readonly sessionId: string;
+  };
+  readonly workspace_brain_get_thread: {
+    readonly threadId: string;
+  };
+  readonly workspace_brain_load_feed: {
+    readonly threadId: string;
+  };
+  readonly workspace_brain_load_state: Readonly<Record<string, never>>;
+  readonly workspace_brain_reset_cache: Readonly<Record<string, never>>;
+  readonly workspace_brain_save_state: {
+    readonly threads?: readonly unknown[];
+    readonly tabThreadMap?: unknown;
+    readonly project?: unknown;
+  };
+  readonly workspace_brain_upsert_thread: {
+    readonly thread: unknown;
+    readonly tabThreadMap?: unknown | null;
+    readonly project?: unknown | null;
+  };
+}
+
+/** The name of a command of RemoteCommandRequests. */
+export type RemoteCommand = keyof RemoteCommandRequests;
+
 /** The payload of a "vantor://terminal-boundary" or "vantor://terminal-completion" event: a session at a boundary. */
 export interface TerminalBoundaryEvent {
   readonly sessionId: string;

@@ -83,7 +83,7 @@ export function usePhoneSends(
       const open = projectRef.current;
       if (!open) return;
       updateThread((current) => withoutRequest(current, request.requestId));
-      const context = { ...contextOf(open), turnId: request.turnId };
+      const context = contextOf(open);
       try {
         await client.command('host_turn_reply', { requestId: request.requestId, payload: reply }, { context });
       } catch (caught) {

@@ -3,7 +3,7 @@
 // project, send a message, answer a question or an approval).
 import { useCallback, useEffect, useRef, useState } from 'react';
 
-import { readRemoteChatFeed, readRemoteDeskFolder } from '../core/pageRecords.generated';
+import { readRemoteChatFeed, readRemoteDeskFolder, type RemoteCommandRequests } from '../core/pageRecords.generated';
 import { BrokerClient, type ConnectionState } from '../tunnel/brokerClient';
 import { newClientId, tabScope, type JsonObject } from '../tunnel/brokerProtocol';
 import type { DesktopPresence, DesktopProject, RecentFolder } from '../tunnel/desktopRecords';
@@ -114,7 +114,7 @@ export function useTunnelSession(brokerOrigin: string, tunnelId: string): Tunnel
   useRegisteredDesktop(brokerOrigin, tunnelId, setDesktopName, setPresence);
 
   const attach = useCallback(
-    async (fields: JsonObject, fallback: { chatId: string; folder: string; name: string; windowLabel: string }) => {
+    async (fields: RemoteCommandRequests['desk_attach'], fallback: { chatId: string; folder: string; name: string; windowLabel: string }) => {
       setBusy(true);
       setError('');
       try {

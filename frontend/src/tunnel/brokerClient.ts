@@ -18,6 +18,8 @@ import {
   tunnelStatusConnected,
   type ClientIdentity,
   type CommandContext,
+  type CommandRequests,
+  type CommandType,
   type JsonObject,
 } from './brokerProtocol';
 import { CommandError, PendingCommands, type CommandAnswer } from './pendingCommands';
@@ -102,7 +104,7 @@ export class BrokerClient {
    * broker's text, "Timed out after 60s", or an AbortError when `signal` aborts (the desktop is
    * told to cancel it).
    */
-  async command(type: string, fields: JsonObject = {}, options: CommandOptions = {}): Promise<CommandAnswer> {
+  async command<K extends CommandType>(type: K, fields: CommandRequests[K], options: CommandOptions = {}): Promise<CommandAnswer> {
     for (let retry = 0; ; retry += 1) {
       try {
         return await this.sendOnce(type, fields, options);
@@ -115,7 +117,7 @@ export class BrokerClient {
     }
   }
 
-  private async sendOnce(type: string, fields: JsonObject, options: CommandOptions): Promise<CommandAnswer> {
+  private async sendOnce<K extends CommandType>(type: K, fields: CommandRequests[K], options: CommandOptions): Promise<CommandAnswer> {
     const { signal } = options;
     if (signal?.aborted) throw abortError();
     const timeoutMs = commandTimeoutMs(type);

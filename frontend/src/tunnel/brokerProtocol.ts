@@ -1,6 +1,7 @@
 // The phone's side of the broker protocol as plain values: the messages it
 // sends, how it reads what comes back, and the timing rules (heartbeat,
 // command time-out, retries and reconnect back-off). No sockets here.
+import type { RemoteCommand, RemoteCommandContext, RemoteCommandRequests } from '../core/pageRecords.generated';
 
 export const PROTOCOL_VERSION = 1;
 export const TAB_SCOPE_KEY = 'vantor:workspace-brain-tab-scope';
@@ -78,31 +79,35 @@ export function helloMessage(identity: ClientIdentity): JsonObject {
 
 export const pingMessage = (tunnelId: string): JsonObject => ({ type: 'ping', tunnelId });
 
-/** The context fields every command payload carries beside its own. */
-export interface CommandContext {
-  windowLabel?: string;
-  workspaceRootPath?: string;
-  threadId?: string;
-  turnId?: string;
-  workspaceId?: string;
-  runId?: string;
-  terminalOwner?: JsonObject;
+/** The context fields every command payload carries beside its own, as the desktop reads them. */
+export type CommandContext = RemoteCommandContext;
+
+const CONTEXT_KEYS = ['windowLabel', 'workspaceRootPath', 'threadId'] as const satisfies readonly (keyof CommandContext)[];
+
+/**
+ * Commands the page sends that the desktop does not list: it answers them "Unknown command type: <type>",
+ * which the sender shows as its failure.
+ */
+export interface UnlistedCommandRequests {
+  readonly workspace_env_set: { readonly provider: string; readonly purpose?: string; readonly envKey: string; readonly value: string };
 }
 
-const CONTEXT_KEYS = ['windowLabel', 'workspaceRootPath', 'threadId', 'turnId', 'workspaceId', 'runId', 'terminalOwner'] as const;
+/** What each command the page sends carries of its own, beside the context. */
+export type CommandRequests = RemoteCommandRequests & UnlistedCommandRequests;
+export type CommandType = RemoteCommand | keyof UnlistedCommandRequests;
 
-export function commandMessage(
+export function commandMessage<K extends CommandType>(
   identity: ClientIdentity,
   messageId: string,
-  type: string,
-  fields: JsonObject,
+  type: K,
+  fields: CommandRequests[K],
   context: CommandContext,
   now: number,
 ): JsonObject {
   const payload: JsonObject = { ...fields, type };
   for (const key of CONTEXT_KEYS) {
     const value = context[key];
-    if (value !== undefined && value !== '' && payload[key] === undefined) payload[key] = value;
+    if (value != null && value !== '' && payload[key] === undefined) payload[key] = value;
   }
   payload.tabScope = identity.tabScope;
   payload.messageId = messageId;
@@ -111,7 +116,7 @@ export function commandMessage(
   return { type: 'command', tunnelId: identity.tunnelId, clientId: identity.clientId, messageId, payload };
 }
 
-export const cancelCommandFields = (cancelMessageId: string): JsonObject => ({ cancelMessageId });
+export const cancelCommandFields = (cancelMessageId: string): CommandRequests['command_cancel'] => ({ cancelMessageId });
 
 /** The time-out of a command, or null for those that wait on the desktop's work. */
 export function commandTimeoutMs(type: string): number | null {

@@ -54,8 +54,8 @@ struct CommandPlace {
 
 // With a chat: its main bound folder, reaching its bound folders. Without: the named folder,
 // which must be a writable folder open in the app, reaching only that folder. Reads the disk.
-Result<CommandPlace> command_place(shell::App& app, const Json& payload) {
-  auto scope = remote_folder_scope(app, payload);
+Result<CommandPlace> command_place(shell::App& app, const RemoteCommandContext& context) {
+  auto scope = remote_folder_scope(app, context);
   if (!scope.ok()) return Err(scope.error());
   auto& lane_host = app.state().get<lanes::ChatLaneHost>();
   if (scope->thread_id && !trimmed(*scope->thread_id).empty()) {
@@ -147,13 +147,13 @@ InflightRegistry::SessionStop stop_of(HostRef host, std::string session_id) {
 
 // Checks the command line against the folders of its place and starts it in a session of the
 // window's terminal, telling the window of its boundary and completion like its own sessions.
-Result<HeldSession> start_session(shell::App& app, const Json& payload, const std::string& label,
+Result<HeldSession> start_session(shell::App& app, const RemoteCommandContext& context, const std::string& label,
                                   const std::string& command) {
   auto& state = app.state();
   auto hosts = state.try_get<tools::WindowTerminalHosts>();
   if (!hosts) return Err(std::string(kNoTerminalHosts));
   const ports::AppPaths& paths = state.get<ports::AppPaths>();
-  auto place = command_place(app, payload);
+  auto place = command_place(app, context);
   if (!place.ok()) return Err(place.error());
   // A chat's command reaches its bound folders; a command on a named folder (no chat) only that folder.
   const paths::ShellPathVerdict verdict =
@@ -205,12 +205,12 @@ runtime::Task<Result<T>> blocking_step(runtime::Runtime& runtime, Job job) {
 runtime::Task<GatewayCommandResult> execute_remote_command(const RemoteRequest& request, InflightRegistry& inflight,
                                                            OutputCallback output) {
   shell::App& app = request.app;
-  const std::optional<std::string> command = payload_text(request.payload(), {"command"});
-  if (!command) co_return gateway_error_result(std::string(kCommandRequired));
+  Result<ExecuteRequest> asked = read_remote_request<ExecuteRequest>(request.payload());
+  if (!asked.ok()) co_return gateway_error_result(asked.error());
   if (!window_has_open_project(app, request.target_window)) co_return gateway_error_result(std::string(kNoOpenProject));
 
-  auto start = [&app, payload = request.payload(), label = request.target_window, command = *command] {
-    return start_session(app, payload, label, command);
+  auto start = [&app, context = request.context, label = request.target_window, command = asked->command] {
+    return start_session(app, context, label, command);
   };
   Result<HeldSession> held = co_await blocking_step<HeldSession>(app.runtime(), std::move(start));
   if (!held.ok()) co_return gateway_error_result(held.error());
@@ -228,14 +228,15 @@ runtime::Task<GatewayCommandResult> await_remote_terminal(const RemoteRequest& r
                                                           TerminalWait which) {
   shell::App& app = request.app;
   if (!window_has_open_project(app, request.target_window)) co_return gateway_error_result(std::string(kNoOpenProject));
-  const std::optional<std::string> session_id = payload_text(request.payload(), {"sessionId", "session_id"});
-  if (!session_id) co_return gateway_error_result(std::string(kSessionIdRequired));
+  Result<TerminalSessionRequest> asked = read_remote_request<TerminalSessionRequest>(request.payload());
+  if (!asked.ok()) co_return gateway_error_result(asked.error());
+  const std::string& session_id = asked->session_id;
 
-  auto find = [&app, label = request.target_window, id = *session_id] { return find_window_session(app, label, id); };
+  auto find = [&app, label = request.target_window, id = session_id] { return find_window_session(app, label, id); };
   Result<HeldSession> held = co_await blocking_step<HeldSession>(app.runtime(), std::move(find));
   if (!held.ok()) co_return gateway_error_result(held.error());
 
-  runtime::CancellationToken token = inflight.file(request.command.message_id, stop_of(held->host, *session_id));
+  runtime::CancellationToken token = inflight.file(request.command.message_id, stop_of(held->host, session_id));
   GatewayCommandResult result = co_await report_or_cancelled(app.runtime(), token, held.value(), which);
   inflight.finish(request.command.message_id);
   co_return result;

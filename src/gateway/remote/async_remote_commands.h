@@ -16,8 +16,6 @@
 namespace quorvex::gateway::remote {
 
 inline constexpr std::string_view kCancelled = "cancelled";
-inline constexpr std::string_view kCommandRequired = "command is required";
-inline constexpr std::string_view kSessionIdRequired = "sessionId is required";
 inline constexpr std::string_view kNoTerminalHosts = "Terminal sessions are not available.";
 
 // How often a running `execute` hands the output written since the last look to its callback.

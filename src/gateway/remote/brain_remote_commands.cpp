@@ -39,8 +39,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // The brain store of the folder the command names.
-Result<fs::path> remote_brain_store_path(shell::App& app, const Json& payload) {
-  auto folder = remote_target_folder(app, payload);
+Result<fs::path> remote_brain_store_path(shell::App& app, const RemoteCommandContext& context) {
+  auto folder = remote_target_folder(app, context);
   if (!folder.ok()) return Err(folder);
   return paths::workspace_history_db_path_for_root(app.state().get<ports::AppPaths>(), *folder);
 }
@@ -48,24 +48,14 @@ Result<fs::path> remote_brain_store_path(shell::App& app, const Json& payload) {
 // Runs `work(brain::HistoryStore&)` on the command's brain store (a damaged store is set aside and
 // the work runs on a fresh one; every window hears of it) and answers `answer(outcome)`.
 template <class Work, class Answer>
-GatewayCommandResult on_brain_store(shell::App& app, const Json& payload, Work work, Answer answer) {
-  auto store = remote_brain_store_path(app, payload);
+GatewayCommandResult on_brain_store(shell::App& app, const RemoteCommandContext& context, Work work, Answer answer) {
+  auto store = remote_brain_store_path(app, context);
   if (!store.ok()) return error_of(store);
   std::vector<sqlite::SetAsideStore> set_aside;
   auto outcome = brain::run_on_sound_brain(app.state().get<brain::HistoryStores>(), *store, set_aside, work);
   brain::emit_stores_set_aside(app.state().get<ports::EventSink>(), set_aside);
   if (!outcome.ok()) return error_of(outcome);
   return answer(std::move(outcome));
-}
-
-std::optional<std::string> thread_id_of(const Json& payload) {
-  return payload_text(payload, {"threadId", "thread_id"});
-}
-
-// The value of a key of any JSON type; none when the key is missing.
-std::optional<Json> member_value(const Json& payload, std::string_view key) {
-  if (const Json* value = find_member(payload, key)) return *value;
-  return std::nullopt;
 }
 
 }  // namespace
@@ -81,22 +71,22 @@ runtime::Task<GatewayCommandResult> brain_reset_cache_command(const RemoteReques
   co_return co_await answer_off_thread(request.app, std::move(work));
 }
 
-runtime::Task<GatewayCommandResult> brain_get_thread_command(const RemoteRequest& request) {
-  auto thread_id = thread_id_of(request.payload());
-  if (!thread_id) co_return gateway_error_result("threadId is required");
-  auto work = [&request, id = std::move(*thread_id)]() -> GatewayCommandResult {
+runtime::Task<GatewayCommandResult> brain_get_thread_command(const RemoteRequest& request,
+                                                             const ChatThreadRequest& asked) {
+  auto work = [&request, &id = asked.thread_id]() -> GatewayCommandResult {
     auto load = [&id](brain::HistoryStore& store) { return brain::load_stored_thread(store, id); };
     auto answer = [](Result<std::optional<Json>> thread) {
       Json value = thread->has_value() ? std::move(**thread) : Json(nullptr);
       return gateway_done_result("", Json{{"thread", std::move(value)}});
     };
-    return on_brain_store(request.app, request.payload(), load, answer);
+    return on_brain_store(request.app, request.context, load, answer);
   };
   co_return co_await answer_off_thread(request.app, std::move(work));
 }
 
-Result<bool> keep_queued_message(shell::App& app, const Json& payload, std::string_view thread_id, const Json& entry) {
-  auto store = remote_brain_store_path(app, payload);
+Result<bool> keep_queued_message(shell::App& app, const RemoteCommandContext& context, std::string_view thread_id,
+                                 const Json& entry) {
+  auto store = remote_brain_store_path(app, context);
   if (!store.ok()) return Err(store);
   std::vector<sqlite::SetAsideStore> set_aside;
   bool kept = false;
@@ -112,10 +102,9 @@ Result<bool> keep_queued_message(shell::App& app, const Json& payload, std::stri
   return kept;
 }
 
-runtime::Task<GatewayCommandResult> brain_load_feed_command(const RemoteRequest& request) {
-  auto thread_id = thread_id_of(request.payload());
-  if (!thread_id) co_return gateway_error_result("threadId is required");
-  auto work = [&request, id = std::move(*thread_id)]() -> GatewayCommandResult {
+runtime::Task<GatewayCommandResult> brain_load_feed_command(const RemoteRequest& request,
+                                                            const ChatThreadRequest& asked) {
+  auto work = [&request, &id = asked.thread_id]() -> GatewayCommandResult {
     // Whether the chat's turn still runs: a phone that missed the turn's end (away, reconnecting)
     // takes the chat's state from here instead of a half-streamed reply.
     // A phone that comes in while the turn waits on the user is shown the questions and approvals
@@ -155,7 +144,7 @@ runtime::Task<GatewayCommandResult> brain_load_feed_command(const RemoteRequest&
       return gateway_done_result(text.ok() ? std::move(text).value() : std::string(R"({"items":[]})"),
                                  std::move(feed));
     };
-    return on_brain_store(request.app, request.payload(), load, answer);
+    return on_brain_store(request.app, request.context, load, answer);
   };
   co_return co_await answer_off_thread(request.app, std::move(work));
 }
@@ -170,17 +159,17 @@ runtime::Task<GatewayCommandResult> brain_load_state_command(const RemoteRequest
       auto text = to_json_text(state);
       return gateway_done_result(text.ok() ? std::move(text).value() : std::string("{}"));
     };
-    return on_brain_store(request.app, request.payload(), load, answer);
+    return on_brain_store(request.app, request.context, load, answer);
   };
   co_return co_await answer_off_thread(request.app, std::move(work));
 }
 
-runtime::Task<GatewayCommandResult> brain_save_state_command(const RemoteRequest& request) {
-  auto work = [&request]() -> GatewayCommandResult {
-    const Json& payload = request.payload();
-    const Json* threads = array_member(payload, "threads");
-    const std::optional<Json> tab_map = member_value(payload, "tabThreadMap");
-    const std::optional<Json> project = member_value(payload, "project");
+runtime::Task<GatewayCommandResult> brain_save_state_command(const RemoteRequest& request,
+                                                             const BrainStateSaveRequest& asked) {
+  auto work = [&request, &asked]() -> GatewayCommandResult {
+    const std::vector<Json>& threads = asked.threads;
+    const std::optional<Json>& tab_map = asked.tab_thread_map;
+    const std::optional<Json>& project = asked.project;
     auto save = [&](brain::HistoryStore& store) -> Status {
       if (tab_map) {
         if (Status saved = brain::save_tab_thread_map(store, *tab_map); !saved.ok()) return saved;
@@ -188,16 +177,14 @@ runtime::Task<GatewayCommandResult> brain_save_state_command(const RemoteRequest
       if (project) {
         if (Status saved = brain::save_workspace_meta(store, *project); !saved.ok()) return saved;
       }
-      if (threads) {
-        for (const Json& thread : *threads) {
-          const records::stored::UpsertThreadArgs args{thread, std::nullopt, std::nullopt};
-          if (Status saved = brain::save_brain_state(store, args); !saved.ok()) return saved;
-        }
+      for (const Json& thread : threads) {
+        const records::stored::UpsertThreadArgs args{thread, std::nullopt, std::nullopt};
+        if (Status saved = brain::save_brain_state(store, args); !saved.ok()) return saved;
       }
       return {};
     };
     auto answer = [](Status) { return gateway_done_result("workspace brain state saved"); };
-    return on_brain_store(request.app, payload, save, answer);
+    return on_brain_store(request.app, request.context, save, answer);
   };
   co_return co_await answer_off_thread(request.app, std::move(work));
 }
@@ -208,7 +195,7 @@ runtime::Task<GatewayCommandResult> brain_upsert_thread_command(const RemoteRequ
   auto work = [&request, args = std::move(args).value()]() -> GatewayCommandResult {
     auto save = [&args](brain::HistoryStore& store) { return brain::save_brain_state(store, args); };
     auto answer = [](Status) { return gateway_done_result("thread upserted"); };
-    return on_brain_store(request.app, request.payload(), save, answer);
+    return on_brain_store(request.app, request.context, save, answer);
   };
   co_return co_await answer_off_thread(request.app, std::move(work));
 }

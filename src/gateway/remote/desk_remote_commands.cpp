@@ -54,12 +54,10 @@ Json desk_reply_extra(const std::string& chat_id, const std::string& folder, con
 
 }  // namespace
 
-runtime::Task<GatewayCommandResult> desk_open_folder_command(const RemoteRequest& request) {
-  auto work = [&request]() -> GatewayCommandResult {
+runtime::Task<GatewayCommandResult> desk_open_folder_command(const RemoteRequest& request,
+                                                             const DeskFolderRequest& asked) {
+  auto work = [&request, &chat_id = asked.desk_chat_id, &folder = asked.folder]() -> GatewayCommandResult {
     shell::App& app = request.app;
-    const Json& payload = request.payload();
-    const std::optional<std::string> chat_id = payload_text(payload, {"deskChatId", "chatId", "threadId"});
-    const std::optional<std::string> folder = payload_text(payload, {"folder", "path", "rootPath", "root_path"});
     auto& lanes = app.state().get<lanes::ChatLaneHost>().lanes();
 
     if (chat_id) {

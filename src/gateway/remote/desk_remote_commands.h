@@ -8,7 +8,8 @@
 
 namespace quorvex::gateway::remote {
 
-runtime::Task<GatewayCommandResult> desk_open_folder_command(const RemoteRequest& request);
+runtime::Task<GatewayCommandResult> desk_open_folder_command(const RemoteRequest& request,
+                                                             const DeskFolderRequest& asked);
 runtime::Task<GatewayCommandResult> list_recent_workspaces_command(const RemoteRequest& request);
 
 }  // namespace quorvex::gateway::remote

@@ -98,12 +98,11 @@ std::optional<std::string> policy_refusal(shell::App& app, const workspace::Fold
 
 }  // namespace
 
-runtime::Task<GatewayCommandResult> file_change_check_command(const RemoteRequest& request) {
-  auto path = payload_text(request.payload(), {"path"});
-  if (!path) co_return gateway_error_result("path is required");
-  auto work = [&request, path = std::move(*path)]() -> GatewayCommandResult {
+runtime::Task<GatewayCommandResult> file_change_check_command(const RemoteRequest& request,
+                                                              const FilePathRequest& asked) {
+  auto work = [&request, &path = asked.path]() -> GatewayCommandResult {
     shell::App& app = request.app;
-    auto scope = remote_folder_scope(app, request.payload());
+    auto scope = remote_folder_scope(app, request.context);
     if (!scope.ok()) return error_of(scope);
     // What file_put would refuse whatever the content: a path it may not write, or the policy's word.
     auto& lanes = app.state().get<lanes::ChatLaneHost>();
@@ -126,15 +125,12 @@ runtime::Task<GatewayCommandResult> file_change_check_command(const RemoteReques
   co_return co_await answer_off_thread(request.app, std::move(work));
 }
 
-runtime::Task<GatewayCommandResult> file_put_command(const RemoteRequest& request) {
-  auto path = payload_text(request.payload(), {"path"});
-  if (!path) co_return gateway_error_result("path is required");
-  auto work = [&request, path = std::move(*path)]() -> GatewayCommandResult {
+runtime::Task<GatewayCommandResult> file_put_command(const RemoteRequest& request, const FilePutRequest& put) {
+  auto work = [&request, &path = put.path, &content = put.content]() -> GatewayCommandResult {
     shell::App& app = request.app;
-    auto scope = remote_folder_scope(app, request.payload());
+    auto scope = remote_folder_scope(app, request.context);
     if (!scope.ok()) return error_of(scope);
     if (auto refused = policy_refusal(app, *scope, path, true)) return gateway_error_result(std::move(*refused));
-    const std::string content = payload_text(request.payload(), {"content"}).value_or(std::string());
     auto& registry = app.state().get<registry::AppRegistry>();
     const workspace::ChangingWindow window{registry, request.target_window};
     auto written = workspace::write_file_in_scope(app.state().get<lanes::ChatLaneHost>(), window, *scope, path,
@@ -150,12 +146,10 @@ runtime::Task<GatewayCommandResult> file_put_command(const RemoteRequest& reques
   co_return co_await answer_off_thread(request.app, std::move(work));
 }
 
-runtime::Task<GatewayCommandResult> delete_file_command(const RemoteRequest& request) {
-  auto path = payload_text(request.payload(), {"path"});
-  if (!path) co_return gateway_error_result("path is required");
-  auto work = [&request, path = std::move(*path)]() -> GatewayCommandResult {
+runtime::Task<GatewayCommandResult> delete_file_command(const RemoteRequest& request, const FilePathRequest& asked) {
+  auto work = [&request, &path = asked.path]() -> GatewayCommandResult {
     shell::App& app = request.app;
-    auto scope = remote_folder_scope(app, request.payload());
+    auto scope = remote_folder_scope(app, request.context);
     if (!scope.ok()) return error_of(scope);
     auto& lanes = app.state().get<lanes::ChatLaneHost>();
     auto resolved = workspace::resolve_tool_io_path(lanes, scope->thread_id, scope->workspace_root_path, path,
@@ -184,21 +178,11 @@ runtime::Task<GatewayCommandResult> delete_file_command(const RemoteRequest& req
   co_return co_await answer_off_thread(request.app, std::move(work));
 }
 
-runtime::Task<GatewayCommandResult> read_files_command(const RemoteRequest& request) {
-  const Json& payload = request.payload();
-  std::optional<std::string> single = payload_text(payload, {"path"});
-  std::vector<std::string> listed;
-  if (!single) {
-    if (const Json* paths = array_member(payload, "paths")) {
-      for (const Json& entry : *paths) {
-        if (entry.is_string()) listed.push_back(entry.get<std::string>());
-      }
-    }
-    if (listed.empty()) co_return gateway_error_result("path or paths are required");
-  }
-  auto work = [&request, single = std::move(single), listed = std::move(listed)]() -> GatewayCommandResult {
+runtime::Task<GatewayCommandResult> read_files_command(const RemoteRequest& request, const ReadFilesRequest& asked) {
+  if (!asked.path && asked.paths.empty()) co_return gateway_error_result("path or paths are required");
+  auto work = [&request, &single = asked.path, &listed = asked.paths]() -> GatewayCommandResult {
     shell::App& app = request.app;
-    auto scope = remote_folder_scope(app, request.payload());
+    auto scope = remote_folder_scope(app, request.context);
     if (!scope.ok()) return error_of(scope);
     auto& lanes = app.state().get<lanes::ChatLaneHost>();
     if (single) {

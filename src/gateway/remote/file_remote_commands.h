@@ -14,9 +14,10 @@ namespace quorvex::gateway::remote {
 // How many removed paths a folder delete names in its answer.
 inline constexpr std::size_t kMaxRemovedPathsNamed = 200;
 
-runtime::Task<GatewayCommandResult> file_change_check_command(const RemoteRequest& request);
-runtime::Task<GatewayCommandResult> file_put_command(const RemoteRequest& request);
-runtime::Task<GatewayCommandResult> delete_file_command(const RemoteRequest& request);
-runtime::Task<GatewayCommandResult> read_files_command(const RemoteRequest& request);
+runtime::Task<GatewayCommandResult> file_change_check_command(const RemoteRequest& request,
+                                                              const FilePathRequest& asked);
+runtime::Task<GatewayCommandResult> file_put_command(const RemoteRequest& request, const FilePutRequest& put);
+runtime::Task<GatewayCommandResult> delete_file_command(const RemoteRequest& request, const FilePathRequest& asked);
+runtime::Task<GatewayCommandResult> read_files_command(const RemoteRequest& request, const ReadFilesRequest& asked);
 
 }  // namespace quorvex::gateway::remote

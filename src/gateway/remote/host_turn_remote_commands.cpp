@@ -66,7 +66,9 @@ std::optional<tools::HostTurnWindows> host_turn_windows(shell::App& app) {
 runtime::Task<GatewayCommandResult> host_chat_turn_start_command(const RemoteRequest& request) {
   shell::App& app = request.app;
   auto& state = app.state();
-  auto read = records::read_host_chat_turn_start_request(request.payload());
+  // Read by the remote rules, one spelling a key: a phone's `chatId` beside its `threadId` (as older
+  // builds of its page sent) is no second name of the chat.
+  auto read = read_remote_request<records::HostChatTurnStartRequest>(request.payload());
   if (!read.ok()) co_return gateway_error_result("Invalid host chat turn start: " + read.error());
   records::HostChatTurnStartRequest start = std::move(read).value();
   // The window's queue is the window's to send from: the phone takes no entry off it.
@@ -91,9 +93,9 @@ runtime::Task<GatewayCommandResult> host_chat_turn_start_command(const RemoteReq
                            now_epoch_millis()},
         start.workspace_root};
     const Json entry = records::to_json_value(queued.entry);
-    const Json& payload = request.payload();
+    const RemoteCommandContext& context = request.context;
     Result<bool> kept = co_await app.runtime().run_blocking_to_end(
-        [&app, &payload, &thread_id, &entry] { return keep_queued_message(app, payload, thread_id, entry); });
+        [&app, &context, &thread_id, &entry] { return keep_queued_message(app, context, thread_id, entry); });
     if (!kept.ok()) co_return gateway_error_result(std::string(kQueueNotKept) + kept.error());
     Status told = app.emit_to(*window, kQueueChatMessageEvent, records::to_json_value(queued));
     // Kept, the message waits for the window's page whether or not this one hears of it now.
@@ -126,28 +128,23 @@ runtime::Task<GatewayCommandResult> host_chat_turn_start_command(const RemoteReq
   co_return gateway_done_result("started", records::to_json_value(*answer));
 }
 
-runtime::Task<GatewayCommandResult> host_chat_turn_stop_command(const RemoteRequest& request) {
-  const std::optional<std::string> thread_id =
-      payload_text(request.payload(), {"threadId", "thread_id", "chatId", "chat_id"});
-  if (!thread_id) co_return gateway_error_result("threadId is required");
+runtime::Task<GatewayCommandResult> host_chat_turn_stop_command(const RemoteRequest& request,
+                                                                const records::HostChatTurnStopRequest& stop) {
   auto to = host_turn_windows(request.app);
   if (!to) co_return gateway_error_result(std::string(kNoDispatch));
-  const records::HostChatTurnStopRequest stop{*thread_id, payload_text(request.payload(), {"turnId", "turn_id"})};
   Result<bool> stopped = start::TurnStarter::stop(request.app.state().get<lanes::ChatLaneHost>(), *to, stop);
   if (!stopped.ok()) co_return gateway_error_result(stopped.error());
   co_return gateway_done_result(*stopped ? "stopped" : "not_generating",
-                                Json{{"stopped", *stopped}, {"threadId", *thread_id}});
+                                Json{{"stopped", *stopped}, {"threadId", stop.thread_id}});
 }
 
-runtime::Task<GatewayCommandResult> host_turn_reply_command(const RemoteRequest& request) {
-  const std::optional<std::string> request_id = payload_text(request.payload(), {"requestId", "request_id"});
-  if (!request_id) co_return gateway_error_result("requestId is required");
-  const Json& payload = request.payload();
-  auto inner = payload.find("payload");
-  const Json reply = inner != payload.end() && inner->is_object() ? *inner : payload;
+runtime::Task<GatewayCommandResult> host_turn_reply_command(const RemoteRequest& request,
+                                                            const TurnReplyRequest& reply) {
+  // An answer that is no object: the payload itself is the answer.
+  const Json& answer = reply.payload && reply.payload->is_object() ? *reply.payload : request.payload();
   auto to = host_turn_windows(request.app);
   if (!to) co_return gateway_error_result(std::string(kNoDispatch));
-  Status settled = start::TurnStarter::reply(*to, *request_id, reply);
+  Status settled = start::TurnStarter::reply(*to, reply.request_id, answer);
   if (!settled.ok()) co_return gateway_error_result(settled.error());
   co_return gateway_done_result("replied");
 }

@@ -25,11 +25,10 @@ void collect_nodes(const std::vector<workspace::FileTreeNode>& nodes, Json& file
 
 }  // namespace
 
-runtime::Task<GatewayCommandResult> list_dir_command(const RemoteRequest& request) {
-  auto work = [&request]() -> GatewayCommandResult {
+runtime::Task<GatewayCommandResult> list_dir_command(const RemoteRequest& request, const ListFolderRequest& asked) {
+  auto work = [&request, &path = asked.path]() -> GatewayCommandResult {
     shell::App& app = request.app;
-    const std::string path = payload_text(request.payload(), {"path"}).value_or("/");
-    auto scope = remote_folder_scope(app, request.payload());
+    auto scope = remote_folder_scope(app, request.context);
     if (!scope.ok()) return error_of(scope);
     auto listing = workspace::list_folder_in_scope(app.state().get<lanes::ChatLaneHost>(), *scope, path);
     if (!listing.ok()) return error_of(listing);
@@ -41,7 +40,7 @@ runtime::Task<GatewayCommandResult> list_dir_command(const RemoteRequest& reques
 runtime::Task<GatewayCommandResult> list_files_command(const RemoteRequest& request) {
   auto work = [&request]() -> GatewayCommandResult {
     shell::App& app = request.app;
-    auto folder = remote_target_folder(app, request.payload());
+    auto folder = remote_target_folder(app, request.context);
     if (!folder.ok()) return error_of(folder);
     auto tree = workspace::build_workspace_file_tree(app.state().get<lanes::ChatLaneHost>().paths(), *folder);
     if (!tree.ok()) return error_of(tree);

@@ -9,7 +9,7 @@
 
 namespace quorvex::gateway::remote {
 
-runtime::Task<GatewayCommandResult> list_dir_command(const RemoteRequest& request);
+runtime::Task<GatewayCommandResult> list_dir_command(const RemoteRequest& request, const ListFolderRequest& asked);
 runtime::Task<GatewayCommandResult> list_files_command(const RemoteRequest& request);
 
 }  // namespace quorvex::gateway::remote

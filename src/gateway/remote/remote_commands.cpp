@@ -19,7 +19,7 @@ class RemoteCommands final : public RemoteCommandRunner, public std::enable_shar
       : app_(app), gateway_(std::move(gateway)), inflight_(app.runtime()) {}
 
   runtime::Task<GatewayCommandResult> dispatch(BrokerCommand command) override {
-    const RemoteRequest request{app_, *gateway_, command, remote_target_window(app_, command.payload)};
+    const RemoteRequest request = remote_request(app_, *gateway_, command);
     GatewayCommandResult result = co_await dispatch_remote_command(request, inflight_);
     co_return result;
   }
@@ -39,7 +39,7 @@ class RemoteCommands final : public RemoteCommandRunner, public std::enable_shar
 
  private:
   runtime::Task<GatewayCommandResult> run_async(const BrokerCommand& command, std::shared_ptr<BrokerReplies> replies) {
-    const RemoteRequest request{app_, *gateway_, command, remote_target_window(app_, command.payload)};
+    const RemoteRequest request = remote_request(app_, *gateway_, command);
     if (command.type == "terminal_await_boundary") {
       co_return co_await await_remote_terminal(request, inflight_, TerminalWait::Boundary);
     }

@@ -19,29 +19,17 @@ bool chat_named(const workspace::FolderScope& scope) {
   return scope.thread_id && !trimmed(*scope.thread_id).empty();
 }
 
-std::optional<std::string> owner_window_label(const Json& payload) {
-  if (!payload.is_object()) return std::nullopt;
-  auto owner = payload.find("terminalOwner");
-  if (owner == payload.end() || !owner->is_object()) return std::nullopt;
-  return payload_text(*owner, {"windowLabel"});
-}
-
 }  // namespace
 
-std::optional<std::string> payload_text(const Json& payload, std::initializer_list<std::string_view> keys) {
-  if (!payload.is_object()) return std::nullopt;
-  for (std::string_view key : keys) {
-    auto found = payload.find(key);
-    if (found != payload.end() && found->is_string()) return found->get<std::string>();
-  }
-  return std::nullopt;
+RemoteRequest remote_request(shell::App& app, ports::GatewayControl& gateway, const BrokerCommand& command) {
+  RemoteCommandContext context = read_remote_request<RemoteCommandContext>(command.payload).value();
+  std::string window = remote_target_window(app, context);
+  return RemoteRequest{app, gateway, command, std::move(context), std::move(window)};
 }
 
-std::string remote_target_window(shell::App& app, const Json& payload) {
+std::string remote_target_window(shell::App& app, const RemoteCommandContext& context) {
   const auto& windows = app.state().get<ports::WindowDirectory>();
-  auto named = payload_text(payload, {"windowLabel", "window_label"});
-  if (!named) named = owner_window_label(payload);
-  if (named && windows.has_window(*named)) return *named;
+  if (context.window_label && windows.has_window(*context.window_label)) return *context.window_label;
   return lanes::focused_window_label(windows);
 }
 
@@ -53,10 +41,8 @@ bool window_has_open_project(shell::App& app, const std::string& window_label) {
   return entry != map.end() && entry->second.workspace_root.has_value();
 }
 
-Result<workspace::FolderScope> remote_folder_scope(shell::App& app, const Json& payload) {
-  workspace::FolderScope scope{payload_text(payload, {"threadId", "thread_id"}),
-                               payload_text(payload, {"workspaceRootPath", "workspace_root_path"}),
-                               {}};
+Result<workspace::FolderScope> remote_folder_scope(shell::App& app, const RemoteCommandContext& context) {
+  workspace::FolderScope scope{context.thread_id, context.workspace_root_path, {}};
   if (chat_named(scope)) return scope;
   if (!scope.workspace_root_path) return Err(std::string(workspace::kCanvasFolderRequired));
   auto& lanes = app.state().get<lanes::ChatLaneHost>();
@@ -64,8 +50,8 @@ Result<workspace::FolderScope> remote_folder_scope(shell::App& app, const Json& 
   return scope;
 }
 
-Result<std::filesystem::path> remote_target_folder(shell::App& app, const Json& payload) {
-  auto scope = remote_folder_scope(app, payload);
+Result<std::filesystem::path> remote_target_folder(shell::App& app, const RemoteCommandContext& context) {
+  auto scope = remote_folder_scope(app, context);
   if (!scope.ok()) return Err(scope.error());
   if (chat_named(scope.value())) {
     return workspace::bound_main_folder(app.state().get<lanes::ChatLaneHost>(), *scope.value().thread_id);

@@ -23,15 +23,14 @@ using HostRef = std::shared_ptr<terminal::TerminalHost>;
 // Runs `operation(host, session id)` on the blocking pool with the target window's terminal host
 // and answers its report's JSON text, as the window's own terminal commands answer it.
 template <class Operation>
-runtime::Task<GatewayCommandResult> on_window_host(const RemoteRequest& request, Operation operation) {
-  const std::optional<std::string> session_id = payload_text(request.payload(), {"sessionId", "session_id"});
-  if (!session_id) co_return gateway_error_result(std::string(kSessionIdRequired));
+runtime::Task<GatewayCommandResult> on_window_host(const RemoteRequest& request, std::string session_id,
+                                                   Operation operation) {
   auto hosts = request.app.state().try_get<tools::WindowTerminalHosts>();
   if (!hosts) co_return gateway_error_result(std::string(kNoTerminalHosts));
   HostRef host = hosts->find(request.target_window);
   if (!host) co_return gateway_error_result(std::string(terminal::kSessionNotFound));
 
-  auto job = [host = std::move(host), id = *session_id, operation = std::move(operation)]() -> Result<std::string> {
+  auto job = [host = std::move(host), id = std::move(session_id), operation = std::move(operation)]() -> Result<std::string> {
     Result<terminal::BoundaryReport> report = operation(*host, id);
     if (!report.ok()) return Err(report.error());
     return terminal::boundary_report_json(report.value());
@@ -50,21 +49,23 @@ runtime::Task<GatewayCommandResult> on_window_host(const RemoteRequest& request,
 
 }  // namespace
 
-runtime::Task<GatewayCommandResult> terminal_read_command(const RemoteRequest& request) {
-  return on_window_host(request, [](terminal::TerminalHost& host, const std::string& id) {
+runtime::Task<GatewayCommandResult> terminal_read_command(const RemoteRequest& request,
+                                                          const TerminalSessionRequest& asked) {
+  return on_window_host(request, asked.session_id, [](terminal::TerminalHost& host, const std::string& id) {
     return host.read_terminal_session(id);
   });
 }
 
-runtime::Task<GatewayCommandResult> terminal_input_command(const RemoteRequest& request) {
-  const std::string input = payload_text(request.payload(), {"input"}).value_or("");
-  return on_window_host(request, [input](terminal::TerminalHost& host, const std::string& id) {
+runtime::Task<GatewayCommandResult> terminal_input_command(const RemoteRequest& request,
+                                                           const TerminalInputRequest& asked) {
+  return on_window_host(request, asked.session_id, [input = asked.input](terminal::TerminalHost& host, const std::string& id) {
     return host.send_terminal_input(id, input, std::nullopt);
   });
 }
 
-runtime::Task<GatewayCommandResult> terminal_stop_command(const RemoteRequest& request) {
-  return on_window_host(request, [](terminal::TerminalHost& host, const std::string& id) {
+runtime::Task<GatewayCommandResult> terminal_stop_command(const RemoteRequest& request,
+                                                          const TerminalSessionRequest& asked) {
+  return on_window_host(request, asked.session_id, [](terminal::TerminalHost& host, const std::string& id) {
     return host.stop_session(id, std::nullopt);
   });
 }

@@ -7,8 +7,11 @@
 
 namespace quorvex::gateway::remote {
 
-runtime::Task<GatewayCommandResult> terminal_read_command(const RemoteRequest& request);
-runtime::Task<GatewayCommandResult> terminal_input_command(const RemoteRequest& request);
-runtime::Task<GatewayCommandResult> terminal_stop_command(const RemoteRequest& request);
+runtime::Task<GatewayCommandResult> terminal_read_command(const RemoteRequest& request,
+                                                          const TerminalSessionRequest& asked);
+runtime::Task<GatewayCommandResult> terminal_input_command(const RemoteRequest& request,
+                                                           const TerminalInputRequest& asked);
+runtime::Task<GatewayCommandResult> terminal_stop_command(const RemoteRequest& request,
+                                                          const TerminalSessionRequest& asked);
 
 }  // namespace quorvex::gateway::remote

@@ -7,6 +7,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "agent/core/host_turn_events.h"
 #include "agent/core/host_turn_request.h"
@@ -82,6 +83,43 @@ TEST_F(RemoteHostTurn, StartRunsTheTurnOnTheSettingsItsWindowLent) {
   EXPECT_TRUE(eventually([&] { return sealed(); }));
 }
 
+// What the phone sends, as each page build that shipped sent it (an open phone may still hold an older
+// build): every one starts a turn in the chat, one after the other.
+TEST_F(RemoteHostTurn, EveryShippedPhoneBuildsSendStartsATurn) {
+  remote_.gateway().set_session_credentials(remote_.window(), settings(kLentKey));
+  const Json context = {{"windowLabel", remote_.window()},
+                        {"workspaceRootPath", remote_.folder().string()},
+                        {"threadId", kChat},
+                        {"tabScope", "tab-1"},
+                        {"clientId", "browser-1"},
+                        {"timestamp", 1767225600000}};
+  struct Send {
+    const char* build;
+    Json own;
+  };
+  const std::vector<Send> sends = {
+      {"the chat named twice",
+       {{"threadId", kChat}, {"chatId", kChat}, {"text", "First"}, {"mode", "human"},
+        {"workspaceRoot", remote_.folder().string()}}},
+      {"the chat named once",
+       {{"threadId", kChat}, {"text", "Second"}, {"mode", "human"}, {"workspaceRoot", remote_.folder().string()}}},
+  };
+  std::size_t asked = 0;
+  for (const Send& send : sends) {
+    SCOPED_TRACE(send.build);
+    provider_.enqueue(quorvex::testing::text_reply("Answered."));
+    Json payload = context;
+    payload.update(send.own);
+    const GatewayCommandResult answer = remote_.dispatch("host_chat_turn_start", payload);
+    ASSERT_EQ(answer.type, "done") << answer.text;
+    EXPECT_EQ(answer.text, "started");
+    EXPECT_EQ(answer.extra["threadId"], kChat);
+    ASSERT_TRUE(provider_.wait_for_chat_requests(++asked));
+    EXPECT_TRUE(eventually([&] { return generating().empty(); }));
+  }
+  EXPECT_TRUE(eventually([&] { return sealed(); }));
+}
+
 TEST_F(RemoteHostTurn, MaskedKeysFromThePhoneAreReplacedByTheWindowsOwn) {
   remote_.gateway().set_session_credentials(remote_.window(), settings(kLentKey));
   provider_.enqueue(quorvex::testing::text_reply("Answered."));
@@ -116,7 +154,7 @@ TEST_F(RemoteHostTurn, StartRefusals) {
 }
 
 TEST_F(RemoteHostTurn, StopWithoutAGenerationSaysSo) {
-  const GatewayCommandResult answer = remote_.dispatch("host_chat_turn_stop", {{"chat_id", kChat}});
+  const GatewayCommandResult answer = remote_.dispatch("host_chat_turn_stop", {{"threadId", kChat}});
   EXPECT_EQ(answer.type, "done");
   EXPECT_EQ(answer.text, "not_generating");
   EXPECT_EQ(answer.extra, (Json{{"stopped", false}, {"threadId", kChat}}));
@@ -184,7 +222,7 @@ TEST_F(RemoteHostTurnReply, AReplyWithoutAnObjectPayloadHandsOverTheWholeCommand
   const std::string id = request_id(0);
   ASSERT_FALSE(id.empty());
   const gateway::BrokerCommand command =
-      remote_.command("host_turn_reply", "m-reply", {{"request_id", id}, {"payload", "yes please"}});
+      remote_.command("host_turn_reply", "m-reply", {{"requestId", id}, {"payload", "yes please"}});
   EXPECT_EQ(remote_.dispatch(command).text, "replied");
   ASSERT_EQ(asked.wait_for(20s), std::future_status::ready);
   Result<Json> settled = asked.get();

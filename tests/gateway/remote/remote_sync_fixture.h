@@ -114,7 +114,7 @@ class RemoteSyncTest : public ::testing::Test {
       command.type = payload["type"].get<std::string>();
     }
     command.payload = payload;
-    const RemoteRequest request{*app_, *gateway_, command, remote_target_window(*app_, payload)};
+    const RemoteRequest request = remote_request(*app_, *gateway_, command);
     std::promise<GatewayCommandResult> answered;
     auto answer = answered.get_future();
     app_->runtime().spawn([request = &request, inflight = &inflight_, answered = &answered] {

@@ -117,5 +117,5 @@ export function tunnelAgentWorkspace(access: TunnelAccess, chatId: string): Agen
 
 /** How the credential cards reach the tunnel: the message's `type` is the command, the rest its fields. */
 export function tunnelCredentialSender(access: Pick<TunnelAccess, 'tunnelCommand'>): LocalTunnelSender {
-  return async ({ type, ...fields }) => (await access.tunnelCommand(String(type), fields)).extra ?? { ok: true };
+  return async ({ type, ...fields }) => (await access.tunnelCommand(type, fields)).extra ?? { ok: true };
 }

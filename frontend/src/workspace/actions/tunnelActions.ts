@@ -3,7 +3,7 @@
 // sends through it. One link (one broker client) for the page. The link's
 // code is fetched on the first connection, so the desktop never loads it.
 import type { CommandOptions } from '../../tunnel/brokerClient';
-import type { JsonObject } from '../../tunnel/brokerProtocol';
+import type { CommandRequests, CommandType } from '../../tunnel/brokerProtocol';
 import type { CommandAnswer } from '../../tunnel/pendingCommands';
 import type { TunnelConnectOptions, TunnelLink } from '../tunnel/tunnelLink';
 import { TUNNEL_NOT_CONNECTED } from '../tunnel/tunnelTexts';
@@ -42,7 +42,7 @@ export function createTunnelActions(ctx: WorkspaceActionContext) {
     },
     localTunnelActive: (): boolean => loaded?.active() ?? false,
     refreshTunnelTree: (): Promise<FileTreeNode[]> => (loaded ? loaded.refreshTunnelTree() : Promise.resolve(ctx.getState().fileTree)),
-    tunnelCommand: (type: string, fields: JsonObject = {}, options: CommandOptions = {}): Promise<CommandAnswer> =>
+    tunnelCommand: <K extends CommandType>(type: K, fields: CommandRequests[K], options: CommandOptions = {}): Promise<CommandAnswer> =>
       loaded ? loaded.command(type, fields, options) : Promise.reject(new Error(TUNNEL_NOT_CONNECTED)),
   };
 }

@@ -4,6 +4,7 @@
 // does; the user saves a value (a session credential of the browser folder,
 // or the local tunnel's workspace ENV) or skips, and the runtime hears which
 // through the reply handler it installs. A value is never logged or stored.
+import type { CommandRequests } from '../../tunnel/brokerProtocol';
 import { createStore, useStoreSelector } from '../../core/store';
 import type { WorkspaceUpdate } from '../store';
 import type { WorkspaceState } from '../types';
@@ -41,7 +42,7 @@ export interface CredentialRequest {
 export type CredentialReplyHandler = (message: string, request: CredentialRequest) => void;
 
 /** Sends a message to the local tunnel; an answer with `ok` false (or a throw) is a failure. */
-export type LocalTunnelSender = (message: Record<string, unknown>) => Promise<unknown>;
+export type LocalTunnelSender = (message: { readonly type: 'workspace_env_set' } & CommandRequests['workspace_env_set']) => Promise<unknown>;
 
 export const credentialRequestStore = createStore<CredentialRequest[]>([]);
 

@@ -6,7 +6,7 @@
 // stops the client and resets the link, index and tree fields.
 import { BrokerClient, type CommandOptions, type ConnectionState } from '../../tunnel/brokerClient';
 import { deviceListUrl } from '../../tunnel/brokerAddress';
-import { isObject, newClientId, tabScope, text, type JsonObject } from '../../tunnel/brokerProtocol';
+import { isObject, newClientId, tabScope, text, type CommandRequests, type CommandType, type JsonObject } from '../../tunnel/brokerProtocol';
 import { readPresence, type DesktopPresence, type DesktopProject } from '../../tunnel/desktopRecords';
 import type { CommandAnswer } from '../../tunnel/pendingCommands';
 import type { WorkspaceActionContext } from '../actions/context';
@@ -163,13 +163,13 @@ export function createTunnelLink(ctx: WorkspaceActionContext) {
   };
 
   /** A command to the desktop in the link's folder; fails when no tunnel is connected. */
-  async function command(type: string, fields: JsonObject = {}, options: CommandOptions = {}): Promise<CommandAnswer> {
+  async function command<K extends CommandType>(type: K, fields: CommandRequests[K], options: CommandOptions = {}): Promise<CommandAnswer> {
     const state = ctx.getState();
     if (!client || state.linkStatus !== 'connected') throw new Error(TUNNEL_NOT_CONNECTED);
     return client.command(type, fields, { ...options, context: { ...folderContext(), ...options.context } });
   }
 
-  const listTree = () => command('list_files').then((answer) => answer.extra);
+  const listTree = () => command('list_files', {}).then((answer) => answer.extra);
 
   async function attach(mine: number, project: DesktopProject, health: JsonObject): Promise<void> {
     const linked = client;

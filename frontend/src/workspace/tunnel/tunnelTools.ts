@@ -5,7 +5,7 @@
 // and are written back whole.
 import { readRemoteFilesRead, readRemoteWriteReceipt } from '../../core/pageRecords.generated';
 import type { CommandOptions } from '../../tunnel/brokerClient';
-import type { JsonObject } from '../../tunnel/brokerProtocol';
+import type { CommandRequests, CommandType } from '../../tunnel/brokerProtocol';
 import type { CommandAnswer } from '../../tunnel/pendingCommands';
 import { editCurrentText, type EditOutcome } from '../edit/editEngine';
 import { frameListing, frameRead, type ReadFrameOptions } from '../edit/readFraming';
@@ -14,7 +14,7 @@ import type { DiffStats } from '../types';
 
 export const LOCAL_TUNNEL_LABEL = 'Local Tunnel';
 
-export type TunnelCommand = (type: string, fields?: JsonObject, options?: CommandOptions) => Promise<CommandAnswer>;
+export type TunnelCommand = <K extends CommandType>(type: K, fields: CommandRequests[K], options?: CommandOptions) => Promise<CommandAnswer>;
 
 export interface TunnelToolOptions {
   threadId?: string;
@@ -43,7 +43,7 @@ function writeResultOf(extra: unknown, content: string): TunnelWriteResult {
 }
 
 export function createTunnelTools(command: TunnelCommand) {
-  const run = (type: string, fields: JsonObject, options: TunnelToolOptions = {}) =>
+  const run = <K extends CommandType>(type: K, fields: CommandRequests[K], options: TunnelToolOptions = {}) =>
     command(type, fields, { signal: options.signal, onOutput: options.onOutput });
 
   async function readFile(path: string, options: TunnelToolOptions & ReadFrameOptions & { bounded?: boolean } = {}): Promise<string> {
