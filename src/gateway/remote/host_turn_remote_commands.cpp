@@ -129,9 +129,10 @@ runtime::Task<GatewayCommandResult> host_chat_turn_start_command(const RemoteReq
 }
 
 runtime::Task<GatewayCommandResult> host_chat_turn_stop_command(const RemoteRequest& request,
-                                                                const records::HostChatTurnStopRequest& stop) {
+                                                                const TurnStopRequest& asked) {
   auto to = host_turn_windows(request.app);
   if (!to) co_return gateway_error_result(std::string(kNoDispatch));
+  const records::HostChatTurnStopRequest stop{asked.thread_id, asked.turn_id};
   Result<bool> stopped = start::TurnStarter::stop(request.app.state().get<lanes::ChatLaneHost>(), *to, stop);
   if (!stopped.ok()) co_return gateway_error_result(stopped.error());
   co_return gateway_done_result(*stopped ? "stopped" : "not_generating",

@@ -10,7 +10,7 @@ namespace quorvex::gateway::remote {
 
 runtime::Task<GatewayCommandResult> host_chat_turn_start_command(const RemoteRequest& request);
 runtime::Task<GatewayCommandResult> host_chat_turn_stop_command(const RemoteRequest& request,
-                                                                const records::HostChatTurnStopRequest& stop);
+                                                                const TurnStopRequest& asked);
 runtime::Task<GatewayCommandResult> host_turn_reply_command(const RemoteRequest& request,
                                                             const TurnReplyRequest& reply);
 

@@ -1,13 +1,15 @@
 #include "gateway/remote/remote_command_requests.h"
 
+#include "records/loose_readers.h"
+
 namespace quorvex::gateway::remote {
 
 const records::RecordDescription<RemoteCommandContext>& describe(records::Tag<RemoteCommandContext>) {
   using R = RemoteCommandContext;
   static const auto description = records::RecordDescription<R>("RemoteCommandContext")
-                                      .optional("windowLabel", &R::window_label)
-                                      .optional("workspaceRootPath", &R::workspace_root_path)
-                                      .optional("threadId", &R::thread_id);
+                                      .optional({"windowLabel", {"window_label"}}, &R::window_label)
+                                      .optional({"workspaceRootPath", {"workspace_root_path"}}, &R::workspace_root_path)
+                                      .optional({"threadId", {"thread_id"}}, &R::thread_id);
   return description;
 }
 
@@ -24,14 +26,14 @@ const records::RecordDescription<ExecuteRequest>& describe(records::Tag<ExecuteR
 
 const records::RecordDescription<TerminalSessionRequest>& describe(records::Tag<TerminalSessionRequest>) {
   static const auto description = records::RecordDescription<TerminalSessionRequest>("TerminalSessionRequest")
-                                      .required("sessionId", &TerminalSessionRequest::session_id);
+                                      .required({"sessionId", {"session_id"}}, &TerminalSessionRequest::session_id);
   return description;
 }
 
 const records::RecordDescription<TerminalInputRequest>& describe(records::Tag<TerminalInputRequest>) {
   using R = TerminalInputRequest;
   static const auto description = records::RecordDescription<R>("TerminalInputRequest")
-                                      .required("sessionId", &R::session_id)
+                                      .required({"sessionId", {"session_id"}}, &R::session_id)
                                       .defaulted("input", &R::input);
   return description;
 }
@@ -52,7 +54,9 @@ const records::RecordDescription<FilePutRequest>& describe(records::Tag<FilePutR
 const records::RecordDescription<ReadFilesRequest>& describe(records::Tag<ReadFilesRequest>) {
   using R = ReadFilesRequest;
   static const auto description =
-      records::RecordDescription<R>("ReadFilesRequest").optional("path", &R::path).defaulted("paths", &R::paths);
+      records::RecordDescription<R>("ReadFilesRequest")
+          .optional("path", &R::path)
+          .field("paths", &R::paths, records::Presence::kDefaulted, records::read_texts_of_list);
   return description;
 }
 
@@ -64,13 +68,13 @@ const records::RecordDescription<ListFolderRequest>& describe(records::Tag<ListF
 
 const records::RecordDescription<CommandCancelRequest>& describe(records::Tag<CommandCancelRequest>) {
   static const auto description = records::RecordDescription<CommandCancelRequest>("CommandCancelRequest")
-                                      .required("cancelMessageId", &CommandCancelRequest::cancel_message_id);
+                                      .required({"cancelMessageId", {"cancel_message_id"}}, &CommandCancelRequest::cancel_message_id);
   return description;
 }
 
 const records::RecordDescription<ChatThreadRequest>& describe(records::Tag<ChatThreadRequest>) {
   static const auto description = records::RecordDescription<ChatThreadRequest>("ChatThreadRequest")
-                                      .required("threadId", &ChatThreadRequest::thread_id);
+                                      .required({"threadId", {"thread_id"}}, &ChatThreadRequest::thread_id);
   return description;
 }
 
@@ -83,10 +87,18 @@ const records::RecordDescription<BrainStateSaveRequest>& describe(records::Tag<B
   return description;
 }
 
+const records::RecordDescription<TurnStopRequest>& describe(records::Tag<TurnStopRequest>) {
+  using R = TurnStopRequest;
+  static const auto description = records::RecordDescription<R>("TurnStopRequest")
+                                      .required({"threadId", {"thread_id", "chatId", "chat_id"}}, &R::thread_id)
+                                      .defaulted({"turnId", {"turn_id"}}, &R::turn_id);
+  return description;
+}
+
 const records::RecordDescription<TurnReplyRequest>& describe(records::Tag<TurnReplyRequest>) {
   using R = TurnReplyRequest;
   static const auto description = records::RecordDescription<R>("TurnReplyRequest")
-                                      .required("requestId", &R::request_id)
+                                      .required({"requestId", {"request_id"}}, &R::request_id)
                                       .optional("payload", &R::payload);
   return description;
 }
@@ -94,8 +106,8 @@ const records::RecordDescription<TurnReplyRequest>& describe(records::Tag<TurnRe
 const records::RecordDescription<DeskFolderRequest>& describe(records::Tag<DeskFolderRequest>) {
   using R = DeskFolderRequest;
   static const auto description = records::RecordDescription<R>("DeskFolderRequest")
-                                      .optional("deskChatId", &R::desk_chat_id)
-                                      .optional("folder", &R::folder);
+                                      .optional({"deskChatId", {"chatId", "threadId"}}, &R::desk_chat_id)
+                                      .optional({"folder", {"path", "rootPath", "root_path"}}, &R::folder);
   return description;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // What Remote Control's commands read of their payload, as the phone page and the browser edition's
 // tunnel send it: the context every command carries beside its own keys (the window it is meant for,
-// the folder or chat it acts in), and each command's own keys. One spelling per key; the page builds
-// its requests from the types these give it (app/page_records.cpp lists them through the command
-// table, sync_dispatch.h).
+// the folder or chat it acts in), and each command's own keys. The page builds its requests from the
+// types these give it (app/page_records.cpp lists them through the command table, sync_dispatch.h) and
+// sends each key's first spelling; the others (`session_id`, `thread_id`, …) are the remote command
+// set's own, which any client of it may send, and are read after it (remote_request.h).
 
 #include <optional>
 #include <string>
@@ -15,8 +16,9 @@
 namespace quorvex::gateway::remote {
 
 // The context every command's payload carries: the window it is meant for (the focused one when that
-// names none that exists), and where file, brain and terminal commands act: the chat `threadId` names,
-// else the folder `workspaceRootPath` names.
+// names none that exists; after its two spellings, a `terminalOwner` object's `windowLabel`), and
+// where file, brain and terminal commands act: the chat `threadId` names, else the folder
+// `workspaceRootPath` names.
 struct RemoteCommandContext {
   std::optional<std::string> window_label;
   std::optional<std::string> workspace_root_path;
@@ -60,7 +62,8 @@ struct FilePutRequest {
 };
 const records::RecordDescription<FilePutRequest>& describe(records::Tag<FilePutRequest>);
 
-// "read_files": one path (answered as its text), else several (answered as each one's read).
+// "read_files": one path (answered as its text), else the texts of the list `paths` (answered as each
+// one's read; what in the list is no text is passed over).
 struct ReadFilesRequest {
   std::optional<std::string> path;
   std::vector<std::string> paths;
@@ -92,6 +95,13 @@ struct BrainStateSaveRequest {
   std::optional<Json> project;
 };
 const records::RecordDescription<BrainStateSaveRequest>& describe(records::Tag<BrainStateSaveRequest>);
+
+// "host_chat_turn_stop": the chat whose turn ends, and the turn when the phone names it.
+struct TurnStopRequest {
+  std::string thread_id;
+  std::optional<std::string> turn_id;
+};
+const records::RecordDescription<TurnStopRequest>& describe(records::Tag<TurnStopRequest>);
 
 // "host_turn_reply": the turn request answered and the answer (an object; without one, the payload is).
 struct TurnReplyRequest {

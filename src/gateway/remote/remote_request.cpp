@@ -19,10 +19,19 @@ bool chat_named(const workspace::FolderScope& scope) {
   return scope.thread_id && !trimmed(*scope.thread_id).empty();
 }
 
+// The window a terminal's owner names (`terminalOwner.windowLabel`), the last spelling of the window.
+std::optional<std::string> terminal_owner_window(const Json& payload) {
+  const Json* owner = payload.is_object() ? find_member(payload, "terminalOwner") : nullptr;
+  const Json* label = owner != nullptr && owner->is_object() ? find_member(*owner, "windowLabel") : nullptr;
+  if (label == nullptr || !label->is_string()) return std::nullopt;
+  return label->get<std::string>();
+}
+
 }  // namespace
 
 RemoteRequest remote_request(shell::App& app, ports::GatewayControl& gateway, const BrokerCommand& command) {
   RemoteCommandContext context = read_remote_request<RemoteCommandContext>(command.payload).value();
+  if (!context.window_label) context.window_label = terminal_owner_window(command.payload);
   std::string window = remote_target_window(app, context);
   return RemoteRequest{app, gateway, command, std::move(context), std::move(window)};
 }

@@ -3,8 +3,10 @@
 //
 // A command's payload is read as records (remote_command_requests.h): the context every command
 // carries, read once as the request is made, and the command's own keys. Each key is read as its
-// field's type; a missing key or one of another type counts as absent, and a required key absent
-// answers "<key> is required". Texts are used as given unless a command trims them.
+// field's type; a missing key or one of another type counts as absent, and the field's next spelling
+// is tried (its key first, then its aliases in the order the description lists them); a required key
+// absent in every spelling answers "<key> is required". Texts are used as given unless a command
+// trims them.
 
 #include <filesystem>
 #include <string>
@@ -43,13 +45,15 @@ RemoteRequest remote_request(shell::App& app, ports::GatewayControl& gateway, co
 template <class T>
 Result<T> read_remote_request(const Json& payload) {
   T out{};
+  auto read_as = [&payload, &out](const auto& field, const std::string& key) {
+    const Json* value = payload.is_object() ? find_member(payload, key) : nullptr;
+    if (value == nullptr) return false;
+    records::ValueDeserializer from(*value);
+    return field.read(from, out).ok();
+  };
   for (const auto& field : describe(records::Tag<T>{}).fields()) {
-    const Json* value = payload.is_object() ? find_member(payload, field.key) : nullptr;
-    bool read = false;
-    if (value != nullptr) {
-      records::ValueDeserializer from(*value);
-      read = field.read(from, out).ok();
-    }
+    bool read = read_as(field, field.key);
+    for (std::size_t alias = 0; !read && alias < field.aliases.size(); ++alias) read = read_as(field, field.aliases[alias]);
     if (read) continue;
     if (field.presence == records::Presence::kRequired) return Err(field.key + " is required");
     field.fill_default(out);

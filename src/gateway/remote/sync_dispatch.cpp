@@ -96,7 +96,6 @@ runtime::Task<GatewayCommandResult> llm_settings_get(const RemoteRequest& reques
 // commands, act only on a window that has a project open.
 const std::map<std::string, Entry, std::less<>>& command_table() {
   using records::HostChatTurnStartRequest;
-  using records::HostChatTurnStopRequest;
   using records::stored::UpsertThreadArgs;
   static const std::map<std::string, Entry, std::less<>> table = {
       {"ping", command<NoRemoteArguments, ping>()},
@@ -123,7 +122,7 @@ const std::map<std::string, Entry, std::less<>>& command_table() {
       {"gateway_action", command<NoRemoteArguments, gateway_action>()},
       {"llm_settings_get", command<NoRemoteArguments, llm_settings_get>()},
       {"host_chat_turn_start", command<HostChatTurnStartRequest, host_chat_turn_start_command>()},
-      {"host_chat_turn_stop", command<HostChatTurnStopRequest, host_chat_turn_stop_command>()},
+      {"host_chat_turn_stop", command<TurnStopRequest, host_chat_turn_stop_command>()},
       {"host_turn_reply", command<TurnReplyRequest, host_turn_reply_command>()},
       {"list_recent_workspaces", command<NoRemoteArguments, list_recent_workspaces_command>()},
       {"desk_open_folder", command<DeskFolderRequest, desk_open_folder_command>()},

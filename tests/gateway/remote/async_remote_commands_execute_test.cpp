@@ -158,7 +158,7 @@ TEST_F(RemoteAsync, AwaitingNeedsAKnownSessionOfTheWindow) {
   EXPECT_EQ(remote_.start("terminal_await_completion", "m-a2", {{"sessionId", "desktoppty_unknown"}})->result().text,
             std::string(terminal::kSessionNotFound));
   const std::string other = start_window_session("sleep 0.2");
-  EXPECT_EQ(remote_.start("terminal_await_completion", "m-a3", {{"sessionId", other}, {"windowLabel", "no-such"}})
+  EXPECT_EQ(remote_.start("terminal_await_completion", "m-a3", {{"session_id", other}, {"windowLabel", "no-such"}})
                 ->result()
                 .type,
             "done")

@@ -70,7 +70,7 @@ TEST_F(RemoteSyncBrainTest, SavedStateReadsBack) {
   EXPECT_EQ(thread.text, "");
   EXPECT_EQ(thread.extra["thread"]["title"], "Second");
 
-  GatewayCommandResult feed = on_project({{"type", "workspace_brain_load_feed"}, {"threadId", "t-1"}});
+  GatewayCommandResult feed = on_project({{"type", "workspace_brain_load_feed"}, {"thread_id", "t-1"}});
   ASSERT_EQ(feed.type, "done") << feed.text;
   ASSERT_TRUE(feed.extra["items"].is_array());
   EXPECT_EQ(feed.extra,

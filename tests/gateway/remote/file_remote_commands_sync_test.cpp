@@ -261,7 +261,7 @@ TEST_F(RemoteSyncFilesTest, ReadsOneFileAsTextAndManyAsAList) {
   EXPECT_EQ(listed.extra, files);
   EXPECT_EQ(listed.text, files.dump());
 
-  GatewayCommandResult mixed = on_project({{"type", "read_files"}, {"paths", {"/a.txt", "missing.txt"}}});
+  GatewayCommandResult mixed = on_project({{"type", "read_files"}, {"paths", {"/a.txt", 4, "missing.txt"}}});
   ASSERT_EQ(mixed.type, "done") << mixed.text;
   ASSERT_EQ(mixed.extra["files"].size(), 2u);
   EXPECT_EQ(mixed.extra["files"][0], (Json{{"path", "a.txt"}, {"content", "alpha"}}));
@@ -269,7 +269,6 @@ TEST_F(RemoteSyncFilesTest, ReadsOneFileAsTextAndManyAsAList) {
   EXPECT_TRUE(mixed.extra["files"][1].contains("error"));
 
   EXPECT_EQ(on_project({{"type", "read_files"}, {"paths", {1, 2}}}).text, "path or paths are required");
-  EXPECT_EQ(on_project({{"type", "read_files"}, {"paths", {"a.txt", 4}}}).text, "path or paths are required");
   EXPECT_EQ(on_project({{"type", "read_files"}}).text, "path or paths are required");
   EXPECT_EQ(on_project({{"type", "read_files"}, {"path", "missing.txt"}}).type, "error");
   // One path that cannot be resolved stops the whole read.

@@ -154,7 +154,7 @@ TEST_F(RemoteHostTurn, StartRefusals) {
 }
 
 TEST_F(RemoteHostTurn, StopWithoutAGenerationSaysSo) {
-  const GatewayCommandResult answer = remote_.dispatch("host_chat_turn_stop", {{"threadId", kChat}});
+  const GatewayCommandResult answer = remote_.dispatch("host_chat_turn_stop", {{"chat_id", kChat}});
   EXPECT_EQ(answer.type, "done");
   EXPECT_EQ(answer.text, "not_generating");
   EXPECT_EQ(answer.extra, (Json{{"stopped", false}, {"threadId", kChat}}));
@@ -168,7 +168,7 @@ TEST_F(RemoteHostTurn, StopEndsARunningTurn) {
   ASSERT_TRUE(provider_.wait_for_chat_requests(1));
   ASSERT_TRUE(eventually([&] { return !generating().empty(); }));
 
-  const GatewayCommandResult answer = remote_.dispatch("host_chat_turn_stop", {{"threadId", kChat}});
+  const GatewayCommandResult answer = remote_.dispatch("host_chat_turn_stop", {{"chat_id", kChat}});
   EXPECT_EQ(answer.text, "stopped");
   EXPECT_EQ(answer.extra, (Json{{"stopped", true}, {"threadId", kChat}}));
   EXPECT_TRUE(generating().empty());
@@ -222,7 +222,7 @@ TEST_F(RemoteHostTurnReply, AReplyWithoutAnObjectPayloadHandsOverTheWholeCommand
   const std::string id = request_id(0);
   ASSERT_FALSE(id.empty());
   const gateway::BrokerCommand command =
-      remote_.command("host_turn_reply", "m-reply", {{"requestId", id}, {"payload", "yes please"}});
+      remote_.command("host_turn_reply", "m-reply", {{"request_id", id}, {"payload", "yes please"}});
   EXPECT_EQ(remote_.dispatch(command).text, "replied");
   ASSERT_EQ(asked.wait_for(20s), std::future_status::ready);
   Result<Json> settled = asked.get();

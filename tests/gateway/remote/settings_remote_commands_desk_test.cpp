@@ -26,7 +26,7 @@ TEST_F(RemoteSyncDeskTest, JoinsAnOpenChatWithoutOpeningAnything) {
   ASSERT_FALSE(desk.empty());
   for (const char* type : {"desk_attach", "desk_open_folder"}) {
     SCOPED_TRACE(type);
-    GatewayCommandResult answer = dispatch({{"type", type}, {"deskChatId", desk}, {"folder", "/ignored"}});
+    GatewayCommandResult answer = dispatch({{"type", type}, {"chatId", desk}, {"folder", "/ignored"}});
     ASSERT_EQ(answer.type, "done") << answer.text;
     EXPECT_EQ(answer.text, "attached");
     EXPECT_EQ(answer.extra, (Json{{"chatId", desk},
@@ -41,12 +41,12 @@ TEST_F(RemoteSyncDeskTest, JoinsAnOpenChatWithoutOpeningAnything) {
 }
 
 TEST_F(RemoteSyncDeskTest, OpensAFolderAsTheTargetWindowsDesk) {
-  GatewayCommandResult nothing = dispatch({{"type", "desk_attach"}, {"deskChatId", "not-open"}});
+  GatewayCommandResult nothing = dispatch({{"type", "desk_attach"}, {"chatId", "not-open"}});
   EXPECT_EQ(nothing.type, "error");
   EXPECT_EQ(nothing.text, "Open that folder on the phone: the desktop has no live chat to attach.");
 
   const fs::path folder = project("phone-picked");
-  GatewayCommandResult opened = dispatch({{"type", "desk_attach"}, {"folder", folder.string()}});
+  GatewayCommandResult opened = dispatch({{"type", "desk_attach"}, {"rootPath", folder.string()}});
   ASSERT_EQ(opened.type, "done") << opened.text;
   EXPECT_EQ(opened.text, "opened");
   EXPECT_EQ(opened.extra["folder"], folder.string());

@@ -35,13 +35,12 @@ TEST_F(RemoteSyncDispatchTest, AnswersWithoutTouchingAnyFolder) {
       {"await boundary", Json{{"type", "terminal_await_boundary"}}, "error",
        "terminal_await_boundary must use the async gateway handler"},
       {"cancel without id", Json{{"type", "command_cancel"}}, "error", "cancelMessageId is required"},
-      {"cancel with an empty id", Json{{"type", "command_cancel"}, {"cancelMessageId", ""}}, "error",
+      {"cancel with an empty id and the other spelling",
+       Json{{"type", "command_cancel"}, {"cancelMessageId", ""}, {"cancel_message_id", "m-9"}}, "error",
        "cancelMessageId is required"},
-      {"cancel under a spelling no page sends", Json{{"type", "command_cancel"}, {"cancel_message_id", "m-9"}},
-       "error", "cancelMessageId is required"},
       {"cancel with the id not a text", Json{{"type", "command_cancel"}, {"cancelMessageId", 5}}, "error",
        "cancelMessageId is required"},
-      {"cancel of nothing running", Json{{"type", "command_cancel"}, {"cancelMessageId", "m-9"}}, "done",
+      {"cancel of nothing running", Json{{"type", "command_cancel"}, {"cancel_message_id", "m-9"}}, "done",
        "no matching in-flight command"},
   };
   for (const auto& c : cases) {
@@ -73,20 +72,22 @@ TEST_F(RemoteSyncDispatchTest, FolderCommandsNeedAProjectOpenInTheTargetWindow) 
 
 TEST_F(RemoteSyncDispatchTest, TheTargetWindowIsTheNamedOneWhenItExistsElseTheFocusedOne) {
   ASSERT_TRUE(backend().focus_window("second").ok());
-  // One spelling: the others no page sends are not read.
   const std::vector<std::pair<Json, std::string>> cases = {
       {Json::object(), "second"},
       {Json{{"windowLabel", "main"}}, "main"},
-      {Json{{"window_label", "main"}}, "second"},
-      {Json{{"windowLabel", 3}}, "second"},
-      {Json{{"terminalOwner", {{"windowLabel", "main"}}}}, "second"},
+      {Json{{"window_label", "main"}}, "main"},
+      {Json{{"windowLabel", 3}, {"window_label", "main"}}, "main"},
+      {Json{{"terminalOwner", {{"windowLabel", "main"}}}}, "main"},
       {Json{{"windowLabel", "Main"}}, "second"},
-      {Json{{"windowLabel", "gone"}}, "second"},
-      {Json::array({"main"}), "second"},
+      {Json{{"windowLabel", "gone"}, {"window_label", "main"}}, "second"},
+      {Json{{"terminalOwner", "main"}}, "second"},
   };
   for (const auto& [payload, label] : cases) {
     SCOPED_TRACE(payload.dump());
-    EXPECT_EQ(remote_target_window(app(), read_remote_request<RemoteCommandContext>(payload).value()), label);
+    BrokerCommand command;
+    command.type = "ping";
+    command.payload = payload;
+    EXPECT_EQ(remote_request(app(), gateway(), command).target_window, label);
   }
 }
 
