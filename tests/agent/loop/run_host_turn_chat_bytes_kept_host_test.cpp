@@ -27,6 +27,7 @@
 #include "paths/brain_paths.h"
 #include "support/sha256.h"
 #include "testing/file_text.h"
+#include "testing/kept_text.h"
 #include "testing/host_turn_fixture.h"
 #include "testing/roduzazed_job_fixture.h"
 #include "testing/scripted_chat.h"
@@ -72,11 +73,8 @@ std::string masked(std::string text, const std::string& folder, const std::strin
 }
 
 void expect_kept(const std::string& name, const std::string& actual) {
-  const auto kept = fs::path(QUORVEX_SOURCE_DIR) / "tests/agent/loop/fixtures/chat_bytes" / (name + ".txt");
-  if (fs::exists(kept) && testing::read_text(kept) == actual) return;
-  const auto written = fs::path(QUORVEX_BUILD_DIR) / "chat-bytes" / (name + ".txt");
-  testing::write_text(written, actual);
-  ADD_FAILURE() << name << ": the chat's bytes differ from " << kept << "; they are written to " << written;
+  testing::expect_text_kept(fs::path("tests/agent/loop/fixtures/chat_bytes") / (name + ".txt"),
+                            fs::path("chat-bytes") / (name + ".txt"), actual, "the chat's bytes");
 }
 
 // What the store holds, its run's own values made fixed; besides those of `masked`, the ids of the edits'

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "testing/file_text.h"
+#include "testing/kept_text.h"
 #include "testing/roduzazed_job_fixture.h"
 #include "testing/scripted_chat.h"
 
@@ -46,11 +47,8 @@ std::string masked(std::string text, const std::vector<std::pair<std::string, st
 }
 
 void expect_kept(const std::string& name, const std::string& actual) {
-  const auto kept = fs::path(QUORVEX_SOURCE_DIR) / "tests/agent/loop/end/fixtures/seals" / (name + ".txt");
-  if (fs::exists(kept) && testing::read_text(kept) == actual) return;
-  const auto written = fs::path(QUORVEX_BUILD_DIR) / "seal-bytes" / (name + ".txt");
-  testing::write_text(written, actual);
-  ADD_FAILURE() << name << ": the seals differ from " << kept << "; they are written to " << written;
+  testing::expect_text_kept(fs::path("tests/agent/loop/end/fixtures/seals") / (name + ".txt"),
+                            fs::path("seal-bytes") / (name + ".txt"), actual, "the seals");
 }
 
 // The texts of the seal notices among the event lines, as the host wrote them.

@@ -27,6 +27,7 @@
 #include "agent/turn/rounds/offered_tool_catalogue.h"
 #include "records/record_json.h"
 #include "testing/file_text.h"
+#include "testing/kept_text.h"
 
 namespace quorvex::turn {
 namespace {
@@ -67,12 +68,10 @@ std::string pretty_tool_list(const std::vector<Json>& tools) {
 }
 
 void expect_kept_tool_list(const std::string& name, const std::string& actual) {
-  const auto kept = std::filesystem::path(QUORVEX_SOURCE_DIR) / "tests/agent/turn/rounds/fixtures/offered_tool_schemas" /
-                    (name + ".json");
-  if (std::filesystem::exists(kept) && testing::read_text(kept) == actual) return;
-  const auto written = std::filesystem::path(QUORVEX_BUILD_DIR) / "offered-tool-schemas" / (name + ".json");
-  testing::write_text(written, actual);
-  ADD_FAILURE() << name << ": the offered tool list differs from " << kept << "; it is written to " << written;
+  testing::expect_text_kept(std::filesystem::path("tests/agent/turn/rounds/fixtures/offered_tool_schemas") /
+                                (name + ".json"),
+                            std::filesystem::path("offered-tool-schemas") / (name + ".json"), actual,
+                            "the offered tool lists");
 }
 
 TEST(OfferedToolSchemas, EveryOfferCaseKeepsItsToolObjectsByteForByte) {
