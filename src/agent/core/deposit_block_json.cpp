@@ -211,6 +211,13 @@ std::vector<Json> write_deposit_blocks(const std::vector<DepositBlock>& blocks) 
   return written;
 }
 
+std::vector<Json> write_sealed_blocks(const std::vector<SealedBlock>& sealed) {
+  std::vector<Json> written;
+  written.reserve(sealed.size());
+  for (const SealedBlock& block : sealed) written.push_back(records::to_json_value(block));
+  return written;
+}
+
 DepositBlock deposit_block_of(const SealedBlock& sealed) {
   if (!reads_back_as_it_is(sealed)) return read_deposit_block(records::to_json_value(sealed));
   DepositBlock held;

@@ -55,6 +55,9 @@ std::vector<records::DepositBlock> read_deposit_blocks(const std::vector<Json>& 
 Json write_deposit_block(const records::DepositBlock& block);
 std::vector<Json> write_deposit_blocks(const std::vector<records::DepositBlock>& blocks);
 
+// Blocks the seal made, in their sealed form, where they leave the turn as JSON.
+std::vector<Json> write_sealed_blocks(const std::vector<records::SealedBlock>& sealed);
+
 // A block the seal made, held: what read_deposit_block reads of its sealed form.
 records::DepositBlock deposit_block_of(const records::SealedBlock& sealed);
 std::vector<records::DepositBlock> deposit_blocks_of(const std::vector<records::SealedBlock>& sealed);

@@ -2,12 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 
 #include "paths/path_forms.h"
-#include "support/line_endings.h"
 #include "support/text.h"
-#include "agent/core/tool_wire_text.h"
 
 namespace quorvex::tools {
 namespace {
@@ -49,6 +46,20 @@ CurrentVersionsBlock read_current_versions_block(const Json& block) {
   out.body = deposit_block_body(block).value_or("");
   out.web_research = flagged("webResearch");
   out.terminal_output = flagged("terminalOutput");
+  return out;
+}
+
+CurrentVersionsBlock current_versions_block_of(const records::DepositBlock& block) {
+  CurrentVersionsBlock out;
+  out.path = block.sealed.path;
+  if (out.path.empty()) return out;
+  out.complete = block.sealed.complete_file;
+  out.start = block.sealed.start;
+  out.end = block.sealed.end;
+  out.total_lines = block.sealed.total_lines;
+  out.body = block.sealed.content;
+  out.web_research = block.web_research;
+  out.terminal_output = block.terminal_output;
   return out;
 }
 

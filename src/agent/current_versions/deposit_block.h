@@ -19,6 +19,8 @@ namespace quorvex::tools {
 // "terminalOutput" (each true only when the boolean true), its range and line count, and its body (not
 // read for a block without a usable path).
 CurrentVersionsBlock read_current_versions_block(const Json& block);
+// The same of a block held: its members as read_deposit_block read them.
+CurrentVersionsBlock current_versions_block_of(const records::DepositBlock& block);
 // Each element of an array read so; none for anything else.
 std::vector<CurrentVersionsBlock> read_current_versions_blocks(const Json& blocks);
 
