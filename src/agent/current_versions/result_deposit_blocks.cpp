@@ -22,7 +22,9 @@ std::optional<std::string> collect_result_deposit_blocks(const ToolResult& resul
   } else if (std::span<const Json> handed = result_handoff_blocks(result); !handed.empty()) {
     for (const Json& block : handed) read.push_back(read_current_versions_block(block));
   } else {
-    for (const records::DepositBlock& block : result_file_blocks(result)) read.push_back(current_versions_block_of(block));
+    for (const records::DepositBlock& block : result_file_blocks(result)) {
+      read.push_back(current_versions_block_of(block));
+    }
   }
   if (read.empty()) return std::nullopt;
   return render_current_versions_blocks(read);

@@ -37,7 +37,9 @@ bool is_style_sheet(const std::string& path) {
 }
 
 // The normal form of the path a sealed block names; empty when none.
-std::string block_source_path(const records::SealedBlock& block) { return paths::rooted_path_form_or_empty(block.path); }
+std::string block_source_path(const records::SealedBlock& block) {
+  return paths::rooted_path_form_or_empty(block.path);
+}
 
 // Style sheets first, largest body first (stable), then the other blocks in their order.
 std::vector<records::SealedBlock> style_sheets_first(std::vector<records::SealedBlock> blocks) {

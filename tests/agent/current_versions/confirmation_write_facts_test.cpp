@@ -96,7 +96,8 @@ TEST(ConfirmationWriteFacts, OnlyMutationResultsOfCompletedPathsGetThem) {
       {"wireKind":"terminal","completedChanges":[{"path":"a.ts"}]},
       {"wireKind":"mutation","completedChanges":[{"path":"c.ts"}]},
       {"wireKind":"mutation","completedChanges":"a.ts","confirmationWriteFacts":"kept"}])").get<std::vector<Json>>());
-  const std::vector<SealedBlock> blocks{block_of("a.ts", 3, true), block_of("b.ts", 4, true), block_of("d.ts", 5, true)};
+  const std::vector<SealedBlock> blocks{block_of("a.ts", 3, true), block_of("b.ts", 4, true),
+                                        block_of("d.ts", 5, true)};
   attach_confirmation_write_facts(results, {"a.ts", "b.ts", "d.ts"}, seated(blocks));
   ASSERT_TRUE(results[0].confirmation.has_value());
   EXPECT_EQ(results[0].confirmation->facts, (std::vector<WriteFact>{{"/b.ts", 4}, {"/a.ts", 3}}));
