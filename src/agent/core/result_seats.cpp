@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "agent/core/deposit_block_json.h"
 #include "agent/core/taken_members.h"
 
 namespace quorvex::tools {
@@ -149,7 +150,7 @@ std::optional<ResultSeats> take_result_seats(Json& members) {
   if (!taken) return std::nullopt;
   ResultSeats seats;
   seats.seats = std::move(taken->entries);
-  seats.deferred_blocks = std::move(taken->blocks);
+  seats.deferred_blocks = read_deposit_blocks(taken->blocks);
   seats.lists_seats = taken->listed;
   seats.lists_empty_blocks = taken->blocks_listed && seats.deferred_blocks.empty();
   return seats;
@@ -162,7 +163,7 @@ void write_result_seats(const ResultSeats& seats, Json& object) {
     object["inspectSeats"] = std::move(written);
   }
   if (!seats.deferred_blocks.empty() || seats.lists_empty_blocks) {
-    object["deferredDepositBlocks"] = seats.deferred_blocks;
+    object["deferredDepositBlocks"] = write_deposit_blocks(seats.deferred_blocks);
   }
 }
 

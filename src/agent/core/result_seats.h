@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "records/current_versions_deposit.h"
 #include "support/json.h"
 
 namespace quorvex::tools {
@@ -52,11 +53,11 @@ struct ResultSeat {
 };
 
 // Every seat the round gave one result and its deferred blocks (style sheets first, largest first); or, for a
-// result read in from JSON, its "inspectSeats" and "deferredDepositBlocks" lists as they came, either of them
-// alone and either empty.
+// result read in from JSON, its "inspectSeats" and "deferredDepositBlocks" lists as they came (each block
+// read as read_deposit_block reads it), either of them alone and either empty.
 struct ResultSeats {
   std::vector<ResultSeat> seats;
-  std::vector<Json> deferred_blocks;
+  std::vector<records::DepositBlock> deferred_blocks;
   bool lists_seats = true;              // "inspectSeats" is written; false for blocks read in alone
   bool lists_empty_blocks = false;      // "deferredDepositBlocks" is written when empty, as it was read in
   bool operator==(const ResultSeats&) const = default;

@@ -60,12 +60,12 @@ bool ToolResult::has_error() const {
   return !trim_white_space(text("error")).empty();
 }
 
-std::span<const Json> result_deferred_blocks(const ToolResult& result) {
+std::span<const records::DepositBlock> result_deferred_blocks(const ToolResult& result) {
   if (!result.seats) return {};
   return result.seats->deferred_blocks;
 }
 
-std::span<const Json> result_file_blocks(const ToolResult& result) {
+std::span<const records::DepositBlock> result_file_blocks(const ToolResult& result) {
   if (!result.confirmation) return {};
   return result.confirmation->file_blocks;
 }

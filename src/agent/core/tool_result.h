@@ -74,11 +74,11 @@ struct ToolResult {
 
 // The deferred CURRENT VERSIONS blocks of a result: its seats' (the round's, or those it was read in with);
 // none when it holds none.
-std::span<const Json> result_deferred_blocks(const ToolResult& result);
+std::span<const records::DepositBlock> result_deferred_blocks(const ToolResult& result);
 
 // The blocks of the files a mutation result wrote: its confirmation's (the round's, or the one it was read
 // in with); none when it holds none.
-std::span<const Json> result_file_blocks(const ToolResult& result);
+std::span<const records::DepositBlock> result_file_blocks(const ToolResult& result);
 
 // The blocks of a hand-off the result carries; none when it carries none.
 std::span<const Json> result_handoff_blocks(const ToolResult& result);

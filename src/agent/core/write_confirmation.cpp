@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "agent/core/deposit_block_json.h"
 #include "agent/core/taken_members.h"
 
 namespace quorvex::tools {
@@ -52,7 +53,7 @@ std::optional<WriteConfirmation> take_write_confirmation(Json& members) {
   if (!taken) return std::nullopt;
   WriteConfirmation confirmation;
   confirmation.facts = std::move(taken->entries);
-  confirmation.file_blocks = std::move(taken->blocks);
+  confirmation.file_blocks = read_deposit_blocks(taken->blocks);
   confirmation.lists_facts = taken->listed;
   confirmation.lists_empty_blocks = taken->blocks_listed && confirmation.file_blocks.empty();
   return confirmation;
@@ -67,7 +68,7 @@ void write_write_confirmation(const WriteConfirmation& confirmation, Json& objec
     object["confirmationWriteFacts"] = std::move(facts);
   }
   if (!confirmation.file_blocks.empty() || confirmation.lists_empty_blocks) {
-    object["resultFileBlocks"] = confirmation.file_blocks;
+    object["resultFileBlocks"] = write_deposit_blocks(confirmation.file_blocks);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "records/current_versions_deposit.h"
 #include "support/json.h"
 
 namespace quorvex::tools {
@@ -32,10 +33,11 @@ struct WriteFact {
 
 // The facts of one result's changed files, in the order of its completed changes, and their blocks in
 // the order the seats sealed them; or, for a result read in from JSON, its "confirmationWriteFacts" and
-// "resultFileBlocks" lists as they came, either of them alone and either empty.
+// "resultFileBlocks" lists as they came (each block read as read_deposit_block reads it), either of them alone
+// and either empty.
 struct WriteConfirmation {
   std::vector<WriteFact> facts;
-  std::vector<Json> file_blocks;
+  std::vector<records::DepositBlock> file_blocks;
   bool lists_facts = true;          // "confirmationWriteFacts" is written; false for blocks read in alone
   bool lists_empty_blocks = false;  // "resultFileBlocks" is written when empty, as it was read in
   bool operator==(const WriteConfirmation&) const = default;

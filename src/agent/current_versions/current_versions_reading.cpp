@@ -234,7 +234,7 @@ void seal_inspected_paths(const WorkspacePathsRead& read, lanes::ChatLaneHost& l
   const Json coverage = merge_current_versions_entries(deposit);
   auto inspected = inspect_current_versions(read, lanes, chat_id, paths, coverage);
   if (!inspected.ok() || inspected->blocks.empty()) return;
-  upsert_current_versions_entries(deposit, read_deposit_blocks(inspected->blocks));
+  upsert_current_versions_entries(deposit, deposit_blocks_of(inspected->blocks));
 }
 
 }  // namespace quorvex::tools

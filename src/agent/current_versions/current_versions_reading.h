@@ -64,7 +64,7 @@ Result<wire::InspectOutcome> inspect_current_versions(const WorkspacePathsRead& 
 // What sealing gave, as text: one status line per seat.
 struct SealedBodies {
   std::string text;
-  std::vector<Json> blocks;
+  std::vector<records::SealedBlock> blocks;
 };
 
 // The seats of inspect_current_versions as status lines joined by line feeds; "No valid workspace paths to

@@ -1,11 +1,6 @@
 #pragma once
-// The members of a CURRENT VERSIONS block, as every deposit operation reads them.
-//
-// A deposit holds, per file path, the latest bodies of the file (whole files or line ranges) as JSON
-// blocks. Blocks come from many producers, so members are read leniently and the same way everywhere:
-// where a member has several keys the first key present is taken (a value of the wrong type then counts as
-// missing; later keys are not consulted); paths are normalised with paths::rooted_path_form_or_empty ("/" then the path
-// without leading slashes); integers are any JSON number truncated toward zero and saturated to 64 bits.
+// A CURRENT VERSIONS block as the model is shown it and as the seal orders and picks the blocks of a read.
+// A block's members are read as agent/core/deposit_block_json.h reads them.
 
 #include <cstdint>
 #include <initializer_list>
@@ -14,44 +9,20 @@
 #include <string_view>
 #include <vector>
 
+#include "agent/core/deposit_block_json.h"
 #include "agent/current_versions/current_versions_block.h"
 #include "support/json.h"
 
 namespace quorvex::tools {
 
-// The value under the first of the keys the object holds; none for a non-object or when none is there.
-const Json* first_present_member(const Json& object, std::initializer_list<std::string_view> keys);
-
-// A JSON number truncated toward zero to a signed 64-bit integer (saturating); none for anything else.
-std::optional<std::int64_t> deposit_integer(const Json* value);
-
-// The normalised path of "path", else "sourceFile", else "sourceFilePath"; empty when that is no string.
-std::string deposit_block_path(const Json& block);
-// "completeFile", else "complete_file", when a boolean; false otherwise.
-bool deposit_block_complete(const Json& block);
-// "totalLines", else "total_lines", as it is (each reader of a line count takes the numbers it trusts).
-const Json* deposit_block_total_lines_value(const Json& block);
-// "start" (that key alone), "end", and "totalLines" else "total_lines", read as integers.
-std::optional<std::int64_t> deposit_block_start(const Json& block);
-std::optional<std::int64_t> deposit_block_end(const Json& block);
-std::optional<std::int64_t> deposit_block_total_lines(const Json& block);
-// "contentFingerprint", else "content_fingerprint", trimmed; empty when none or not a string.
-std::string deposit_block_fingerprint(const Json& block);
-// "content" (that key alone) as it is; none when it is no string.
-const std::string* deposit_block_content(const Json& block);
-// "content", else "text", with "\r\n" turned into "\n"; none when that member is no string.
-std::optional<std::string> deposit_block_body(const Json& block);
-
 // The block as CURRENT VERSIONS shows it: its normal path, the flags above and "webResearch" and
 // "terminalOutput" (each true only when the boolean true), its range and line count, and its body (not
 // read for a block without a usable path).
 CurrentVersionsBlock read_current_versions_block(const Json& block);
+// The same of a block held: its members as read_deposit_block read them.
+CurrentVersionsBlock current_versions_block_of(const records::DepositBlock& block);
 // Each element of an array read so; none for anything else.
 std::vector<CurrentVersionsBlock> read_current_versions_blocks(const Json& blocks);
-
-// The block's identity: empty without a path; the path for a complete-file block; else the path and
-// "#<start>" when "start" (else "start_line") is above 0; else the path.
-std::string current_versions_block_key(const Json& block);
 
 // The order of sealing (and of coverage, deposit_coverage.h): by start, blocks without a numeric start
 // first; stable.

@@ -184,7 +184,7 @@ wire::InspectSeat update_current_versions(std::string_view path, const std::vect
     seat.appended_end = lines;
     seat.total_lines = lines;
     seat.covered_end = lines;
-    seat.blocks.push_back(records::to_json_value(*sealed));
+    seat.blocks.push_back(std::move(*sealed));
     return seat;
   }
   const InspectionMarks marks = inspection_marks(inspection);
@@ -235,7 +235,7 @@ void deposit_deferred_blocks(records::CurrentVersionsDeposit& deposit, std::span
   for (const ToolResult& result : results) {
     const std::string kind = trimmed(result.wire_kind);
     if (kind != "terminal" && kind != "inspect") continue;
-    for (const Json& block : result_deferred_blocks(result)) deferred.push_back(read_deposit_block(block));
+    for (const records::DepositBlock& block : result_deferred_blocks(result)) deferred.push_back(block);
   }
   if (!deferred.empty()) upsert_current_versions_entries(deposit, std::move(deferred));
 }

@@ -17,33 +17,6 @@ using records::CurrentVersionsDeposit;
 using records::DepositBlock;
 namespace {
 
-// The largest magnitude a stored integer may have to read back exactly through the lenient integer reading.
-constexpr std::int64_t kExactIntegers = std::int64_t{1} << 53;
-
-// A block's members as the sealed form writes them.
-struct StoredBlockMembers {
-  const Json* id = nullptr;
-  const Json* path = nullptr;
-  const Json* content = nullptr;
-  const Json* complete_file = nullptr;
-  const Json* start = nullptr;
-  const Json* end = nullptr;
-  const Json* total_lines = nullptr;
-  const Json* content_fingerprint = nullptr;
-  bool others = false;
-};
-
-constexpr JsonMemberName<StoredBlockMembers> kBlockMembers[] = {
-    {"id", &StoredBlockMembers::id},
-    {"path", &StoredBlockMembers::path},
-    {"content", &StoredBlockMembers::content},
-    {"completeFile", &StoredBlockMembers::complete_file},
-    {"start", &StoredBlockMembers::start},
-    {"end", &StoredBlockMembers::end},
-    {"totalLines", &StoredBlockMembers::total_lines},
-    {"contentFingerprint", &StoredBlockMembers::content_fingerprint},
-};
-
 // An entry's members as the deposit writes them.
 struct StoredEntryMembers {
   const Json* path = nullptr;
@@ -85,15 +58,6 @@ StoredDepositLists stored_deposit_lists(const Json& deposit) {
   return lists;
 }
 
-// Absent, or an integer the lenient reading gives back exactly.
-bool exact_integer_or_absent(const Json* value) {
-  if (value == nullptr) return true;
-  if (value->is_number_unsigned()) return value->get<std::uint64_t>() <= static_cast<std::uint64_t>(kExactIntegers);
-  if (!value->is_number_integer()) return false;
-  const std::int64_t number = value->get<std::int64_t>();
-  return number <= kExactIntegers && number >= -kExactIntegers;
-}
-
 bool is_text(const Json* value) { return value != nullptr && value->is_string(); }
 
 // The entry's "path" normalised when it is a string; empty otherwise.
@@ -110,35 +74,6 @@ std::optional<std::int64_t> stored_retain_wakes(const Json* value) {
     return static_cast<std::int64_t>(number);
   }
   return value->get<std::int64_t>();
-}
-
-// Whether writing the reading gives exactly the stored block.
-bool in_sealed_form(const Json& block, const DepositBlock& read) {
-  if (!block.is_object()) return false;
-  const StoredBlockMembers stored = json_members(block, kBlockMembers);
-  if (stored.others) return false;
-  if (!is_text(stored.id) || !is_text(stored.path) || !is_text(stored.content) || stored.complete_file == nullptr ||
-      !stored.complete_file->is_boolean()) {
-    return false;
-  }
-  if (read.sealed.path.empty() || stored.path->get_ref<const std::string&>() != read.sealed.path) return false;
-  if (stored.id->get_ref<const std::string&>() != read.key) return false;
-  if (stored.content->get_ref<const std::string&>().find("\r\n") != std::string::npos) return false;
-  if (!exact_integer_or_absent(stored.start) || !exact_integer_or_absent(stored.end) ||
-      !exact_integer_or_absent(stored.total_lines)) {
-    return false;
-  }
-  if (const Json* fingerprint = stored.content_fingerprint) {
-    if (!is_text(fingerprint)) return false;
-    const std::string& text = fingerprint->get_ref<const std::string&>();
-    if (text.empty() || text != read.sealed.content_fingerprint) return false;
-  }
-  return true;
-}
-
-bool stored_flag(const Json& block, std::string_view key) {
-  const Json* flag = first_present_member(block, {key});
-  return flag != nullptr && flag->is_boolean() && flag->get<bool>();
 }
 
 // Whether writing the reading gives exactly the stored entry (its blocks each as they are written).
@@ -223,35 +158,6 @@ bool lists_derived(const StoredDepositLists& stored) {
 }
 
 }  // namespace
-
-DepositBlock read_deposit_block(const Json& block) {
-  DepositBlock read;
-  if (const Json* id = first_present_member(block, {"id"}); is_text(id)) read.sealed.id = id->get<std::string>();
-  read.sealed.path = deposit_block_path(block);
-  read.sealed.content = deposit_block_body(block).value_or("");
-  read.sealed.complete_file = deposit_block_complete(block);
-  read.sealed.start = deposit_block_start(block);
-  read.sealed.end = deposit_block_end(block);
-  read.sealed.total_lines = deposit_block_total_lines(block);
-  read.sealed.content_fingerprint = deposit_block_fingerprint(block);
-  read.key = current_versions_block_key(block);
-  read.web_research = stored_flag(block, "webResearch");
-  read.terminal_output = stored_flag(block, "terminalOutput");
-  if (!in_sealed_form(block, read)) read.written = block.dump();
-  return read;
-}
-
-std::vector<DepositBlock> read_deposit_blocks(const std::vector<Json>& blocks) {
-  std::vector<DepositBlock> read;
-  read.reserve(blocks.size());
-  for (const Json& block : blocks) read.push_back(read_deposit_block(block));
-  return read;
-}
-
-Json write_deposit_block(const DepositBlock& block) {
-  if (!block.written.empty()) return Json::parse(block.written);
-  return records::to_json_value(block.sealed);
-}
 
 std::optional<CurrentVersionsDeposit> read_current_versions_deposit(const Json& stored) {
   if (!stored.is_object()) return std::nullopt;

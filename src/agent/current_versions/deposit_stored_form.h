@@ -8,16 +8,11 @@
 #include <optional>
 #include <vector>
 
+#include "agent/core/deposit_block_json.h"
 #include "support/json.h"
 #include "records/current_versions_deposit.h"
 
 namespace quorvex::tools {
-
-// The block read leniently (deposit_block.h); its JSON text is kept unless it is exactly in the sealed form.
-records::DepositBlock read_deposit_block(const Json& block);
-std::vector<records::DepositBlock> read_deposit_blocks(const std::vector<Json>& blocks);
-// The sealed form, or the kept text.
-Json write_deposit_block(const records::DepositBlock& block);
 
 // None for anything but an object.
 std::optional<records::CurrentVersionsDeposit> read_current_versions_deposit(const Json& stored);

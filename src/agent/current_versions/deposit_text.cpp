@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "agent/current_versions/current_versions_entry.h"
+#include "agent/current_versions/deposit_block.h"
 #include "agent/current_versions/deposit_entries.h"
 #include "support/text_clip.h"
 
@@ -30,16 +31,7 @@ namespace {
 
 std::optional<std::string> block_section(const DepositBlock& block) {
   if (block.sealed.path.empty()) return std::nullopt;
-  CurrentVersionsBlock shown;
-  shown.path = block.sealed.path;
-  shown.complete = block.sealed.complete_file;
-  shown.start = block.sealed.start;
-  shown.end = block.sealed.end;
-  shown.total_lines = block.sealed.total_lines;
-  shown.body = block.sealed.content;
-  shown.web_research = block.web_research;
-  shown.terminal_output = block.terminal_output;
-  return wire::render_current_versions_entry(shown);
+  return wire::render_current_versions_entry(current_versions_block_of(block));
 }
 
 std::vector<std::string> entry_sections(const DepositEntry& entry) {

@@ -16,13 +16,17 @@ std::optional<std::string> collect_deposit_blocks(const Json& result) {
 // blocks (result_file_blocks).
 std::optional<std::string> collect_result_deposit_blocks(const ToolResult& result) {
   if (!result.body.is_object()) return std::nullopt;
-  std::span<const Json> blocks = result_deferred_blocks(result);
-  if (blocks.empty()) blocks = result_handoff_blocks(result);
-  if (blocks.empty()) blocks = result_file_blocks(result);
-  if (blocks.empty()) return std::nullopt;
   std::vector<CurrentVersionsBlock> read;
-  read.reserve(blocks.size());
-  for (const Json& block : blocks) read.push_back(read_current_versions_block(block));
+  if (std::span<const records::DepositBlock> deferred = result_deferred_blocks(result); !deferred.empty()) {
+    for (const records::DepositBlock& block : deferred) read.push_back(current_versions_block_of(block));
+  } else if (std::span<const Json> handed = result_handoff_blocks(result); !handed.empty()) {
+    for (const Json& block : handed) read.push_back(read_current_versions_block(block));
+  } else {
+    for (const records::DepositBlock& block : result_file_blocks(result)) {
+      read.push_back(current_versions_block_of(block));
+    }
+  }
+  if (read.empty()) return std::nullopt;
   return render_current_versions_blocks(read);
 }
 

@@ -8,9 +8,6 @@
 #include "agent/current_versions/deposit_block.h"
 #include "agent/file_view/giant_base64.h"
 #include "paths/path_forms.h"
-#include "records/description.h"
-#include "records/record_json.h"
-#include "support/json_members.h"
 #include "support/text.h"
 #include "workspace/index_file_policy.h"
 
@@ -39,24 +36,19 @@ bool is_style_sheet(const std::string& path) {
   return ascii_lower(name.substr(dot + 1)) == "css";
 }
 
-std::uint64_t block_size_key(const Json& block) {
-  if (const std::string* content = deposit_block_content(block)) return content->size();
-  const Json* total = deposit_block_total_lines_value(block);
-  if (total != nullptr && total->is_number_integer() && total->get<std::int64_t>() >= 1) {
-    return total->get<std::uint64_t>();
-  }
-  return 0;
+// The normal form of the path a sealed block names; empty when none.
+std::string block_source_path(const records::SealedBlock& block) {
+  return paths::rooted_path_form_or_empty(block.path);
 }
 
-// Style sheets first, largest first (stable), then the other blocks in their order.
-std::vector<Json> style_sheets_first(std::vector<Json> blocks) {
-  std::stable_partition(blocks.begin(), blocks.end(),
-                        [](const Json& block) { return is_style_sheet(read_block_source_path(block)); });
-  const auto sheets_end = std::find_if(blocks.begin(), blocks.end(), [](const Json& block) {
-    return !is_style_sheet(read_block_source_path(block));
+// Style sheets first, largest body first (stable), then the other blocks in their order.
+std::vector<records::SealedBlock> style_sheets_first(std::vector<records::SealedBlock> blocks) {
+  const auto sheets_end = std::stable_partition(blocks.begin(), blocks.end(), [](const records::SealedBlock& block) {
+    return is_style_sheet(block_source_path(block));
   });
-  std::stable_sort(blocks.begin(), sheets_end,
-                   [](const Json& a, const Json& b) { return block_size_key(a) > block_size_key(b); });
+  std::stable_sort(blocks.begin(), sheets_end, [](const records::SealedBlock& a, const records::SealedBlock& b) {
+    return a.content.size() > b.content.size();
+  });
   return blocks;
 }
 
@@ -100,7 +92,7 @@ SeatReport report_inspect_seat(const InspectSeat& seat) {
   report.appended_end = seat.appended_end;
   report.total_lines = seat.total_lines;
   report.covered_end = seat.covered_end;
-  if (!seat.blocks.empty()) report.content_fingerprint = deposit_block_fingerprint(seat.blocks.front());
+  if (!seat.blocks.empty()) report.content_fingerprint = trimmed(seat.blocks.front().content_fingerprint);
   return report;
 }
 
@@ -127,7 +119,7 @@ std::vector<SeatReport> report_failed_seats(const std::vector<std::string>& path
 Json write_seat_report(const SeatReport& report) { return write_result_seat(report); }
 
 void annotate_inspect_results(std::vector<ToolResult>& results, const std::vector<SeatReport>& seats,
-                              const std::vector<Json>& deferred) {
+                              const std::vector<records::SealedBlock>& deferred) {
   for (ToolResult& result : results) {
     if (!result_wants_inspect_seats(result)) continue;
     const std::vector<std::string> own = own_inspect_paths(result);
@@ -141,97 +133,32 @@ void annotate_inspect_results(std::vector<ToolResult>& results, const std::vecto
       if (seat.status == "failed" && !reason.empty()) kept.reason = reason;
       own_seats.push_back(std::move(kept));
     }
-    std::vector<Json> own_deferred;
-    for (const Json& block : deferred) {
-      if (contains(own, read_block_source_path(block))) own_deferred.push_back(block);
+    std::vector<records::SealedBlock> own_deferred;
+    for (const records::SealedBlock& block : deferred) {
+      if (contains(own, block_source_path(block))) own_deferred.push_back(block);
     }
     ResultSeats& kept = result.seats ? *result.seats : result.seats.emplace();
     kept.seats = std::move(own_seats);
     kept.lists_seats = true;
     if (!own_deferred.empty()) {
-      kept.deferred_blocks = style_sheets_first(std::move(own_deferred));
+      kept.deferred_blocks = deposit_blocks_of(style_sheets_first(std::move(own_deferred)));
       kept.lists_empty_blocks = false;
     }
   }
 }
 
-namespace {
+void prepare_seat_block(records::SealedBlock& block) {
+  if (block.content.empty()) return;
+  const std::string content = block.content;
 
-// What the seat reads of a block to cut it: its "path", "start" and "totalLines" as they are.
-struct SeatBlockMembers {
-  const Json* path = nullptr;
-  const Json* start = nullptr;
-  const Json* total_lines = nullptr;
-  bool others = false;
-};
+  if (block.content_fingerprint.find(':') == std::string::npos) {
+    block.content_fingerprint = workspace::compute_content_fingerprint(content);
+  }
 
-constexpr JsonMemberName<SeatBlockMembers> kSeatBlockMembers[] = {
-    {"path", &SeatBlockMembers::path},
-    {"start", &SeatBlockMembers::start},
-    {"totalLines", &SeatBlockMembers::total_lines},
-};
-
-// The fingerprint a block is given when it holds none that is well formed.
-struct FingerprintMark {
-  std::string content_fingerprint;
-};
-
-const records::RecordDescription<FingerprintMark>& describe(records::Tag<FingerprintMark>) {
-  static const auto description = records::RecordDescription<FingerprintMark>("FingerprintMark")
-                                      .required("contentFingerprint", &FingerprintMark::content_fingerprint);
-  return description;
-}
-
-// The range of a block cut to the lines it shows, of how many the file holds.
-struct ShownRangeMark {
-  std::int64_t start = 0;
-  std::int64_t end = 0;
-  std::int64_t total_lines = 0;
-};
-
-const records::RecordDescription<ShownRangeMark>& describe(records::Tag<ShownRangeMark>) {
-  using R = ShownRangeMark;
-  static const auto description = records::RecordDescription<R>("ShownRangeMark")
-                                      .required("start", &R::start)
-                                      .required("end", &R::end)
-                                      .required("totalLines", &R::total_lines);
-  return description;
-}
-
-// The body a block shows in place of the one it held.
-struct ShownContentMark {
-  std::string content;
-};
-
-const records::RecordDescription<ShownContentMark>& describe(records::Tag<ShownContentMark>) {
-  static const auto description =
-      records::RecordDescription<ShownContentMark>("ShownContentMark").required("content", &ShownContentMark::content);
-  return description;
-}
-
-std::optional<std::int64_t> integer_of(const Json* value) {
-  if (value == nullptr || !value->is_number_integer()) return std::nullopt;
-  return value->get<std::int64_t>();
-}
-
-}  // namespace
-
-void prepare_seat_block(Json& block) {
-  if (!block.is_object()) return;
-  const std::string* content_member = deposit_block_content(block);
-  if (content_member == nullptr || content_member->empty()) return;
-  const std::string content = *content_member;
-
-  const bool well_formed = deposit_block_fingerprint(block).find(':') != std::string::npos;
-  if (!well_formed) block.update(records::to_json_value(FingerprintMark{workspace::compute_content_fingerprint(content)}));
-
-  const SeatBlockMembers members = json_members(block, kSeatBlockMembers);
   const std::int64_t block_lines = workspace::count_lines(content);
-  const std::optional<std::int64_t> held_total = integer_of(members.total_lines);
-  const std::int64_t total = held_total ? std::max(*held_total, block_lines) : block_lines;
-  const std::string path =
-      members.path != nullptr && members.path->is_string() ? members.path->get<std::string>() : std::string();
-  const std::int64_t start = std::max<std::int64_t>(integer_of(members.start).value_or(1), 1);
+  const std::int64_t total = block.total_lines ? std::max(*block.total_lines, block_lines) : block_lines;
+  const std::string& path = block.path;
+  const std::int64_t start = std::max<std::int64_t>(block.start.value_or(1), 1);
   const ElidedView view = elide_giant_base64(content);
   std::string shown;
   // What is shown decides: a block of a few lines of a long file is never cut.
@@ -250,22 +177,25 @@ void prepare_seat_block(Json& block) {
             (to_file_end ? std::string("$") : last) + "p' " + path +
             " \u2014 sed bypasses inspect; cat would re-dump the whole file.";
     // The block's range tells the lines shown, of how many.
-    block.update(records::to_json_value(ShownRangeMark{start, shown_end, total}));
+    block.start = start;
+    block.end = shown_end;
+    block.total_lines = total;
   }
-  if (shown != content) block.update(records::to_json_value(ShownContentMark{std::move(shown)}));
+  if (shown != content) block.content = std::move(shown);
 }
 
 std::optional<Json> collect_block_fingerprints(const ToolResult& result) {
   Json map = Json::object();
-  const auto take = [&map](std::span<const Json> blocks) {
-    for (const Json& block : blocks) {
-      const std::string path = read_block_source_path(block);
-      const std::string fingerprint = deposit_block_fingerprint(block);
-      if (!path.empty() && !fingerprint.empty()) map[path] = fingerprint;
-    }
+  const auto put = [&map](const std::string& path, const std::string& fingerprint) {
+    if (!path.empty() && !fingerprint.empty()) map[path] = fingerprint;
+  };
+  const auto take = [&put](std::span<const records::DepositBlock> blocks) {
+    for (const records::DepositBlock& block : blocks) put(block.sealed.path, block.sealed.content_fingerprint);
   };
   take(result_deferred_blocks(result));
-  take(result_handoff_blocks(result));
+  for (const Json& block : result_handoff_blocks(result)) {
+    put(read_block_source_path(block), deposit_block_fingerprint(block));
+  }
   take(result_file_blocks(result));
   if (map.empty()) return std::nullopt;
   return map;
@@ -295,18 +225,18 @@ std::vector<std::string> inspect_request_paths(const std::vector<std::string>& i
 void seat_inspect_outcome(std::vector<ToolResult>& results, InspectOutcome& outcome,
                           const std::vector<std::string>& inspect_paths,
                           const std::vector<std::string>& changed_paths) {
-  for (Json& block : outcome.blocks) prepare_seat_block(block);
+  for (records::SealedBlock& block : outcome.blocks) prepare_seat_block(block);
   for (InspectSeat& seat : outcome.seats) {
-    for (Json& block : seat.blocks) prepare_seat_block(block);
+    for (records::SealedBlock& block : seat.blocks) prepare_seat_block(block);
   }
   if (inspect_paths.empty()) return;
   std::vector<std::string> asked;
   for (const std::string& path : inspect_paths) asked.push_back(paths::rooted_path_form_or_empty(path));
   std::vector<std::string> changed;
   for (const std::string& path : changed_paths) changed.push_back(paths::rooted_path_form_or_empty(path));
-  std::vector<Json> deferred;
-  for (const Json& block : outcome.blocks) {
-    const std::string path = read_block_source_path(block);
+  std::vector<records::SealedBlock> deferred;
+  for (const records::SealedBlock& block : outcome.blocks) {
+    const std::string path = block_source_path(block);
     if (!path.empty() && contains(asked, path) && !contains(changed, path)) deferred.push_back(block);
   }
   annotate_inspect_results(results, report_inspect_seats(outcome.seats), deferred);

@@ -20,7 +20,7 @@ inline constexpr std::int64_t kSeatBlockMaxLines = 8000;
 
 // What one inspection of a round's paths gave: all blocks read, and one seat per inspected path.
 struct InspectOutcome {
-  std::vector<Json> blocks;
+  std::vector<records::SealedBlock> blocks;
   std::vector<InspectSeat> seats;
 };
 
@@ -50,7 +50,7 @@ Json write_seat_report(const SeatReport& report);
 // Gives each asking result of a round its own seats (always; a failed seat names its call's error as
 // its reason) and its own deferred blocks (when any; style sheets first, largest first): its `seats`.
 void annotate_inspect_results(std::vector<ToolResult>& results, const std::vector<SeatReport>& seats,
-                              const std::vector<Json>& deferred);
+                              const std::vector<records::SealedBlock>& deferred);
 
 // The inspect paths of a round: the trimmed non-blank "inspectPaths" strings of its asking results, in
 // order, each text once (not normalised).
@@ -69,10 +69,10 @@ void seat_inspect_outcome(std::vector<ToolResult>& results, InspectOutcome& outc
 // After a failed inspection: every asking result gets a "failed" seat for each of its inspect paths.
 void seat_failed_inspection(std::vector<ToolResult>& results, const std::vector<std::string>& inspect_paths);
 
-// Prepares a block whose "content" is a non-empty string: a "contentFingerprint" unless a well-formed one
-// (holding ":") is there, giant base64 elided, and a body over 8000 lines cut to its first 8000 with a
-// notice that tells how to read the rest.
-void prepare_seat_block(Json& block);
+// Prepares a block whose body is not empty: a content fingerprint unless a well-formed one (holding ":") is
+// there, giant base64 elided, and a body over 8000 lines cut to its first 8000 with a notice that tells how to
+// read the rest (its range then the lines shown, of how many the file holds).
+void prepare_seat_block(records::SealedBlock& block);
 
 // The map from each block's source path to its trimmed fingerprint over its deferred blocks
 // (result_deferred_blocks), then its hand-off's blocks (result_handoff_blocks), then its written files' blocks

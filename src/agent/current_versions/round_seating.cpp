@@ -56,7 +56,7 @@ void emit_inspect_seats(const InspectContext& context, std::vector<ToolResult>& 
   seat_inspect_outcome(results, outcome, inspect_paths, changed_paths);
   if (!keep_deposit && !outcome.blocks.empty()) {
     if (!deposit) deposit = records::CurrentVersionsDeposit();
-    upsert_current_versions_entries(*deposit, read_deposit_blocks(outcome.blocks));
+    upsert_current_versions_entries(*deposit, deposit_blocks_of(outcome.blocks));
   }
   attach_confirmation_write_facts(results, changed_paths, outcome.seats);
   if (deposit && collect_current_versions_paths(*deposit).empty()) deposit.reset();

@@ -1,8 +1,11 @@
 // Line-count proofs attached to a round's mutation results.
 
+#include "records/record_json.h"
 #include "agent/current_versions/confirmation_write_facts.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <string>
 #include <vector>
@@ -21,9 +24,9 @@ Json parsed_facts(const std::string& text) {
 }
 
 // The blocks as the seats of an inspection hold them: one seat for each, in order.
-std::vector<wire::InspectSeat> seated(const std::vector<Json>& blocks) {
+std::vector<wire::InspectSeat> seated(const std::vector<records::SealedBlock>& blocks) {
   std::vector<wire::InspectSeat> seats;
-  for (const Json& block : blocks) {
+  for (const records::SealedBlock& block : blocks) {
     wire::InspectSeat seat;
     seat.status = "complete";
     seat.blocks = {block};
@@ -32,34 +35,45 @@ std::vector<wire::InspectSeat> seated(const std::vector<Json>& blocks) {
   return seats;
 }
 
+using records::SealedBlock;
+
+// A block the seal made of a path, with its line count (none: unknown) and whether it is the whole file.
+SealedBlock block_of(const std::string& path, std::optional<std::int64_t> lines, bool complete = false,
+                     const std::string& content = {}, const std::string& fingerprint = {}) {
+  return SealedBlock{.path = path,
+                     .content = content,
+                     .complete_file = complete,
+                     .total_lines = lines,
+                     .content_fingerprint = fingerprint};
+}
+
+// The blocks as they are written where the result leaves the turn.
+Json written_blocks(const std::vector<SealedBlock>& blocks) {
+  Json out = Json::array();
+  for (const SealedBlock& block : blocks) out.push_back(records::to_json_value(block));
+  return out;
+}
+
 std::vector<ToolResult> mutation(const std::string& changes) {
   return {tool_result_from_json(parsed_facts(R"({"wireKind":"mutation","completedChanges":)" + changes + "}"))};
 }
 
 TEST(ConfirmationWriteFacts, CompleteBlocksWinOverPartialOnes) {
   struct Case {
-    std::vector<Json> blocks;
+    std::vector<SealedBlock> blocks;
     Json facts;  // null: no facts attached
   };
   const Case cases[] = {
-      {{parsed_facts(R"({"path":"src/a.ts","totalLines":10,"completeFile":false})"),
-        parsed_facts(R"({"path":"src/a.ts","totalLines":42,"completeFile":true})")},
+      {{block_of("src/a.ts", 10), block_of("src/a.ts", 42, true)},
        parsed_facts(R"([{"path":"/src/a.ts","totalLines":42}])")},
-      {{parsed_facts(R"({"path":"src/a.ts","totalLines":42,"completeFile":true})"),
-        parsed_facts(R"({"path":"src/a.ts","totalLines":10})")},
+      {{block_of("src/a.ts", 42, true), block_of("src/a.ts", 10)},
        parsed_facts(R"([{"path":"/src/a.ts","totalLines":42}])")},
-      {{parsed_facts(R"({"sourceFile":" /src/a.ts ","total_lines":7.9,"complete_file":true})")},
-       parsed_facts(R"([{"path":"/src/a.ts","totalLines":7}])")},
-      // `completeFile` present (not true) hides `complete_file`.
-      {{parsed_facts(R"({"path":"src/a.ts","totalLines":5})"),
-        parsed_facts(R"({"path":"src/a.ts","totalLines":9,"completeFile":"yes","complete_file":true})")},
-       parsed_facts(R"([{"path":"/src/a.ts","totalLines":5}])")},
-      {{parsed_facts(R"({"path":"src/a.ts","totalLines":0,"completeFile":true})")}, nullptr},
-      {{parsed_facts(R"({"path":"src/a.ts","totalLines":"12","completeFile":true})")}, nullptr},
-      {{parsed_facts(R"({"path":"src/a.ts","totalLines":-3})")}, nullptr},
-      {{parsed_facts(R"({"path":"src/other.ts","totalLines":3})")}, nullptr},
-      // `totalLines` present (not a number) hides `total_lines`.
-      {{parsed_facts(R"({"path":"src/a.ts","totalLines":null,"total_lines":4})")}, nullptr},
+      {{block_of(" /src/a.ts", 7, true)}, parsed_facts(R"([{"path":"/src/a.ts","totalLines":7}])")},
+      {{block_of("src/a.ts", 5), block_of("src/a.ts", 9)}, parsed_facts(R"([{"path":"/src/a.ts","totalLines":5}])")},
+      {{block_of("src/a.ts", 0, true)}, nullptr},
+      {{block_of("src/a.ts", std::nullopt, true)}, nullptr},
+      {{block_of("src/a.ts", -3)}, nullptr},
+      {{block_of("src/other.ts", 3)}, nullptr},
   };
   for (const Case& c : cases) {
     std::vector<ToolResult> output = mutation(R"([{"path":"src\\a.ts"}])");
@@ -71,7 +85,7 @@ TEST(ConfirmationWriteFacts, CompleteBlocksWinOverPartialOnes) {
       continue;
     }
     EXPECT_EQ(result["confirmationWriteFacts"], c.facts);
-    EXPECT_EQ(result["resultFileBlocks"], Json(c.blocks));
+    EXPECT_EQ(result["resultFileBlocks"], written_blocks(c.blocks));
   }
 }
 
@@ -82,9 +96,8 @@ TEST(ConfirmationWriteFacts, OnlyMutationResultsOfCompletedPathsGetThem) {
       {"wireKind":"terminal","completedChanges":[{"path":"a.ts"}]},
       {"wireKind":"mutation","completedChanges":[{"path":"c.ts"}]},
       {"wireKind":"mutation","completedChanges":"a.ts","confirmationWriteFacts":"kept"}])").get<std::vector<Json>>());
-  const std::vector<Json> blocks{parsed_facts(R"({"path":"a.ts","totalLines":3,"completeFile":true})"),
-                                 parsed_facts(R"({"path":"b.ts","totalLines":4,"completeFile":true})"),
-                                 parsed_facts(R"({"path":"d.ts","totalLines":5,"completeFile":true})")};
+  const std::vector<SealedBlock> blocks{block_of("a.ts", 3, true), block_of("b.ts", 4, true),
+                                        block_of("d.ts", 5, true)};
   attach_confirmation_write_facts(results, {"a.ts", "b.ts", "d.ts"}, seated(blocks));
   ASSERT_TRUE(results[0].confirmation.has_value());
   EXPECT_EQ(results[0].confirmation->facts, (std::vector<WriteFact>{{"/b.ts", 4}, {"/a.ts", 3}}));
@@ -92,7 +105,7 @@ TEST(ConfirmationWriteFacts, OnlyMutationResultsOfCompletedPathsGetThem) {
   const Json written = tool_result_json(results[0]);
   EXPECT_EQ(written["confirmationWriteFacts"],
             parsed_facts(R"([{"path":"/b.ts","totalLines":4},{"path":"/a.ts","totalLines":3}])"));
-  EXPECT_EQ(written["resultFileBlocks"], Json({blocks[0], blocks[1]}));  // in block order
+  EXPECT_EQ(written["resultFileBlocks"], written_blocks({blocks[0], blocks[1]}));  // in block order
   for (int i : {1, 2, 3, 4}) EXPECT_FALSE(results[i].confirmation.has_value()) << i;
   for (int i : {1, 2, 3}) EXPECT_FALSE(tool_result_json(results[i]).contains("confirmationWriteFacts")) << i;
   EXPECT_EQ(tool_result_json(results[4])["confirmationWriteFacts"], "kept");
@@ -101,9 +114,8 @@ TEST(ConfirmationWriteFacts, OnlyMutationResultsOfCompletedPathsGetThem) {
 // The readers after the round read the same of the result it left as of that result's JSON read back in
 // (a result restored from the store or a door).
 TEST(ConfirmationWriteFacts, TheResultAndItsJsonReadBackReadTheSame) {
-  const std::vector<Json> blocks{
-      parsed_facts(R"({"path":"a.ts","totalLines":3,"completeFile":true,"content":"1\n2\n3","contentFingerprint":"sha:a"})"),
-      parsed_facts(R"({"path":"b.ts","totalLines":4,"completeFile":true,"content":"x","contentFingerprint":"sha:b"})")};
+  const std::vector<SealedBlock> blocks{block_of("a.ts", 3, true, "1\n2\n3", "sha:a"),
+                                        block_of("b.ts", 4, true, "x", "sha:b")};
   std::vector<ToolResult> results = mutation(R"([{"path":"a.ts"},{"path":"b.ts"}])");
   attach_confirmation_write_facts(results, {"a.ts", "b.ts"}, seated(blocks));
   ASSERT_TRUE(results[0].confirmation.has_value());
@@ -123,7 +135,7 @@ TEST(ConfirmationWriteFacts, TheResultAndItsJsonReadBackReadTheSame) {
 }
 
 TEST(ConfirmationWriteFacts, NothingHappensWithoutPathsOrResultObjects) {
-  const std::vector<Json> blocks{parsed_facts(R"({"path":"a.ts","totalLines":3})")};
+  const std::vector<SealedBlock> blocks{block_of("a.ts", 3)};
   std::vector<ToolResult> output = mutation(R"([{"path":"a.ts"}])");
   const std::vector<ToolResult> before = output;
   attach_confirmation_write_facts(output, {}, seated(blocks));

@@ -63,16 +63,15 @@ TEST_F(CurrentVersionsInspection, SealsEachPathOnceWithItsStatus) {
   EXPECT_EQ(seat.covered_end, 2);
   ASSERT_EQ(seat.blocks.size(), 1u);
   ASSERT_EQ(outcome->blocks, seat.blocks);
-  const Json& block = seat.blocks.front();
-  EXPECT_EQ(block["id"], "/src/a.ts");
-  EXPECT_EQ(block["path"], "/src/a.ts");
-  EXPECT_EQ(block["completeFile"], true);
-  EXPECT_EQ(block["content"], "let a = 1;\nlet b = 2;");  // as the read gives it: lines joined
-  ASSERT_TRUE(block.contains("contentFingerprint"));
-  EXPECT_NE(block["contentFingerprint"].get<std::string>().find(':'), std::string::npos);
+  const records::SealedBlock& block = seat.blocks.front();
+  EXPECT_EQ(block.id, "/src/a.ts");
+  EXPECT_EQ(block.path, "/src/a.ts");
+  EXPECT_TRUE(block.complete_file);
+  EXPECT_EQ(block.content, "let a = 1;\nlet b = 2;");  // as the read gives it: lines joined
+  EXPECT_NE(block.content_fingerprint.find(':'), std::string::npos);
 
   records::CurrentVersionsDeposit deposit;
-  upsert_current_versions_entries(deposit, read_deposit_blocks(outcome->blocks));
+  upsert_current_versions_entries(deposit, deposit_blocks_of(outcome->blocks));
   EXPECT_EQ(collect_current_versions_paths(deposit), (Paths{"/src/a.ts"}));
 }
 

@@ -30,7 +30,8 @@ InspectSeat seat(std::string path, std::string status, std::optional<std::int64_
     out.total_lines = lines;
     out.covered_end = lines;
   }
-  out.blocks = std::move(blocks);
+  // Each block written as its sealed form, as the seal holds it.
+  for (const Json& block : blocks) out.blocks.push_back(read_sealed_block(block).value());
   return out;
 }
 

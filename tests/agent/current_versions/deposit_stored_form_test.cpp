@@ -12,6 +12,7 @@
 #include "agent/current_versions/deposit_entries.h"
 #include "agent/current_versions/deposit_stored_form.h"
 #include "agent/current_versions/deposit_text.h"
+#include "records/record_json.h"
 
 namespace quorvex::tools {
 namespace {
@@ -142,6 +143,38 @@ TEST(DepositStoredForm, WhatIsHeldTypedAndWhatKeepsItsText) {
   EXPECT_EQ(written_by_the_deposit->other_members, "");
   EXPECT_EQ(written_by_the_deposit->entries[0].written, "");
   EXPECT_EQ(written_by_the_deposit->entries[0].blocks[0].written, "");
+}
+
+// A block the seal made is held in the turn as the record its sealed form reads back into, whatever it
+// holds: held typed when that form reads back as it is, else beside its text, and written the same.
+TEST(DepositStoredForm, ASealedBlockIsHeldAsItsSealedFormReadsBack) {
+  using records::SealedBlock;
+  constexpr std::int64_t kPastExact = (std::int64_t{1} << 53) + 1;
+  const struct {
+    const char* what;
+    SealedBlock block;
+    bool typed;  // held without its text
+  } cases[] = {
+      {"a whole file", {"/a.ts", "/a.ts", "one\ntwo", true, 1, 2, 2, "c_1:7"}, true},
+      {"a range past line 1", {"/a.md#3", "/a.md", "three", false, 3, 3, 9, ""}, true},
+      {"a range from line 1", {"/a.md#1", "/a.md", "one", false, 1, 1, std::nullopt, ""}, true},
+      {"a range named by its path alone", {"/a.md", "/a.md", "one", false, 1, 1, std::nullopt, ""}, false},
+      {"a range without a start", {"/a.md", "/a.md", "x", false, std::nullopt, std::nullopt, 4, ""}, true},
+      {"no id", {"", "/a.ts", "x", true}, false},
+      {"an id of another path", {"/b.ts", "/a.ts", "x", true}, false},
+      {"a path not in its normal form", {"a.ts", "a.ts", "x", true}, false},
+      {"no path", {"", "", "x", true}, false},
+      {"a carriage return and line feed", {"/a.ts", "/a.ts", "a\r\nb", true}, false},
+      {"a count past what reads back exactly", {"/a.ts", "/a.ts", "x", true, 1, kPastExact, kPastExact}, false},
+      {"a fingerprint with spaces around it", {"/a.ts", "/a.ts", "x", true, 1, 1, 1, " c_1:1 "}, false},
+  };
+  for (const auto& each : cases) {
+    const records::DepositBlock held = deposit_block_of(each.block);
+    const Json form = records::to_json_value(each.block);
+    EXPECT_EQ(held, read_deposit_block(form)) << each.what;
+    EXPECT_EQ(held.written.empty(), each.typed) << each.what;
+    EXPECT_EQ(write_deposit_block(held), form) << each.what;
+  }
 }
 
 }  // namespace

@@ -25,11 +25,11 @@ ToolResult built_with_blocks(const std::string& wire_kind, Json members, const s
   result.wire_kind = wire_kind;
   if (auto deferred = members.find("deferredDepositBlocks"); deferred != members.end() && deferred->is_array()) {
     ResultSeats& seats = result.seats.emplace();
-    seats.deferred_blocks = deferred->get<std::vector<Json>>();
+    seats.deferred_blocks = read_deposit_blocks(deferred->get<std::vector<Json>>());
     members.erase(deferred);
   }
   if (auto written = members.find("resultFileBlocks"); written != members.end() && written->is_array()) {
-    result.confirmation.emplace().file_blocks = written->get<std::vector<Json>>();
+    result.confirmation.emplace().file_blocks = read_deposit_blocks(written->get<std::vector<Json>>());
     members.erase(written);
   }
   result.body = std::move(members);

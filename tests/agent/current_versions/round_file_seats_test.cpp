@@ -10,6 +10,7 @@
 
 #include "agent/core/tool_result.h"
 #include "agent/file_view/giant_base64.h"
+#include "records/record_json.h"
 
 namespace quorvex::tools::wire {
 namespace {
@@ -20,6 +21,11 @@ std::vector<ToolResult> results_of(const Json& objects) {
 }
 
 // The reports as the results list them.
+using records::SealedBlock;
+
+// A block as its sealed form writes it.
+Json json_of(const SealedBlock& block) { return records::to_json_value(block); }
+
 std::vector<Json> written(const std::vector<SeatReport>& reports) {
   std::vector<Json> out;
   for (const SeatReport& report : reports) out.push_back(write_seat_report(report));
@@ -65,7 +71,7 @@ TEST(InspectSeats, SeatObjects) {
   seat.total_lines = 20;
   seat.path = "src\\a.ts";
   seat.status = "complete";
-  seat.blocks = {Json{{"content", "x"}, {"content_fingerprint", " c_1:1 "}}};
+  seat.blocks = {SealedBlock{.content = "x", .content_fingerprint = " c_1:1 "}};
   EXPECT_EQ(write_seat_report(report_inspect_seat(seat)), (Json{{"path", "/src/a.ts"},
                                              {"status", "complete"},
                                              {"hasBlocks", true},
@@ -74,9 +80,9 @@ TEST(InspectSeats, SeatObjects) {
                                              {"totalLines", 20},
                                              {"coveredEnd", nullptr},
                                              {"contentFingerprint", "c_1:1"}}));
-  seat.blocks = {Json{{"contentFingerprint", " "}}};
+  seat.blocks = {SealedBlock{.content_fingerprint = " "}};
   EXPECT_FALSE(write_seat_report(report_inspect_seat(seat)).contains("contentFingerprint"));
-  seat.blocks = {Json{{"contentFingerprint", 5}, {"content_fingerprint", "never"}}};
+  seat.blocks = {SealedBlock{.content = "x"}};
   EXPECT_FALSE(write_seat_report(report_inspect_seat(seat)).contains("contentFingerprint"));
   seat.blocks.clear();
   EXPECT_EQ(write_seat_report(report_inspect_seat(seat))["hasBlocks"], false);
@@ -94,15 +100,15 @@ TEST(InspectSeats, SeatListsOfSeveralPaths) {
   partial.appended_start = 1;
   partial.appended_end = 0;
   partial.total_lines = 40;
-  partial.blocks = {Json{{"content_fingerprint", "  fp1 "}}};
+  partial.blocks = {SealedBlock{.content_fingerprint = "  fp1 "}};
   InspectSeat blank_print;
   blank_print.path = "c.ts";
   blank_print.status = "complete";
-  blank_print.blocks = {Json{{"contentFingerprint", "  "}}, Json{{"contentFingerprint", "second"}}};
+  blank_print.blocks = {SealedBlock{.content_fingerprint = "  "}, SealedBlock{.content_fingerprint = "second"}};
   InspectSeat wrong_type;
   wrong_type.path = "d.ts";
   wrong_type.status = "complete";
-  wrong_type.blocks = {Json{{"contentFingerprint", 5}, {"content_fingerprint", "never"}}};
+  wrong_type.blocks = {SealedBlock{.path = "d.ts"}};
   InspectSeat no_blocks;
   no_blocks.path = "e.ts";
   no_blocks.status = "empty";
@@ -134,17 +140,18 @@ TEST(InspectSeats, AnnotatesAskingResults) {
                               {{"wireKind", "query"}, {"inspectPaths", Json::array({"src/a.ts"})}}}));
   const std::vector<SeatReport> reports = report_failed_seats({"src/a.ts", "b.ts", "elsewhere.ts"});
   const std::vector<Json> seats = written(reports);
-  const Json small_css = {{"path", "a.css"}, {"content", std::string(10, 'a')}};
-  const Json script = {{"sourceFile", "b.ts"}, {"content", "b"}};
-  const Json large_css = {{"path", "c.CSS"}, {"content", std::string(500, 'c')}};
-  const Json by_lines = {{"source_file", "src/a.ts"}, {"totalLines", 3}};
+  const SealedBlock small_css{.path = "a.css", .content = std::string(10, 'a')};
+  const SealedBlock script{.path = "b.ts", .content = "b"};
+  const SealedBlock large_css{.path = "c.CSS", .content = std::string(500, 'c')};
+  const SealedBlock by_lines{.path = "src/a.ts", .total_lines = 3};
   annotate_inspect_results(round, reports, {small_css, script, large_css, by_lines});
 
   const std::vector<Json> results = tool_results_json(round);
   EXPECT_EQ(results[0]["inspectSeats"], Json::array({seats[0]}));
-  EXPECT_EQ(results[0]["deferredDepositBlocks"], Json::array({by_lines}));
+  EXPECT_EQ(results[0]["deferredDepositBlocks"], Json::array({json_of(by_lines)}));
   EXPECT_EQ(results[1]["inspectSeats"], Json::array({seats[0], seats[1]}));
-  EXPECT_EQ(results[1]["deferredDepositBlocks"], Json::array({large_css, small_css, script, by_lines}));
+  EXPECT_EQ(results[1]["deferredDepositBlocks"],
+            Json::array({json_of(large_css), json_of(small_css), json_of(script), json_of(by_lines)}));
   EXPECT_FALSE(results[2].contains("inspectSeats"));  // an inspect result without paths of its own
   EXPECT_FALSE(results[3].contains("inspectSeats"));
 
@@ -159,7 +166,7 @@ TEST(InspectSeats, AnnotatesAskingResults) {
 // its deferred blocks are the round's when it gives some, else those it came with, as they came.
 TEST(InspectSeats, AResultReadInWithSeatsOfAnyShapeIsSeatedAgain) {
   const std::vector<SeatReport> reports = report_failed_seats({"z.ts"});
-  const Json block = {{"path", "z.ts"}, {"content", "z"}};
+  const SealedBlock block{.path = "z.ts", .content = "z"};
   const Json other = {{"path", "y.ts"}, {"content", "y"}};
   struct Case {
     const char* what;
@@ -180,11 +187,11 @@ TEST(InspectSeats, AResultReadInWithSeatsOfAnyShapeIsSeatedAgain) {
       Json object = {{"wireKind", "terminal"}, {"inspectPaths", {"z.ts"}}};
       object.update(each.members);
       std::vector<ToolResult> round = results_of(Json::array({object}));
-      annotate_inspect_results(round, reports, deferred ? std::vector<Json>{block} : std::vector<Json>{});
+      annotate_inspect_results(round, reports, deferred ? std::vector<SealedBlock>{block} : std::vector<SealedBlock>{});
       const Json members = tool_result_json(round[0]);
       const std::string what = std::string(each.what) + (deferred ? " (blocks deferred)" : "");
       EXPECT_EQ(members.at("inspectSeats"), Json::array({written(reports)[0]})) << what;
-      const Json expected_blocks = deferred ? Json::array({block}) : each.kept_blocks;
+      const Json expected_blocks = deferred ? Json::array({json_of(block)}) : each.kept_blocks;
       EXPECT_EQ(members.value("deferredDepositBlocks", Json()), expected_blocks) << what;
       // Read in again, it is written the same.
       EXPECT_EQ(tool_result_json(tool_result_from_json(members)), members) << what;
@@ -196,73 +203,69 @@ TEST(InspectSeats, AResultReadInWithSeatsOfAnyShapeIsSeatedAgain) {
 }
 
 TEST(InspectSeats, PreparesBlocks) {
-  Json plain = {{"path", "a.ts"}, {"content", "const a = 1;\n"}, {"contentFingerprint", "c_12345678:13"}};
+  SealedBlock plain{.path = "a.ts", .content = "const a = 1;\n", .content_fingerprint = "c_12345678:13"};
   prepare_seat_block(plain);
-  EXPECT_EQ(plain["content"], "const a = 1;\n");
-  EXPECT_EQ(plain["contentFingerprint"], "c_12345678:13");
+  EXPECT_EQ(plain.content, "const a = 1;\n");
+  EXPECT_EQ(plain.content_fingerprint, "c_12345678:13");
 
-  Json word = {{"path", "a.ts"}, {"content", "abc"}, {"contentFingerprint", "fingerprint"}};
+  SealedBlock word{.path = "a.ts", .content = "abc", .content_fingerprint = "fingerprint"};
   prepare_seat_block(word);
-  EXPECT_EQ(word["contentFingerprint"], "c_1a47e90b:3");
+  EXPECT_EQ(word.content_fingerprint, "c_1a47e90b:3");
 
-  Json underscored = {{"path", "a.ts"}, {"content", "abc"}, {"content_fingerprint", "old"}};
-  prepare_seat_block(underscored);
-  EXPECT_EQ(underscored["content_fingerprint"], "old");
-  EXPECT_EQ(underscored["contentFingerprint"], "c_1a47e90b:3");
-
-  Json exact = {{"path", "big.txt"}, {"content", numbered_lines(8000)}};
+  SealedBlock exact{.path = "big.txt", .content = numbered_lines(8000)};
   prepare_seat_block(exact);
-  EXPECT_EQ(exact["content"], numbered_lines(8000));
+  EXPECT_EQ(exact.content, numbered_lines(8000));
 
-  Json over = {{"path", "big.txt"}, {"content", numbered_lines(8001)}};
+  SealedBlock over{.path = "big.txt", .content = numbered_lines(8001)};
   prepare_seat_block(over);
   std::string expected = numbered_lines(8000);
   expected.pop_back();
   expected +=
       "\n\nbig.txt is 8001 lines; lines 1-8000 shown above. To read lines 8001-8001, run: sed -n '8001,$p' "
       "big.txt \u2014 sed bypasses inspect; cat would re-dump the whole file.";
-  EXPECT_EQ(over["content"], expected);
+  EXPECT_EQ(over.content, expected);
   // The whole block: its range says which lines it shows, of how many.
-  EXPECT_EQ(over, (Json{{"path", "big.txt"},
-                        {"content", expected},
-                        {"contentFingerprint", over.value("contentFingerprint", "")},
-                        {"start", 1},
-                        {"end", 8000},
-                        {"totalLines", 8001}}));
-  EXPECT_TRUE(over.value("contentFingerprint", "").starts_with("c_"));
+  EXPECT_EQ(json_of(over), (Json{{"id", ""},
+                                 {"path", "big.txt"},
+                                 {"content", expected},
+                                 {"completeFile", false},
+                                 {"contentFingerprint", over.content_fingerprint},
+                                 {"start", 1},
+                                 {"end", 8000},
+                                 {"totalLines", 8001}}));
+  EXPECT_TRUE(over.content_fingerprint.starts_with("c_"));
 
   // What the block shows decides, not the file's length: a few lines of a long file are never cut.
-  Json short_of_total = {{"path", "p"}, {"content", numbered_lines(20)}, {"totalLines", 9000}};
+  SealedBlock short_of_total{.path = "p", .content = numbered_lines(20), .total_lines = 9000};
   prepare_seat_block(short_of_total);
-  EXPECT_EQ(short_of_total["content"], numbered_lines(20));
-  EXPECT_FALSE(short_of_total.contains("end"));
-  Json range = {{"path", "p"}, {"content", numbered_lines(101)}, {"start", 8100}, {"end", 8200}, {"totalLines", 9000}};
+  EXPECT_EQ(short_of_total.content, numbered_lines(20));
+  EXPECT_FALSE(short_of_total.end.has_value());
+  SealedBlock range{.path = "p", .content = numbered_lines(101), .start = 8100, .end = 8200, .total_lines = 9000};
   prepare_seat_block(range);
-  EXPECT_EQ(range["content"], numbered_lines(101));
-  EXPECT_EQ(range["end"], 8200);
+  EXPECT_EQ(range.content, numbered_lines(101));
+  EXPECT_EQ(range.end, 8200);
   // A range longer than the limit is cut at the limit from its own first line.
-  Json long_range = {{"path", "p"}, {"content", numbered_lines(8500)}, {"start", 100}, {"totalLines", 9000}};
+  SealedBlock long_range{.path = "p", .content = numbered_lines(8500), .start = 100, .total_lines = 9000};
   prepare_seat_block(long_range);
-  const std::string cut = long_range["content"];
+  const std::string cut = long_range.content;
   EXPECT_NE(cut.find("\n\np is 9000 lines; lines 100-8099 shown above. To read lines 8100-8599, run: sed -n "
                      "'8100,8599p' p \u2014"),
             std::string::npos)
       << cut.substr(cut.find("\n\n"));
-  EXPECT_EQ(long_range["start"], 100);
-  EXPECT_EQ(long_range["end"], 8099);
-  Json tail = {{"path", "p"}, {"content", numbered_lines(8901)}, {"start", 100}, {"totalLines", 9000}};
+  EXPECT_EQ(long_range.start, 100);
+  EXPECT_EQ(long_range.end, 8099);
+  SealedBlock tail{.path = "p", .content = numbered_lines(8901), .start = 100, .total_lines = 9000};
   prepare_seat_block(tail);
-  const std::string tail_cut = tail["content"];
-  EXPECT_NE(tail_cut.find("lines 100-8099 shown above. To read lines 8100-9000, run: sed -n '8100,$p' p"),
+  EXPECT_NE(tail.content.find("lines 100-8099 shown above. To read lines 8100-9000, run: sed -n '8100,$p' p"),
             std::string::npos);
 
-  Json base64 = {{"path", "i.css"},
-                 {"content", "a{background:url(data:image/png;base64," + std::string(300, 'A') + ")}"}};
+  SealedBlock base64{.path = "i.css",
+                     .content = "a{background:url(data:image/png;base64," + std::string(300, 'A') + ")}"};
   prepare_seat_block(base64);
-  EXPECT_EQ(base64["content"], "a{background:url(data:image/png;base64,[giant base64])}");
+  EXPECT_EQ(base64.content, "a{background:url(data:image/png;base64,[giant base64])}");
 
-  for (Json untouched : {Json{{"content", ""}}, Json{{"content", 3}}, Json{{"path", "a"}}}) {
-    const Json before = untouched;
+  for (SealedBlock untouched : {SealedBlock{.content_fingerprint = "none"}, SealedBlock{.path = "a"}}) {
+    const SealedBlock before = untouched;
     prepare_seat_block(untouched);
     EXPECT_EQ(untouched, before);
   }
@@ -308,6 +311,15 @@ TEST(InspectSeats, WrittenSeatsAreKeptExactly) {
   const std::string block =
       R"({"completeFile":true,"content":"one\ntwo","contentFingerprint":"c_1:2","end":2,"id":"/a.md","path":"/a.md",)"
       R"("start":1,"totalLines":2})";
+  const SealedBlock sealed{.id = "/a.md",
+                           .path = "/a.md",
+                           .content = "one\ntwo",
+                           .complete_file = true,
+                           .start = 1,
+                           .end = 2,
+                           .total_lines = 2,
+                           .content_fingerprint = "c_1:2"};
+  ASSERT_EQ(json_of(sealed).dump(), block);
   InspectSeat read;
   read.path = "/a.md";
   read.status = "complete";
@@ -315,12 +327,12 @@ TEST(InspectSeats, WrittenSeatsAreKeptExactly) {
   read.appended_end = 2;
   read.total_lines = 2;
   read.covered_end = 2;
-  read.blocks = {Json::parse(block)};
+  read.blocks = {sealed};
   InspectSeat missing;
   missing.path = "b.md";
   missing.status = "missing";
   InspectOutcome outcome;
-  outcome.blocks = {Json::parse(block)};
+  outcome.blocks = {sealed};
   outcome.seats = {read, missing};
   std::vector<ToolResult> round =
       results_of(Json::array({{{"wireKind", "terminal"}, {"inspectPaths", Json::array({"a.md", "b.md"})}}}));
@@ -348,24 +360,23 @@ TEST(InspectSeats, SeatsAnOutcome) {
   InspectSeat seat_a;
   seat_a.path = "src/a.ts";
   seat_a.status = "complete";
-  seat_a.blocks = {Json{{"path", "src/a.ts"}, {"content", "a"}}};
+  seat_a.blocks = {SealedBlock{.path = "src/a.ts", .content = "a"}};
   InspectSeat seat_b;
   seat_b.path = "src/b.ts";
   seat_b.status = "complete";
   InspectOutcome outcome;
-  outcome.blocks = {Json{{"path", "src/a.ts"}, {"content", "a"}},
-                    Json{{"path", "/src/b.ts"}, {"content", "b"}}};
+  outcome.blocks = {SealedBlock{.path = "src/a.ts", .content = "a"}, SealedBlock{.path = "/src/b.ts", .content = "b"}};
   outcome.seats = {seat_a, seat_b};
   seat_inspect_outcome(round, outcome, {" src/a.ts "}, {"/src/b.ts"});
 
-  EXPECT_EQ(outcome.blocks[0]["contentFingerprint"], "c_e40c292c:1");
-  EXPECT_EQ(outcome.seats[0].blocks[0]["contentFingerprint"], "c_e40c292c:1");
+  EXPECT_EQ(outcome.blocks[0].content_fingerprint, "c_e40c292c:1");
+  EXPECT_EQ(outcome.seats[0].blocks[0].content_fingerprint, "c_e40c292c:1");
   for (const Json& result : tool_results_json(round)) {
     ASSERT_EQ(result["inspectSeats"].size(), 1u) << result.dump();
     EXPECT_EQ(result["inspectSeats"][0]["path"], "/src/a.ts");
     EXPECT_EQ(result["inspectSeats"][0]["contentFingerprint"], "c_e40c292c:1");
     // The changed file is read but never deferred.
-    EXPECT_EQ(result["deferredDepositBlocks"], Json::array({outcome.blocks[0]})) << result.dump();
+    EXPECT_EQ(result["deferredDepositBlocks"], Json::array({json_of(outcome.blocks[0])})) << result.dump();
   }
 
   std::vector<ToolResult> failed =
@@ -379,10 +390,10 @@ TEST(InspectSeats, SeatsAnOutcome) {
       results_of(Json::array({{{"wireKind", "terminal"}, {"inspectPaths", Json::array({"x.ts"})}}}));
   const std::vector<ToolResult> before = untouched;
   InspectOutcome changed_only;
-  changed_only.blocks = {Json{{"path", "z.ts"}, {"content", "z"}}};
+  changed_only.blocks = {SealedBlock{.path = "z.ts", .content = "z"}};
   seat_inspect_outcome(untouched, changed_only, {}, {"z.ts"});
   EXPECT_EQ(tool_results_json(untouched), tool_results_json(before));
-  EXPECT_TRUE(changed_only.blocks[0].contains("contentFingerprint"));
+  EXPECT_FALSE(changed_only.blocks[0].content_fingerprint.empty());
 }
 
 }  // namespace

@@ -175,6 +175,37 @@ TEST_F(ChatBytesKept, ARoduzazedChatOfSeveralTurnsSendsAndKeepsTheSameBytes) {
   expect_kept("roduzazed_chat", transcript("kept-job", 2, "unit = 4;"));
 }
 
+// A Roduzazed chat whose rounds deposit several files at once: two style sheets and a script read together
+// (the sheets go first, the larger first), a file read then edited in the same round as another is read
+// (the read one held back, the edited one confirmed), and a later turn that reads them again and edits a
+// sheet, so every kind of block is carried through the seats, the deposit and the store.
+const std::vector<std::vector<ScriptedCall>> kDepositFirstTurn = {
+    {{"c_sheets", "workspace_read_files", {{"paths", {"src/app.ts", "web/small.css", "web/large.css"}}}}},
+    {{"c_again", "read_file", {{"path", "README.md"}}},
+     {"c_bump", "files_make_edits",
+      {{"edits", Json::array({Json{{"path", "src/app.ts"},
+                                   {"exact_text_to_replace", "total = 1"},
+                                   {"replacement_text", "total = 2"}}})}}}},
+};
+
+const std::vector<std::vector<ScriptedCall>> kDepositSecondTurn = {
+    {{"c_reread", "workspace_read_files", {{"paths", {"web/large.css", "README.md", "src/app.ts"}}}}},
+    {{"c_sheet", "files_make_edits",
+      {{"edits", Json::array({Json{{"path", "web/small.css"},
+                                   {"exact_text_to_replace", "color: red"},
+                                   {"replacement_text", "color: blue"}}})}}},
+     {"c_look", "terminal_run", {{"command", "cat web/small.css"}}}},
+};
+
+TEST_F(ChatBytesKept, ARoduzazedChatDepositingSeveralFilesARoundKeepsTheSameBytes) {
+  write_project_file("web/small.css", "a {\n  color: red;\n}\n");
+  write_project_file("web/large.css", "body {\n  margin: 0;\n  padding: 0;\n  font: 12px serif;\n}\n");
+  bind("kept-deposit");
+  run_turn("kept-deposit", "Read the sheets and bump the total.", kDepositFirstTurn, "Bumped.", true);
+  run_turn("kept-deposit", "Now make the links blue.", kDepositSecondTurn, "Blue.", true);
+  expect_kept("roduzazed_deposit_chat", transcript("kept-deposit", 2, "color: blue"));
+}
+
 // The other tools, each called in a chat of two turns of two rounds: a run and a stop, a question the
 // window answers, a whiteboard, an MCP call, the browser and the analysis (each answering as this window
 // and home let it: the refusals and failures are kept too).

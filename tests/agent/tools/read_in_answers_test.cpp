@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/core/deposit_block_json.h"
 #include "agent/core/result_outcome.h"
 #include "agent/current_versions/result_deposit_blocks.h"
 #include "agent/core/tool_result.h"
@@ -183,10 +184,10 @@ Json what_seat_readers_read(const ToolResult& result) {
   Json deferred = Json::array();
   for (const std::optional<std::string>& path : facts->deferred_deposit_blocks) deferred.push_back(path.value_or("-"));
   read["summaryDeferred"] = std::move(deferred);
-  const std::span<const Json> deferred_blocks = result_deferred_blocks(result);
-  read["deferredBlocks"] = Json(std::vector<Json>(deferred_blocks.begin(), deferred_blocks.end()));
-  const std::span<const Json> file_blocks = result_file_blocks(result);
-  read["fileBlocks"] = Json(std::vector<Json>(file_blocks.begin(), file_blocks.end()));
+  const std::span<const records::DepositBlock> deferred_blocks = result_deferred_blocks(result);
+  read["deferredBlocks"] = Json(write_deposit_blocks({deferred_blocks.begin(), deferred_blocks.end()}));
+  const std::span<const records::DepositBlock> file_blocks = result_file_blocks(result);
+  read["fileBlocks"] = Json(write_deposit_blocks({file_blocks.begin(), file_blocks.end()}));
   read["deposit"] = wire::collect_result_deposit_blocks(result).value_or("-");
   Json receipt_seats = Json::array();
   for (const InspectReceiptSeat& seat : inspect_receipt_result(result).seats) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "agent/core/result_seats.h"
+#include "records/current_versions_deposit.h"
 #include "support/json.h"
 
 namespace quorvex::tools::wire {
@@ -21,7 +22,7 @@ struct InspectSeat {
   std::string path;                            // normalised; empty when unknown
   std::string status;                          // "complete", "partial", "missing", "empty", "directory", "oversized"...
   std::string reason;                          // why a failed seat failed, as its call named it; may be empty
-  std::vector<Json> blocks;                    // the blocks sealed for the path (never read from JSON)
+  std::vector<records::SealedBlock> blocks;    // the blocks sealed for the path (never read from JSON)
   bool operator==(const InspectSeat&) const = default;
 };
 

@@ -6,7 +6,6 @@
 #include "agent/core/arguments/tool_input.h"
 #include "agent/core/tool_wire_text.h"
 #include "agent/current_versions/current_versions_entry.h"
-#include "agent/current_versions/deposit_block.h"
 #include "agent/file_edits/changes/file_edit_record.h"
 #include "agent/tools/edit/edit_answer_read_in.h"
 #include "agent/tools/edit/edit_answer_records.h"

@@ -75,20 +75,18 @@ void resync_current_versions(const tools::WorkspacePathsRead& read, lanes::ChatL
     tools::retain_current_versions_paths(deposit, unchanged);
     return;
   }
-  std::map<std::string, std::vector<Json>> grouped;
-  for (Json& block : inspected->blocks) {
-    const Json* path = find_member(block, "path");
-    if (path == nullptr || !path->is_string()) continue;
-    std::string normal = paths::rooted_path_form_or_empty(path->get_ref<const std::string&>());
+  std::map<std::string, std::vector<records::SealedBlock>> grouped;
+  for (records::SealedBlock& block : inspected->blocks) {
+    std::string normal = paths::rooted_path_form_or_empty(block.path);
     if (!normal.empty() && normal != "/") grouped[normal].push_back(std::move(block));
   }
-  std::vector<Json> fresh;
+  std::vector<records::SealedBlock> fresh;
   for (const std::string& path : changed) {
     const auto found = grouped.find(path);
     if (found != grouped.end()) fresh.insert(fresh.end(), found->second.begin(), found->second.end());
   }
   tools::retain_current_versions_paths(deposit, unchanged);
-  if (!fresh.empty()) tools::upsert_current_versions_entries(deposit, tools::read_deposit_blocks(fresh));
+  if (!fresh.empty()) tools::upsert_current_versions_entries(deposit, tools::deposit_blocks_of(fresh));
 }
 
 }  // namespace quorvex::turn

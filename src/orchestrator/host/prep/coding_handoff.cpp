@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "agent/core/deposit_block_json.h"
 #include "agent/current_versions/current_versions_reading.h"
 #include "agent/current_versions/path_lists.h"
 #include "agent/file_edits/writes/tool_file_io.h"
@@ -105,7 +106,7 @@ Result<CurrentVersionsHandoff> carry_current_versions_handoff(const Orchestrator
     auto inspected = tools::inspect_current_versions(tools::workspace_paths_read(workspace_tool_services(host)), services.lanes,
                                                      trimmed(thread_id), combined, coverage);
     if (!inspected.ok()) return Err(inspected.error());
-    handoff.inspections = std::move(inspected->blocks);
+    handoff.inspections = tools::write_sealed_blocks(inspected->blocks);
     std::vector<tools::InspectionRecord> records;
     records.reserve(inspected->seats.size());
     for (const auto& seat : inspected->seats) records.push_back({seat.path, seat.status});

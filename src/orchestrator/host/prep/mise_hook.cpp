@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "agent/core/deposit_block_json.h"
 #include "agent/current_versions/current_versions_reading.h"
 #include "agent/tools/desktop_tool_executor.h"
 #include "orchestrator/host/host_reach.h"
@@ -164,7 +165,7 @@ runtime::Task<Result<MiseOutcome>> MiseEnPlaceHook::run(std::shared_ptr<Shared> 
     };
     Result<tools::SealedBodies> sealed = co_await services.runtime.run_blocking(std::move(job));
     if (!sealed.ok()) co_return Err(std::string(kSchemaNotSeated) + sealed.error());
-    for (Json& entry : sealed->blocks) outcome.current_versions.push_back(std::move(entry));
+    for (Json& block : tools::write_sealed_blocks(sealed->blocks)) outcome.current_versions.push_back(std::move(block));
   }
   for (std::optional<std::string>* text : {&outcome.outcome_intent, &outcome.salience_query}) {
     if (*text && is_blank(**text)) text->reset();

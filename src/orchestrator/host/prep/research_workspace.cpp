@@ -10,6 +10,7 @@
 #include <exception>
 #include <utility>
 
+#include "agent/core/deposit_block_json.h"
 #include "agent/current_versions/current_versions_reading.h"
 #include "agent/tools/desktop_tool_executor.h"
 #include "orchestrator/host/host_backend.h"
@@ -134,7 +135,7 @@ runtime::Task<Result<WorkspaceResearch>> run_research_workspace(std::shared_ptr<
         auto sealed = tools::seal_inspected_bodies(tools::workspace_paths_read(host::workspace_tool_services(host)), services->lanes, thread,
                                                    nominated, std::nullopt);
         if (!sealed.ok()) return {};
-        return std::move(sealed->blocks);
+        return tools::write_sealed_blocks(sealed->blocks);
       } catch (const std::exception&) {
         return {};
       }

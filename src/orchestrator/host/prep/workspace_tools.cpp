@@ -5,6 +5,7 @@
 #include <exception>
 #include <utility>
 
+#include "agent/core/deposit_block_json.h"
 #include "agent/current_versions/current_versions_reading.h"
 #include "agent/tools/desktop_tool_executor.h"
 #include "orchestrator/host/host_backend.h"
@@ -96,7 +97,7 @@ runtime::Task<Result<WorkspaceToolOutcome>> run_workspace_tool_body(std::shared_
       if (!sealed.ok()) return Err(sealed.error());
       WorkspaceToolOutcome outcome;
       outcome.result = is_blank(sealed->text) ? std::string(kNoSealableBodies) : std::move(sealed->text);
-      outcome.current_versions = std::move(sealed->blocks);
+      outcome.current_versions = tools::write_sealed_blocks(sealed->blocks);
       return outcome;
     };
     auto working = tool_on_blocking_pool(*services, std::move(work));

@@ -92,8 +92,8 @@ TEST(EditAnswerRecords, EveryReaderReadsTheSameOfTheBuiltResultAndItsJsonReadBac
   // blocks give the message its bodies.
   wire::InspectSeat seat;
   seat.status = "complete";
-  seat.blocks = {Json{{"path", "src/n.json"}, {"totalLines", 9}, {"content", "{}"}, {"complete_file", true}},
-                 Json{{"path", "/src/a.ts"}, {"totalLines", 2}, {"content", "one();\nthree();"}}};
+  seat.blocks = {records::SealedBlock{.path = "src/n.json", .content = "{}", .complete_file = true, .total_lines = 9},
+                 records::SealedBlock{.path = "/src/a.ts", .content = "one();\nthree();", .total_lines = 2}};
   attach_confirmation_write_facts(built, {"src/a.ts", "src/n.json"}, {&seat, 1});
   ASSERT_TRUE(built[0].confirmation.has_value());
   for (const ToolResult& result : built) {

@@ -95,8 +95,8 @@ TEST(EditChangedFiles, EveryReaderAnswersTheSameForTheBuiltRoundAndTheOneReadBac
   // The write confirmation the seats give them is the same, and so is every byte of the results after.
   wire::InspectSeat seat;
   seat.status = "complete";
-  seat.blocks = {Json{{"path", "/src/a.ts"}, {"totalLines", 3}, {"complete_file", true}},
-                 Json{{"path", "src/n.ts"}, {"totalLines", 2}}};
+  seat.blocks = {records::SealedBlock{.path = "/src/a.ts", .complete_file = true, .total_lines = 3},
+                 records::SealedBlock{.path = "src/n.ts", .total_lines = 2}};
   std::vector<ToolResult> confirmed = built;
   std::vector<ToolResult> confirmed_again = again;
   attach_confirmation_write_facts(confirmed, edit_changed_paths(built), {&seat, 1});

@@ -160,7 +160,7 @@ TEST(FileEditWire, CreatedLineCountOfTheRoundsWriteFacts) {
       {{"wireKind", "mutation"}, {"completedChanges", Json::array({create("src/a.ts", "x")})}})};
   wire::InspectSeat seat;
   seat.status = "complete";
-  seat.blocks = {{{"path", "src/a.ts"}, {"totalLines", 42}, {"completeFile", true}}};
+  seat.blocks = {records::SealedBlock{.path = "src/a.ts", .complete_file = true, .total_lines = 42}};
   attach_confirmation_write_facts(results, {"src/a.ts"}, std::vector<wire::InspectSeat>{seat});
   ASSERT_TRUE(results[0].confirmation.has_value());
   const std::string expected = "\u2713 Created: src/a.ts\n\na.ts \u2014 created \u00b7 42 lines";

@@ -37,7 +37,7 @@ class CurrentVersionsTurns : public tools::WorkspaceToolTest {
     CurrentVersionsDeposit deposit;
     auto inspected = tools::inspect_current_versions(tools::workspace_paths_read(services()), lanes_, "chat-1", paths,
                                                      std::nullopt);
-    if (inspected.ok()) tools::upsert_current_versions_entries(deposit, tools::read_deposit_blocks(inspected->blocks));
+    if (inspected.ok()) tools::upsert_current_versions_entries(deposit, tools::deposit_blocks_of(inspected->blocks));
     return deposit;
   }
   lanes::ChatLaneHost& lanes() { return lanes_; }

@@ -108,6 +108,13 @@ std::optional<std::string> block_path(const Json& block) {
   return path;
 }
 
+// The path a held block names, as block_path reads the block's members.
+std::optional<std::string> held_block_path(const records::DepositBlock& block) {
+  std::string path = trimmed(block.sealed.path);
+  if (path.empty()) return std::nullopt;
+  return path;
+}
+
 records::ReadStatus read_deposit_block_paths(records::Deserializer& from, std::vector<std::optional<std::string>>& out) {
   Json value;
   RECORDS_TRY(from.any(value));
@@ -236,7 +243,9 @@ ChangeSummaryFactsOf::ChangeSummaryFactsOf(const ToolResult& result)
   }
   if (!seats.deferred_blocks.empty() || seats.lists_empty_blocks) {
     facts.deferred_deposit_blocks.clear();
-    for (const Json& block : seats.deferred_blocks) facts.deferred_deposit_blocks.push_back(block_path(block));
+    for (const records::DepositBlock& block : seats.deferred_blocks) {
+      facts.deferred_deposit_blocks.push_back(held_block_path(block));
+    }
   }
 }
 
