@@ -8,9 +8,11 @@
 // changed in place between the refresh that made it and the request that sends it.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "llm/message_wire_text.h"
 #include "llm/provider_chat_message.h"
@@ -29,6 +31,17 @@ void empty_reasoning(ProviderChatMessage& message);
 // carries one of the `held` texts (known to read as every message that carries them) is not checked.
 void write_wire_texts(std::span<const ProviderChatMessage> messages, std::string_view model_id,
                       const WireDialect& dialect, const std::unordered_set<const KeptWireText*>& held);
+
+// The texts one request wrote for its messages seated afresh (the opening, the seats, the notices: messages
+// made again for each request, holding no text of their own).
+using SeatedWireTexts = std::vector<std::shared_ptr<const KeptWireText>>;
+
+// write_wire_texts with `held`, where a message seated afresh first takes the text of `seated` (the request
+// before's) that reads as it, every field the wire reads equal, on the dialect; a message seated again as it
+// was is neither written nor named again. `seated` becomes this request's texts of its fresh messages.
+void write_wire_texts(std::span<const ProviderChatMessage> messages, std::string_view model_id,
+                      const WireDialect& dialect, const std::unordered_set<const KeptWireText*>& held,
+                      SeatedWireTexts& seated);
 
 // How many times this thread has checked a kept text against its message (llm::wire_text_holds).
 std::uint64_t wire_text_checks_on_this_thread();

@@ -231,6 +231,27 @@ void write_wire_texts(std::span<const ProviderChatMessage> messages, std::string
   }
 }
 
+void write_wire_texts(std::span<const ProviderChatMessage> messages, std::string_view model_id,
+                      const WireDialect& dialect, const std::unordered_set<const KeptWireText*>& held,
+                      SeatedWireTexts& seated) {
+  SeatedWireTexts fresh;
+  for (const ProviderChatMessage& message : messages) {
+    if (message.kept_wire) {
+      const bool known = held.contains(message.kept_wire.get());
+      (void)kept_wire_text(message, model_id, dialect, known ? KeptTexts::hold : KeptTexts::check);
+      continue;
+    }
+    // Checked here against the message; taken, it holds as a text written for it now would.
+    const auto same = std::find_if(seated.begin(), seated.end(), [&](const std::shared_ptr<const KeptWireText>& text) {
+      return text && text->dialect == dialect && wire_text_holds(*text, message);
+    });
+    if (same != seated.end()) message.kept_wire = *same;
+    (void)kept_wire_text(message, model_id, dialect, KeptTexts::hold);
+    fresh.push_back(message.kept_wire);
+  }
+  seated = std::move(fresh);
+}
+
 std::shared_ptr<const KeptWireText> kept_wire_text_in(const KeptWireText& kept, std::pmr::memory_resource* memory) {
   auto copy = std::allocate_shared<KeptWireText>(std::pmr::polymorphic_allocator<KeptWireText>(memory), kept.dialect,
                                                  pmr_text(kept.text, memory), pmr_text(kept.held, memory),

@@ -20,4 +20,9 @@ boost::asio::awaitable<bool> wait_timer(std::chrono::steady_clock::duration dura
 }
 
 }  // namespace detail
+
+boost::asio::awaitable<bool> sleep_unless_cancelled(std::chrono::milliseconds duration) {
+  co_return co_await detail::wait_timer(duration);
+}
+
 }  // namespace quorvex::runtime

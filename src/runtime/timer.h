@@ -35,6 +35,11 @@ namespace quorvex::runtime {
 // once with operation_aborted.
 boost::asio::awaitable<void> sleep_for(std::chrono::milliseconds duration);
 
+// Suspends the calling task for the given time: true when it passed, false when the task was cancelled
+// first, told by an error code rather than the exception sleep_for throws (for a loop whose every run
+// ends in a cancel).
+boost::asio::awaitable<bool> sleep_unless_cancelled(std::chrono::milliseconds duration);
+
 namespace detail {
 
 // Wraps a task's result so the race can hold it before it exists: the

@@ -12,36 +12,10 @@
 #include "shell/permissions/application_permissions.h"
 #include "support/diag.h"
 #include "support/fatal.h"
+#include "support/json_dump.h"
 #include "support/text.h"
 
 namespace quorvex::shell {
-namespace {
-
-// Whether every text of the payload, keys included, is well-formed UTF-8: what writing it as JSON
-// checks, without writing it (the backend writes it once more for the page). A binary value answers
-// false, so that the writer gives its own verdict.
-bool payload_texts_are_utf8(const Json& value) {
-  switch (value.type()) {
-    case Json::value_t::string:
-      return is_valid_utf8(value.get_ref<const std::string&>());
-    case Json::value_t::array:
-      for (const Json& element : value) {
-        if (!payload_texts_are_utf8(element)) return false;
-      }
-      return true;
-    case Json::value_t::object:
-      for (const auto& [key, member] : value.get_ref<const Json::object_t&>()) {
-        if (!is_valid_utf8(key) || !payload_texts_are_utf8(member)) return false;
-      }
-      return true;
-    case Json::value_t::binary:
-      return false;
-    default:
-      return true;
-  }
-}
-
-}  // namespace
 
 using WindowEventHandler = std::function<void(App&, shell::WindowEventKind)>;
 
@@ -426,14 +400,57 @@ void App::on_page_message(const PageSender& sender, const std::string& message) 
 
 // ---- events ----
 
+namespace {
+
+// The buffer an emitting thread writes its events' payload texts in, kept between events (one grown past a
+// bound by a rare large event is given back after it); an event emitted while the thread's is lent out
+// (from within a delivery) writes in one of its own.
+class PayloadText {
+ public:
+  PayloadText() : text_(lent() ? own_ : kept()) {
+    if (&text_ == &kept()) lent() = true;
+    text_.clear();
+  }
+  ~PayloadText() {
+    if (&text_ != &kept()) return;
+    if (text_.capacity() > kKeptCapacity) std::string().swap(text_);
+    lent() = false;
+  }
+  PayloadText(const PayloadText&) = delete;
+  PayloadText& operator=(const PayloadText&) = delete;
+
+  std::string& text() { return text_; }
+
+ private:
+  static constexpr std::size_t kKeptCapacity = std::size_t(1) << 20;
+  static std::string& kept() {
+    thread_local std::string text;
+    return text;
+  }
+  static bool& lent() {
+    thread_local bool lent = false;
+    return lent;
+  }
+
+  std::string own_;
+  std::string& text_;
+};
+
+}  // namespace
+
 Status App::emit(const std::string& event, const Json& payload) { return emit_to(std::string(), event, payload); }
 
 Status App::emit_to(const std::string& label, const std::string& event, const Json& payload) {
   if (event.empty()) return Err("an event needs a name");
-  if (!payload_texts_are_utf8(payload)) {
-    auto text = to_json_text(payload);
-    if (!text.ok()) return Err(text.error());
+  // The payload's text is written once here, and checked as it is written; the backend sends that text.
+  {
+    PayloadText text;
+    if (append_exact_json_dump(text.text(), payload)) {
+      backend_->deliver_event(shell::EventView(event, label, payload, &text.text()));
+      return {};
+    }
   }
+  if (auto checked = to_json_text(payload); !checked.ok()) return Err(checked.error());
   backend_->deliver_event(shell::EventView(event, label, payload));
   return {};
 }

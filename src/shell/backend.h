@@ -35,13 +35,16 @@ struct EventMessage;
 // own payload, not a copy of it. `target` is the label the emitter addressed, or empty when it was
 // emitted to all windows. Every window receives it; the page's listeners filter by target.
 struct EventView {
-  EventView(const std::string& event_name, const std::string& event_target, const Json& event_payload)
-      : event(event_name), target(event_target), payload(event_payload) {}
+  EventView(const std::string& event_name, const std::string& event_target, const Json& event_payload,
+            const std::string* event_payload_text = nullptr)
+      : event(event_name), target(event_target), payload(event_payload), payload_text(event_payload_text) {}
   EventView(const EventMessage& message);  // NOLINT(google-explicit-constructor): a kept event lent again
 
   const std::string& event;
   const std::string& target;
   const Json& payload;
+  // The payload's compact text (append_json_dump's), when the emitter wrote it already; none: write it.
+  const std::string* payload_text = nullptr;
 };
 
 // The same event kept past the call (a copy of its payload).

@@ -138,7 +138,11 @@ void append_event_message(std::string& out, const shell::EventView& event) {
   out += "{\"event\":";
   append_json_dump(out, Json(event.event));
   out += ",\"payload\":";
-  append_json_dump(out, event.payload);
+  if (event.payload_text != nullptr) {
+    out += *event.payload_text;
+  } else {
+    append_json_dump(out, event.payload);
+  }
   out += ",\"target\":";
   if (event.target.empty()) {
     out += "null";

@@ -119,7 +119,7 @@ class DumpWriter {
         for (const auto& [key, member] : members) {
           if (!first) out_.push_back(',');
           first = false;
-          if (!append_quoted_utf8(out_, key)) library().dump(Json(key), false, false, 0);
+          if (!append_quoted_utf8(out_, key)) replaced(Json(key));
           out_.push_back(':');
           this->value(member);
         }
@@ -139,7 +139,7 @@ class DumpWriter {
         return;
       }
       case Json::value_t::string:
-        if (!append_quoted_utf8(out_, value.get_ref<const std::string&>())) library().dump(value, false, false, 0);
+        if (!append_quoted_utf8(out_, value.get_ref<const std::string&>())) replaced(value);
         return;
       case Json::value_t::boolean:
         out_.append(value.get<bool>() ? "true" : "false");
@@ -153,11 +153,17 @@ class DumpWriter {
       case Json::value_t::number_unsigned:
         integer(value.get<std::uint64_t>());
         return;
-      default:  // floats, binary values and the discarded value, as the library writes them
+      case Json::value_t::binary:
+        replaced(value);
+        return;
+      default:  // floats and the discarded value, as the library writes them
         library().dump(value, false, false, 0);
         return;
     }
   }
+
+  // Whether every text was written as it stands and no binary value was met.
+  bool exact() const { return exact_; }
 
  private:
   template <class Integer>
@@ -165,6 +171,12 @@ class DumpWriter {
     std::array<char, 24> digits{};
     const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), number);
     out_.append(digits.data(), written.ptr);
+  }
+
+  // A text holding an ill-formed sequence, or a binary value, as the library writes it.
+  void replaced(const Json& value) {
+    exact_ = false;
+    library().dump(value, false, false, 0);
   }
 
   // The library's writer on the same text, made the first time a value needs it.
@@ -176,11 +188,18 @@ class DumpWriter {
 
   std::string& out_;
   std::optional<Serializer> library_;
+  bool exact_ = true;
 };
 
 }  // namespace
 
 void append_json_dump(std::string& out, const Json& value) { DumpWriter(out).value(value); }
+
+bool append_exact_json_dump(std::string& out, const Json& value) {
+  DumpWriter writer(out);
+  writer.value(value);
+  return writer.exact();
+}
 
 bool append_json_string(std::string& out, std::string_view text) {
   if (append_quoted_utf8(out, text)) return true;

@@ -14,6 +14,11 @@ namespace quorvex {
 
 void append_json_dump(std::string& out, const Json& value);
 
+// append_json_dump, true when every text of the value (its keys too) is well-formed UTF-8, written as it
+// stands, and the value holds no binary value: the text then says what the value does, byte for byte the
+// text a writer that refuses ill-formed texts gives.
+bool append_exact_json_dump(std::string& out, const Json& value);
+
 // A string's compact text, as append_json_dump writes the string value: true when the text is well-formed
 // UTF-8 and written as it stands (its escaped body reads back as the text), false when an ill-formed
 // sequence in it was written as U+FFFD.

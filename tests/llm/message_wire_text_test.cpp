@@ -1,10 +1,12 @@
 #include "llm/message_wire_text.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "llm/kept_wire_text_release.h"
 #include "llm/request_body.h"
 #include "llm/sent_body_text.h"
 #include "records/request_trace_keys.h"
@@ -156,6 +158,64 @@ TEST(MessageWireTextTest, TextsWrittenOnceForARequestReadAsEachCheckingThemWould
         EXPECT_EQ(trusted.own == nullptr, checked.own == nullptr);
       }
     }
+  }
+}
+
+// A conversation seated afresh for each request, as a turn's opening and seats are: each request of the turn
+// takes the texts the one before wrote for the messages seated again as they were, and writes the changed ones
+// afresh, and what goes out is each time the body's own text of the messages.
+TEST(MessageWireTextTest, AMessageSeatedAgainAsItWasTakesTheLastRequestsText) {
+  const std::string model = "vendor/some-model";
+  struct Request {
+    const char* what;
+    std::function<void(std::vector<ProviderChatMessage>&)> change;
+    bool house;
+    std::vector<bool> taken;  // for each of the five messages: the last request's text taken
+  };
+  const std::vector<Request> requests = {
+      {"the first", [](auto&) {}, true, {false, false, false, false, false}},
+      {"seated again as it was", [](auto&) {}, true, {true, true, true, true, true}},
+      {"the date line moved on", [](auto& m) { m[4].content = "(User's current date/time is: 03:47 UTC)"; }, true,
+       {true, true, true, true, false}},
+      {"the list changed and lost its cache mark", [](auto& m) {
+         m[2].content = "LIKELY RELEVANT (Top 2)\n/src/cart.ts\n/src/total.ts";
+         m[2].cache_ephemeral = false;
+       }, true, {true, true, false, true, true}},
+      {"a user message of the same text under another role", [](auto& m) { m[1].role = "system"; }, true,
+       {true, false, true, true, true}},
+      {"another endpoint's dialect", [](auto&) {}, false, {false, false, false, false, false}},
+      {"that dialect again", [](auto&) {}, false, {true, true, true, true, true}},
+  };
+  std::vector<ProviderChatMessage> state = {
+      new_chat_message("system", "You are the assistant.\n\t\"rules\""), new_user_message("Grüße: how is the total made?"),
+      new_chat_message("system", "LIKELY RELEVANT (Top 1)\n/src/cart.ts"),
+      new_chat_message("system", "TERMINAL STATUS\ncwd: /work"),
+      new_chat_message("system", "(User's current date/time is: 03:46 UTC)")};
+  state[0].cache_ephemeral = true;
+  state[2].cache_ephemeral = true;
+  state[2].context_slot = 4;
+  SeatedWireTexts seated;
+  std::vector<std::shared_ptr<const KeptWireText>> last(state.size());
+  for (const Request& request : requests) {
+    SCOPED_TRACE(request.what);
+    request.change(state);
+    std::vector<ProviderChatMessage> messages = state;  // made again for the request: no text of their own
+    for (const ProviderChatMessage& message : messages) message.kept_wire.reset();
+    write_wire_texts(messages, model, wire_dialect(model, request.house), {}, seated);
+    ASSERT_EQ(seated.size(), messages.size());
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+      ASSERT_TRUE(messages[i].kept_wire);
+      EXPECT_EQ(messages[i].kept_wire == last[i], request.taken[i]) << "message " << i;
+      EXPECT_EQ(seated[i], messages[i].kept_wire);
+      last[i] = messages[i].kept_wire;
+    }
+    const std::vector<Json> tools{Json::parse(R"({"type":"function","function":{"name":"read","parameters":{}}})")};
+    const WrittenRequestBody held =
+        write_agent_chat_request(model, messages, {}, tools, 0.3, std::nullopt,
+                                 Json{{"only", {"anthropic"}}, {"sort", "latency"}}, "thread-1", request.house,
+                                 KeptTexts::hold);
+    EXPECT_EQ(sent_body_text(held), builder_body_text(model, messages, request.house));
+    expect_part_ids_name_texts(held);
   }
 }
 

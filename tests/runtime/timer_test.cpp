@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <stdexcept>
 #include <string>
@@ -48,6 +49,39 @@ class TimerTest : public ::testing::Test {
 
 TEST_F(TimerTest, SleepForCompletes) {
   run_task<void>(runtime_, []() -> Task<void> { co_await sleep_for(1ms); });
+}
+
+// A sleep that tells its end: the time passed, or the task cancelled first (by a race it lost, or a token),
+// with nothing thrown.
+TEST_F(TimerTest, SleepUnlessCancelledTellsWhetherTheTimePassed) {
+  EXPECT_TRUE(run_task<bool>(runtime_, []() -> Task<bool> { co_return co_await sleep_unless_cancelled(1ms); }));
+  struct Sleeper {
+    std::atomic<bool> started{false};
+    std::optional<bool> passed;
+  };
+  const auto sleep_long = [](Sleeper& sleeper) -> Task<bool> {
+    sleeper.started = true;
+    sleeper.passed = co_await sleep_unless_cancelled(1h);
+    co_return true;
+  };
+  Sleeper raced;
+  const auto won = run_task<std::optional<bool>>(
+      runtime_, [&]() -> Task<std::optional<bool>> { co_return co_await with_timeout(sleep_long(raced), 5ms); });
+  EXPECT_EQ(won, std::nullopt);
+  EXPECT_EQ(raced.passed, std::optional<bool>(false));
+
+  CancellationToken token;
+  Sleeper stopped;
+  std::thread canceller([&] {
+    while (!stopped.started) std::this_thread::sleep_for(1ms);
+    token.cancel();
+  });
+  const auto ended = run_task<std::optional<bool>>(runtime_, [&]() -> Task<std::optional<bool>> {
+    co_return co_await until_cancelled(token.child(), sleep_long(stopped));
+  });
+  canceller.join();
+  EXPECT_EQ(ended, std::nullopt);
+  EXPECT_EQ(stopped.passed, std::optional<bool>(false));
 }
 
 TEST_F(TimerTest, WithTimeoutReturnsWorkThatFinishesFirst) {

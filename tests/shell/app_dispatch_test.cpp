@@ -225,6 +225,39 @@ TEST_F(AppDispatchTest, EmitRefusesABadTextAnywhereInThePayloadWithTheWritersMes
   EXPECT_EQ(events[0].payload, fine);
 }
 
+// Each event reaches the backend with its payload's text as the dump writes it, a large one and a small one
+// after it too, and an event emitted from within another's delivery keeps the outer text intact.
+TEST_F(AppDispatchTest, EachEventGoesWithItsPayloadsTextAnEventWithinAnotherToo) {
+  struct Seen {
+    std::string event;
+    std::string text;       // as the backend was given it
+    std::string text_after;  // the same text once the delivery ends
+  };
+  std::vector<Seen> seen;
+  headless->set_event_sink([&](const shell::EventView& event) {
+    ASSERT_NE(event.payload_text, nullptr) << event.event;
+    seen.push_back({event.event, *event.payload_text, {}});
+    const std::size_t at = seen.size() - 1;
+    if (event.event == "outer") EXPECT_TRUE(app->emit_to("main", "inner", Json{{"n", 2}, {"t", "caf\u00e9"}}).ok());
+    seen[at].text_after = *event.payload_text;
+  });
+  const Json large = Json{{"text", std::string(3 << 20, 'x')}, {"list", Json::array({1, "\u20ac"})}};
+  const Json small = Json::array({nullptr, 1.5, "a\nb"});
+  const Json outer = Json{{"n", 1}, {"keys", {{"\u00e9", true}}}};
+  ASSERT_TRUE(app->emit("large", large).ok());
+  ASSERT_TRUE(app->emit("small", small).ok());
+  ASSERT_TRUE(app->emit_to("main", "outer", outer).ok());
+  const std::vector<std::pair<std::string, Json>> expected = {
+      {"large", large}, {"small", small}, {"outer", outer}, {"inner", Json{{"n", 2}, {"t", "caf\u00e9"}}}};
+  ASSERT_EQ(seen.size(), 4u);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const std::string dump = expected[i].second.dump(-1, ' ', false, Json::error_handler_t::replace);
+    EXPECT_EQ(seen[i].event, expected[i].first);
+    EXPECT_EQ(seen[i].text, dump) << seen[i].event;
+    EXPECT_EQ(seen[i].text_after, dump) << seen[i].event;
+  }
+}
+
 // A broken sequence or a well-formed one at any place of a long ASCII run: refused and let through as
 // the writer would.
 TEST_F(AppDispatchTest, EmitFindsABadTextAnywhereInALongRun) {

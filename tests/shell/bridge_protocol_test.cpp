@@ -6,6 +6,8 @@
 #include <variant>
 #include <vector>
 
+#include "support/json_dump.h"
+
 namespace quorvex::shell::bridge {
 namespace {
 
@@ -166,6 +168,24 @@ TEST(EventScript, WritesTheSameTextAsTheWholeMessageDumped) {
     message["payload"] = event.payload;
     const std::string whole = message.dump(-1, ' ', false, Json::error_handler_t::replace);
     EXPECT_EQ(event_script(event), "window.__QUORVEX_IPC__&&window.__QUORVEX_IPC__.event(" + whole + ");");
+  }
+}
+
+// An event whose emitter wrote its payload's text already is sent with that text: the same script and the
+// same record as when the payload is written here.
+TEST(EventScript, AnEmittersTextOfThePayloadGivesTheSameScriptAndRecord) {
+  const std::vector<Json> payloads = {Json{{"z", Json::array({1, 2.5, "\u00e9\n\u2028</script>"})}, {"m", ""}},
+                                      Json(nullptr), Json::array(), Json(std::string(70000, 'x'))};
+  for (const Json& payload : payloads) {
+    for (const std::string target : {"", "workspace-2"}) {
+      std::string text;
+      ASSERT_TRUE(append_exact_json_dump(text, payload));
+      const std::string event = "vantor://host-turn-feed";
+      const shell::EventView written(event, target, payload, &text);
+      const shell::EventView bare(event, target, payload);
+      EXPECT_EQ(event_script(written), event_script(bare)) << text.substr(0, 80);
+      EXPECT_EQ(event_record(written), event_record(bare)) << text.substr(0, 80);
+    }
   }
 }
 

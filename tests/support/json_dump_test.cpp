@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/text.h"
+
 namespace quorvex {
 namespace {
 
@@ -18,6 +20,23 @@ std::string library_dump(const Json& value) { return value.dump(-1, ' ', false, 
 std::string appended(const Json& value, std::string prefix = {}) {
   append_json_dump(prefix, value);
   return prefix;
+}
+
+// Whether every text of the value, keys included, is well-formed UTF-8, and no value of it is binary.
+bool texts_are_utf8(const Json& value) {
+  if (value.is_binary()) return false;
+  if (value.is_string()) return is_valid_utf8(value.get_ref<const std::string&>());
+  if (value.is_object()) {
+    for (const auto& [key, member] : value.items()) {
+      if (!is_valid_utf8(key) || !texts_are_utf8(member)) return false;
+    }
+  }
+  if (value.is_array()) {
+    for (const Json& element : value) {
+      if (!texts_are_utf8(element)) return false;
+    }
+  }
+  return true;
 }
 
 TEST(JsonDumpTest, WritesWhatTheLibrarysDumpWritesForEachKindOfValue) {
@@ -59,6 +78,11 @@ TEST(JsonDumpTest, WritesWhatTheLibrarysDumpWritesForEachKindOfValue) {
   };
   for (const Json& value : cases) {
     EXPECT_EQ(appended(value), library_dump(value)) << library_dump(value);
+    // The same text, said to be exact when no text of it needed a replacement and it holds no binary value.
+    std::string exact = "kept ";
+    const bool as_is = append_exact_json_dump(exact, value);
+    EXPECT_EQ(exact, "kept " + library_dump(value));
+    EXPECT_EQ(as_is, texts_are_utf8(value)) << library_dump(value);
   }
 }
 

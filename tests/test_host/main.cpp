@@ -34,6 +34,7 @@
 // the application starts itself again: lines written to it before the new start is up (its peer
 // session written) may be read by the old one and lost.
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -52,6 +53,7 @@
 #include <vector>
 #include <variant>
 
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "app/allocator_tuning.h"
@@ -101,13 +103,29 @@ class Output {
   // The finished line (a line feed is added to it) in one write, whole, between the other lines.
   void send(std::string& line) {
     line.push_back('\n');
+    send_pieces({line});
+  }
+
+  // A line given in pieces (its line feed among them), gathered by one write, whole, between the other lines.
+  void send_pieces(std::initializer_list<std::string_view> pieces) {
+    std::array<iovec, 4> parts{};
+    std::size_t count = 0;
+    for (std::string_view piece : pieces) {
+      if (piece.empty()) continue;
+      parts.at(count++) = iovec{const_cast<char*>(piece.data()), piece.size()};
+    }
     std::lock_guard<std::mutex> lock(mutex_);
-    std::string_view left = line;
-    while (!left.empty()) {
-      const ssize_t written = ::write(STDOUT_FILENO, left.data(), left.size());
+    std::size_t first = 0;
+    while (first < count) {
+      const ssize_t written = ::writev(STDOUT_FILENO, parts.data() + first, static_cast<int>(count - first));
       if (written < 0 && errno == EINTR) continue;
       if (written <= 0) return;  // the reader has gone; nothing is left to tell
-      left.remove_prefix(static_cast<std::size_t>(written));
+      auto left = static_cast<std::size_t>(written);
+      while (first < count && left >= parts[first].iov_len) left -= parts[first++].iov_len;
+      if (first < count) {
+        parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + left;
+        parts[first].iov_len -= left;
+      }
     }
   }
 
@@ -119,13 +137,18 @@ class Output {
 constexpr std::size_t kKeptLineCapacity = std::size_t(1) << 20;
 
 // An event as a line: {"event","payload","target"}, the payload written straight into the line (no
-// text of its own copied in afterwards). Each emitting thread keeps its line's buffer between events.
+// text of its own copied in afterwards), or, where the emitter wrote its text, that text between the line's
+// head and tail in the same write. Each emitting thread keeps its line's buffer between events.
 void write_event_line(Output& out, const EventView& event) {
   thread_local std::string line;
   line.assign("{\"event\":");
   quorvex::append_json_dump(line, Json(event.event));
   line.append(",\"payload\":");
-  quorvex::append_json_dump(line, event.payload);
+  std::size_t tail = line.size();
+  if (event.payload_text == nullptr) {
+    quorvex::append_json_dump(line, event.payload);
+    tail = line.size();
+  }
   line.append(",\"target\":");
   if (event.target.empty()) {
     line.append("null");
@@ -133,7 +156,13 @@ void write_event_line(Output& out, const EventView& event) {
     quorvex::append_json_dump(line, Json(event.target));
   }
   line.push_back('}');
-  out.send(line);
+  line.push_back('\n');
+  const std::string_view whole = line;
+  if (event.payload_text != nullptr) {
+    out.send_pieces({whole.substr(0, tail), *event.payload_text, whole.substr(tail)});
+  } else {
+    out.send_pieces({whole});
+  }
   if (line.capacity() > kKeptLineCapacity) std::string().swap(line);
 }
 

@@ -41,7 +41,8 @@ runtime::Task<void> store_record(HostTurnServices& services, HostTurnState& stat
   co_await services.tools.runtime.run_blocking_to_end(std::move(store));
 }
 
-// Writes the streamed text whenever it changed, once a period, until the stream ends (which cancels it).
+// Writes the streamed text whenever it changed, once a period, until the stream ends (which cancels it, the
+// wait telling so without an exception thrown each round).
 // The turn's rounds do not change while its reply streams, and its ledger only by these writes: the source
 // is read at the first write and serves every later one (a reply that streams within the period writes none).
 runtime::Task<bool> keep_while_streaming(HostTurnServices& services, HostTurnState& state,
@@ -51,8 +52,7 @@ runtime::Task<bool> keep_while_streaming(HostTurnServices& services, HostTurnSta
   std::string kept;
   std::shared_ptr<const turn::TurnKeepSource> source;
   while (!ended->load()) {
-    co_await runtime::sleep_for(kKeepStreamingReplyEvery);
-    if (ended->load()) break;
+    if (!co_await runtime::sleep_unless_cancelled(kKeepStreamingReplyEvery) || ended->load()) break;
     std::string now = *text->lock_or_fatal();
     if (now == kept) continue;
     std::string thought = *reasoning->lock_or_fatal();

@@ -16,6 +16,7 @@
 #include "agent/loop/mise/mise_answer.h"
 #include "agent/loop/state/turn_map_mint.h"
 #include "agent/loop/state/turn_opening_keep.h"
+#include "llm/kept_wire_text_release.h"
 #include "llm/llm_usage.h"
 #include "llm/provider_chat_message.h"
 #include "llm/stream_delta.h"
@@ -81,6 +82,7 @@ struct TurnRun {
   std::uint32_t file_write_rounds = 0;
   std::optional<TurnMapMint> map_minted;  // the map last seated and what it came from, while the tree stands
   std::optional<TurnOpeningKeep> opening_kept;  // the instruction files and memories last read, while they stand
+  llm::SeatedWireTexts seated_wire_texts;  // the last request's texts of its messages seated afresh
   std::uint32_t wake_counter = 1;
   bool browser_used = false;
 };

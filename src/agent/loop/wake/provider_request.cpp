@@ -80,9 +80,12 @@ runtime::Task<bool> prepare_request(HostTurnServices& services, HostTurnState& s
   // Each message's wire text is checked (or written) once here; the estimate, the exchange cache and the body
   // below read the texts as they are, none of the messages changing in between. The turn's exchanges copied
   // into the conversation carry their records' texts, which hold (what changes a record lets go of its text,
-  // and the refresh after each round writes the texts of the new and changed ones): those are not checked.
+  // and the refresh after each round writes the texts of the new and changed ones): those are not checked. The
+  // opening and the seats, made again for each request, take the texts the last request wrote for them while
+  // they read the same.
   const llm::WireDialect dialect = llm::wire_dialect(world.model, llm::uses_house_endpoint(world.endpoint));
-  llm::write_wire_texts(world.messages, world.model, dialect, turn::exchange_wire_texts(state.turn_messages, dialect));
+  llm::write_wire_texts(world.messages, world.model, dialect, turn::exchange_wire_texts(state.turn_messages, dialect),
+                        state.run.seated_wire_texts);
   if (world.wire_cap != 0 &&
       turn::estimate_world_wire_tokens(world.messages, world, llm::KeptTexts::hold) > world.wire_cap) {
     // The messages' texts were written just above; the cap measures them as they are, and only a message it
