@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 
 import { startApp, appBinary, type RunningApp } from './harness/app';
-import { connectEndpoint, feedText, folderBack, openFolder, openOrFindFolder, send, waitForSettledReply } from './harness/chatSteps';
+import { connectEndpoint, feedText, folderBack, openFolder, readyToChat, send, waitForSettledReply } from './harness/chatSteps';
 import { textReply, toolCallsReply } from './harness/scriptedProvider';
 import { browserSteps, fixtureShop, FOUR_STEPS, pictures, settledStrips, stepFaces } from './agent_browser_steps';
 import { chatSuite } from './harness/suite';
@@ -92,8 +92,8 @@ describe('tool strips show what the tools found and did', () => {
     const { provider } = suite;
     const headless = { QUORVEX_AGENT_BROWSER_HEADLESS: '1' };
     let app = (suite.app = await startApp(suite.home, appBinary, headless));
-    await openOrFindFolder(app, suite.folder, 'tides');
-    if (!(await app.session.find('[data-testid=composer-input]').catch(() => null))) await connectEndpoint(app, provider, 'scripted-coder');
+    // The first test of the file left the folder open with its endpoint: a start shows its chat, once drawn.
+    await readyToChat(app, provider, suite.folder, 'tides');
     const shotsBefore = (await pictures(app)).length;
     const closing = await browserSteps(app, provider, shop.url());
     await waitFor('the screenshot shown', async () => (await pictures(app)).length > shotsBefore, 20000);
