@@ -25,7 +25,7 @@ CodingTurnStatus status_of(host_turn::TurnStatus status) {
 }
 
 // The turn's receipt as the job keeps it: the written paths and check receipts as its store holds them.
-// The turn writes its usage in the provider's spelling, which the usage reader takes in every spelling.
+// The usage as a reader of it takes it (the total at least its parts, a cost that is no finite count 0).
 TurnReceipt turn_receipt_of(const std::optional<host_turn::SealedTurnReceipt>& sealed) {
   TurnReceipt receipt;
   if (!sealed) return receipt;
@@ -35,7 +35,9 @@ TurnReceipt turn_receipt_of(const std::optional<host_turn::SealedTurnReceipt>& s
   for (const gates::VerificationReceipt& check : sealed->verification_receipts) {
     receipt.verification_receipts.push_back(records::to_json_value(check));
   }
-  if (sealed->usage.is_object()) receipt.usage = llm::read_llm_usage(Json{{"usage", sealed->usage}});
+  const turn::SnakeCaseUsage& usage = sealed->usage;
+  receipt.usage = llm::counted_llm_usage(
+      {usage.prompt_tokens, usage.completion_tokens, usage.total_tokens, usage.cached_tokens, usage.cost});
   receipt.step_budget_exhausted = sealed->step_budget_exhausted;
   return receipt;
 }

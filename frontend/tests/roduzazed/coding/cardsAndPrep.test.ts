@@ -10,7 +10,7 @@ import { sessionCardId, sessionPayload, writeSessionCard } from '../../../src/ro
 import { SCROLL_TO_RODUZAZED_SESSION_EVENT } from '../../../src/roduzazed/windowEvents';
 import { readPrepActivity, readVerificationReceipt, type BuildCheckReceipt, type DesignerFinishedEvent, type PrepActivity, type RenderCheckReceipt } from '../../../src/core/pageRecords.generated';
 import { designerFinished } from '../../support/liteDesignerEvents';
-import { coreSeal } from '../../support/hostTurnSeals';
+import { coreSeal, NO_USAGE } from '../../support/hostTurnSeals';
 
 // Verification receipts as the core writes them.
 const BUILT = {
@@ -242,7 +242,7 @@ describe('preparation steps', () => {
     setPrepStepWriter(writePrepNotice);
     try {
       const failed = { ...BUILT, status: 'failed', exitCode: 3, summary: 'Automatic build check failed.', detail: 'no cart', text: 'no cart' };
-      const turnReceipt = { mutationReceipts: [{ kind: 'create', path: 'src/cart.js' }], verificationReceipts: [failed, RENDER_SHORT], usage: {}, stepBudgetExhausted: false };
+      const turnReceipt = { mutationReceipts: [{ kind: 'create', path: 'src/cart.js' }], verificationReceipts: [failed, RENDER_SHORT], usage: NO_USAGE, stepBudgetExhausted: false };
       await handleNotify({ action: 'seal_host_turn', body: coreSeal({ threadId: 'a1', turnId: 't1', sessionId: 's1', mode: 'roduzazed', roduzazedDriven: true, status: 'turn_complete', turnReceipt }) });
       expect(threadPrepStep('a1', 'build_check')).toEqual({ kind: 'build_check', phase: 'error', label: 'Build check failed', detail: 'no cart' });
       expect(threadPrepStep('a1', 'render_check')).toEqual({ kind: 'render_check', phase: 'error', label: 'Render check failed', detail: 'no npm' });

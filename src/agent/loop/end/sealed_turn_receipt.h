@@ -11,6 +11,7 @@
 
 #include "agent/core/round/written_paths.h"
 #include "agent/side_calls/verification_receipt.h"
+#include "agent/turn/snapshot/snake_case_usage.h"
 #include "records/description.h"
 #include "support/json.h"
 
@@ -19,7 +20,7 @@ namespace quorvex::host_turn {
 struct SealedTurnReceipt {
   std::vector<tools::WrittenPath> mutation_receipts;
   std::vector<gates::VerificationReceipt> verification_receipts;
-  Json usage;  // the turn's usage in the provider's spelling (turn::snake_case_usage_json)
+  turn::SnakeCaseUsage usage;  // the turn's usage over every request, in the provider's spelling
   bool step_budget_exhausted = false;
 };
 const records::RecordDescription<SealedTurnReceipt>& describe(records::Tag<SealedTurnReceipt>);

@@ -230,7 +230,7 @@ runtime::Task<TurnOutcome> seal_completed_turn(HostTurnServices& services, HostT
   // The files the turn wrote, from its receipts' observations.
   SealedTurnReceipt receipt;
   receipt.mutation_receipts = tools::collect_written_paths(state.run.receipts);
-  receipt.usage = turn::snake_case_usage_json(state.run.record.usage);
+  receipt.usage = turn::snake_case_usage(state.run.record.usage);
   receipt.step_budget_exhausted = state.step_budget_exhausted;
   if (state.args.launch.policy.build_check && !receipt.mutation_receipts.empty()) {
     std::vector<tools::ChangedFileEntry> changed;
